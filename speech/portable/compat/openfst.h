@@ -1,0 +1,17 @@
+// The one way into OpenFst for engine code.
+//
+// OpenFst's <fst/log.h> defines LOG, VLOG and CHECK with its own meaning (and
+// its own flag FLAGS_v). This header includes the OpenFst headers the engine
+// uses, then restores the engine's forms, so that code after it logs through
+// compat::LogMessage while OpenFst's inline code keeps OpenFst's logging.
+// Never include <fst/...> headers directly.
+#ifndef SPEECH_PORTABLE_COMPAT_OPENFST_H_
+#define SPEECH_PORTABLE_COMPAT_OPENFST_H_
+
+#include <fst/fstlib.h>
+#include <fst/extensions/far/far.h>
+
+#include "speech/portable/compat/logging.h"
+#include "speech/portable/compat/logging_macros.inc"
+
+#endif  // SPEECH_PORTABLE_COMPAT_OPENFST_H_
