@@ -9,9 +9,17 @@
 #define SPEECH_PORTABLE_COMPAT_OPENFST_H_
 
 #include <fst/fstlib.h>
+#include <fst/matcher-fst.h>
+#include <fst/string.h>
 #include <fst/extensions/far/far.h>
 
 #include "speech/portable/compat/logging.h"
 #include "speech/portable/compat/logging_macros.inc"
+
+// The engine's own FST classes (compactors, stores, arc types) live in
+// nlp_fst beside OpenFst's; nlp_fst::VectorFst and the rest name OpenFst's.
+namespace nlp_fst {
+using namespace ::fst;  // NOLINT(build/namespaces)
+}  // namespace nlp_fst
 
 #endif  // SPEECH_PORTABLE_COMPAT_OPENFST_H_
