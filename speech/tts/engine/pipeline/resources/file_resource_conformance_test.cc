@@ -1,6 +1,7 @@
 // The same table of cases run over every FileResource implementation, with
 // the differences of each (stdio seeks past the end, memory resources stop
 // reading at whole items) spelled out in its traits.
+#include <android/host_asset_manager.h>
 #include <android/host_log_sink.h>
 
 #include <cstring>
@@ -12,6 +13,8 @@
 
 #include "gtest/gtest.h"
 #include "speech/portable/compat/openfst.h"
+#include "speech/tts/engine/pipeline/resources/android_asset_file_resource.h"
+#include "speech/tts/engine/pipeline/resources/android_asset_memory_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/file_resource.h"
 #include "speech/tts/engine/pipeline/resources/file_resource_test_util.h"
 #include "speech/tts/engine/pipeline/resources/memory_file_resource.h"
@@ -53,6 +56,18 @@ const Implementation kImplementations[] = {
        return new MemoryFileResourceImpl<SimpleFileResource>;
      },
      false, true, false, false, true, "Failed to fopen path \""},
+    {"Asset",
+     [](const std::string& root) {
+       return new AndroidAssetFileResource(
+           android_host::SharedAssetManager(root));
+     },
+     true, false, false, true, true, "Failed to obtain asset \""},
+    {"AssetMemory",
+     [](const std::string& root) {
+       return new AndroidAssetMemoryFileResource(
+           android_host::SharedAssetManager(root));
+     },
+     true, true, false, false, false, "Failed to obtain asset \""},
 };
 
 class FileResourceConformanceTest
@@ -135,7 +150,7 @@ TEST_P(FileResourceConformanceTest, Seeks) {
   // An unknown whence: memory resources stay put and succeed.
   ASSERT_TRUE(resource->Seek(FileResource::FROM_START, 4));
   EXPECT_EQ(resource->Seek(static_cast<FileResource::SeekWhence>(7), 0),
-            !impl().stdio);
+            impl().memory_backed);
   EXPECT_EQ(resource->Tell(), 4);
 }
 
