@@ -1,0 +1,62 @@
+// Whole-file reads and writes and small file-system queries. These report
+// failure through their result only and never log; the OrDie forms end the
+// process instead and are for tools and tests, not for data a user supplies.
+//
+// Note the argument order: the forms that take options take the file name
+// first (GetContents, SetContents, ReadFileToString, WriteStringToFile with
+// options); the two-argument WriteStringToFile takes the data first.
+#ifndef FILE_FILE_H_
+#define FILE_FILE_H_
+
+#include <string>
+
+namespace file {
+
+// Accepted for compatibility of the signatures; has no effect.
+struct FakeOptions {};
+inline FakeOptions Defaults() { return FakeOptions(); }
+
+// Reads the whole file in binary mode into `output`. False, with `output`
+// unchanged, when the file cannot be opened or read.
+bool ReadFileToString(const std::string& filename, std::string* output);
+bool ReadFileToString(const std::string& filename, std::string* output,
+                      const FakeOptions& options);
+bool GetContents(const std::string& filename, std::string* output,
+                 const FakeOptions& options);
+// Fatal "Check failed: ReadFileToString(filename, output) file_name: ..."
+// on failure.
+void ReadFileToStringOrDie(const std::string& filename, std::string* output);
+
+// Writes `data` as the whole file (created or truncated) in binary mode.
+// False when it cannot be opened or written; a failed write may leave a
+// truncated file behind.
+bool WriteStringToFile(const std::string& data, const std::string& filename);
+bool WriteStringToFile(const std::string& filename, const std::string& data,
+                       const FakeOptions& options);
+bool SetContents(const std::string& filename, const std::string& data,
+                 const FakeOptions& options);
+// Fatal "Check failed: WriteStringToFile(data, filename) file_name: ..."
+// on failure.
+void WriteStringToFileOrDie(const std::string& data,
+                            const std::string& filename);
+
+// True when something exists at `path`.
+bool Exists(const std::string& path, const FakeOptions& options = Defaults());
+// True when `path` is a directory.
+bool IsDirectory(const std::string& path,
+                 const FakeOptions& options = Defaults());
+
+}  // namespace file
+
+class File {
+ public:
+  // True when the file can be opened for reading.
+  static bool Readable(const std::string& filename);
+  // The part after the last '/', or the whole path.
+  static std::string Basename(const std::string& path);
+  // The part before the last '/'; "" when there is none or it is the first
+  // byte.
+  static std::string StripBasename(const char* path);
+};
+
+#endif  // FILE_FILE_H_

@@ -1,0 +1,52 @@
+#include "speech/tts/engine/pipeline/resources/file_resource_test_util.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "speech/portable/compat/logging.h"
+
+namespace speech {
+namespace tts {
+namespace testing_util {
+
+ScratchDir::ScratchDir() {
+  const char* base = getenv("TMPDIR");
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+      "/file_resource_XXXXXX";
+  CHECK(mkdtemp(&pattern[0]) != nullptr) << " cannot make " << pattern;
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchDir::Path(const std::string& name) const {
+  return path_ + "/" + name;
+}
+
+std::string ScratchDir::Write(const std::string& name,
+                              const std::string& content) const {
+  const std::string path = Path(name);
+  std::filesystem::create_directories(
+      std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  CHECK(out.good()) << " cannot write " << path;
+  return path;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
+}
+
+}  // namespace testing_util
+}  // namespace tts
+}  // namespace speech
