@@ -45,6 +45,11 @@ int Tee::BufferSize() const {
   return static_cast<int>(info_->buffer_.size());
 }
 
+bool Tee::read_called() const {
+  MutexLock lock(&info_->mutex_);
+  return info_->read_called_;
+}
+
 Res Tee::Cancel() {
   MutexLock lock(&info_->mutex_);
   info_->canceled_ = true;

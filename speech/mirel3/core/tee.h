@@ -65,6 +65,9 @@ class Tee {
 
   int SiblingCount() const;
   int BufferSize() const;
+  // Whether any reader has read (after which only UncheckedSplit may add
+  // readers).
+  bool read_called() const;
   // Makes every later Read of every reader return STREAM_CANCELED; success.
   Res Cancel();
 
