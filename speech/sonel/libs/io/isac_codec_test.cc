@@ -1,0 +1,296 @@
+#include "speech/sonel/libs/io/isac_codec.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/libs/io/wave_io.h"
+#include "speech/tts/engine/pipeline/resources/memory_file_resource.h"
+#include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+
+namespace speech {
+namespace sonel {
+namespace {
+
+using tts::FileResource;
+using tts::SimpleFileResource;
+
+constexpr int kFrame = IsacCodec::kFrameSamples;
+
+std::string* g_log = nullptr;
+void CaptureSonelLog(LogLevel, const char*, const char* text) {
+  if (g_log != nullptr) *g_log += std::string(text) + "\n";
+}
+
+// A voiced sound: harmonics of a slowly gliding 120-180 Hz pitch with a
+// formant-like fall-off, at about -10 dB full scale.
+std::vector<short> VoicedSound(int n, double pitch_start = 120.0) {
+  std::vector<short> samples(n);
+  double phase = 0;
+  for (int i = 0; i < n; ++i) {
+    const double f0 = pitch_start + 60.0 * i / std::max(n, 1);
+    phase += 2 * M_PI * f0 / 16000.0;
+    double value = 0;
+    for (int h = 1; h * f0 < 4000; ++h) value += std::sin(h * phase) / h;
+    samples[i] = static_cast<short>(6000 * value);
+  }
+  return samples;
+}
+
+// Signal-to-noise ratio in dB of `decoded` against `reference`, after
+// removing the codec's delay (the lag with the best match).
+double DelayCompensatedSnr(const std::vector<short>& reference, const std::vector<short>& decoded,
+                           int* best_lag = nullptr) {
+  double best = -1e9;
+  for (int lag = 0; lag < 400; ++lag) {
+    double signal = 0, noise = 0;
+    for (size_t i = 800; i + lag < decoded.size() && i < reference.size(); ++i) {
+      const double error = decoded[i + lag] - reference[i];
+      signal += double(reference[i]) * reference[i];
+      noise += error * error;
+    }
+    const double snr = 10 * std::log10(signal / std::max(noise, 1.0));
+    if (snr > best) {
+      best = snr;
+      if (best_lag != nullptr) *best_lag = lag;
+    }
+  }
+  return best;
+}
+
+class IsacCodecTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = testing::TempDir() + "isac_codec_test_" + std::to_string(getpid()) + ".bin";
+    g_log = &log_;
+    Logger::SetCallback(&CaptureSonelLog);
+  }
+  void TearDown() override {
+    Logger::SetCallback(nullptr);
+    g_log = nullptr;
+    std::remove(path_.c_str());
+  }
+
+  // Writes one container per signal, one after the other; returns where the
+  // frames of each begin and how many bytes they take.
+  void WriteContainers(const std::vector<std::vector<short>>& signals,
+                       std::vector<int64_t>* frame_starts, std::vector<int>* sizes) {
+    WaveIO writer(6);
+    ASSERT_TRUE(writer.initialized()) << log_;
+    std::unique_ptr<FileResource> file(SimpleFileResource::Open(path_, FileResource::WRITE));
+    for (const auto& signal : signals) {
+      ASSERT_TRUE(writer.WriteHeader(16000, signal.size(), file.get()));
+      const int64_t start = file->Tell();
+      ASSERT_TRUE(writer.WriteAudioData(signal, file.get())) << log_;
+      frame_starts->push_back(start);
+      sizes->push_back(static_cast<int>(file->Tell() - start));
+    }
+  }
+
+  std::unique_ptr<FileResource> OpenInMemory() {
+    auto file = std::make_unique<tts::MemoryFileResourceImpl<SimpleFileResource>>();
+    EXPECT_TRUE(file->Get(path_, FileResource::READ, FileResource::DEFAULT_HINT));
+    return file;
+  }
+
+  std::string path_;
+  std::string log_;
+};
+
+TEST_F(IsacCodecTest, HeaderCountsWholeFramesAndKeepsThePartialLastOne) {
+  std::vector<int64_t> starts;
+  std::vector<int> sizes;
+  WriteContainers({VoicedSound(481)}, &starts, &sizes);
+  auto file = OpenInMemory();
+  WaveIO reader(6);
+  int n = 0, rate = 0;
+  ASSERT_TRUE(reader.ReadHeader(file.get(), &n, &rate)) << log_;
+  EXPECT_EQ(n, 960);
+  EXPECT_EQ(rate, 16000);
+  std::vector<short> samples;
+  ASSERT_TRUE(reader.ReadAudioData(0, n, &samples, file.get())) << log_;
+  EXPECT_EQ(samples.size(), 960u);
+
+  // Rewriting the count keeps the last, partial frame.
+  IsacCodec codec;
+  ASSERT_TRUE(codec.Initialize(6));
+  std::unique_ptr<FileResource> out(SimpleFileResource::Open(path_, FileResource::WRITE));
+  ASSERT_TRUE(codec.UpdateHeaderWaveLength(out.get(), 481));
+  out.reset();
+  file = OpenInMemory();
+  int32_t count = 0;
+  ASSERT_EQ(file->read(&count, 4, 1), 1);
+  EXPECT_EQ(count, 960);
+}
+
+TEST_F(IsacCodecTest, DecodedVoicedSoundKeepsItsShape) {
+  const std::vector<short> signal = VoicedSound(16000);
+  std::vector<int64_t> starts;
+  std::vector<int> sizes;
+  WriteContainers({signal}, &starts, &sizes);
+  auto file = OpenInMemory();
+  WaveIO reader(6);
+  std::vector<short> decoded;
+  int rate = 0;
+  ASSERT_TRUE(reader.Load(file.get(), &decoded, &rate)) << log_;
+  ASSERT_EQ(decoded.size(), 16320u);
+  int lag = 0;
+  const double snr = DelayCompensatedSnr(signal, decoded, &lag);
+  // At 24 kbit/s this measures 19.5 dB after a delay of 40 samples; the
+  // bound leaves room for other versions of the codec library.
+  EXPECT_GT(snr, 15.0) << "lag " << lag;
+  // One second at 24 kbit/s takes about 3 kB.
+  EXPECT_LT(sizes[0], 4500);
+}
+
+TEST_F(IsacCodecTest, PartialReadsMatchTheWholeDecode) {
+  const std::vector<short> signal = VoicedSound(5 * kFrame);
+  std::vector<int64_t> starts;
+  std::vector<int> sizes;
+  WriteContainers({signal}, &starts, &sizes);
+  auto file = OpenInMemory();
+  WaveIO reader(6);
+  int n = 0, rate = 0;
+  ASSERT_TRUE(reader.ReadHeader(file.get(), &n, &rate));
+  std::vector<short> whole;
+  ASSERT_TRUE(reader.ReadAudioData(0, n, &whole, file.get()));
+  struct Case {
+    int first, count;
+  };
+  // Later frames, a frame again (buffered), a stretch across a boundary, the
+  // first frame, a stretch inside frame 1.
+  for (const Case& c : std::vector<Case>{{960, 480}, {1440, 480}, {960, 480}, {700, 600},
+                                        {0, 100}, {500, 200}}) {
+    std::vector<short> part;
+    ASSERT_TRUE(reader.ReadAudioData(c.first, c.count, &part, file.get())) << c.first << log_;
+    ASSERT_EQ(part.size(), static_cast<size_t>(c.count));
+    double signal_energy = 0, error_energy = 0;
+    for (int i = 0; i < c.count; ++i) {
+      const double error = part[i] - whole[c.first + i];
+      signal_energy += double(whole[c.first + i]) * whole[c.first + i];
+      error_energy += error * error;
+    }
+    // Two frames of warm-up bring the decoder close to the state of the
+    // whole decode: 20 dB and more are measured.
+    EXPECT_GT(10 * std::log10(signal_energy / std::max(error_energy, 1.0)), 15.0)
+        << c.first << "+" << c.count;
+  }
+}
+
+TEST_F(IsacCodecTest, TwoContainersInOneFileNeverShareBufferedFrames) {
+  const std::vector<short> low = VoicedSound(3 * kFrame, 100.0);
+  std::vector<short> silent(3 * kFrame, 0);
+  std::vector<int64_t> starts;
+  std::vector<int> sizes;
+  WriteContainers({low, silent}, &starts, &sizes);
+  auto file = OpenInMemory();
+  WaveIO reader(6);
+  std::vector<short> part;
+  ASSERT_TRUE(file->Seek(FileResource::FROM_START, starts[0]));
+  ASSERT_TRUE(reader.ReadAudioData(kFrame, kFrame, &part, file.get()));
+  double energy = 0;
+  for (short s : part) energy += double(s) * s;
+  EXPECT_GT(energy, 1e9);
+  // The same frame index of the second container is silence, not the first
+  // container's frame.
+  ASSERT_TRUE(file->Seek(FileResource::FROM_START, starts[1]));
+  ASSERT_TRUE(reader.ReadAudioData(kFrame, kFrame, &part, file.get())) << log_;
+  energy = 0;
+  for (short s : part) energy += double(s) * s;
+  EXPECT_LT(energy, 1e6);
+}
+
+TEST_F(IsacCodecTest, ContainerReadsWithinAByteBudget) {
+  std::vector<int64_t> starts;
+  std::vector<int> sizes;
+  WriteContainers({VoicedSound(1000), VoicedSound(2000)}, &starts, &sizes);
+  auto file = OpenInMemory();
+  WaveIO reader(6);
+  for (int c = 0; c < 2; ++c) {
+    std::vector<short> samples;
+    ASSERT_TRUE(file->Seek(FileResource::FROM_START, starts[c]));
+    ASSERT_TRUE(reader.ReadAudioContainer(sizes[c], &samples, file.get())) << log_;
+    EXPECT_EQ(samples.size(), c == 0 ? 1440u : 2400u);
+    EXPECT_EQ(file->Tell(), starts[c]) << "the position is restored";
+  }
+}
+
+TEST_F(IsacCodecTest, CorruptContainersGiveClearErrors) {
+  std::vector<int64_t> starts;
+  std::vector<int> sizes;
+  WriteContainers({VoicedSound(3 * kFrame)}, &starts, &sizes);
+  std::string bytes;
+  {
+    auto file = OpenInMemory();
+    file->ReadToString(&bytes, -1);
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* error;
+  };
+  std::string huge_payload = bytes;
+  huge_payload[14] = '\xFF';
+  huge_payload[15] = '\x7F';
+  std::string huge_count = bytes;
+  huge_count[3] = '\x7F';
+  const std::vector<Case> cases = {
+      {"truncated header", bytes.substr(0, 10), "error reading header"},
+      {"header without frames", bytes.substr(0, 14), "invalid header"},
+      {"payload length beyond 600", huge_payload, "invalid payload size"},
+      {"truncated frames", bytes.substr(0, bytes.size() - 5), "error reading payload"},
+      {"count larger than the file", huge_count, "invalid header"},
+  };
+  for (const Case& c : cases) {
+    FILE* f = fopen(path_.c_str(), "wb");
+    fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+    fclose(f);
+    log_.clear();
+    auto file = OpenInMemory();
+    WaveIO reader(6);
+    std::vector<short> samples;
+    int rate = 0;
+    EXPECT_FALSE(reader.Load(file.get(), &samples, &rate)) << c.what;
+    EXPECT_NE(log_.find(c.error), std::string::npos) << c.what << ": " << log_;
+  }
+}
+
+TEST_F(IsacCodecTest, AStretchWithoutFramesFailsOnTheFirstLength) {
+  std::vector<int64_t> starts;
+  std::vector<int> sizes;
+  WriteContainers({std::vector<short>()}, &starts, &sizes);
+  auto file = OpenInMemory();
+  IsacCodec codec;
+  ASSERT_TRUE(codec.Initialize(6));
+  ASSERT_TRUE(file->Seek(FileResource::FROM_START, starts[0]));
+  std::vector<short> samples;
+  EXPECT_FALSE(codec.ReadAudioData(0, 480, &samples, file.get()));
+  EXPECT_NE(log_.find("error reading header of frame 0"), std::string::npos) << log_;
+  // An empty container loads as no samples.
+  file->rewind();
+  WaveIO reader(6);
+  int rate = 0;
+  EXPECT_TRUE(reader.Load(file.get(), &samples, &rate)) << log_;
+  EXPECT_TRUE(samples.empty());
+}
+
+TEST_F(IsacCodecTest, OnlySixteenKilohertzAndKnownCodings) {
+  IsacCodec codec;
+  EXPECT_FALSE(codec.set_coding_type(2));
+  EXPECT_FALSE(codec.set_coding_type(9));
+  ASSERT_TRUE(codec.Initialize(3));
+  EXPECT_EQ(codec.bottleneck_rate(), 18000);
+  std::unique_ptr<FileResource> file(SimpleFileResource::Open(path_, FileResource::WRITE));
+  EXPECT_FALSE(codec.WriteHeader(8000, 10, file.get()));
+  EXPECT_NE(log_.find("does not support a sampling rate of 8000 Hz"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sonel
+}  // namespace speech
