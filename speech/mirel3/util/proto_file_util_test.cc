@@ -1,12 +1,10 @@
 #include "speech/mirel3/util/proto_file_util.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "file/file.h"
+#include "file/testing/scratch_dir.h"
 #include "google/protobuf/descriptor.pb.h"
 #include "gtest/gtest.h"
 #include "speech/mirel3/core/status_codes.h"
@@ -19,13 +17,8 @@ using google::protobuf::UninterpretedOption;
 
 class ProtoFileUtilTest : public ::testing::Test {
  protected:
-  ProtoFileUtilTest() {
-    std::string pattern = ::testing::TempDir() + "proto_file_XXXXXX";
-    dir_ = mkdtemp(&pattern[0]);
-  }
-  ~ProtoFileUtilTest() override { std::filesystem::remove_all(dir_); }
-
-  std::string dir_;
+  file::ScratchDir scratch_;
+  const std::string dir_ = scratch_.path();
 };
 
 TEST_F(ProtoFileUtilTest, WritesAndReadsBothFormats) {

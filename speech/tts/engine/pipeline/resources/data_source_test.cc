@@ -10,7 +10,7 @@
 #include "gtest/gtest.h"
 #include "speech/tts/engine/pipeline/resources/android_asset_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/android_asset_memory_file_resource.h"
-#include "speech/tts/engine/pipeline/resources/file_resource_test_util.h"
+#include "file/testing/scratch_dir.h"
 #include "speech/tts/engine/pipeline/resources/mmap_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 
@@ -19,7 +19,7 @@ namespace tts {
 namespace {
 
 using android_host::ScopedLogCapture;
-using testing_util::ScratchDir;
+using file::ScratchDir;
 
 // Installs an asset manager as the Java entry points do, and clears it.
 class ScopedAssetManager {

@@ -9,7 +9,7 @@
 #include "google/protobuf/text_format.h"
 #include "gtest/gtest.h"
 #include "speech/mirel3/core/status_codes.h"
-#include "speech/tts/engine/pipeline/resources/file_resource_test_util.h"
+#include "file/testing/scratch_dir.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 
 namespace speech {
@@ -17,7 +17,7 @@ namespace tts {
 namespace {
 
 using android_host::ScopedLogCapture;
-using testing_util::ScratchDir;
+using file::ScratchDir;
 
 DataSourceParams Source(const std::string& path, DataSourceParams::Type type) {
   DataSourceParams params;
