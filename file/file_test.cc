@@ -1,10 +1,8 @@
 #include "file/file.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <string>
 
+#include "file/testing/scratch_dir.h"
 #include "gtest/gtest.h"
 
 namespace file {
@@ -12,13 +10,8 @@ namespace {
 
 class FileTest : public ::testing::Test {
  protected:
-  FileTest() {
-    std::string pattern = ::testing::TempDir() + "file_test_XXXXXX";
-    dir_ = mkdtemp(&pattern[0]);
-  }
-  ~FileTest() override { std::filesystem::remove_all(dir_); }
-
-  std::string dir_;
+  ScratchDir scratch_;
+  const std::string dir_ = scratch_.path();
 };
 
 TEST_F(FileTest, WritesAndReadsWholeFiles) {

@@ -10,14 +10,14 @@
 
 #include "gtest/gtest.h"
 #include "speech/tts/engine/pipeline/resources/android_asset_memory_file_resource.h"
-#include "speech/tts/engine/pipeline/resources/file_resource_test_util.h"
+#include "file/testing/scratch_dir.h"
 
 namespace speech {
 namespace tts {
 namespace {
 
 using android_host::ScopedLogCapture;
-using testing_util::ScratchDir;
+using file::ScratchDir;
 
 class AndroidAssetFileResourceTest : public ::testing::Test {
  protected:

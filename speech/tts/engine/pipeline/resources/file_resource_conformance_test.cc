@@ -16,7 +16,7 @@
 #include "speech/tts/engine/pipeline/resources/android_asset_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/android_asset_memory_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/file_resource.h"
-#include "speech/tts/engine/pipeline/resources/file_resource_test_util.h"
+#include "file/testing/scratch_dir.h"
 #include "speech/tts/engine/pipeline/resources/memory_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/mmap_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/resource_stream_buffer.h"
@@ -27,7 +27,7 @@ namespace tts {
 namespace {
 
 using android_host::ScopedLogCapture;
-using testing_util::ScratchDir;
+using file::ScratchDir;
 
 struct Implementation {
   const char* name;
@@ -481,7 +481,7 @@ TEST_P(FileResourceConformanceTest, StreamBufferCarriesFstsBothWays) {
     ASSERT_TRUE(fst::StdConstFst(a).Write(stream, write_options));
     ASSERT_TRUE(fst::StdConstFst(b).Write(stream, write_options));
   }
-  const std::string bytes = testing_util::ReadFile(dir_.Path("fsts.bin"));
+  const std::string bytes = file::ReadFile(dir_.Path("fsts.bin"));
   auto resource = Open(bytes, "copy.bin");
   ASSERT_NE(resource, nullptr);
   ResourceStreamBuffer buffer(resource.get());

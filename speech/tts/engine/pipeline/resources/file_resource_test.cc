@@ -6,7 +6,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "speech/tts/engine/pipeline/resources/file_resource_test_util.h"
+#include "file/testing/scratch_dir.h"
 #include "speech/tts/engine/pipeline/resources/memory_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/mmap_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
@@ -16,8 +16,8 @@ namespace tts {
 namespace {
 
 using android_host::ScopedLogCapture;
-using testing_util::ReadFile;
-using testing_util::ScratchDir;
+using file::ReadFile;
+using file::ScratchDir;
 
 class FileResourceTest : public ::testing::Test {
  protected:

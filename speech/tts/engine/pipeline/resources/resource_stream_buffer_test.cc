@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "speech/tts/engine/pipeline/resources/file_resource_test_util.h"
+#include "file/testing/scratch_dir.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 
 namespace speech {
@@ -17,8 +17,8 @@ namespace tts {
 namespace {
 
 using android_host::ScopedLogCapture;
-using testing_util::ReadFile;
-using testing_util::ScratchDir;
+using file::ReadFile;
+using file::ScratchDir;
 
 // A plain file that records the byte count each read returned.
 class CountingFile : public SimpleFileResource {

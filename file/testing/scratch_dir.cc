@@ -1,4 +1,4 @@
-#include "speech/tts/engine/pipeline/resources/file_resource_test_util.h"
+#include "file/testing/scratch_dir.h"
 
 #include <stdlib.h>
 
@@ -8,15 +8,13 @@
 
 #include "speech/portable/compat/logging.h"
 
-namespace speech {
-namespace tts {
-namespace testing_util {
+namespace file {
 
 ScratchDir::ScratchDir() {
   const char* base = getenv("TMPDIR");
   std::string pattern =
       std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-      "/file_resource_XXXXXX";
+      "/scratch_XXXXXX";
   CHECK(mkdtemp(&pattern[0]) != nullptr) << " cannot make " << pattern;
   path_ = pattern;
 }
@@ -47,6 +45,4 @@ std::string ReadFile(const std::string& path) {
                      std::istreambuf_iterator<char>());
 }
 
-}  // namespace testing_util
-}  // namespace tts
-}  // namespace speech
+}  // namespace file

@@ -1,13 +1,11 @@
-// Test helpers for file resources: a scratch directory that is removed with
-// everything in it.
-#ifndef SPEECH_TTS_ENGINE_PIPELINE_RESOURCES_FILE_RESOURCE_TEST_UTIL_H_
-#define SPEECH_TTS_ENGINE_PIPELINE_RESOURCES_FILE_RESOURCE_TEST_UTIL_H_
+// Test helper: a scratch directory under $TMPDIR (or /tmp), removed with
+// everything in it when the object goes.
+#ifndef FILE_TESTING_SCRATCH_DIR_H_
+#define FILE_TESTING_SCRATCH_DIR_H_
 
 #include <string>
 
-namespace speech {
-namespace tts {
-namespace testing_util {
+namespace file {
 
 class ScratchDir {
  public:
@@ -30,8 +28,6 @@ class ScratchDir {
 // The whole content of the file at `path`; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
-}  // namespace testing_util
-}  // namespace tts
-}  // namespace speech
+}  // namespace file
 
-#endif  // SPEECH_TTS_ENGINE_PIPELINE_RESOURCES_FILE_RESOURCE_TEST_UTIL_H_
+#endif  // FILE_TESTING_SCRATCH_DIR_H_

@@ -1,0 +1,60 @@
+#include "speech/tts/engine/pipeline/resources/data_source.h"
+
+#include "file/path.h"
+#include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/pipeline/resources/android_asset_file_resource.h"
+#include "speech/tts/engine/pipeline/resources/android_asset_memory_file_resource.h"
+#include "speech/tts/engine/pipeline/resources/mmap_file_resource.h"
+#include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+
+namespace speech {
+namespace tts {
+namespace {
+
+// A closed resource of the kind for `type`; null for a type outside the
+// enumeration.
+FileResource* MakeResource(AAssetManager* assets,
+                           DataSourceParams::Type type) {
+  switch (type) {
+    case DataSourceParams::FILE:
+      if (assets != nullptr) return new AndroidAssetFileResource(assets);
+      return new SimpleFileResource;
+    case DataSourceParams::MEMORY:
+      if (assets != nullptr) return new AndroidAssetMemoryFileResource(assets);
+      return new MmapFileResource;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+AAssetManager* DataSource::android_assets_manager_ = nullptr;
+
+FileResource* DataSource::Create(const std::string& search_path,
+                                 const DataSourceParams& params) {
+  if (!params.has_path() || params.path().empty()) {
+    LOG(ERROR) << "No path specified for data resource!";
+    return nullptr;
+  }
+  FileResource* resource = MakeResource(android_assets_manager_, params.type());
+  const std::string* parts[] = {&search_path, &params.path()};
+  const std::string full_path = file::internal::JoinPathImpl(parts, 2);
+  if (resource == nullptr) {
+    LOG(ERROR) << "Failed to open data source from \"" << full_path
+               << "\" of type \"" << static_cast<int>(params.type()) << "\"";
+    return nullptr;
+  }
+  LOG(INFO) << "Opening data source \"" << full_path
+            << "\" (as: " << DataSourceParams::Type_Name(params.type())
+            << ") ...";
+  if (!resource->Get(full_path, FileResource::READ,
+                     FileResource::DEFAULT_HINT)) {
+    LOG(ERROR) << "Failed to open data resource from \"" << full_path << "\"";
+    delete resource;
+    return nullptr;
+  }
+  return resource;
+}
+
+}  // namespace tts
+}  // namespace speech
