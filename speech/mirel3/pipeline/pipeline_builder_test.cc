@@ -262,7 +262,9 @@ TEST_F(PipelineBuilderTest, BuildFailuresAreStatuses) {
     android_host::ScopedLogCapture capture;
     Res res = Build(c.text);
     EXPECT_EQ(res.code(), c.code) << c.what;
-    if (!c.message.empty()) EXPECT_EQ(std::string(res.message()), c.message) << c.what;
+    if (!c.message.empty()) {
+      EXPECT_EQ(std::string(res.message()), c.message) << c.what;
+    }
   }
 }
 
@@ -346,7 +348,9 @@ TEST_F(PipelineBuilderTest, ResourceLoadingStopsAtTheFirstFailure) {
     EXPECT_EQ(std::string(res.message()).substr(0, c.message_start.size()), c.message_start)
         << c.what;
     EXPECT_EQ(global, nullptr) << c.what;
-    if (!c.logged.empty()) EXPECT_EQ(capture.Text(), c.logged) << c.what;
+    if (!c.logged.empty()) {
+      EXPECT_EQ(capture.Text(), c.logged) << c.what;
+    }
   }
 }
 
