@@ -1,0 +1,157 @@
+#include "speech/sonel/engine/common/core/marisa_dictionary.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/engine/common/core/stored_test_util.h"
+
+namespace speech {
+namespace sonel {
+namespace {
+
+using testing_util::kAllKinds;
+using testing_util::KindName;
+using testing_util::ReadKind;
+using testing_util::StoredFile;
+
+std::vector<std::string>* g_lines = nullptr;
+void Collect(LogLevel, const char*, const char* text) { g_lines->push_back(text); }
+
+class MarisaDictionaryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_lines = &lines_;
+    Logger::SetCallback(Collect);
+  }
+  void TearDown() override {
+    Logger::SetCallback(nullptr);
+    g_lines = nullptr;
+  }
+  bool Logged(const std::string& text) const {
+    return std::any_of(lines_.begin(), lines_.end(),
+                       [&](const std::string& line) { return line.find(text) != line.npos; });
+  }
+  static void Fill(MarisaDictionary* dictionary) {
+    for (const char* key : {"cat", "car", "cart", "dog", "do", "zebra"}) dictionary->Add(key);
+    ASSERT_TRUE(dictionary->Build(MarisaDictionary::MAXIMUM));
+  }
+  std::vector<std::string> lines_;
+};
+
+TEST_F(MarisaDictionaryTest, QueriesAfterBuild) {
+  MarisaDictionary dictionary;
+  unsigned int id = 7;
+  EXPECT_FALSE(dictionary.Lookup("cat", &id));
+  EXPECT_EQ(id, 7u);
+  Fill(&dictionary);
+  EXPECT_EQ(dictionary.NumKeys(), 6u);
+  ASSERT_TRUE(dictionary.Lookup("cart", &id));
+  std::string key;
+  ASSERT_TRUE(dictionary.RestoreKey(id, &key));
+  EXPECT_EQ(key, "cart");
+  EXPECT_FALSE(dictionary.Lookup("ca", &id));
+  EXPECT_EQ(id, MarisaTrie::NotFound());
+  EXPECT_FALSE(dictionary.RestoreKey(6, &key));
+  EXPECT_TRUE(dictionary.HasKey("do"));
+
+  std::vector<std::string> keys = {"stale"};
+  std::vector<unsigned int> ids = {99};
+  EXPECT_EQ(dictionary.PrefixSearch("car", &keys, &ids), 2);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"car", "cart"}));
+  EXPECT_EQ(ids.size(), 2u);
+  std::string match;
+  ASSERT_TRUE(dictionary.LongestMatch("dogma", &match));
+  EXPECT_EQ(match, "dog");
+  EXPECT_FALSE(dictionary.LongestMatch("emu", &match));
+
+  // Keys added after Build wait for the next Build.
+  dictionary.Add("emu");
+  EXPECT_FALSE(dictionary.HasKey("emu"));
+  ASSERT_TRUE(dictionary.Build(MarisaDictionary::MAXIMUM));
+  EXPECT_TRUE(dictionary.HasKey("emu"));
+  EXPECT_EQ(dictionary.NumKeys(), 7u);
+  dictionary.Clear();
+  EXPECT_EQ(dictionary.NumKeys(), 0u);
+  EXPECT_FALSE(dictionary.HasKey("emu"));
+}
+
+TEST_F(MarisaDictionaryTest, SavedDictionariesLoadEveryWay) {
+  MarisaDictionary dictionary;
+  Fill(&dictionary);
+  StoredFile file;
+  ASSERT_TRUE(file.Write([&](tts::FileResource* r) {
+    return dictionary.Save(r) && r->write("next", 1, 4) == 4;
+  }));
+  const std::string bytes = file.Bytes();
+  ASSERT_EQ(bytes.size(), dictionary.SizeInBytes() + 4);
+  EXPECT_EQ(bytes.size() % 4, 0u);
+  for (ReadKind kind : kAllKinds) {
+    auto resource = file.Open(kind);
+    MarisaDictionary loaded;
+    ASSERT_TRUE(loaded.Load(resource.get())) << KindName(kind);
+    EXPECT_EQ(resource->Tell(), static_cast<int64_t>(dictionary.SizeInBytes()));
+    EXPECT_EQ(loaded.NumKeys(), 6u);
+    for (const char* key : {"cat", "car", "cart", "dog", "do", "zebra"}) {
+      unsigned int expected, got;
+      ASSERT_TRUE(dictionary.Lookup(key, &expected));
+      ASSERT_TRUE(loaded.Lookup(key, &got)) << key;
+      EXPECT_EQ(got, expected);
+    }
+  }
+}
+
+TEST_F(MarisaDictionaryTest, EmptyDictionaryReplacesAUsedOne) {
+  MarisaDictionary empty;
+  ASSERT_TRUE(empty.Build(MarisaDictionary::MAXIMUM));
+  StoredFile file;
+  ASSERT_TRUE(file.Write([&](tts::FileResource* r) { return empty.Save(r); }));
+  EXPECT_EQ(file.Bytes(), std::string(4, '\0'));
+  MarisaDictionary used;
+  Fill(&used);
+  used.Clear();
+  Fill(&used);
+  auto resource = file.Open(ReadKind::kMemory);
+  ASSERT_TRUE(used.Load(resource.get()));
+  EXPECT_FALSE(used.HasKey("cat"));
+}
+
+TEST_F(MarisaDictionaryTest, DamagedFilesFailWithTheirMessage) {
+  MarisaDictionary dictionary;
+  Fill(&dictionary);
+  StoredFile file;
+  ASSERT_TRUE(file.Write([&](tts::FileResource* r) { return dictionary.Save(r); }));
+  const std::string good = file.Bytes();
+  std::string bad_image = good;
+  for (size_t i = 4; i < 20; ++i) bad_image[i] = 'x';
+  std::string huge = good;
+  huge[3] = 0x70;
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } cases[] = {{"no size", good.substr(0, 2), "Failed to read trie size"},
+               {"truncated image", good.substr(0, good.size() - 5), "runs past the end"},
+               {"huge size", huge, "runs past the end"},
+               {"bad image", bad_image, "Failed to memory map the trie"}};
+  for (const auto& c : cases) {
+    file.SetBytes(c.bytes);
+    for (ReadKind kind : kAllKinds) {
+      lines_.clear();
+      auto resource = file.Open(kind);
+      MarisaDictionary loaded;
+      Fill(&loaded);
+      EXPECT_FALSE(loaded.Load(resource.get())) << c.what << " " << KindName(kind);
+      EXPECT_TRUE(Logged(c.message)) << c.what << " " << KindName(kind);
+      EXPECT_TRUE(Logged("[marisa_dictionary.cc:")) << c.what;
+      EXPECT_FALSE(loaded.HasKey("cat"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sonel
+}  // namespace speech

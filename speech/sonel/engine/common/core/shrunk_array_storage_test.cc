@@ -1,0 +1,150 @@
+#include "speech/sonel/engine/common/core/shrunk_array_storage.h"
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "android/host_log_sink.h"
+#include "base/packed/shrunk_array.h"
+#include "gtest/gtest.h"
+#include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/engine/common/core/stored_test_util.h"
+
+namespace speech {
+namespace sonel {
+namespace {
+
+using testing_util::kAllKinds;
+using testing_util::KindName;
+using testing_util::ReadKind;
+using testing_util::StoredFile;
+
+std::vector<std::string>* g_lines = nullptr;
+void Collect(LogLevel, const char*, const char* text) { g_lines->push_back(text); }
+
+class ShrunkArrayStorageTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_lines = &lines_;
+    Logger::SetCallback(Collect);
+  }
+  void TearDown() override {
+    Logger::SetCallback(nullptr);
+    g_lines = nullptr;
+  }
+  std::string Lines() const {
+    std::string all;
+    for (const auto& line : lines_) all += line + "\n";
+    return all;
+  }
+  std::vector<std::string> lines_;
+};
+
+TEST_F(ShrunkArrayStorageTest, EmptyStorageSavesTwentyBytes) {
+  ShrunkArrayStorage empty;
+  const uint64_t descriptor[2] = {0, 0};
+  empty.Assign(descriptor, {});
+  StoredFile file;
+  ASSERT_TRUE(file.Write([&](tts::FileResource* r) { return empty.Save(r); }));
+  EXPECT_EQ(file.Bytes(), std::string(20, '\0'));
+  for (ReadKind kind : kAllKinds) {
+    auto resource = file.Open(kind);
+    ShrunkArrayStorage loaded;
+    ASSERT_TRUE(loaded.Load(resource.get()));
+    EXPECT_EQ(loaded.size(), 0u);
+    EXPECT_TRUE(loaded.owned());
+    EXPECT_EQ(resource->Tell(), 20);
+  }
+}
+
+// A packed array saved after another record, loaded every way, reads back;
+// mapped words stay in the mapping.
+TEST_F(ShrunkArrayStorageTest, PackedArraysRoundTripThroughFiles) {
+  std::mt19937 rng(8);
+  std::vector<uint32_t> values(3000);
+  for (auto& v : values) v = (rng() % 4 == 0) ? rng() : rng() % 7;
+  std::vector<uint64_t> words;
+  uint64_t descriptor[2];
+  ShrunkArray::Write(values.data(), values.size(), 3, descriptor, &words);
+  ShrunkArrayStorage storage;
+  storage.Assign(descriptor, words);
+  EXPECT_EQ(storage.SizeInBytes(), 20 + 8 * words.size());
+
+  StoredFile file;
+  ASSERT_TRUE(file.Write([&](tts::FileResource* r) {
+    return r->write("head", 1, 4) == 4 && storage.Save(r) && r->write("tail", 1, 4) == 4;
+  }));
+  for (ReadKind kind : kAllKinds) {
+    auto resource = file.Open(kind);
+    ASSERT_TRUE(resource->Seek(tts::FileResource::FROM_START, 4));
+    ShrunkArrayStorage loaded;
+    ASSERT_TRUE(loaded.Load(resource.get())) << KindName(kind);
+    EXPECT_EQ(resource->Tell(), static_cast<int64_t>(4 + storage.SizeInBytes()));
+    const bool mapped = kind != ReadKind::kPlain;
+    EXPECT_EQ(loaded.owned(), !mapped);
+    if (mapped) {
+      resource->rewind();
+      EXPECT_EQ(reinterpret_cast<const char*>(loaded.words()), resource->BufferPtr() + 4 + 20);
+    }
+    std::unique_ptr<ShrunkArray::Reader> reader(ShrunkArray::Reader::New());
+    ASSERT_TRUE(loaded.BindChecked(reader.get(), values.size()));
+    for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(reader->Get(i), values[i]);
+
+    // Saving a mapped storage writes the mapped words unchanged.
+    StoredFile again;
+    ASSERT_TRUE(again.Write([&](tts::FileResource* r) { return loaded.Save(r); }));
+    EXPECT_EQ(again.Bytes(), file.Bytes().substr(4, storage.SizeInBytes()));
+    // Clearing a mapped storage frees nothing (ASan would tell).
+    loaded.Clear();
+    EXPECT_EQ(loaded.size(), 0u);
+  }
+}
+
+TEST_F(ShrunkArrayStorageTest, DamagedFilesFailWithTheirMessage) {
+  std::vector<uint16_t> values(500, 3);
+  values[7] = 60000;
+  std::vector<uint64_t> words;
+  uint64_t descriptor[2];
+  ShrunkArray::Write(values.data(), values.size(), 3, descriptor, &words);
+  ShrunkArrayStorage storage;
+  storage.Assign(descriptor, words);
+  StoredFile file;
+  ASSERT_TRUE(file.Write([&](tts::FileResource* r) { return storage.Save(r); }));
+  const std::string good = file.Bytes();
+  std::string huge = good;
+  huge[19] = 0x7F;  // About 2^31 words announced.
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } cases[] = {{"no descriptor", good.substr(0, 12), "Failed to read decode key!"},
+               {"no size", good.substr(0, 18), "Failed to read size of container"},
+               {"truncated words", good.substr(0, good.size() - 3), "runs past the end"},
+               {"huge size", huge, "runs past the end"}};
+  for (const auto& c : cases) {
+    file.SetBytes(c.bytes);
+    for (ReadKind kind : kAllKinds) {
+      lines_.clear();
+      auto resource = file.Open(kind);
+      ShrunkArrayStorage loaded;
+      EXPECT_FALSE(loaded.Load(resource.get())) << c.what << " " << KindName(kind);
+      EXPECT_NE(Lines().find(c.message), std::string::npos) << Lines();
+      EXPECT_NE(Lines().find("[shrunk_array_storage.cc:"), std::string::npos) << Lines();
+      EXPECT_EQ(loaded.size(), 0u);
+    }
+  }
+  // Words that do not hold the array the caller expects fail the bind.
+  file.SetBytes(good);
+  auto resource = file.Open(ReadKind::kMapped);
+  ShrunkArrayStorage loaded;
+  ASSERT_TRUE(loaded.Load(resource.get()));
+  std::unique_ptr<ShrunkArray::Reader> reader(ShrunkArray::Reader::New());
+  lines_.clear();
+  EXPECT_FALSE(loaded.BindChecked(reader.get(), 100000));
+  EXPECT_NE(Lines().find("does not fit"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sonel
+}  // namespace speech
