@@ -66,7 +66,7 @@ void ExpectReadsBack(const std::vector<T>& values, const Packed& p, const std::s
   }
   // The unaligned reader over the same little-endian bytes at an odd address.
   std::vector<unsigned char> bytes(3 + 8 * p.words.size() + 16);
-  std::memcpy(bytes.data() + 3, p.words.data(), 8 * p.words.size());
+  if (!p.words.empty()) std::memcpy(bytes.data() + 3, p.words.data(), 8 * p.words.size());
   std::memcpy(bytes.data() + 3 + 8 * p.words.size(), p.descriptor, 16);
   std::unique_ptr<ShrunkArray::UnalignedLittleEndianReader> unaligned(
       ShrunkArray::UnalignedLittleEndianReader::New());
