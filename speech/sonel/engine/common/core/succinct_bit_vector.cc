@@ -8,21 +8,24 @@ namespace speech {
 namespace sonel {
 namespace {
 
-inline uint32_t Ones(uint32_t word) { return __builtin_popcount(word); }
+// Number of one bits, without relying on a population-count instruction.
+inline uint32_t Ones(uint32_t x) {
+  x = x - ((x >> 1) & 0x55555555u);
+  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+  return (((x + (x >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+}
 
-// The first index in [0, count) whose rank(index) >= k, or count.
+// The first index in [0, count) whose rank(index) >= k, or count (count >
+// 0; rank grows with the index). Branch-free halving.
 template <typename Rank>
 uint32_t FirstAtLeast(uint32_t count, uint32_t k, Rank rank) {
-  uint32_t low = 0, high = count;
-  while (low < high) {
-    const uint32_t mid = low + (high - low) / 2;
-    if (rank(mid) >= k) {
-      high = mid;
-    } else {
-      low = mid + 1;
-    }
+  uint32_t base = 0;
+  for (uint32_t n = count; n > 1;) {
+    const uint32_t half = n / 2;
+    base += rank(base + half) < k ? half : 0;
+    n -= half;
   }
-  return low;
+  return base + (rank(base) < k ? 1 : 0);
 }
 
 }  // namespace
