@@ -304,6 +304,16 @@ TEST(ShrunkArrayReaderTest, CheckedBindRefusesDamagedArrays) {
   }
 }
 
+TEST(ShrunkArrayWriteDeathTest, ComplexityOutsideOneToThreeIsFatal) {
+  const uint32_t values[] = {1, 2, 3};
+  uint64_t descriptor[2];
+  std::vector<uint64_t> words;
+  EXPECT_DEATH(ShrunkArray::Write(values, 3, 4, descriptor, &words),
+               "Check failed: complexity_<=3 4<=3");
+  EXPECT_DEATH(ShrunkArray::Write(values, 3, 0, descriptor, &words),
+               "Check failed: complexity_>=1 0>=1");
+}
+
 TEST(ShrunkArrayTest, CopyDuplicatesTheWords) {
   const std::vector<uint64_t> words = {1, 2, 3};
   std::unique_ptr<uint64_t[]> copy(ShrunkArray::Copy(words));

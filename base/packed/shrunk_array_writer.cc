@@ -204,7 +204,7 @@ void Writer<T>::Measure() {
   size_t i = 0;
   rep_.resize(values_repeated_);
   for (const auto& entry : repeated) rep_[i++] = entry.second;
-  CHECK(i == values_repeated_);
+  CHECK_EQ(i, values_repeated_) << " " << i << "==" << values_repeated_;
 
   // Histograms of rep_[e..R-1] for every e that the search can reach: sums
   // of at most three powers of two (complexity 2 needs only e = 0).
@@ -425,12 +425,15 @@ template <typename T>
 void Writer<T>::Emit(uint64_t* descriptor, std::vector<uint64_t>* out) {
   out_ = out;
   const Packing& p = best_;
-  CHECK(out_->size() <= (kOffsetMax - bits_buffered_ - p.bits_lex) >> 6)
-      << " " << out_->size() << "<=" << ((kOffsetMax - bits_buffered_ - p.bits_lex) >> 6)
+  const uint64_t best_bits_lex_ = p.bits_lex;
+  CHECK_LE(out_->size(), (kOffsetMax - bits_buffered_ - best_bits_lex_) >> 6)
+      << " " << out_->size() << "<=" << ((kOffsetMax - bits_buffered_ - best_bits_lex_) >> 6)
       << ": ShrunkArray capacity exceeded";
-  for (int k = 0; k < p.num_lookup; ++k) {
-    CHECK(p.lookup_index_width[k] <= 64 - kProfileBits)
-        << " " << p.lookup_index_width[k] << "<=" << 64 - kProfileBits;
+  for (int p_index = 0; p_index < p.num_lookup; ++p_index) {
+    const int* best_width_main_ = p.lookup_index_width;
+    const int p = p_index;
+    CHECK_LE(best_width_main_[p], 64 - kProfileBits)
+        << " " << best_width_main_[p] << "<=" << 64 - kProfileBits;
   }
 
   // Class widths (raw field widths) and lookup entry widths, by class.
@@ -465,13 +468,13 @@ void Writer<T>::Emit(uint64_t* descriptor, std::vector<uint64_t>* out) {
   std::unordered_map<uint64_t, uint64_t> coded;
   uint64_t values_lex_nonlast = 0;
   for (int c = 0; c < p.num_lookup; ++c) values_lex_nonlast += uint64_t{1} << width[c];
-  CHECK(values_lex_nonlast <= values_repeated_)
+  CHECK_LE(values_lex_nonlast, values_repeated_)
       << " " << values_lex_nonlast << "<=" << values_repeated_;
 
   if (p.blocked) Append(0, static_cast<int>((64 - (p.bits_lex & 63)) & 63));
 
   if (p.records) {
-    CHECK(width_direct_max + 1 >= width_min_)
+    CHECK_GE(width_direct_max + 1, width_min_)
         << " " << width_direct_max + 1 << ">=" << width_min_;
     std::vector<uint64_t> record_values(rep_.begin() + values_lex_nonlast, rep_.end());
     for (const auto& entry : counts_) {
@@ -480,9 +483,15 @@ void Writer<T>::Emit(uint64_t* descriptor, std::vector<uint64_t>* out) {
       }
     }
     std::sort(record_values.begin(), record_values.end());
-    const uint64_t count = record_values.size();
-    CHECK(count <= (uint64_t{1} << p.record_index_width) || p.record_index_width >= 64)
-        << " " << count << "<=" << (uint64_t{1} << p.record_index_width);
+    const uint64_t values_lex_last = record_values.size();
+    const uint64_t count = values_lex_last;
+    if (p.record_index_width < 63) {
+      constexpr uint64_t kint64one = 1;
+      const int profile = 3;
+      const int best_width_main_[4] = {width[0], width[1], width[2], width[3]};
+      CHECK_LE(values_lex_last, kint64one << best_width_main_[profile])
+          << " " << values_lex_last << "<=" << (kint64one << best_width_main_[profile]);
+    }
     uint64_t sizes[4];
     SublexSizes(count, sizes);
     uint64_t start[4];
@@ -512,9 +521,10 @@ void Writer<T>::Emit(uint64_t* descriptor, std::vector<uint64_t>* out) {
     }
   }
 
-  const uint64_t offset_base = 64 * out_->size() + bits_buffered_;
-  CHECK(offset_base << 13 >> 13 == offset_base) << " " << (offset_base << 13 >> 13)
-                                                << "==" << offset_base;
+  const uint64_t offset_base_ = 64 * out_->size() + bits_buffered_;
+  CHECK_EQ(offset_base_ << 13 >> 13, offset_base_) << " " << (offset_base_ << 13 >> 13)
+                                                   << "==" << offset_base_;
+  const uint64_t offset_base = offset_base_;
 
   auto class_of = [&](uint64_t v, uint64_t* raw) -> int {
     if (!coded.empty()) {
@@ -533,8 +543,8 @@ void Writer<T>::Emit(uint64_t* descriptor, std::vector<uint64_t>* out) {
   };
 
   if (p.blocked) {
-    CHECK(bits_buffered_ == 0) << " " << bits_buffered_ << "==" << 0;
-    CHECK(bit_buffer_ == 0) << " " << bit_buffer_ << "==" << 0;
+    CHECK_EQ(bits_buffered_, 0) << " " << bits_buffered_ << "==" << 0;
+    CHECK_EQ(bit_buffer_, 0u) << " " << bit_buffer_ << "==" << 0;
     const uint64_t padded = PaddedCount(n_);
     uint64_t offset = offset_base + HeaderBits(padded);
     uint64_t p32 = 0;
@@ -547,7 +557,7 @@ void Writer<T>::Emit(uint64_t* descriptor, std::vector<uint64_t>* out) {
       if ((i & 31) != 31) continue;
       switch ((i >> 5) & 3) {
         case 0:
-          CHECK(offset <= kOffsetMax) << " " << offset << "<=" << kOffsetMax
+          CHECK_LE(offset, kOffsetMax) << " " << offset << "<=" << kOffsetMax
                                       << ": ShrunkArray capacity exceeded";
           p32 = offset;
           Append(code, 64);
@@ -600,16 +610,17 @@ void Writer<T>::Emit(uint64_t* descriptor, std::vector<uint64_t>* out) {
 
 template <typename T>
 void Writer<T>::Run(uint64_t* descriptor, std::vector<uint64_t>* out) {
-  CHECK(complexity_ >= 1) << " " << complexity_ << ">=" << 1;
-  CHECK(complexity_ <= 3) << " " << complexity_ << "<=" << 3;
+  CHECK_GE(complexity_, 1) << " " << complexity_ << ">=" << 1;
+  CHECK_LE(complexity_, 3) << " " << complexity_ << "<=" << 3;
   if (n_ == 0) {
     descriptor[0] = descriptor[1] = 0;
     return;
   }
   Measure();
   if (width_max_ > 0) {
-    CHECK(n_ <= static_cast<uint64_t>(kint64max / width_max_))
-        << " " << n_ << "<=" << kint64max / width_max_ << ": ShrunkArray raw input too big";
+    const int64_t positions_ = static_cast<int64_t>(n_);
+    CHECK_LE(positions_, kint64max / width_max_)
+        << " " << positions_ << "<=" << kint64max / width_max_ << ": ShrunkArray raw input too big";
   }
   Choose();
   Emit(descriptor, out);
