@@ -217,6 +217,27 @@ TEST(ShrunkArrayWriteTest, RandomArraysRoundTripInEveryMode) {
   EXPECT_GT(shape_count, 0);
 }
 
+// Every widest value width from 0 to 64, alone and mixed with narrow values.
+TEST(ShrunkArrayWriteTest, EveryWidthRoundTrips) {
+  std::mt19937_64 rng(21);
+  for (int width = 0; width <= 64; ++width) {
+    const uint64_t top = width == 0 ? 0 : (1ull << (width - 1));
+    const uint64_t mask = width == 64 ? ~0ull : (1ull << width) - 1;
+    for (unsigned n : {96u, 129u}) {
+      for (bool mixed : {false, true}) {
+        std::vector<uint64_t> values(n);
+        for (auto& v : values) v = mixed && rng() % 3 ? rng() % 3 : (rng() & mask) | top;
+        for (int complexity = 1; complexity <= 3; ++complexity) {
+          const Packed p = Pack(values, complexity);
+          ExpectReadsBack(values, p, "width=" + std::to_string(width) + " n=" +
+                                         std::to_string(n) + " c=" + std::to_string(complexity));
+          if (HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+}
+
 TEST(ShrunkArrayWriteTest, EveryValueTypeGivesTheSameArray) {
   std::mt19937 rng(3);
   std::vector<uint8_t> bytes(500);

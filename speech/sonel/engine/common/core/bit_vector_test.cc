@@ -122,6 +122,20 @@ TEST(BitVectorTest, SaveAndLoadEveryWay) {
   }
 }
 
+// A vector stored at an odd offset cannot be used in place: it is copied.
+TEST(BitVectorTest, MisalignedMappedWordsAreCopied) {
+  const BitVector bits = RandomBits(77, 2);
+  StoredFile file;
+  ASSERT_TRUE(file.Write([&](tts::FileResource* r) { return r->write("x", 1, 1) == 1 && bits.Save(r); }));
+  auto resource = file.Open(ReadKind::kMapped);
+  ASSERT_TRUE(resource->Seek(tts::FileResource::FROM_START, 1));
+  BitVector mapped;
+  ASSERT_TRUE(mapped.LoadMemoryMapped(resource.get()));
+  EXPECT_TRUE(mapped.owned());
+  EXPECT_EQ(mapped.ToString(), bits.ToString());
+  EXPECT_EQ(resource->Tell(), static_cast<int64_t>(1 + bits.EstimateBufferSize()));
+}
+
 TEST(BitVectorTest, DamagedFilesFailToLoad) {
   const BitVector bits = RandomBits(100, 1);
   StoredFile file;

@@ -58,8 +58,9 @@ TEST_F(ShrunkArrayStorageTest, EmptyStorageSavesTwentyBytes) {
   }
 }
 
-// A packed array saved after another record, loaded every way, reads back;
-// mapped words stay in the mapping.
+// A packed array saved after another record (so that its words are not
+// 8-byte aligned), loaded every way, reads back; mapped words stay in the
+// mapping.
 TEST_F(ShrunkArrayStorageTest, PackedArraysRoundTripThroughFiles) {
   std::mt19937 rng(8);
   std::vector<uint32_t> values(3000);
@@ -73,19 +74,19 @@ TEST_F(ShrunkArrayStorageTest, PackedArraysRoundTripThroughFiles) {
 
   StoredFile file;
   ASSERT_TRUE(file.Write([&](tts::FileResource* r) {
-    return r->write("head", 1, 4) == 4 && storage.Save(r) && r->write("tail", 1, 4) == 4;
+    return r->write("hd!", 1, 3) == 3 && storage.Save(r) && r->write("tail", 1, 4) == 4;
   }));
   for (ReadKind kind : kAllKinds) {
     auto resource = file.Open(kind);
-    ASSERT_TRUE(resource->Seek(tts::FileResource::FROM_START, 4));
+    ASSERT_TRUE(resource->Seek(tts::FileResource::FROM_START, 3));
     ShrunkArrayStorage loaded;
     ASSERT_TRUE(loaded.Load(resource.get())) << KindName(kind);
-    EXPECT_EQ(resource->Tell(), static_cast<int64_t>(4 + storage.SizeInBytes()));
+    EXPECT_EQ(resource->Tell(), static_cast<int64_t>(3 + storage.SizeInBytes()));
     const bool mapped = kind != ReadKind::kPlain;
     EXPECT_EQ(loaded.owned(), !mapped);
     if (mapped) {
       resource->rewind();
-      EXPECT_EQ(reinterpret_cast<const char*>(loaded.words()), resource->BufferPtr() + 4 + 20);
+      EXPECT_EQ(reinterpret_cast<const char*>(loaded.words()), resource->BufferPtr() + 3 + 20);
     }
     std::unique_ptr<ShrunkArray::Reader> reader(ShrunkArray::Reader::New());
     ASSERT_TRUE(loaded.BindChecked(reader.get(), values.size()));
@@ -94,7 +95,7 @@ TEST_F(ShrunkArrayStorageTest, PackedArraysRoundTripThroughFiles) {
     // Saving a mapped storage writes the mapped words unchanged.
     StoredFile again;
     ASSERT_TRUE(again.Write([&](tts::FileResource* r) { return loaded.Save(r); }));
-    EXPECT_EQ(again.Bytes(), file.Bytes().substr(4, storage.SizeInBytes()));
+    EXPECT_EQ(again.Bytes(), file.Bytes().substr(3, storage.SizeInBytes()));
     // Clearing a mapped storage frees nothing (ASan would tell).
     loaded.Clear();
     EXPECT_EQ(loaded.size(), 0u);
