@@ -66,7 +66,9 @@ TEST(Utf8CaseConverterTest, InvalidInputNeverBecomesNewInvalidOutput) {
         } else {
           ASSERT_EQ(out.size(), in.size()) << a << " " << b;
           for (size_t i = 0; i < in.size(); ++i) {
-            if (static_cast<unsigned char>(in[i]) >= 0x80) EXPECT_EQ(out[i], in[i]) << a << " " << b;
+            if (static_cast<unsigned char>(in[i]) >= 0x80) {
+              EXPECT_EQ(out[i], in[i]) << a << " " << b;
+            }
           }
         }
       }
