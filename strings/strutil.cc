@@ -184,17 +184,18 @@ namespace strings {
 
 int EscapeStrForCSV(const char* src, char* dest, int dest_len) {
   int used = 0;
+  // The last position behind a whole source byte that can take the zero,
+  // so that a result that does not fit is still a terminated prefix.
+  int last_fit = 0;
   for (; *src != '\0'; ++src) {
     // Room for two bytes before each source byte.
-    if (used + 1 >= dest_len) {
-      if (dest_len > 0) dest[std::min(used, dest_len - 1)] = '\0';
-      return -1;
-    }
+    if (used + 1 >= dest_len) break;
     if (*src == '"') dest[used++] = '"';
     dest[used++] = *src;
+    if (used < dest_len) last_fit = used;
   }
-  if (used >= dest_len) {
-    if (dest_len > 0) dest[dest_len - 1] = '\0';
+  if (*src != '\0' || used >= dest_len) {
+    if (dest_len > 0) dest[last_fit] = '\0';
     return -1;
   }
   dest[used] = '\0';

@@ -79,8 +79,9 @@ namespace strings {
 
 // Copies `src` into `dest` with every double quote written twice, and a
 // terminating zero. Returns the number of bytes before the zero, or -1 when
-// the result does not fit in `dest_len` bytes; `dest` is then terminated
-// behind the part that fitted (when dest_len > 0).
+// the result does not fit in `dest_len` bytes; `dest` then holds the
+// escaped form of the longest prefix of `src` that fits with its zero (when
+// dest_len > 0), never half of an escaped quote.
 int EscapeStrForCSV(const char* src, char* dest, int dest_len);
 
 // True when every byte is from 0x20 to 0x7E.
