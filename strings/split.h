@@ -21,6 +21,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -237,13 +238,18 @@ internal::Splitter<Delimiter, Predicate> Split(StringPiece text,
   return internal::Splitter<Delimiter, Predicate>(text, std::move(delimiter),
                                                   std::move(predicate));
 }
-template <typename Delimiter>
-internal::Splitter<Delimiter> Split(std::string&& text, Delimiter delimiter) {
+// A temporary std::string is moved into the splitter, which keeps it alive.
+template <typename Delimiter, typename String,
+          typename = typename std::enable_if<
+              std::is_same<String, std::string>::value>::type>
+internal::Splitter<Delimiter> Split(String&& text, Delimiter delimiter) {
   return internal::Splitter<Delimiter>(std::move(text), std::move(delimiter),
                                        AllowEmpty());
 }
-template <typename Delimiter, typename Predicate>
-internal::Splitter<Delimiter, Predicate> Split(std::string&& text,
+template <typename Delimiter, typename Predicate, typename String,
+          typename = typename std::enable_if<
+              std::is_same<String, std::string>::value>::type>
+internal::Splitter<Delimiter, Predicate> Split(String&& text,
                                                Delimiter delimiter,
                                                Predicate predicate) {
   return internal::Splitter<Delimiter, Predicate>(
