@@ -290,6 +290,13 @@ TEST(CommandLineFlagsDeathTest, DuplicateRegistrationIsFatal) {
               testing::ExitedWithCode(1), "but with differing types");
 }
 
+TEST(CommandLineFlagsDeathTest, InfoOrDieOnUnknownName) {
+  EXPECT_EQ(base::GetCommandLineFlagInfoOrDie("test_bool").name, "test_bool");
+  EXPECT_EXIT(base::GetCommandLineFlagInfoOrDie("no_such_flag"),
+              testing::ExitedWithCode(1),
+              "FATAL ERROR: flag name 'no_such_flag' doesn't exist");
+}
+
 TEST(CommandLineFlagsTest, CaughtExitsLetRegistrationGoOn) {
   static int32_t current = 0;
   static int32_t defvalue = 0;
