@@ -614,23 +614,28 @@ class CommandLineFlagParser {
   bool ReportErrors();
 
  private:
+  // The names of a comma-separated flag list; bad entries become errors.
+  std::vector<std::string> ParseFlagList(const char* value);
+
   FlagRegistry* registry_;
   std::map<std::string, std::string> error_flags_;
   std::map<std::string, std::string> undefined_names_;
 };
 
-std::vector<std::string> ParseFlagList(const char* value) {
+std::vector<std::string> CommandLineFlagParser::ParseFlagList(
+    const char* value) {
   std::vector<std::string> names;
   if (value == nullptr || *value == '\0') return names;
   for (StringPiece piece : strings::Split(StringPiece(value),
                                           strings::delimiter::SingleChar(','))) {
     if (piece.empty()) {
-      ReportError(DIE, "ERROR: empty flaglist entry\n");
+      error_flags_[""] = "ERROR: empty flaglist entry\n";
       continue;
     }
     if (piece[0] == '-') {
-      ReportError(DIE, "ERROR: flag \"%*s\" begins with '-'\n", piece.size(),
-                  piece.data());
+      error_flags_[piece.ToString()] =
+          StringPrintf("ERROR: flag \"%*s\" begins with '-'\n", piece.size(),
+                       piece.data());
       continue;
     }
     names.push_back(piece.ToString());

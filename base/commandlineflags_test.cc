@@ -384,7 +384,10 @@ TEST(CommandLineFlagsTest, FromEnvThroughSetting) {
   testing::internal::CaptureStderr();
   SetCommandLineOption("tryfromenv", "test_int64");  // Missing: skipped.
   SetCommandLineOption("fromenv", "fromenv");
+  SetCommandLineOption("tryfromenv", "test_int64,,-x");  // Reported only.
   const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("ERROR: empty flaglist entry\n"), std::string::npos);
+  EXPECT_NE(err.find("ERROR: flag \"-x\" begins with '-'\n"), std::string::npos);
   EXPECT_NE(err.find("infinite recursion on environment flag 'fromenv'"),
             std::string::npos);
   EXPECT_EQ(FLAGS_test_int64, 6);

@@ -324,8 +324,8 @@ const char* gstrncasestr_split(const char* str, const char* prefix,
   const size_t prelen = prefix == nullptr ? 0 : strlen(prefix);
   const size_t suflen = suffix == nullptr ? 0 : strlen(suffix);
   if (prelen + 1 + suflen > n) return nullptr;
-  for (size_t i = prelen; i + suflen < n && str[i] != '\0'; ++i) {
-    if (str[i] != non_alpha) continue;
+  for (size_t i = 0; i + suflen < n && str[i] != '\0'; ++i) {
+    if (i < prelen || str[i] != non_alpha) continue;
     if (prelen > 0 && !CaseEqual(str + i - prelen, prefix, prelen)) continue;
     if (suflen > 0 &&
         (strnlen(str + i + 1, suflen) < suflen ||
