@@ -1,8 +1,12 @@
 #include "speech/mirel3/logs/logger.h"
 
+#include "base/commandlineflags.h"
+
 namespace mirel {
 
-int32_t FLAGS_default_mirel_log_buffer_capacity = 1000;
+BASE_DEFINE_int32(default_mirel_log_buffer_capacity, 1000,
+                  "Maximum number of Loggable events permitted in the Logger, "
+                  "or -1 to permit an unbounded number of events.");
 
 Logger::Logger() : Logger(FLAGS_default_mirel_log_buffer_capacity) {}
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "gtest/gtest.h"
 #include "speech/mirel3/core/params.pb.h"
 #include "speech/mirel3/logs/loggable_tag.pb.h"
@@ -15,6 +16,16 @@ Loggable Tag(const std::string& text) {
   Loggable entry;
   entry.MutableExtension(LoggableTag::log_id)->set_tag(text);
   return entry;
+}
+
+TEST(LoggerTest, CapacityIsARegisteredFlag) {
+  base::CommandLineFlagInfo info;
+  ASSERT_TRUE(base::GetCommandLineFlagInfo("default_mirel_log_buffer_capacity",
+                                           &info));
+  EXPECT_EQ(info.type, "int32");
+  EXPECT_EQ(info.default_value, "1000");
+  EXPECT_EQ(info.filename, "speech/mirel3/logs/logger.cc");
+  EXPECT_EQ(info.flag_ptr, &FLAGS_default_mirel_log_buffer_capacity);
 }
 
 TEST(LoggerTest, NewLoggerIsEmptyAcceptsAnyParamsAndTakesTheFlagsCapacity) {
