@@ -107,8 +107,8 @@ bool AbstractGrmManager<Arc>::Rewrite(
                        nlp_fst::PdtComposeOptions(true, nlp_fst::EXPAND_FILTER));
     }
   } else {
-    *output = nlp_fst::ComposeFst<Arc>(input, *rule_fst);
-    nlp_fst::Connect(output);
+    // Expands the lazy composition without cache collection, then trims.
+    nlp_fst::Compose(input, *rule_fst, output, nlp_fst::ComposeOptions(true));
   }
   if (output->Properties(nlp_fst::kError, false)) {
     LOG(ERROR) << "Rewriting with rule " << rule << " failed.";
