@@ -58,7 +58,7 @@ TEST_F(LoadFstTest, Cases) {
     } else {
       ASSERT_NE(fst, nullptr) << c.file;
       EXPECT_EQ(fst->Type(), c.type);
-      EXPECT_EQ(fst->NumStates(), 2);
+      EXPECT_EQ(nlp_fst::CountStates(*fst), 2);
       EXPECT_GE(resource.Tell(), 0) << "the resource stays open";
     }
     EXPECT_EQ(capture.Text(), expected_log) << c.file;

@@ -2,10 +2,6 @@
 
 #include <android/host_log_sink.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -13,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "file/testing/scratch_dir.h"
 #include "grammar/manager/testing/grammar_fixtures.h"
 #include "gtest/gtest.h"
 
@@ -58,9 +55,8 @@ TEST(STTableFarStreamReaderTest, ReadsEntriesInArchiveOrder) {
 }
 
 TEST(STTableFarStreamReaderTest, ReadsWhatOpenFstWrites) {
-  char dir_template[] = "/tmp/sttable_reader_XXXXXX";
-  ASSERT_NE(mkdtemp(dir_template), nullptr);
-  const std::string path = std::string(dir_template) + "/rules.far";
+  file::ScratchDir dir;
+  const std::string path = dir.Path("rules.far");
   {
     std::unique_ptr<nlp_fst::FarWriter<nlp_fst::StdArc>> writer(
         nlp_fst::FarWriter<nlp_fst::StdArc>::Create(path, nlp_fst::FarType::STTABLE));
@@ -74,8 +70,6 @@ TEST(STTableFarStreamReaderTest, ReadsWhatOpenFstWrites) {
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(reader->GetFst()->Type(), "vector");
   EXPECT_EQ(ReadAll(reader.get()), "ONE=1 TWO=2 ");
-  std::remove(path.c_str());
-  rmdir(dir_template);
 }
 
 TEST(STTableFarStreamReaderTest, EmptyIndexOpensDone) {
