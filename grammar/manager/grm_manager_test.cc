@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file/testing/scratch_dir.h"
@@ -147,6 +148,24 @@ TEST_P(GrmManagerTest, OnlyUnsortedRulesAreReplacedBySortedCopies) {
   std::string out;
   EXPECT_TRUE(manager_.RewriteBytes("UNSORTED", "ab", &out, ""));
   EXPECT_EQ(out, "xy");
+}
+
+TEST_P(GrmManagerTest, ThreadsRewriteWithOneManagerAtOnce) {
+  ASSERT_TRUE(Load(STTableBytes(Rules("AB", '1'))));
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([this, t, &wrong] {
+      const std::string rule = t % 2 ? "A" : "B";
+      const std::string expected = t % 2 ? "b1n1n1" : "b2n2n2";
+      for (int i = 0; i < 200; ++i) {
+        std::string out;
+        if (!manager_.RewriteBytes(rule, "banana", &out, "") || out != expected) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndMapped, GrmManagerTest, ::testing::Bool());
