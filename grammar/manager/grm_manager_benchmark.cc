@@ -1,4 +1,4 @@
-// Rewriting 1,000 short sentences through one rule of about 2,700 arcs: a
+// Rewriting 1,000 short sentences through one rule of about 2,500 arcs: a
 // closure over 400 word mappings (each word to its capitalised form) and a
 // copy of every printable byte, so each sentence yields a lattice whose
 // lowest-weight path is read back. The grammar manager's RewriteBytes runs
