@@ -5,6 +5,11 @@
 // uses, then restores the engine's forms, so that code after it logs through
 // compat::LogMessage while OpenFst's inline code keeps OpenFst's logging.
 // Never include <fst/...> headers directly.
+//
+// OpenFst's errors never end the process here: the library turns its flag
+// fst_error_fatal off when it is loaded (openfst.cc), so a damaged FST file or
+// a failed operation comes back as a null result or an FST with the kError
+// property, which engine code checks.
 #ifndef SPEECH_PORTABLE_COMPAT_OPENFST_H_
 #define SPEECH_PORTABLE_COMPAT_OPENFST_H_
 
@@ -12,6 +17,8 @@
 #include <fst/matcher-fst.h>
 #include <fst/string.h>
 #include <fst/extensions/far/far.h>
+#include <fst/extensions/mpdt/compose.h>
+#include <fst/extensions/pdt/compose.h>
 
 #include "speech/portable/compat/logging.h"
 #include "speech/portable/compat/logging_macros.inc"

@@ -1,0 +1,198 @@
+#include "grammar/abstract/abstract_grm_manager.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace nlp_grm_language {
+namespace {
+
+// Every arc of `fst` in state and arc order.
+template <typename Arc, typename Visit>
+void ForEachArc(const nlp_fst::Fst<Arc>& fst, Visit visit) {
+  for (nlp_fst::StateIterator<nlp_fst::Fst<Arc>> siter(fst); !siter.Done();
+       siter.Next()) {
+    for (nlp_fst::ArcIterator<nlp_fst::Fst<Arc>> aiter(fst, siter.Value());
+         !aiter.Done(); aiter.Next()) {
+      visit(aiter.Value());
+    }
+  }
+}
+
+bool IsByte(int64_t label) { return label >= 1 && label <= 255; }
+
+}  // namespace
+
+template <typename Arc>
+AbstractGrmManager<Arc>::~AbstractGrmManager() {
+  ClearFstMap();
+}
+
+template <typename Arc>
+void AbstractGrmManager<Arc>::ClearFstMap() {
+  for (auto& entry : fsts_) delete entry.second;
+  fsts_.clear();
+}
+
+template <typename Arc>
+const typename AbstractGrmManager<Arc>::Fst* AbstractGrmManager<Arc>::GetFst(
+    const std::string& name) const {
+  const auto it = fsts_.find(name);
+  return it == fsts_.end() ? nullptr : it->second;
+}
+
+template <typename Arc>
+void AbstractGrmManager<Arc>::AddFst(const std::string& name, const Fst* fst) {
+  const Fst*& slot = fsts_[name];
+  if (slot != fst) delete slot;
+  slot = fst;
+}
+
+template <typename Arc>
+const typename AbstractGrmManager<Arc>::Fst* AbstractGrmManager<Arc>::CopyRule(
+    const std::string& name) const {
+  const Fst* fst = GetFst(name);
+  return fst == nullptr ? nullptr : fst->Copy(true);
+}
+
+template <typename Arc>
+bool AbstractGrmManager<Arc>::Rewrite(
+    const std::string& rule, const Fst& input, MutableTransducer* output,
+    const std::string& pdt_parens_rule,
+    const std::string& mpdt_assignments_rule) const {
+  const std::unique_ptr<const Fst> rule_fst(CopyRule(rule));
+  if (rule_fst == nullptr) {
+    LOG(ERROR) << "Rule " << rule << " not found.";
+    return false;
+  }
+  std::unique_ptr<const Fst> parens_fst;
+  if (!pdt_parens_rule.empty()) {
+    parens_fst.reset(CopyRule(pdt_parens_rule));
+    if (parens_fst == nullptr) {
+      LOG(ERROR) << "PDT parentheses rule " << pdt_parens_rule << " not found.";
+      return false;
+    }
+  }
+  std::unique_ptr<const Fst> assignments_fst;
+  if (!mpdt_assignments_rule.empty()) {
+    assignments_fst.reset(CopyRule(mpdt_assignments_rule));
+    if (assignments_fst == nullptr) {
+      LOG(ERROR) << "MPDT assignments rule " << mpdt_assignments_rule
+                 << " not found.";
+      return false;
+    }
+  }
+
+  if (parens_fst != nullptr) {
+    std::vector<std::pair<Label, Label>> parens;
+    ForEachArc(*parens_fst, [&parens](const Arc& arc) {
+      parens.emplace_back(arc.ilabel, arc.olabel);
+    });
+    if (assignments_fst != nullptr) {
+      std::vector<Label> assignments;
+      ForEachArc(*assignments_fst, [&assignments](const Arc& arc) {
+        assignments.push_back(arc.olabel);
+      });
+      if (assignments.size() != parens.size()) {
+        LOG(ERROR) << "MPDT assignments rule " << mpdt_assignments_rule
+                   << " gives " << assignments.size()
+                   << " stack assignments for " << parens.size()
+                   << " parentheses of " << pdt_parens_rule << ".";
+        return false;
+      }
+      nlp_fst::Compose(input, *rule_fst, parens, assignments, output,
+                       nlp_fst::MPdtComposeOptions(true, nlp_fst::EXPAND_FILTER));
+    } else {
+      nlp_fst::Compose(input, *rule_fst, parens, output,
+                       nlp_fst::PdtComposeOptions(true, nlp_fst::EXPAND_FILTER));
+    }
+  } else {
+    // Expands the lazy composition without cache collection, then trims.
+    nlp_fst::Compose(input, *rule_fst, output, nlp_fst::ComposeOptions(true));
+  }
+  if (output->Properties(nlp_fst::kError, false)) {
+    LOG(ERROR) << "Rewriting with rule " << rule << " failed.";
+    output->DeleteStates();
+    return false;
+  }
+  return true;
+}
+
+template <typename Arc>
+bool AbstractGrmManager<Arc>::RewriteBytes(
+    const std::string& rule, const Fst& input, std::string* output,
+    const std::string& pdt_parens_rule) const {
+  MutableTransducer lattice;
+  if (!Rewrite(rule, input, &lattice, pdt_parens_rule, "")) return false;
+  MutableTransducer best;
+  nlp_fst::ShortestPath(lattice, &best);
+  nlp_fst::Project(&best, nlp_fst::ProjectType::OUTPUT);
+  nlp_fst::RmEpsilon(&best);
+  return PrintBytes(best, output);
+}
+
+template <typename Arc>
+int AbstractGrmManager<Arc>::SortRuleInputLabels() {
+  int sorted = 0;
+  for (auto& entry : fsts_) {
+    if (entry.second->Properties(nlp_fst::kILabelSorted, false)) continue;
+    auto* copy = new MutableTransducer(*entry.second);
+    nlp_fst::ArcSort(copy, nlp_fst::ILabelCompare<Arc>());
+    delete entry.second;
+    entry.second = copy;
+    ++sorted;
+  }
+  return sorted;
+}
+
+template <typename Arc>
+void CompileBytes(const std::string& bytes, nlp_fst::MutableFst<Arc>* fst) {
+  using Weight = typename Arc::Weight;
+  fst->DeleteStates();
+  fst->ReserveStates(bytes.size() + 1);
+  auto state = fst->AddState();
+  fst->SetStart(state);
+  for (const char byte : bytes) {
+    const auto next = fst->AddState();
+    const auto label = static_cast<typename Arc::Label>(static_cast<unsigned char>(byte));
+    fst->AddArc(state, Arc(label, label, Weight::One(), next));
+    state = next;
+  }
+  fst->SetFinal(state, Weight::One());
+}
+
+template <typename Arc>
+bool PrintBytes(const nlp_fst::Fst<Arc>& fst, std::string* output) {
+  using Weight = typename Arc::Weight;
+  auto state = fst.Start();
+  if (state == nlp_fst::kNoStateId) {
+    VLOG(1) << "PrintBytes: the FST has no start state";
+    return false;
+  }
+  const auto num_states = nlp_fst::CountStates(fst);
+  std::string bytes;
+  for (int64_t steps = 0; fst.Final(state) == Weight::Zero(); ++steps) {
+    if (fst.NumArcs(state) != 1 || steps >= num_states) {
+      VLOG(1) << "PrintBytes: the FST is not a single path";
+      return false;
+    }
+    nlp_fst::ArcIterator<nlp_fst::Fst<Arc>> aiter(fst, state);
+    const Arc& arc = aiter.Value();
+    if (arc.olabel != 0) {
+      if (!IsByte(arc.olabel)) {
+        LOG(ERROR) << "Output label " << arc.olabel << " is not a byte.";
+        return false;
+      }
+      bytes.push_back(static_cast<char>(arc.olabel));
+    }
+    state = arc.nextstate;
+  }
+  output->swap(bytes);
+  return true;
+}
+
+template class AbstractGrmManager<nlp_fst::StdArc>;
+template void CompileBytes(const std::string&, nlp_fst::MutableFst<nlp_fst::StdArc>*);
+template bool PrintBytes(const nlp_fst::Fst<nlp_fst::StdArc>&, std::string*);
+
+}  // namespace nlp_grm_language

@@ -1,0 +1,76 @@
+#include "grammar/manager/load_fst.h"
+
+#include <android/host_log_sink.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "file/testing/scratch_dir.h"
+#include "grammar/manager/testing/grammar_fixtures.h"
+#include "gtest/gtest.h"
+#include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+
+namespace speech {
+namespace tts {
+namespace {
+
+// The FST files of the cases, compiled by fstcompile from one text FST.
+class LoadFstTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.Write("rule.txt", "0 1 97 98\n1\n");
+    ASSERT_TRUE(grammar_testing::RunCommand(
+        "cd '" + dir_.path() +
+        "' && fstcompile rule.txt vector.fst && "
+        "fstcompile --fst_type=const rule.txt const.fst && "
+        "fstcompile --arc_type=log rule.txt log.fst"));
+    const std::string vector = file::ReadFile(dir_.Path("vector.fst"));
+    std::string unknown = vector;
+    unknown.replace(unknown.find("vector"), 6, "vektor");
+    dir_.Write("unknown.fst", unknown);
+    dir_.Write("truncated.fst", vector.substr(0, vector.size() - 5));
+    dir_.Write("empty.fst", "");
+  }
+
+  file::ScratchDir dir_;
+};
+
+TEST_F(LoadFstTest, Cases) {
+  struct Case {
+    const char* file;
+    const char* type;  // Null: the load fails.
+  };
+  const std::vector<Case> cases = {
+      {"vector.fst", "vector"},   {"const.fst", "const"},   {"unknown.fst", nullptr},
+      {"truncated.fst", nullptr}, {"log.fst", nullptr},     {"empty.fst", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_.Path(c.file);
+    SimpleFileResource resource;
+    ASSERT_TRUE(resource.Get(path, FileResource::READ, FileResource::DEFAULT_HINT)) << c.file;
+    android_host::ScopedLogCapture capture;
+    std::unique_ptr<nlp_fst::StdFst> fst(LoadFst(&resource));
+    std::string expected_log = "INFO: Loading FST from \"" + path + "\" ...";
+    if (c.type == nullptr) {
+      EXPECT_EQ(fst, nullptr) << c.file;
+      expected_log += "\nERROR: Failed to load FST from \"" + path + "\"";
+    } else {
+      ASSERT_NE(fst, nullptr) << c.file;
+      EXPECT_EQ(fst->Type(), c.type);
+      EXPECT_EQ(nlp_fst::CountStates(*fst), 2);
+      EXPECT_GE(resource.Tell(), 0) << "the resource stays open";
+    }
+    EXPECT_EQ(capture.Text(), expected_log) << c.file;
+  }
+}
+
+TEST(LoadFstNullTest, NullResourceFails) {
+  android_host::ScopedLogCapture capture;
+  EXPECT_EQ(LoadFst(nullptr), nullptr);
+  EXPECT_EQ(capture.Text(), "INFO: Loading FST from \"\" ...\nERROR: Failed to load FST from \"\"");
+}
+
+}  // namespace
+}  // namespace tts
+}  // namespace speech

@@ -1,0 +1,43 @@
+// Test fixtures for grammar archives: byte-mapping rules, the binary form of
+// an FST, STTable archives written byte by byte (so that tests can also make
+// damaged ones), and the OpenFst command-line tools.
+#ifndef GRAMMAR_MANAGER_TESTING_GRAMMAR_FIXTURES_H_
+#define GRAMMAR_MANAGER_TESTING_GRAMMAR_FIXTURES_H_
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "speech/portable/compat/openfst.h"
+
+namespace speech {
+namespace tts {
+namespace grammar_testing {
+
+// A one-state loop (start and final) over the printable ASCII bytes that
+// copies each byte except those in `changes`, which map to the paired byte
+// (0: deleted). Input-label sorted, properties stored.
+nlp_fst::StdVectorFst ByteRule(const std::vector<std::pair<char, char>>& changes);
+
+// The OpenFst binary form of `fst`.
+std::string FstBytes(const nlp_fst::StdFst& fst);
+
+// One archive entry: a key and the bytes stored after it (normally
+// FstBytes of a rule).
+struct ArchiveEntry {
+  std::string key;
+  std::string fst_bytes;
+};
+
+// An STTable archive holding `entries` in the given order (any order, keys
+// may repeat): header, entries, index of positions, entry count.
+std::string STTableBytes(const std::vector<ArchiveEntry>& entries);
+
+// Runs `command` through the shell; true when it exits with status 0.
+bool RunCommand(const std::string& command);
+
+}  // namespace grammar_testing
+}  // namespace tts
+}  // namespace speech
+
+#endif  // GRAMMAR_MANAGER_TESTING_GRAMMAR_FIXTURES_H_
