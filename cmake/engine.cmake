@@ -114,6 +114,19 @@ function(engine_binary)
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endfunction()
 
+# engine_test_shared_library(NAME lib DEPS dir ...): libttsengine.so's
+# libraries plus the given TESTONLY ones (test stages), as a shared library
+# in ${CMAKE_BINARY_DIR}/lib for hosts that load the engine in tests (the
+# Java tests). The shipped library never holds test stages.
+function(engine_test_shared_library)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  add_library(${ARG_NAME} SHARED ${CMAKE_SOURCE_DIR}/cmake/ttsengine.cc)
+  engine_record_deps(${ARG_NAME} ${ARG_DEPS})
+  target_link_options(${ARG_NAME} PRIVATE -Wl,--no-undefined)
+  set_target_properties(${ARG_NAME} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+  set_property(GLOBAL APPEND PROPERTY ENGINE_TEST_SHARED_LIBRARIES ${ARG_NAME})
+endfunction()
+
 # Links `target` with the closure of its recorded engine dependencies.
 function(engine_link_closure target)
   get_property(pending TARGET ${target} PROPERTY ENGINE_DEPS)
@@ -144,6 +157,12 @@ function(engine_shared_library)
   engine_link_closure(ttsengine)
   target_link_options(ttsengine PRIVATE -Wl,--no-undefined)
   set_target_properties(ttsengine PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+
+  get_property(test_libraries GLOBAL PROPERTY ENGINE_TEST_SHARED_LIBRARIES)
+  foreach(test_library IN LISTS test_libraries)
+    set_property(TARGET ${test_library} APPEND PROPERTY ENGINE_DEPS ${libs})
+    engine_link_closure(${test_library})
+  endforeach()
 
   get_property(consumers GLOBAL PROPERTY ENGINE_CONSUMERS)
   foreach(consumer IN LISTS consumers)

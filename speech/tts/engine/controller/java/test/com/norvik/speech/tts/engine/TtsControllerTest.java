@@ -1,0 +1,345 @@
+package com.norvik.speech.tts.engine;
+
+import android.content.res.AssetManager;
+import com.norvik.speech.tts.TtsMarkup.Say;
+import com.norvik.speech.tts.TtsMarkup.Sentence;
+import com.norvik.speech.tts.engine.ReadStatusProto.ReadStatus;
+import com.norvik.speech.tts.engine.SessionParamsProto.SessionParams;
+import com.norvik.speech.tts.engine.TtsControllerEventProto.TtsControllerEvent;
+import com.norvik.speech.tts.engine.TtsControllerEventTypeProto.TtsControllerEventType;
+import java.io.ByteArrayOutputStream;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+
+/**
+ * Drives libttsengine through its six natives, with the test stages of the
+ * test build (TestSynthesisStream speaks one sample per text byte).
+ *
+ * Usage: java -Djava.library.path=... TtsControllerTest <path of the library>
+ * Prints "N passed, N failed" and exits with 1 when a case failed.
+ */
+public final class TtsControllerTest {
+  /** A controller of the engine under test. */
+  static final class Controller extends AbstractTtsController {
+    final long handle;
+
+    Controller(AssetManager assets) {
+      super(assets);
+      handle = jniConstruct();
+    }
+  }
+
+  interface Case {
+    void run() throws Exception;
+  }
+
+  private static Path root;
+  private static int passed = 0;
+  private static int failed = 0;
+
+  // A text-format pipeline: "input" -> [middle ->] "controller_events".
+  private static String pipeline(String middleClass, boolean withGreeting) {
+    StringBuilder def = new StringBuilder();
+    def.append("stream { name: 'input' classname: 'CopyStream' }\n");
+    String last = "input";
+    if (middleClass != null) {
+      def.append("stream { name: 'normalized' classname: '").append(middleClass).append("' }\n");
+      def.append("connect { from: 'input' to: 'normalized' }\n");
+      last = "normalized";
+    }
+    def.append("stream { name: 'controller_events' classname: 'TestSynthesisStream'");
+    if (withGreeting) {
+      def.append(" params { [speech.tts.ResourceReferenceParams.id] { voice_params_ref: 'greeting' } }");
+      def.append(" }\nresource { name: 'greeting' classname: 'TestDataFile' params {")
+          .append(" [speech.tts.DataSourceParams.id] { path: 'greeting.txt' } } }\n");
+    } else {
+      def.append(" }\n");
+    }
+    def.append("connect { from: '").append(last).append("' to: 'controller_events' }\n");
+    return def.toString();
+  }
+
+  private static Sentence sentence(String... texts) {
+    Sentence.Builder sentence = Sentence.newBuilder();
+    for (String text : texts) sentence.addSay(Say.newBuilder().setText(text));
+    return sentence.build();
+  }
+
+  private static byte[] options(boolean buffered, int bufferSize) {
+    SessionParams.Builder options = SessionParams.newBuilder().setBufferedMode(buffered);
+    if (bufferSize > 0) options.setAudioBufferSize(bufferSize);
+    return options.build().toByteArray();
+  }
+
+  // The samples TestSynthesisStream makes of `text`.
+  private static byte[] samples(String text) {
+    ByteArrayOutputStream out = new ByteArrayOutputStream();
+    for (byte b : text.getBytes(StandardCharsets.UTF_8)) {
+      out.write(b);
+      out.write(0);
+    }
+    return out.toByteArray();
+  }
+
+  private static void check(boolean condition, String what) {
+    if (!condition) throw new AssertionError(what);
+  }
+
+  private static void checkEqual(Object expected, Object actual, String what) {
+    if (!expected.equals(actual)) {
+      throw new AssertionError(what + ": expected <" + expected + "> but was <" + actual + ">");
+    }
+  }
+
+  // An initialised controller over the file-system data of the test.
+  private static Controller initialized(String definition) {
+    Controller controller = new Controller(null);
+    check(controller.handle != 0, "construct gives a handle");
+    check(controller.jniInit(controller.handle, definition, root.resolve("fs").toString()),
+        "init succeeds");
+    return controller;
+  }
+
+  // Reads every event of a request up to and including the end signal.
+  private static List<TtsControllerEvent> readAll(Controller controller, long request)
+      throws Exception {
+    List<TtsControllerEvent> events = new ArrayList<>();
+    for (int i = 0; i < 100; ++i) {
+      byte[] bytes = controller.jniSyncReadBuffered(controller.handle, request);
+      check(bytes != null, "read " + i + " gives an event");
+      TtsControllerEvent event = TtsControllerEvent.parseFrom(bytes);
+      events.add(event);
+      if (event.getReadStatus() == ReadStatus.READ_STATUS_END_OF_STREAM) return events;
+      checkEqual(ReadStatus.READ_STATUS_SUCCESS, event.getReadStatus(), "read status");
+    }
+    throw new AssertionError("no end of stream");
+  }
+
+  // Runs one whole request; the events.
+  private static List<TtsControllerEvent> request(Controller controller, Sentence sentence,
+      byte[] options) throws Exception {
+    long request = controller.jniSyncSetupBuffered(controller.handle, sentence.toByteArray(), options);
+    check(request != 0, "setup gives a request handle");
+    try {
+      return readAll(controller, request);
+    } finally {
+      controller.jniSyncFinalizeBuffered(request);
+    }
+  }
+
+  private static void checkTypes(List<TtsControllerEvent> events, TtsControllerEventType... types) {
+    List<TtsControllerEventType> actual = new ArrayList<>();
+    for (TtsControllerEvent event : events) actual.add(event.getEventType());
+    checkEqual(List.of(types), actual, "event types");
+  }
+
+  private static void unbufferedRequest() throws Exception {
+    Controller controller = initialized(pipeline(null, true));
+    long before = System.currentTimeMillis();
+    Sentence input = sentence("Hello", " world");
+    List<TtsControllerEvent> events = request(controller, input, options(false, 0));
+    long after = System.currentTimeMillis();
+    checkTypes(events, TtsControllerEventType.TTS_EVENT_PRONUNCIATIONS_READY,
+        TtsControllerEventType.TTS_EVENT_AUDIO_FINISHED, TtsControllerEventType.TTS_EVENT_SIGNAL);
+    checkEqual(input, events.get(0).getOutput().getSentence(), "sentence reaching the stages");
+    long sessionId = events.get(0).getOutput().getId();
+    check(sessionId >= before && sessionId <= after, "session id is the build time: " + sessionId);
+    checkEqual(com.google.protobuf.ByteString.copyFrom(samples("fs:Hello world")),
+        events.get(1).getAudio().getSamples(), "audio of greeting and text");
+    checkEqual(16000, events.get(1).getAudio().getSampleRate(), "sample rate");
+    // The end signal is exactly event_type 0 and read_status 0.
+    checkEqual(4, events.get(2).toByteArray().length, "end signal size");
+    controller.jniDelete(controller.handle);
+  }
+
+  private static void bufferedRequest() throws Exception {
+    Controller controller = initialized(pipeline(null, true));
+    List<TtsControllerEvent> events = request(controller, sentence("ab", "cde"), options(true, 3));
+    checkTypes(events, TtsControllerEventType.TTS_EVENT_PRONUNCIATIONS_READY,
+        TtsControllerEventType.TTS_EVENT_AUDIO_BUFFER_READY,
+        TtsControllerEventType.TTS_EVENT_AUDIO_BUFFER_READY,
+        TtsControllerEventType.TTS_EVENT_AUDIO_FINISHED, TtsControllerEventType.TTS_EVENT_SIGNAL);
+    checkEqual(com.google.protobuf.ByteString.copyFrom(samples("cde")),
+        events.get(3).getAudio().getSamples(), "last chunk");
+    controller.jniDelete(controller.handle);
+  }
+
+  // Reads a buffered request whose second chunk is `text`: true when that
+  // chunk passes, false when the read fails.
+  private static boolean chunkPasses(Controller controller, String text, byte[] options) {
+    long request = controller.jniSyncSetupBuffered(controller.handle,
+        sentence(text, "end").toByteArray(), options);
+    check(request != 0, "setup");
+    try {
+      check(controller.jniSyncReadBuffered(controller.handle, request) != null, "pronunciations");
+      return controller.jniSyncReadBuffered(controller.handle, request) != null;
+    } finally {
+      controller.jniSyncFinalizeBuffered(request);
+    }
+  }
+
+  private static void chunkLargerThanTheBuffer() throws Exception {
+    Controller controller = initialized(pipeline(null, false));
+    String size1024 = "x".repeat(1024);
+    byte[] defaultSize = SessionParams.newBuilder().setBufferedMode(true).build().toByteArray();
+    check(chunkPasses(controller, size1024, defaultSize), "1024 samples pass the default size");
+    check(!chunkPasses(controller, size1024 + "x", defaultSize), "1025 samples fail");
+    check(chunkPasses(controller, "abcd", options(true, 4)), "a chunk of the size passes");
+    check(!chunkPasses(controller, "abcde", options(true, 4)), "one sample more fails");
+    check(chunkPasses(controller, size1024 + "x", options(false, 4)), "unbuffered: no check");
+    // An empty options array: every default, so no buffered mode.
+    check(chunkPasses(controller, size1024 + "x", new byte[0]), "empty options");
+    controller.jniDelete(controller.handle);
+  }
+
+  private static void textFormRequest() throws Exception {
+    Controller controller = initialized(pipeline(null, false));
+    List<TtsControllerEvent> events = request(controller,
+        sentence("say { text: \"ab\" } say { text: \"cd\" }"), options(false, 0));
+    checkEqual(sentence("ab", "cd"), events.get(0).getOutput().getSentence(), "parsed request");
+    String broken = "say { text: unquoted }";
+    events = request(controller, sentence(broken), options(false, 0));
+    checkEqual(sentence(broken), events.get(0).getOutput().getSentence(), "kept as text");
+    // Only a single say item is read as a whole sentence.
+    events = request(controller, sentence("say { text: \"a\" }", "b"), options(false, 0));
+    checkEqual(2, events.get(0).getOutput().getSentence().getSayCount(), "two items kept");
+    controller.jniDelete(controller.handle);
+  }
+
+  private static void badDefinitions() throws Exception {
+    String[] definitions = {
+      "this is { neither binary nor text",
+      "stream { name: 'input' classname: 'NoSuchStream' }",
+      "resource { name: 'greeting' classname: 'TestDataFile' params {"
+          + " [speech.tts.DataSourceParams.id] { path: 'missing.txt' } } }",
+    };
+    for (String definition : definitions) {
+      Controller controller = new Controller(null);
+      check(!controller.jniInit(controller.handle, definition, root.resolve("fs").toString()),
+          "init fails for: " + definition);
+      controller.jniDelete(controller.handle);
+    }
+    Controller controller = initialized(pipeline(null, false));
+    check(!controller.jniInit(controller.handle, pipeline(null, false), root.toString()),
+        "a second init fails");
+    check(!controller.jniInit(controller.handle, null, root.toString()), "null definition");
+    controller.jniDelete(controller.handle);
+    // A pipeline without the final stream: setup works, reads fail.
+    controller = initialized("stream { name: 'input' classname: 'CopyStream' }");
+    long request = controller.jniSyncSetupBuffered(controller.handle,
+        sentence("a").toByteArray(), options(false, 0));
+    check(request != 0, "setup without controller_events");
+    check(controller.jniSyncReadBuffered(controller.handle, request) == null, "read fails");
+    controller.jniSyncFinalizeBuffered(request);
+    controller.jniDelete(controller.handle);
+  }
+
+  private static void badHandlesAndArguments() throws Exception {
+    Controller controller = initialized(pipeline(null, false));
+    byte[] sentence = sentence("a").toByteArray();
+    check(!controller.jniInit(0, pipeline(null, false), root.toString()), "init of 0");
+    check(controller.jniSyncSetupBuffered(0, sentence, new byte[0]) == 0, "setup of 0");
+    check(controller.jniSyncSetupBuffered(12345, sentence, new byte[0]) == 0, "unknown controller");
+    check(controller.jniSyncSetupBuffered(controller.handle, null, new byte[0]) == 0, "null sentence");
+    check(controller.jniSyncSetupBuffered(controller.handle, sentence, null) == 0, "null options");
+    check(controller.jniSyncSetupBuffered(controller.handle, new byte[] {(byte) 0xff}, new byte[0]) == 0,
+        "bad sentence bytes");
+    long request = controller.jniSyncSetupBuffered(controller.handle, sentence, new byte[0]);
+    check(request != 0, "setup");
+    check(controller.jniSyncReadBuffered(0, request) == null, "read with controller 0");
+    check(controller.jniSyncReadBuffered(controller.handle, 0) == null, "read of state 0");
+    check(controller.jniSyncReadBuffered(controller.handle, request + 8) == null, "unknown state");
+    controller.jniSyncFinalizeBuffered(0);
+    controller.jniSyncFinalizeBuffered(request);
+    controller.jniSyncFinalizeBuffered(request);  // only logged
+    check(controller.jniSyncReadBuffered(controller.handle, request) == null, "finalized state");
+    // A request left open goes with its controller.
+    long open = controller.jniSyncSetupBuffered(controller.handle, sentence, new byte[0]);
+    check(open != 0, "setup");
+    controller.jniDelete(controller.handle);
+    controller.jniSyncFinalizeBuffered(open);  // only logged
+    controller.jniDelete(controller.handle);  // only logged
+    controller.jniDelete(0);
+  }
+
+  private static void assetAndFileSystemModes() throws Exception {
+    // The same definition and relative search path, once over the assets and
+    // once over the file system (the working directory is the test root).
+    Controller assets = new Controller(new AssetManager(root.resolve("assets").toString()));
+    check(assets.jniInit(assets.handle, pipeline(null, true), "voice"), "init from assets");
+    List<TtsControllerEvent> events = request(assets, sentence("!"), options(false, 0));
+    checkEqual(com.google.protobuf.ByteString.copyFrom(samples("asset:!")),
+        events.get(1).getAudio().getSamples(), "greeting from the assets");
+    assets.jniDelete(assets.handle);
+
+    Controller files = new Controller(null);
+    check(files.jniInit(files.handle, pipeline(null, true), root.resolve("fs").toString()),
+        "init from files");
+    events = request(files, sentence("!"), options(false, 0));
+    checkEqual(com.google.protobuf.ByteString.copyFrom(samples("fs:!")),
+        events.get(1).getAudio().getSamples(), "greeting from the file system");
+    files.jniDelete(files.handle);
+
+    Controller missing = new Controller(new AssetManager(root.resolve("assets").toString()));
+    check(!missing.jniInit(missing.handle, pipeline(null, true), root.resolve("fs").toString()),
+        "an asset search path that is no asset directory fails");
+    missing.jniDelete(missing.handle);
+  }
+
+  private static void javaNormalisation() throws Exception {
+    String[][] cases = {
+      // stage, input, expected
+      {"TestNfcStream", "e\u0301t\u00e9", "\u00e9t\u00e9"},
+      {"TestNfcStream", "\ufb01", "\ufb01"},
+      {"TestNfkcStream", "\ufb01x\u2460", "fix1"},
+      {"TestNfkcStream", "a\u0000b", "a\u0000b"},
+    };
+    for (String[] c : cases) {
+      Controller controller = initialized(pipeline(c[0], false));
+      List<TtsControllerEvent> events = request(controller, sentence(c[1]), options(false, 0));
+      checkEqual(c[2], events.get(0).getOutput().getSentence().getSay(0).getText(),
+          c[0] + " of " + c[1]);
+      controller.jniDelete(controller.handle);
+    }
+  }
+
+  private static void run(String name, Case test) {
+    try {
+      test.run();
+      ++passed;
+      System.out.println("PASS " + name);
+    } catch (Throwable e) {
+      ++failed;
+      System.out.println("FAIL " + name + ": " + e);
+      e.printStackTrace(System.out);
+    }
+  }
+
+  public static void main(String[] args) throws Exception {
+    if (args.length != 1) {
+      System.err.println("usage: TtsControllerTest <libttsengine_test.so>");
+      System.exit(2);
+    }
+    System.load(args[0]);
+    root = Files.createTempDirectory("tts_controller_test");
+    Files.createDirectories(root.resolve("fs"));
+    Files.createDirectories(root.resolve("assets/voice"));
+    Files.writeString(root.resolve("fs/greeting.txt"), "fs:");
+    Files.writeString(root.resolve("assets/voice/greeting.txt"), "asset:");
+
+    run("unbuffered request", TtsControllerTest::unbufferedRequest);
+    run("buffered request", TtsControllerTest::bufferedRequest);
+    run("chunk larger than the buffer", TtsControllerTest::chunkLargerThanTheBuffer);
+    run("text-form request", TtsControllerTest::textFormRequest);
+    run("bad definitions", TtsControllerTest::badDefinitions);
+    run("bad handles and arguments", TtsControllerTest::badHandlesAndArguments);
+    run("asset and file-system modes", TtsControllerTest::assetAndFileSystemModes);
+    run("Java normalisation", TtsControllerTest::javaNormalisation);
+
+    System.out.println(passed + " passed, " + failed + " failed");
+    System.exit(failed == 0 ? 0 : 1);
+  }
+}
