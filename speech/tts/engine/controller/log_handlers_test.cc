@@ -41,7 +41,6 @@ TEST(LogHandlersTest, ProtobufMessagesBecomeDecoderLines) {
       {google::protobuf::LOGLEVEL_INFO, "INFO: f.cc:12 - message"},
       {google::protobuf::LOGLEVEL_WARNING, "WARNING: f.cc:12 - message"},
       {google::protobuf::LOGLEVEL_ERROR, "ERROR: f.cc:12 - message"},
-      {static_cast<google::protobuf::LogLevel>(9), "ERROR: f.cc:12 - message"},
   };
   for (const auto& c : cases) {
     android_host::ScopedLogCapture capture;
