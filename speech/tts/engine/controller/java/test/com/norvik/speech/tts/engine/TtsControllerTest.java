@@ -339,6 +339,9 @@ public final class TtsControllerTest {
     run("asset and file-system modes", TtsControllerTest::assetAndFileSystemModes);
     run("Java normalisation", TtsControllerTest::javaNormalisation);
 
+    try (java.util.stream.Stream<Path> files = Files.walk(root)) {
+      files.sorted(java.util.Comparator.reverseOrder()).forEach(path -> path.toFile().delete());
+    }
     System.out.println(passed + " passed, " + failed + " failed");
     System.exit(failed == 0 ? 0 : 1);
   }
