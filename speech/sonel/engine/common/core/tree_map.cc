@@ -78,9 +78,10 @@ bool TreeMap::DeepCopy(const TreeMap& other) {
     SONEL_ERROR("Cannot use deepcopy to append");
     return false;
   }
+  StringHashMap<Val*>* copy = DeepCopy(other.map_);  // before `other` may go
   if (owned_) delete map_;
   owned_ = true;
-  map_ = DeepCopy(other.map_);
+  map_ = copy;
   return true;
 }
 
@@ -140,6 +141,7 @@ Val* TreeMap::dot_val(const std::string& path) const {
   SplitPath(path, &head, &rest);
   auto it = map_->find(head);
   if (it == map_->end()) {
+    SONEL_ERROR("Feature '%s' not defined", head.c_str());
     SONEL_ERROR("Feature '%s' not defined!", head.c_str());
     return nullptr;
   }

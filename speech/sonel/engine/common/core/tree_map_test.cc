@@ -180,6 +180,9 @@ TEST(TreeMapTest, DeepCopyIsIndependentAndRefusesToAppend) {
   ASSERT_TRUE(LoadText("a 1; m.x { 1 2 }; s \"t\";", &source));
   TreeMap copy;
   ASSERT_TRUE(copy.DeepCopy(source));
+  TreeMap empty;
+  EXPECT_TRUE(empty.DeepCopy(empty));  // an empty map copying itself stays usable
+  EXPECT_TRUE(empty.IOParsePath("x", Val::StringToVal("1")));
   EXPECT_TRUE(copy.Compare(source));
   ASSERT_TRUE(copy.IOParsePath("m.x", Val::StringToVal("5")));
   EXPECT_EQ(source.dot_val("m.x")->ToString(), "{ 1 2 }");
