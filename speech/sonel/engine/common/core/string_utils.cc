@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "strings/numbers.h"
 
 namespace speech {
 namespace sonel {
@@ -75,8 +76,17 @@ std::string Stripped(const std::string& text) {
 
 std::string ToString(int value) { return Format("%d", value); }
 std::string ToString(unsigned char value) { return Format("%u", value); }
-std::string ToString(long long value) { return Format("%lld", value); }
-std::string ToString(unsigned long long value) { return Format("%llu", value); }
+std::string ToString(long long value) {
+  char buffer[kNumberBuffer];
+  FastInt64ToBufferLeft(value, buffer);
+  return buffer;
+}
+
+std::string ToString(unsigned long long value) {
+  char buffer[kNumberBuffer];
+  FastUInt64ToBufferLeft(value, buffer);
+  return buffer;
+}
 std::string ToString(float value) { return Format("%f", value); }
 std::string ToString(double value) { return Format("%f", value); }
 std::string ToString(float value, int precision) { return Format("%.*f", precision, value); }
@@ -92,7 +102,6 @@ std::string UnSplitString(const std::vector<std::string>& items) { return Join(i
 bool IsInt(const std::string& text) {
   const char* start = text.c_str();
   char* end = nullptr;
-  errno = 0;
   const long long value = strtoll(start, &end, 10);
   if (*end != '\0' || static_cast<size_t>(end - start) != text.size()) return false;
   // Values at or beyond the 32-bit limits are what a saturating 32-bit

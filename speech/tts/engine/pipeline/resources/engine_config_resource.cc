@@ -4,8 +4,10 @@
 #include "speech/mirel3/core/object_registry.h"
 #include "speech/mirel3/core/status_codes.h"
 
-// See the header: stands in for the registered flag.
-std::string FLAGS_engine_config_overrides;
+BASE_DEFINE_string(engine_config_overrides, "",
+                   "An engine config proto in text format to be merged with the final result of "
+                   "the engine config factory. Note that repeated fields will be added, not "
+                   "overwritten.");
 
 namespace speech {
 namespace tts {

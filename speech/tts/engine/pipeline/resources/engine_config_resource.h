@@ -13,16 +13,13 @@
 
 #include <string>
 
+#include "base/commandlineflags.h"
 #include "base/res.h"
 #include "speech/tts/engine/config/engine_config.pb.h"
 #include "speech/tts/engine/pipeline/resources/proto_resource.h"
 
-// FLAG engine_config_overrides (string, default empty): "An engine config
-// proto in text format to be merged with the final result of the engine
-// config factory. Note that repeated fields will be added, not overwritten."
-// A plain global until the flag registry is available; it then becomes a
-// registered string flag of this name defined in engine_config_resource.cc.
-extern std::string FLAGS_engine_config_overrides;
+// The text merged into every engine configuration loaded (empty: none).
+BASE_DECLARE_string(engine_config_overrides);
 
 namespace speech {
 namespace tts {

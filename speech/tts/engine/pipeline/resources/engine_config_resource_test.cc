@@ -66,6 +66,24 @@ TEST_F(EngineConfigResourceTest, OverridesAreMergedIntoTheFile) {
   }
 }
 
+TEST_F(EngineConfigResourceTest, OverridesAreARegisteredFlag) {
+  base::CommandLineFlagInfo info;
+  ASSERT_TRUE(base::GetCommandLineFlagInfo("engine_config_overrides", &info));
+  EXPECT_EQ(info.type, "string");
+  EXPECT_EQ(info.default_value, "");
+  EXPECT_NE(info.description.find("Note that repeated fields will be added, not overwritten."),
+            std::string::npos);
+  EXPECT_NE(info.filename.find("speech/tts/engine/pipeline/resources/engine_config_resource"),
+            std::string::npos)
+      << info.filename;
+  base::SetCommandLineOption("engine_config_overrides", "textnorm { normalize_to_nfc: true }");
+  mirel::ResourceManager manager;
+  ASSERT_TRUE(BuildEntry(Entry("config", "engine.pb"), {dir_.path()}, &manager).ok());
+  const EngineConfig* config = nullptr;
+  ASSERT_TRUE(manager.Get<EngineConfig>("config", &config).ok());
+  EXPECT_TRUE(config->textnorm().normalize_to_nfc());
+}
+
 TEST_F(EngineConfigResourceTest, EveryConfigurationLoadedGetsTheOverrides) {
   FLAGS_engine_config_overrides = "textnorm { normalize_to_nfc: true }";
   mirel::ResourceManager manager;
