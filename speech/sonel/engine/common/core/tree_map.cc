@@ -256,6 +256,10 @@ void TreeMap::Merge(TreeMap* into, const TreeMap* from) {
 }
 
 bool TreeMap::Load(tts::FileResource* resource) {
+  if (resource == nullptr) {
+    SONEL_ERROR("No parameter file to load");
+    return false;
+  }
   References references;
   bool in_header = true;
   while (!resource->eof()) {

@@ -112,7 +112,7 @@ class TreeMap {
   // Adds the definitions of a parameter file, read from the resource's
   // current position to its end; a later definition of a path replaces an
   // earlier one. False after an ERROR line at the first line or reference
-  // that fails; what was stored before it stays.
+  // that fails (or for a null resource); what was stored before it stays.
   bool Load(tts::FileResource* resource);
   // Parses one line of definitions into `map`; "$" definitions are appended
   // to `references` (dropped when it is null).

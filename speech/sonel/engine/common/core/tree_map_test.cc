@@ -90,6 +90,7 @@ TEST(TreeMapTest, LoadsParameterFiles) {
 TEST(TreeMapTest, FailingLineIsNamed) {
   ScopedSonelLog log;
   TreeMap map;
+  EXPECT_FALSE(map.Load(nullptr));
   EXPECT_FALSE(LoadText("a 1;\nb ok;\nc 3;", &map));
   EXPECT_TRUE(log.Has("Failed to process tree map line \"b ok;\"")) << log.Text();
   EXPECT_FALSE(map.contains("c"));
