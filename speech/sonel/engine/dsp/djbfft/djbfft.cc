@@ -1,0 +1,596 @@
+#include "speech/sonel/engine/dsp/djbfft/djbfft.h"
+
+#include <array>
+#include <cstddef>
+
+namespace speech {
+namespace sonel {
+namespace dsp {
+namespace djbfft {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Tables, computed by the compiler.
+
+constexpr long double kPi = 3.141592653589793238462643383279502884L;
+
+// Taylor series of sin and cos, for 0 <= x <= pi/2: exact well beyond double
+// precision.
+constexpr long double SinSeries(long double x) {
+  long double term = x;
+  long double sum = x;
+  for (int i = 1; i < 30; ++i) {
+    term *= -x * x / ((2.0L * i) * (2.0L * i + 1.0L));
+    sum += term;
+  }
+  return sum;
+}
+
+constexpr long double CosSeries(long double x) {
+  long double term = 1.0L;
+  long double sum = 1.0L;
+  for (int i = 1; i < 30; ++i) {
+    term *= -x * x / ((2.0L * i - 1.0L) * (2.0L * i));
+    sum += term;
+  }
+  return sum;
+}
+
+constexpr unsigned RootCount(unsigned n) { return n <= 512 ? n / 4 - 1 : n / 8 - 1; }
+
+template <typename T, unsigned N>
+constexpr std::array<cmplx<T>, RootCount(N)> MakeRoots() {
+  std::array<cmplx<T>, RootCount(N)> roots{};
+  for (unsigned k = 1; k <= RootCount(N); ++k) {
+    const long double angle = 2.0L * kPi * k / N;
+    roots[k - 1] = cmplx<T>{static_cast<T>(CosSeries(angle)),
+                            static_cast<T>(SinSeries(angle))};
+  }
+  return roots;
+}
+
+// Position of frequency f in the djbfft order of n points.
+constexpr unsigned PositionOf(unsigned n, unsigned f) {
+  if (n <= 2) return f;
+  if (f % 2 == 0) return PositionOf(n / 2, f / 2);
+  if (f % 4 == 3) return n / 2 + PositionOf(n / 4, ((f + 1) / 4) % (n / 4));
+  return 3 * n / 4 + PositionOf(n / 4, (f - 1) / 4);
+}
+
+template <unsigned N>
+constexpr std::array<uint32_t, N> MakeComplexOrder() {
+  std::array<uint32_t, N> table{};
+  for (unsigned k = 0; k < N; ++k) table[k] = PositionOf(N, k);
+  return table;
+}
+
+// Float index of the pair holding bin k of a real transform of n samples,
+// negative when the pair holds its conjugate.
+constexpr int32_t RealEntry(unsigned n, unsigned k) {
+  if (k % 2 == 0) return RealEntry(n / 2, k / 2);
+  const unsigned q = n / 4;
+  if (k % 4 == 3) return static_cast<int32_t>(n / 2 + 2 * PositionOf(q, ((k + 1) / 4) % q));
+  return -static_cast<int32_t>(n / 2 + 2 * PositionOf(q, ((n - k + 1) / 4) % q));
+}
+
+template <unsigned N>
+constexpr std::array<int32_t, N / 2 - 1> MakeRealOrder() {
+  std::array<int32_t, N / 2 - 1> table{};
+  for (unsigned k = 1; k < N / 2; ++k) table[k - 1] = RealEntry(N, k);
+  return table;
+}
+
+template <typename T, unsigned N>
+struct Tables {
+  static constexpr std::array<cmplx<T>, RootCount(N)> kRoots = MakeRoots<T, N>();
+};
+
+template <unsigned N>
+struct OrderTables {
+  static constexpr std::array<uint32_t, N> kComplex = MakeComplexOrder<N>();
+  static constexpr std::array<int32_t, N / 2 - 1> kReal = MakeRealOrder<N>();
+};
+template <>
+struct OrderTables<2> {
+  static constexpr std::array<uint32_t, 2> kComplex = MakeComplexOrder<2>();
+};
+
+template <typename T>
+constexpr T kSqrtHalf = static_cast<T>(0.70710678118654752440L);
+template <>
+constexpr float kSqrtHalf<float> = 0.70710677f;
+
+// The root of the 8-point stage, which has no table of its own.
+template <typename T>
+constexpr cmplx<T> kRoots8[1] = {{kSqrtHalf<T>, kSqrtHalf<T>}};
+
+template <typename T, unsigned N>
+inline const cmplx<T>* Roots() {
+  if constexpr (N <= 4) {
+    return nullptr;
+  } else if constexpr (N == 8) {
+    return kRoots8<T>;
+  } else {
+    return Tables<T, N>::kRoots.data();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Stages. `quarter` is N/4; the roots are those of the table of size N.
+
+// Calls f(k, w_re, w_im) for k = 1 .. quarter - 1 with w_k = e^(2 pi i k/N).
+template <typename T, typename F>
+inline __attribute__((always_inline)) void ForEachRoot(const cmplx<T>* roots,
+                                                       unsigned quarter, F&& f) {
+  if (quarter <= 128) {
+    for (unsigned k = 1; k < quarter; ++k) f(k, roots[k - 1].re, roots[k - 1].im);
+    return;
+  }
+  const unsigned eighth = quarter / 2;
+  for (unsigned k = 1; k < eighth; ++k) f(k, roots[k - 1].re, roots[k - 1].im);
+  f(eighth, kSqrtHalf<T>, kSqrtHalf<T>);
+  for (unsigned k = eighth + 1; k < quarter; ++k) {
+    const cmplx<T>& r = roots[quarter - k - 1];
+    f(k, r.im, r.re);
+  }
+}
+
+template <typename T>
+inline __attribute__((always_inline)) void ComplexPass(cmplx<T>* a, const cmplx<T>* roots,
+                                                       unsigned quarter) {
+  cmplx<T>* b = a + quarter;
+  cmplx<T>* c = a + 2 * quarter;
+  cmplx<T>* d = a + 3 * quarter;
+  auto step = [&](unsigned k, T wr, T wi) __attribute__((always_inline)) {
+    const T a_re = a[k].re, a_im = a[k].im, b_re = b[k].re, b_im = b[k].im;
+    const T c_re = c[k].re, c_im = c[k].im, d_re = d[k].re, d_im = d[k].im;
+    const T t_re = a_re - c_re, t_im = a_im - c_im;
+    const T u_re = b_re - d_re, u_im = b_im - d_im;
+    a[k].re = a_re + c_re;
+    a[k].im = a_im + c_im;
+    b[k].re = b_re + d_re;
+    b[k].im = b_im + d_im;
+    // (t + iu) w and (t - iu) conj(w).
+    const T p_re = t_re - u_im, p_im = t_im + u_re;
+    const T q_re = t_re + u_im, q_im = t_im - u_re;
+    c[k].re = p_re * wr - p_im * wi;
+    c[k].im = p_re * wi + p_im * wr;
+    d[k].re = q_re * wr + q_im * wi;
+    d[k].im = q_im * wr - q_re * wi;
+  };
+  step(0, T(1), T(0));
+  ForEachRoot<T>(roots, quarter, step);
+}
+
+template <typename T>
+inline __attribute__((always_inline)) void ComplexUnpass(cmplx<T>* a, const cmplx<T>* roots,
+                                                         unsigned quarter) {
+  cmplx<T>* b = a + quarter;
+  cmplx<T>* c = a + 2 * quarter;
+  cmplx<T>* d = a + 3 * quarter;
+  auto step = [&](unsigned k, T wr, T wi) __attribute__((always_inline)) {
+    // c conj(w) and d w.
+    const T p_re = c[k].re * wr + c[k].im * wi, p_im = c[k].im * wr - c[k].re * wi;
+    const T q_re = d[k].re * wr - d[k].im * wi, q_im = d[k].re * wi + d[k].im * wr;
+    const T s_re = p_re + q_re, s_im = p_im + q_im;  // 2t
+    const T e_re = p_re - q_re, e_im = p_im - q_im;  // 2iu
+    const T a_re = a[k].re, a_im = a[k].im, b_re = b[k].re, b_im = b[k].im;
+    a[k].re = a_re + s_re;
+    a[k].im = a_im + s_im;
+    c[k].re = a_re - s_re;
+    c[k].im = a_im - s_im;
+    b[k].re = b_re + e_im;
+    b[k].im = b_im - e_re;
+    d[k].re = b_re - e_im;
+    d[k].im = b_im + e_re;
+  };
+  step(0, T(1), T(0));
+  ForEachRoot<T>(roots, quarter, step);
+}
+
+// Real stage on N floats (quarter = N/4 pairs per half).
+template <typename T>
+inline __attribute__((always_inline)) void RealPass(T* a, const cmplx<T>* roots,
+                                                    unsigned quarter) {
+  T* h = a + 2 * quarter;
+  auto step = [&](unsigned m, T wr, T wi) __attribute__((always_inline)) {
+    const T x0 = a[2 * m], x2 = a[2 * m + 1], x1 = h[2 * m], x3 = h[2 * m + 1];
+    a[2 * m] = x0 + x2;
+    a[2 * m + 1] = x1 + x3;
+    const T z_re = x0 - x2, z_im = x1 - x3;
+    h[2 * m] = z_re * wr - z_im * wi;
+    h[2 * m + 1] = z_re * wi + z_im * wr;
+  };
+  step(0, T(1), T(0));
+  ForEachRoot<T>(roots, quarter, step);
+}
+
+template <typename T>
+inline __attribute__((always_inline)) void RealUnpass(T* a, const cmplx<T>* roots,
+                                                      unsigned quarter) {
+  T* h = a + 2 * quarter;
+  auto step = [&](unsigned m, T wr, T wi) __attribute__((always_inline)) {
+    const T y0 = a[2 * m], y1 = a[2 * m + 1];
+    const T z_re = h[2 * m] * wr + h[2 * m + 1] * wi;
+    const T z_im = h[2 * m + 1] * wr - h[2 * m] * wi;
+    a[2 * m] = y0 + z_re;
+    a[2 * m + 1] = y0 - z_re;
+    h[2 * m] = y1 + z_im;
+    h[2 * m + 1] = y1 - z_im;
+  };
+  step(0, T(1), T(0));
+  ForEachRoot<T>(roots, quarter, step);
+}
+
+// ---------------------------------------------------------------------------
+// Transforms by size. Small sizes are inlined into straight-line code.
+
+// Sizes up to kInlineSize are expanded into straight-line code inside their
+// callers; larger sizes stay separate functions.
+constexpr unsigned kInlineSize = 64;
+
+template <typename T, unsigned N>
+struct Complex;
+template <typename T, unsigned N>
+struct Real;
+
+template <typename T, unsigned N>
+__attribute__((noinline)) void ComplexForwardCall(cmplx<T>* a);
+template <typename T, unsigned N>
+__attribute__((noinline)) void ComplexInverseCall(cmplx<T>* a);
+template <typename T, unsigned N>
+__attribute__((noinline)) void RealForwardCall(T* a);
+template <typename T, unsigned N>
+__attribute__((noinline)) void RealInverseCall(T* a);
+
+template <typename T, unsigned N>
+inline __attribute__((always_inline)) void ComplexForward(cmplx<T>* a) {
+  if constexpr (N <= kInlineSize) {
+    Complex<T, N>::Forward(a);
+  } else {
+    ComplexForwardCall<T, N>(a);
+  }
+}
+template <typename T, unsigned N>
+inline __attribute__((always_inline)) void ComplexInverse(cmplx<T>* a) {
+  if constexpr (N <= kInlineSize) {
+    Complex<T, N>::Inverse(a);
+  } else {
+    ComplexInverseCall<T, N>(a);
+  }
+}
+template <typename T, unsigned N>
+inline __attribute__((always_inline)) void RealForward(T* a) {
+  if constexpr (N <= kInlineSize) {
+    Real<T, N>::Forward(a);
+  } else {
+    RealForwardCall<T, N>(a);
+  }
+}
+template <typename T, unsigned N>
+inline __attribute__((always_inline)) void RealInverse(T* a) {
+  if constexpr (N <= kInlineSize) {
+    Real<T, N>::Inverse(a);
+  } else {
+    RealInverseCall<T, N>(a);
+  }
+}
+
+template <typename T, unsigned N>
+struct Complex {
+  static inline __attribute__((always_inline)) void Forward(cmplx<T>* a) {
+    if constexpr (N == 2) {
+      const cmplx<T> x = a[0], y = a[1];
+      a[0] = {x.re + y.re, x.im + y.im};
+      a[1] = {x.re - y.re, x.im - y.im};
+    } else if constexpr (N > 2) {
+      ComplexPass<T>(a, Roots<T, N>(), N / 4);
+      ComplexForward<T, N / 4>(a + N / 2);
+      ComplexForward<T, N / 4>(a + 3 * N / 4);
+      ComplexForward<T, N / 2>(a);
+    }
+  }
+  static inline __attribute__((always_inline)) void Inverse(cmplx<T>* a) {
+    if constexpr (N == 2) {
+      Forward(a);
+    } else if constexpr (N > 2) {
+      ComplexInverse<T, N / 2>(a);
+      ComplexInverse<T, N / 4>(a + N / 2);
+      ComplexInverse<T, N / 4>(a + 3 * N / 4);
+      ComplexUnpass<T>(a, Roots<T, N>(), N / 4);
+    }
+  }
+};
+
+template <typename T, unsigned N>
+struct Real {
+  static inline __attribute__((always_inline)) void Forward(T* a) {
+    if constexpr (N == 2) {
+      const T x = a[0], y = a[1];
+      a[0] = x + y;
+      a[1] = x - y;
+    } else if constexpr (N > 2) {
+      RealPass<T>(a, Roots<T, N>(), N / 4);
+      RealForward<T, N / 2>(a);
+      ComplexForward<T, N / 4>(reinterpret_cast<cmplx<T>*>(a + N / 2));
+    }
+  }
+  static inline __attribute__((always_inline)) void Inverse(T* a) {
+    if constexpr (N == 2) {
+      Forward(a);
+    } else if constexpr (N > 2) {
+      ComplexInverse<T, N / 4>(reinterpret_cast<cmplx<T>*>(a + N / 2));
+      RealInverse<T, N / 2>(a);
+      RealUnpass<T>(a, Roots<T, N>(), N / 4);
+    }
+  }
+};
+
+template <typename T, unsigned N>
+void ComplexForwardCall(cmplx<T>* a) {
+  Complex<T, N>::Forward(a);
+}
+template <typename T, unsigned N>
+void ComplexInverseCall(cmplx<T>* a) {
+  Complex<T, N>::Inverse(a);
+}
+template <typename T, unsigned N>
+void RealForwardCall(T* a) {
+  Real<T, N>::Forward(a);
+}
+template <typename T, unsigned N>
+void RealInverseCall(T* a) {
+  Real<T, N>::Inverse(a);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Named tables.
+
+#define SONEL_DJBFFT_DEFINE_ROOTS(N)                                        \
+  const cmplx<float>* const fftc4_roots##N##_ = Tables<float, N>::kRoots.data(); \
+  const cmplx<double>* const fftc8_roots##N##_ = Tables<double, N>::kRoots.data();
+SONEL_DJBFFT_DEFINE_ROOTS(16)
+SONEL_DJBFFT_DEFINE_ROOTS(32)
+SONEL_DJBFFT_DEFINE_ROOTS(64)
+SONEL_DJBFFT_DEFINE_ROOTS(128)
+SONEL_DJBFFT_DEFINE_ROOTS(256)
+SONEL_DJBFFT_DEFINE_ROOTS(512)
+SONEL_DJBFFT_DEFINE_ROOTS(1024)
+SONEL_DJBFFT_DEFINE_ROOTS(2048)
+SONEL_DJBFFT_DEFINE_ROOTS(4096)
+SONEL_DJBFFT_DEFINE_ROOTS(8192)
+#undef SONEL_DJBFFT_DEFINE_ROOTS
+
+#define SONEL_DJBFFT_DEFINE_ORDER(N) \
+  const uint32_t* const map_djb2mat_c##N = OrderTables<N>::kComplex.data();
+#define SONEL_DJBFFT_DEFINE_REAL_ORDER(N) \
+  const int32_t* const map_djb2mat_r##N = OrderTables<N>::kReal.data();
+SONEL_DJBFFT_DEFINE_ORDER(2)
+SONEL_DJBFFT_DEFINE_ORDER(4)
+SONEL_DJBFFT_DEFINE_ORDER(8)
+SONEL_DJBFFT_DEFINE_ORDER(16)
+SONEL_DJBFFT_DEFINE_ORDER(32)
+SONEL_DJBFFT_DEFINE_ORDER(64)
+SONEL_DJBFFT_DEFINE_ORDER(128)
+SONEL_DJBFFT_DEFINE_ORDER(256)
+SONEL_DJBFFT_DEFINE_ORDER(512)
+SONEL_DJBFFT_DEFINE_ORDER(1024)
+SONEL_DJBFFT_DEFINE_ORDER(2048)
+SONEL_DJBFFT_DEFINE_ORDER(4096)
+SONEL_DJBFFT_DEFINE_ORDER(8192)
+SONEL_DJBFFT_DEFINE_REAL_ORDER(4)
+SONEL_DJBFFT_DEFINE_REAL_ORDER(8)
+SONEL_DJBFFT_DEFINE_REAL_ORDER(16)
+SONEL_DJBFFT_DEFINE_REAL_ORDER(32)
+SONEL_DJBFFT_DEFINE_REAL_ORDER(64)
+SONEL_DJBFFT_DEFINE_REAL_ORDER(128)
+SONEL_DJBFFT_DEFINE_REAL_ORDER(256)
+SONEL_DJBFFT_DEFINE_REAL_ORDER(512)
+SONEL_DJBFFT_DEFINE_REAL_ORDER(1024)
+SONEL_DJBFFT_DEFINE_REAL_ORDER(2048)
+SONEL_DJBFFT_DEFINE_REAL_ORDER(4096)
+SONEL_DJBFFT_DEFINE_REAL_ORDER(8192)
+#undef SONEL_DJBFFT_DEFINE_ORDER
+#undef SONEL_DJBFFT_DEFINE_REAL_ORDER
+
+const uint32_t* ComplexOrderTable(unsigned n) {
+  switch (n) {
+    case 2: return map_djb2mat_c2;
+    case 4: return map_djb2mat_c4;
+    case 8: return map_djb2mat_c8;
+    case 16: return map_djb2mat_c16;
+    case 32: return map_djb2mat_c32;
+    case 64: return map_djb2mat_c64;
+    case 128: return map_djb2mat_c128;
+    case 256: return map_djb2mat_c256;
+    case 512: return map_djb2mat_c512;
+    case 1024: return map_djb2mat_c1024;
+    case 2048: return map_djb2mat_c2048;
+    case 4096: return map_djb2mat_c4096;
+    case 8192: return map_djb2mat_c8192;
+    default: return nullptr;
+  }
+}
+
+const int32_t* RealOrderTable(unsigned n) {
+  switch (n) {
+    case 4: return map_djb2mat_r4;
+    case 8: return map_djb2mat_r8;
+    case 16: return map_djb2mat_r16;
+    case 32: return map_djb2mat_r32;
+    case 64: return map_djb2mat_r64;
+    case 128: return map_djb2mat_r128;
+    case 256: return map_djb2mat_r256;
+    case 512: return map_djb2mat_r512;
+    case 1024: return map_djb2mat_r1024;
+    case 2048: return map_djb2mat_r2048;
+    case 4096: return map_djb2mat_r4096;
+    case 8192: return map_djb2mat_r8192;
+    default: return nullptr;
+  }
+}
+
+template <typename T>
+const cmplx<T>* RootTable(unsigned n) {
+  switch (n) {
+    case 16: return Roots<T, 16>();
+    case 32: return Roots<T, 32>();
+    case 64: return Roots<T, 64>();
+    case 128: return Roots<T, 128>();
+    case 256: return Roots<T, 256>();
+    case 512: return Roots<T, 512>();
+    case 1024: return Roots<T, 1024>();
+    case 2048: return Roots<T, 2048>();
+    case 4096: return Roots<T, 4096>();
+    case 8192: return Roots<T, 8192>();
+    default: return nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Public kernels.
+
+template <typename T, unsigned N>
+void DJBFFT<T, N>::FFT(cmplx<T>* a) {
+  ComplexForward<T, N>(a);
+}
+template <typename T, unsigned N>
+void DJBFFT<T, N>::InvFFT(cmplx<T>* a) {
+  ComplexInverse<T, N>(a);
+}
+template <typename T, unsigned N>
+void DJBFFT<T, N>::FFT(T* x) {
+  RealForward<T, N>(x);
+}
+template <typename T, unsigned N>
+void DJBFFT<T, N>::InvFFT(T* x) {
+  RealInverse<T, N>(x);
+}
+
+// The stage functions take the size as a run-time value; each call is
+// dispatched to the stage compiled for that size.
+template <typename T>
+void fftc4_pass_(cmplx<T>* a, const cmplx<T>* roots, unsigned n) {
+  ComplexPass<T>(a, roots, 2 * n);
+}
+template <typename T>
+void fftc4_unpass_(cmplx<T>* a, const cmplx<T>* roots, unsigned n) {
+  ComplexUnpass<T>(a, roots, 2 * n);
+}
+template <typename T>
+void fftr4_pass_(T* a, const cmplx<T>* roots, unsigned n) {
+  RealPass<T>(a, roots, 2 * n);
+}
+template <typename T>
+void fftr4_passbig_(T* a, const cmplx<T>* roots, unsigned n) {
+  RealPass<T>(a, roots, 2 * n);
+}
+template <typename T>
+void fftr4_unpass_(T* a, const cmplx<T>* roots, unsigned n) {
+  RealUnpass<T>(a, roots, 2 * n);
+}
+template <typename T>
+void fftr4_unpassbig_(T* a, const cmplx<T>* roots, unsigned n) {
+  RealUnpass<T>(a, roots, 2 * n);
+}
+
+template <typename T>
+bool compact2djb(const cmplx<T>* in, unsigned n, T* out) {
+  if (n == 2) {
+    const T c = T(1) / T(2);
+    out[0] = c * in[0].re;
+    out[1] = c * in[0].im;
+    return true;
+  }
+  const int32_t* table = RealOrderTable(n);
+  if (table == nullptr) return false;
+  const T c = T(1) / static_cast<T>(n);
+  const T c2 = 2 * c;
+  out[0] = c * in[0].re;
+  out[1] = c * in[0].im;
+  for (unsigned k = 1; k < n / 2; ++k) {
+    const int32_t p = table[k - 1];
+    if (p >= 1) {
+      out[p] = c2 * in[k].re;
+      out[p + 1] = c2 * in[k].im;
+    } else {
+      out[-p] = c2 * in[k].re;
+      out[1 - p] = -c2 * in[k].im;
+    }
+  }
+  return true;
+}
+
+template <unsigned N>
+void RealFFT(const float* in, cmplx<float>* out) {
+  alignas(16) float work[N];
+  for (unsigned i = 0; i < N / 2; ++i) {
+    work[2 * i] = in[i];
+    work[2 * i + 1] = in[i + N / 2];
+  }
+  RealForward<float, N>(work);
+  const int32_t* table = OrderTables<N>::kReal.data();
+  out[0] = {work[0], work[1]};
+  for (unsigned k = 1; k < N / 2; ++k) {
+    const int32_t p = table[k - 1];
+    if (p > 0) {
+      out[k] = {work[p], work[p + 1]};
+    } else {
+      out[k] = {work[-p], -work[1 - p]};
+    }
+  }
+}
+
+template <unsigned N>
+void RealInvFFT(const cmplx<float>* in, float* out) {
+  alignas(16) float work[N];
+  compact2djb<float>(in, N, work);
+  RealInverse<float, N>(work);
+  for (unsigned i = 0; i < N / 2; ++i) {
+    out[i] = work[2 * i];
+    out[i + N / 2] = work[2 * i + 1];
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Instances.
+
+#define SONEL_DJBFFT_INSTANTIATE_SIZE(T, N) template struct DJBFFT<T, N>;
+#define SONEL_DJBFFT_INSTANTIATE(T)                                             \
+  SONEL_DJBFFT_INSTANTIATE_SIZE(T, 2)                                           \
+  SONEL_DJBFFT_INSTANTIATE_SIZE(T, 4)                                           \
+  SONEL_DJBFFT_INSTANTIATE_SIZE(T, 8)                                           \
+  SONEL_DJBFFT_INSTANTIATE_SIZE(T, 16)                                          \
+  SONEL_DJBFFT_INSTANTIATE_SIZE(T, 32)                                          \
+  SONEL_DJBFFT_INSTANTIATE_SIZE(T, 64)                                          \
+  SONEL_DJBFFT_INSTANTIATE_SIZE(T, 128)                                         \
+  SONEL_DJBFFT_INSTANTIATE_SIZE(T, 256)                                         \
+  SONEL_DJBFFT_INSTANTIATE_SIZE(T, 512)                                         \
+  SONEL_DJBFFT_INSTANTIATE_SIZE(T, 1024)                                        \
+  SONEL_DJBFFT_INSTANTIATE_SIZE(T, 2048)                                        \
+  SONEL_DJBFFT_INSTANTIATE_SIZE(T, 4096)                                        \
+  SONEL_DJBFFT_INSTANTIATE_SIZE(T, 8192)                                        \
+  template const cmplx<T>* RootTable<T>(unsigned);                              \
+  template void fftc4_pass_<T>(cmplx<T>*, const cmplx<T>*, unsigned);           \
+  template void fftc4_unpass_<T>(cmplx<T>*, const cmplx<T>*, unsigned);         \
+  template void fftr4_pass_<T>(T*, const cmplx<T>*, unsigned);                  \
+  template void fftr4_passbig_<T>(T*, const cmplx<T>*, unsigned);               \
+  template void fftr4_unpass_<T>(T*, const cmplx<T>*, unsigned);                \
+  template void fftr4_unpassbig_<T>(T*, const cmplx<T>*, unsigned);             \
+  template bool compact2djb<T>(const cmplx<T>*, unsigned, T*);
+SONEL_DJBFFT_INSTANTIATE(float)
+SONEL_DJBFFT_INSTANTIATE(double)
+#undef SONEL_DJBFFT_INSTANTIATE
+#undef SONEL_DJBFFT_INSTANTIATE_SIZE
+
+template void RealFFT<1024>(const float*, cmplx<float>*);
+template void RealFFT<2048>(const float*, cmplx<float>*);
+template void RealInvFFT<1024>(const cmplx<float>*, float*);
+template void RealInvFFT<2048>(const cmplx<float>*, float*);
+
+}  // namespace djbfft
+}  // namespace dsp
+}  // namespace sonel
+}  // namespace speech
