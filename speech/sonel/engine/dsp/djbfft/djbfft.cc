@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 namespace speech {
 namespace sonel {
@@ -80,9 +82,26 @@ constexpr std::array<int32_t, N / 2 - 1> MakeRealOrder() {
   return table;
 }
 
+// Every root w_k, k = 0 .. N/4 - 1, for the vectorised stages.
+template <unsigned N>
+constexpr std::array<cmplx<float>, N / 4> MakeFullRoots() {
+  std::array<cmplx<float>, N / 4> roots{};
+  for (unsigned k = 0; k < N / 4; ++k) {
+    const long double angle = 2.0L * kPi * k / N;
+    roots[k] = cmplx<float>{static_cast<float>(CosSeries(angle)),
+                            static_cast<float>(SinSeries(angle))};
+  }
+  return roots;
+}
+
 template <typename T, unsigned N>
 struct Tables {
   static constexpr std::array<cmplx<T>, RootCount(N)> kRoots = MakeRoots<T, N>();
+};
+
+template <unsigned N>
+struct FullRoots {
+  static constexpr std::array<cmplx<float>, N / 4> kRoots = MakeFullRoots<N>();
 };
 
 template <unsigned N>
@@ -223,7 +242,144 @@ inline __attribute__((always_inline)) void RealUnpass(T* a, const cmplx<T>* root
 }
 
 // ---------------------------------------------------------------------------
-// Transforms by size. Small sizes are inlined into straight-line code.
+// Single-precision stages on two complex values at a time (N >= 8), over the
+// full root list of the size. Vector extensions map onto SSE and NEON alike.
+
+typedef float Float4 __attribute__((vector_size(16)));
+
+inline __attribute__((always_inline)) Float4 Load4(const float* p) {
+  Float4 v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
+}
+inline __attribute__((always_inline)) void Store4(float* p, Float4 v) {
+  std::memcpy(p, &v, sizeof(v));
+}
+// (re, im) -> (im, re) in both halves.
+inline __attribute__((always_inline)) Float4 SwapPairs(Float4 v) {
+  return __builtin_shufflevector(v, v, 1, 0, 3, 2);
+}
+
+constexpr Float4 kMinusPlus = {-1.0f, 1.0f, -1.0f, 1.0f};
+
+// The roots of k and k + 1: real parts in both slots of each value, and
+// imaginary parts with the sign pattern of kMinusPlus.
+struct RootPair {
+  Float4 re;
+  Float4 im;
+};
+inline __attribute__((always_inline)) RootPair LoadRoots(const cmplx<float>* roots, unsigned k) {
+  const Float4 w = Load4(&roots[k].re);
+  return {__builtin_shufflevector(w, w, 0, 0, 2, 2),
+          __builtin_shufflevector(w, w, 1, 1, 3, 3) * kMinusPlus};
+}
+
+inline __attribute__((always_inline)) void ComplexPassFloat4(float* a, const cmplx<float>* roots,
+                                                             unsigned quarter) {
+  float* __restrict__ pa = a;
+  float* __restrict__ pb = a + 2 * quarter;
+  float* __restrict__ pc = a + 4 * quarter;
+  float* __restrict__ pd = a + 6 * quarter;
+  for (unsigned k = 0; k < quarter; k += 2) {
+    const RootPair w = LoadRoots(roots, k);
+    const Float4 va = Load4(pa + 2 * k), vb = Load4(pb + 2 * k);
+    const Float4 vc = Load4(pc + 2 * k), vd = Load4(pd + 2 * k);
+    Store4(pa + 2 * k, va + vc);
+    Store4(pb + 2 * k, vb + vd);
+    const Float4 t = va - vc;
+    const Float4 iu = SwapPairs(vb - vd) * kMinusPlus;  // i * (b - d)
+    const Float4 p = t + iu, q = t - iu;
+    Store4(pc + 2 * k, p * w.re + SwapPairs(p) * w.im);  // p * w
+    Store4(pd + 2 * k, q * w.re - SwapPairs(q) * w.im);  // q * conj(w)
+  }
+}
+
+inline __attribute__((always_inline)) void ComplexUnpassFloat4(float* a, const cmplx<float>* roots,
+                                                               unsigned quarter) {
+  float* __restrict__ pa = a;
+  float* __restrict__ pb = a + 2 * quarter;
+  float* __restrict__ pc = a + 4 * quarter;
+  float* __restrict__ pd = a + 6 * quarter;
+  for (unsigned k = 0; k < quarter; k += 2) {
+    const RootPair w = LoadRoots(roots, k);
+    const Float4 vc = Load4(pc + 2 * k), vd = Load4(pd + 2 * k);
+    const Float4 p = vc * w.re - SwapPairs(vc) * w.im;  // c * conj(w)
+    const Float4 q = vd * w.re + SwapPairs(vd) * w.im;  // d * w
+    const Float4 sum = p + q;
+    const Float4 ie = SwapPairs(p - q) * kMinusPlus;  // i * (p - q)
+    const Float4 va = Load4(pa + 2 * k), vb = Load4(pb + 2 * k);
+    Store4(pa + 2 * k, va + sum);
+    Store4(pc + 2 * k, va - sum);
+    Store4(pb + 2 * k, vb - ie);
+    Store4(pd + 2 * k, vb + ie);
+  }
+}
+
+inline __attribute__((always_inline)) void RealPassFloat4(float* a, const cmplx<float>* roots,
+                                                          unsigned quarter) {
+  float* __restrict__ lo = a;
+  float* __restrict__ hi = a + 2 * quarter;
+  for (unsigned m = 0; m < quarter; m += 2) {
+    const RootPair w = LoadRoots(roots, m);
+    const Float4 l = Load4(lo + 2 * m), h = Load4(hi + 2 * m);
+    const Float4 even = __builtin_shufflevector(l, h, 0, 4, 2, 6);  // x[m], x[m + N/4]
+    const Float4 odd = __builtin_shufflevector(l, h, 1, 5, 3, 7);   // x[m + N/2], x[m + 3N/4]
+    Store4(lo + 2 * m, even + odd);
+    const Float4 z = even - odd;
+    Store4(hi + 2 * m, z * w.re + SwapPairs(z) * w.im);
+  }
+}
+
+inline __attribute__((always_inline)) void RealUnpassFloat4(float* a, const cmplx<float>* roots,
+                                                            unsigned quarter) {
+  float* __restrict__ lo = a;
+  float* __restrict__ hi = a + 2 * quarter;
+  for (unsigned m = 0; m < quarter; m += 2) {
+    const RootPair w = LoadRoots(roots, m);
+    const Float4 y = Load4(lo + 2 * m), h = Load4(hi + 2 * m);
+    const Float4 z = h * w.re - SwapPairs(h) * w.im;  // h * conj(w)
+    const Float4 sum = y + z, diff = y - z;
+    Store4(lo + 2 * m, __builtin_shufflevector(sum, diff, 0, 4, 2, 6));
+    Store4(hi + 2 * m, __builtin_shufflevector(sum, diff, 1, 5, 3, 7));
+  }
+}
+
+// The stage of a transform of N points: vectorised for float from N = 8.
+template <typename T, unsigned N>
+inline __attribute__((always_inline)) void ComplexStage(cmplx<T>* a) {
+  if constexpr (std::is_same_v<T, float> && N >= 8) {
+    ComplexPassFloat4(&a[0].re, FullRoots<N>::kRoots.data(), N / 4);
+  } else {
+    ComplexPass<T>(a, Roots<T, N>(), N / 4);
+  }
+}
+template <typename T, unsigned N>
+inline __attribute__((always_inline)) void ComplexUnstage(cmplx<T>* a) {
+  if constexpr (std::is_same_v<T, float> && N >= 8) {
+    ComplexUnpassFloat4(&a[0].re, FullRoots<N>::kRoots.data(), N / 4);
+  } else {
+    ComplexUnpass<T>(a, Roots<T, N>(), N / 4);
+  }
+}
+template <typename T, unsigned N>
+inline __attribute__((always_inline)) void RealStage(T* a) {
+  if constexpr (std::is_same_v<T, float> && N >= 8) {
+    RealPassFloat4(a, FullRoots<N>::kRoots.data(), N / 4);
+  } else {
+    RealPass<T>(a, Roots<T, N>(), N / 4);
+  }
+}
+template <typename T, unsigned N>
+inline __attribute__((always_inline)) void RealUnstage(T* a) {
+  if constexpr (std::is_same_v<T, float> && N >= 8) {
+    RealUnpassFloat4(a, FullRoots<N>::kRoots.data(), N / 4);
+  } else {
+    RealUnpass<T>(a, Roots<T, N>(), N / 4);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Transforms by size.
 
 // Sizes up to kInlineSize are expanded into straight-line code inside their
 // callers; larger sizes stay separate functions.
@@ -284,7 +440,7 @@ struct Complex {
       a[0] = {x.re + y.re, x.im + y.im};
       a[1] = {x.re - y.re, x.im - y.im};
     } else if constexpr (N > 2) {
-      ComplexPass<T>(a, Roots<T, N>(), N / 4);
+      ComplexStage<T, N>(a);
       ComplexForward<T, N / 4>(a + N / 2);
       ComplexForward<T, N / 4>(a + 3 * N / 4);
       ComplexForward<T, N / 2>(a);
@@ -297,7 +453,7 @@ struct Complex {
       ComplexInverse<T, N / 2>(a);
       ComplexInverse<T, N / 4>(a + N / 2);
       ComplexInverse<T, N / 4>(a + 3 * N / 4);
-      ComplexUnpass<T>(a, Roots<T, N>(), N / 4);
+      ComplexUnstage<T, N>(a);
     }
   }
 };
@@ -310,7 +466,7 @@ struct Real {
       a[0] = x + y;
       a[1] = x - y;
     } else if constexpr (N > 2) {
-      RealPass<T>(a, Roots<T, N>(), N / 4);
+      RealStage<T, N>(a);
       RealForward<T, N / 2>(a);
       ComplexForward<T, N / 4>(reinterpret_cast<cmplx<T>*>(a + N / 2));
     }
@@ -321,7 +477,7 @@ struct Real {
     } else if constexpr (N > 2) {
       ComplexInverse<T, N / 4>(reinterpret_cast<cmplx<T>*>(a + N / 2));
       RealInverse<T, N / 2>(a);
-      RealUnpass<T>(a, Roots<T, N>(), N / 4);
+      RealUnstage<T, N>(a);
     }
   }
 };
@@ -512,16 +668,15 @@ bool compact2djb(const cmplx<T>* in, unsigned n, T* out) {
   out[1] = c * in[0].im;
   for (unsigned k = 1; k < n / 2; ++k) {
     const int32_t p = table[k - 1];
-    if (p >= 1) {
-      out[p] = c2 * in[k].re;
-      out[p + 1] = c2 * in[k].im;
-    } else {
-      out[-p] = c2 * in[k].re;
-      out[1 - p] = -c2 * in[k].im;
-    }
+    const int32_t index = p < 0 ? -p : p;
+    out[index] = c2 * in[k].re;
+    out[index + 1] = (p < 0 ? -c2 : c2) * in[k].im;
   }
   return true;
 }
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "RealFFT flips sign bits of little-endian float pairs");
 
 template <unsigned N>
 void RealFFT(const float* in, cmplx<float>* out) {
@@ -533,13 +688,16 @@ void RealFFT(const float* in, cmplx<float>* out) {
   RealForward<float, N>(work);
   const int32_t* table = OrderTables<N>::kReal.data();
   out[0] = {work[0], work[1]};
+  // Branch-free: each bin moves as one 64-bit word, and a conjugate only
+  // flips the sign bit of its imaginary part (the signs of the table follow
+  // no pattern a branch predictor learns).
   for (unsigned k = 1; k < N / 2; ++k) {
     const int32_t p = table[k - 1];
-    if (p > 0) {
-      out[k] = {work[p], work[p + 1]};
-    } else {
-      out[k] = {work[-p], -work[1 - p]};
-    }
+    const int32_t index = p < 0 ? -p : p;
+    uint64_t bits;
+    std::memcpy(&bits, &work[index], sizeof(bits));
+    bits ^= static_cast<uint64_t>(p < 0) << 63;
+    std::memcpy(&out[k], &bits, sizeof(bits));
   }
 }
 
