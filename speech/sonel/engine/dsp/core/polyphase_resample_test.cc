@@ -103,7 +103,7 @@ TEST(PolyphaseResampleTest, PassBandRippleAndStopBandAttenuation) {
     highest = std::max(highest, gain);
   }
   const double ripple_db = 20 * std::log10(highest / lowest);
-  EXPECT_LT(ripple_db, 0.05) << lowest << " " << highest;
+  EXPECT_LT(ripple_db, 0.01) << lowest << " " << highest;
   EXPECT_NEAR(lowest, 1.0, 0.01);
 
   // 20 kHz to 16 kHz: new Nyquist 8000 Hz, pass band up to 7875 Hz.
