@@ -82,14 +82,21 @@ constexpr std::array<int32_t, N / 2 - 1> MakeRealOrder() {
   return table;
 }
 
-// Every root w_k, k = 0 .. N/4 - 1, for the vectorised stages.
+// Every root w_k, k = 0 .. N/4 - 1, laid out for the vectorised stages: per
+// pair (k, k + 1) eight floats, (re_k, re_k, re_k+1, re_k+1) and
+// (-im_k, im_k, -im_k+1, im_k+1).
 template <unsigned N>
-constexpr std::array<cmplx<float>, N / 4> MakeFullRoots() {
-  std::array<cmplx<float>, N / 4> roots{};
+constexpr std::array<float, N> MakeFullRoots() {
+  std::array<float, N> roots{};
   for (unsigned k = 0; k < N / 4; ++k) {
     const long double angle = 2.0L * kPi * k / N;
-    roots[k] = cmplx<float>{static_cast<float>(CosSeries(angle)),
-                            static_cast<float>(SinSeries(angle))};
+    const float re = static_cast<float>(CosSeries(angle));
+    const float im = static_cast<float>(SinSeries(angle));
+    const unsigned base = 8 * (k / 2) + 2 * (k % 2);
+    roots[base] = re;
+    roots[base + 1] = re;
+    roots[base + 4] = -im;
+    roots[base + 5] = im;
   }
   return roots;
 }
@@ -101,7 +108,7 @@ struct Tables {
 
 template <unsigned N>
 struct FullRoots {
-  static constexpr std::array<cmplx<float>, N / 4> kRoots = MakeFullRoots<N>();
+  static constexpr std::array<float, N> kRoots = MakeFullRoots<N>();
 };
 
 template <unsigned N>
@@ -262,19 +269,17 @@ inline __attribute__((always_inline)) Float4 SwapPairs(Float4 v) {
 
 constexpr Float4 kMinusPlus = {-1.0f, 1.0f, -1.0f, 1.0f};
 
-// The roots of k and k + 1: real parts in both slots of each value, and
-// imaginary parts with the sign pattern of kMinusPlus.
+// The roots of k and k + 1 (k even): real parts in both slots of each value,
+// and imaginary parts with the sign pattern of kMinusPlus.
 struct RootPair {
   Float4 re;
   Float4 im;
 };
-inline __attribute__((always_inline)) RootPair LoadRoots(const cmplx<float>* roots, unsigned k) {
-  const Float4 w = Load4(&roots[k].re);
-  return {__builtin_shufflevector(w, w, 0, 0, 2, 2),
-          __builtin_shufflevector(w, w, 1, 1, 3, 3) * kMinusPlus};
+inline __attribute__((always_inline)) RootPair LoadRoots(const float* roots, unsigned k) {
+  return {Load4(roots + 4 * k), Load4(roots + 4 * k + 4)};
 }
 
-inline __attribute__((always_inline)) void ComplexPassFloat4(float* a, const cmplx<float>* roots,
+inline __attribute__((always_inline)) void ComplexPassFloat4(float* a, const float* roots,
                                                              unsigned quarter) {
   float* __restrict__ pa = a;
   float* __restrict__ pb = a + 2 * quarter;
@@ -294,7 +299,7 @@ inline __attribute__((always_inline)) void ComplexPassFloat4(float* a, const cmp
   }
 }
 
-inline __attribute__((always_inline)) void ComplexUnpassFloat4(float* a, const cmplx<float>* roots,
+inline __attribute__((always_inline)) void ComplexUnpassFloat4(float* a, const float* roots,
                                                                unsigned quarter) {
   float* __restrict__ pa = a;
   float* __restrict__ pb = a + 2 * quarter;
@@ -315,7 +320,7 @@ inline __attribute__((always_inline)) void ComplexUnpassFloat4(float* a, const c
   }
 }
 
-inline __attribute__((always_inline)) void RealPassFloat4(float* a, const cmplx<float>* roots,
+inline __attribute__((always_inline)) void RealPassFloat4(float* a, const float* roots,
                                                           unsigned quarter) {
   float* __restrict__ lo = a;
   float* __restrict__ hi = a + 2 * quarter;
@@ -330,7 +335,7 @@ inline __attribute__((always_inline)) void RealPassFloat4(float* a, const cmplx<
   }
 }
 
-inline __attribute__((always_inline)) void RealUnpassFloat4(float* a, const cmplx<float>* roots,
+inline __attribute__((always_inline)) void RealUnpassFloat4(float* a, const float* roots,
                                                             unsigned quarter) {
   float* __restrict__ lo = a;
   float* __restrict__ hi = a + 2 * quarter;
@@ -385,55 +390,34 @@ inline __attribute__((always_inline)) void RealUnstage(T* a) {
 // callers; larger sizes stay separate functions.
 constexpr unsigned kInlineSize = 64;
 
-template <typename T, unsigned N>
-struct Complex;
-template <typename T, unsigned N>
-struct Real;
+enum class Direction { kForward, kInverse };
 
-template <typename T, unsigned N>
-__attribute__((noinline)) void ComplexForwardCall(cmplx<T>* a);
-template <typename T, unsigned N>
-__attribute__((noinline)) void ComplexInverseCall(cmplx<T>* a);
-template <typename T, unsigned N>
-__attribute__((noinline)) void RealForwardCall(T* a);
-template <typename T, unsigned N>
-__attribute__((noinline)) void RealInverseCall(T* a);
-
-template <typename T, unsigned N>
-inline __attribute__((always_inline)) void ComplexForward(cmplx<T>* a) {
-  if constexpr (N <= kInlineSize) {
-    Complex<T, N>::Forward(a);
-  } else {
-    ComplexForwardCall<T, N>(a);
-  }
+// Runs one direction of a kernel (Complex<T, N> or Real<T, N>): inline up to
+// kInlineSize, as a call of its own function above.
+template <typename Kernel, Direction D, typename P>
+__attribute__((noinline)) void RunOutOfLine(P* a) {
+  Kernel::template Run<D>(a);
 }
-template <typename T, unsigned N>
-inline __attribute__((always_inline)) void ComplexInverse(cmplx<T>* a) {
-  if constexpr (N <= kInlineSize) {
-    Complex<T, N>::Inverse(a);
+template <typename Kernel, Direction D, typename P>
+inline __attribute__((always_inline)) void Dispatch(P* a) {
+  if constexpr (Kernel::kSize <= kInlineSize) {
+    Kernel::template Run<D>(a);
   } else {
-    ComplexInverseCall<T, N>(a);
-  }
-}
-template <typename T, unsigned N>
-inline __attribute__((always_inline)) void RealForward(T* a) {
-  if constexpr (N <= kInlineSize) {
-    Real<T, N>::Forward(a);
-  } else {
-    RealForwardCall<T, N>(a);
-  }
-}
-template <typename T, unsigned N>
-inline __attribute__((always_inline)) void RealInverse(T* a) {
-  if constexpr (N <= kInlineSize) {
-    Real<T, N>::Inverse(a);
-  } else {
-    RealInverseCall<T, N>(a);
+    RunOutOfLine<Kernel, D>(a);
   }
 }
 
 template <typename T, unsigned N>
 struct Complex {
+  static constexpr unsigned kSize = N;
+  template <Direction D>
+  static inline __attribute__((always_inline)) void Run(cmplx<T>* a) {
+    if constexpr (D == Direction::kForward) {
+      Forward(a);
+    } else {
+      Inverse(a);
+    }
+  }
   static inline __attribute__((always_inline)) void Forward(cmplx<T>* a) {
     if constexpr (N == 2) {
       const cmplx<T> x = a[0], y = a[1];
@@ -441,18 +425,18 @@ struct Complex {
       a[1] = {x.re - y.re, x.im - y.im};
     } else if constexpr (N > 2) {
       ComplexStage<T, N>(a);
-      ComplexForward<T, N / 4>(a + N / 2);
-      ComplexForward<T, N / 4>(a + 3 * N / 4);
-      ComplexForward<T, N / 2>(a);
+      Dispatch<Complex<T, N / 4>, Direction::kForward>(a + N / 2);
+      Dispatch<Complex<T, N / 4>, Direction::kForward>(a + 3 * N / 4);
+      Dispatch<Complex<T, N / 2>, Direction::kForward>(a);
     }
   }
   static inline __attribute__((always_inline)) void Inverse(cmplx<T>* a) {
     if constexpr (N == 2) {
       Forward(a);
     } else if constexpr (N > 2) {
-      ComplexInverse<T, N / 2>(a);
-      ComplexInverse<T, N / 4>(a + N / 2);
-      ComplexInverse<T, N / 4>(a + 3 * N / 4);
+      Dispatch<Complex<T, N / 2>, Direction::kInverse>(a);
+      Dispatch<Complex<T, N / 4>, Direction::kInverse>(a + N / 2);
+      Dispatch<Complex<T, N / 4>, Direction::kInverse>(a + 3 * N / 4);
       ComplexUnstage<T, N>(a);
     }
   }
@@ -460,6 +444,15 @@ struct Complex {
 
 template <typename T, unsigned N>
 struct Real {
+  static constexpr unsigned kSize = N;
+  template <Direction D>
+  static inline __attribute__((always_inline)) void Run(T* a) {
+    if constexpr (D == Direction::kForward) {
+      Forward(a);
+    } else {
+      Inverse(a);
+    }
+  }
   static inline __attribute__((always_inline)) void Forward(T* a) {
     if constexpr (N == 2) {
       const T x = a[0], y = a[1];
@@ -467,37 +460,20 @@ struct Real {
       a[1] = x - y;
     } else if constexpr (N > 2) {
       RealStage<T, N>(a);
-      RealForward<T, N / 2>(a);
-      ComplexForward<T, N / 4>(reinterpret_cast<cmplx<T>*>(a + N / 2));
+      Dispatch<Real<T, N / 2>, Direction::kForward>(a);
+      Dispatch<Complex<T, N / 4>, Direction::kForward>(reinterpret_cast<cmplx<T>*>(a + N / 2));
     }
   }
   static inline __attribute__((always_inline)) void Inverse(T* a) {
     if constexpr (N == 2) {
       Forward(a);
     } else if constexpr (N > 2) {
-      ComplexInverse<T, N / 4>(reinterpret_cast<cmplx<T>*>(a + N / 2));
-      RealInverse<T, N / 2>(a);
+      Dispatch<Complex<T, N / 4>, Direction::kInverse>(reinterpret_cast<cmplx<T>*>(a + N / 2));
+      Dispatch<Real<T, N / 2>, Direction::kInverse>(a);
       RealUnstage<T, N>(a);
     }
   }
 };
-
-template <typename T, unsigned N>
-void ComplexForwardCall(cmplx<T>* a) {
-  Complex<T, N>::Forward(a);
-}
-template <typename T, unsigned N>
-void ComplexInverseCall(cmplx<T>* a) {
-  Complex<T, N>::Inverse(a);
-}
-template <typename T, unsigned N>
-void RealForwardCall(T* a) {
-  Real<T, N>::Forward(a);
-}
-template <typename T, unsigned N>
-void RealInverseCall(T* a) {
-  Real<T, N>::Inverse(a);
-}
 
 }  // namespace
 
@@ -610,23 +586,23 @@ const cmplx<T>* RootTable(unsigned n) {
 
 template <typename T, unsigned N>
 void DJBFFT<T, N>::FFT(cmplx<T>* a) {
-  ComplexForward<T, N>(a);
+  Dispatch<Complex<T, N>, Direction::kForward>(a);
 }
 template <typename T, unsigned N>
 void DJBFFT<T, N>::InvFFT(cmplx<T>* a) {
-  ComplexInverse<T, N>(a);
+  Dispatch<Complex<T, N>, Direction::kInverse>(a);
 }
 template <typename T, unsigned N>
 void DJBFFT<T, N>::FFT(T* x) {
-  RealForward<T, N>(x);
+  Dispatch<Real<T, N>, Direction::kForward>(x);
 }
 template <typename T, unsigned N>
 void DJBFFT<T, N>::InvFFT(T* x) {
-  RealInverse<T, N>(x);
+  Dispatch<Real<T, N>, Direction::kInverse>(x);
 }
 
-// The stage functions take the size as a run-time value; each call is
-// dispatched to the stage compiled for that size.
+// The public stage functions take the size at run time and read the root
+// table they are given (its layout follows from the size).
 template <typename T>
 void fftc4_pass_(cmplx<T>* a, const cmplx<T>* roots, unsigned n) {
   ComplexPass<T>(a, roots, 2 * n);
@@ -685,7 +661,7 @@ void RealFFT(const float* in, cmplx<float>* out) {
     work[2 * i] = in[i];
     work[2 * i + 1] = in[i + N / 2];
   }
-  RealForward<float, N>(work);
+  Dispatch<Real<float, N>, Direction::kForward>(work);
   const int32_t* table = OrderTables<N>::kReal.data();
   out[0] = {work[0], work[1]};
   // Branch-free: each bin moves as one 64-bit word, and a conjugate only
@@ -705,7 +681,7 @@ template <unsigned N>
 void RealInvFFT(const cmplx<float>* in, float* out) {
   alignas(16) float work[N];
   compact2djb<float>(in, N, work);
-  RealInverse<float, N>(work);
+  Dispatch<Real<float, N>, Direction::kInverse>(work);
   for (unsigned i = 0; i < N / 2; ++i) {
     out[i] = work[2 * i];
     out[i + N / 2] = work[2 * i + 1];

@@ -22,23 +22,16 @@ std::vector<float> Signal(unsigned floats) {
   return x;
 }
 
-template <unsigned N>
+template <unsigned N, bool kInverse>
 void BM_Djbfft(benchmark::State& state) {
   std::vector<float> x = Signal(2 * N);
   auto* a = reinterpret_cast<cmplx<float>*>(x.data());
   for (auto _ : state) {
-    DJBFFT<float, N>::FFT(a);
-    benchmark::DoNotOptimize(a);
-    benchmark::ClobberMemory();
-  }
-}
-
-template <unsigned N>
-void BM_DjbfftInverse(benchmark::State& state) {
-  std::vector<float> x = Signal(2 * N);
-  auto* a = reinterpret_cast<cmplx<float>*>(x.data());
-  for (auto _ : state) {
-    DJBFFT<float, N>::InvFFT(a);
+    if (kInverse) {
+      DJBFFT<float, N>::InvFFT(a);
+    } else {
+      DJBFFT<float, N>::FFT(a);
+    }
     benchmark::DoNotOptimize(a);
     benchmark::ClobberMemory();
   }
@@ -149,8 +142,8 @@ void BM_FftwRealInverse(benchmark::State& state) {
 }
 
 #define COMPLEX_SIZE(N)                          \
-  BENCHMARK_TEMPLATE(BM_Djbfft, N);              \
-  BENCHMARK_TEMPLATE(BM_DjbfftInverse, N);       \
+  BENCHMARK_TEMPLATE(BM_Djbfft, N, false);       \
+  BENCHMARK_TEMPLATE(BM_Djbfft, N, true);        \
   BENCHMARK_TEMPLATE(BM_Fftw, N);                \
   BENCHMARK_TEMPLATE(BM_PlainDft, N);
 COMPLEX_SIZE(4)
