@@ -67,7 +67,8 @@ void AdaptiveDynamicRangeCompression::UpdateGain(float a) {
   const float next = c * state_ + (1 - c) * target;
   const float d = next - state_;
   state_ = next;
-  gain_ *= 1 + d * (1 + d * (0.5f + d * (1.0f / 6 + d * (1.0f / 24 + d * (1.0f / 120)))));
+  const float d2 = d * d, d3 = d2 * d;
+  gain_ *= 1 + d + d2 / 2 + d3 / 6 + d2 * d2 / 24 + d3 * d2 / 120;
 }
 
 float AdaptiveDynamicRangeCompression::Compress(float x) {

@@ -117,6 +117,27 @@ TEST(PolyphaseResampleTest, PassBandRippleAndStopBandAttenuation) {
   EXPECT_LT(worst_db, -70);
 }
 
+TEST(PolyphaseResampleTest, ConsecutiveBlocksContinueThePhase) {
+  const std::vector<short> in = Sine(700, 16000, 8000, 9000);
+  PolyphaseResample whole(16000, 20000, false), blocks(16000, 20000, false);
+  std::vector<short> all, first, second;
+  ASSERT_TRUE(whole.ProcessWave(in, &all));
+  ASSERT_TRUE(blocks.ProcessWave(std::vector<short>(in.begin(), in.begin() + 4000), &first));
+  ASSERT_TRUE(blocks.ProcessWave(std::vector<short>(in.begin() + 4000, in.end()), &second));
+  ASSERT_EQ(first.size() + second.size(), all.size());
+  first.insert(first.end(), second.begin(), second.end());
+  // Away from the block boundary (half a filter on either side) the blocks
+  // give the same samples as the whole signal.
+  for (int o = 0; o < 10000; ++o) {
+    if (o > 4340 && o < 5660) continue;
+    ASSERT_EQ(first[o], all[o]) << o;
+  }
+  // Reset starts a new signal.
+  blocks.Reset();
+  ASSERT_TRUE(blocks.ProcessWave(in, &second));
+  EXPECT_EQ(second, all);
+}
+
 TEST(PolyphaseResampleTest, FloatingVariantScalesBackAndKeepsSilence) {
   PolyphaseResample up(16000, 20000, false);
   std::vector<double> in(4000), out;
