@@ -349,6 +349,36 @@ inline __attribute__((always_inline)) void RealUnpassFloat4(float* a, const floa
   }
 }
 
+constexpr Float4 kPlusMinus2 = {1.0f, 1.0f, -1.0f, -1.0f};
+
+// (x, y) -> (x + y, x - y) on two complex values.
+inline __attribute__((always_inline)) Float4 Butterfly2(Float4 v) {
+  return __builtin_shufflevector(v, v, 0, 1, 0, 1) +
+         __builtin_shufflevector(v, v, 2, 3, 2, 3) * kPlusMinus2;
+}
+
+// The 4-point transform: (a0 .. a3) -> (X0, X2, X3, X1).
+inline __attribute__((always_inline)) void Forward4(float* a) {
+  const Float4 lo = Load4(a), hi = Load4(a + 4);
+  const Float4 sum = lo + hi;   // a0 + a2, a1 + a3
+  const Float4 diff = lo - hi;  // t = a0 - a2, u = a1 - a3
+  Store4(a, Butterfly2(sum));
+  // (t + iu, t - iu)
+  Store4(a + 4, __builtin_shufflevector(diff, diff, 0, 1, 0, 1) +
+                    __builtin_shufflevector(diff, diff, 3, 2, 3, 2) *
+                        Float4{-1.0f, 1.0f, 1.0f, -1.0f});
+}
+
+// Its unscaled inverse: (X0, X2, X3, X1) -> 4 (a0 .. a3).
+inline __attribute__((always_inline)) void Inverse4(float* a) {
+  const Float4 ab = Butterfly2(Load4(a));       // a0 + a2, a1 + a3 (times 2)
+  const Float4 se = Butterfly2(Load4(a + 4));   // 2t, 2iu
+  // (2t, 2u) with 2u = -i (2iu).
+  const Float4 tu = __builtin_shufflevector(se, se, 0, 1, 3, 2) * Float4{1.0f, 1.0f, 1.0f, -1.0f};
+  Store4(a, ab + tu);
+  Store4(a + 4, ab - tu);
+}
+
 // The stage of a transform of N points: vectorised for float from N = 8.
 template <typename T, unsigned N>
 inline __attribute__((always_inline)) void ComplexStage(cmplx<T>* a) {
@@ -419,7 +449,11 @@ struct Complex {
     }
   }
   static inline __attribute__((always_inline)) void Forward(cmplx<T>* a) {
-    if constexpr (N == 2) {
+    if constexpr (std::is_same_v<T, float> && N == 2) {
+      Store4(&a[0].re, Butterfly2(Load4(&a[0].re)));
+    } else if constexpr (std::is_same_v<T, float> && N == 4) {
+      Forward4(&a[0].re);
+    } else if constexpr (N == 2) {
       const cmplx<T> x = a[0], y = a[1];
       a[0] = {x.re + y.re, x.im + y.im};
       a[1] = {x.re - y.re, x.im - y.im};
@@ -431,7 +465,9 @@ struct Complex {
     }
   }
   static inline __attribute__((always_inline)) void Inverse(cmplx<T>* a) {
-    if constexpr (N == 2) {
+    if constexpr (std::is_same_v<T, float> && N == 4) {
+      Inverse4(&a[0].re);
+    } else if constexpr (N == 2) {
       Forward(a);
     } else if constexpr (N > 2) {
       Dispatch<Complex<T, N / 2>, Direction::kInverse>(a);
