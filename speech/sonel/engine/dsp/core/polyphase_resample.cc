@@ -172,7 +172,16 @@ bool PolyphaseResample::ProcessWaveFloatingArithmetic(const std::vector<T>& in,
   out->assign(GetOutputSignalLength(static_cast<int>(in.size())), 0);
   if (!valid_) return false;
   T peak = 0;
-  for (T v : in) peak = std::max<T>(peak, std::fabs(v));
+  bool finite = true;
+  for (T v : in) {
+    peak = std::max<T>(peak, std::fabs(v));
+    finite = finite && std::isfinite(v);
+  }
+  if (!finite) {
+    // No scale brings such a signal into the fixed-point range.
+    SONEL_ERROR("PolyphaseResample: input signal is not finite");
+    return false;
+  }
   if (peak == 0) return valid_;
   if (coefficients_.empty()) SetCoefficientArray();
   const double to_fixed = 32767.0 / (1.25 * peak);

@@ -147,6 +147,12 @@ TEST(PolyphaseResampleTest, FloatingVariantScalesBackAndKeepsSilence) {
   for (int i = 1000; i < 4000; ++i) {
     ASSERT_NEAR(out[i], 0.5 * std::sin(2 * M_PI * 300 * i / 20000.0), 2e-3) << i;
   }
+  SonelLogCapture log;
+  std::vector<double> broken = in;
+  broken[10] = NAN;
+  EXPECT_FALSE(up.ProcessWaveFloatingArithmetic(broken, &out));
+  EXPECT_EQ(out, std::vector<double>(5000, 0.0));
+  EXPECT_THAT(log.Text(), HasSubstr("PolyphaseResample: input signal is not finite"));
   PolyphaseResample silent(16000, 20000, true);
   std::vector<double> zeros(400, 0.0);
   ASSERT_TRUE(silent.ProcessWaveFloatingArithmetic(zeros, &out));

@@ -110,7 +110,10 @@ bool ComputeSeevocSpectralEnvelope(const std::vector<float>& wave, int first, in
         }
       }
     }
-    if (best < 0) break;  // nothing to choose (silence): no next centre
+    // Nothing to choose (silence) gives no next centre; a pitch below the
+    // bin width would choose the same bin again and again (and bin 0 is
+    // taken by the first point).
+    if (best <= static_cast<int>(bins.back())) break;
     bins.push_back(static_cast<float>(best));
     values.push_back(log_amplitude[best]);
     centre = best * bin_width + f0;

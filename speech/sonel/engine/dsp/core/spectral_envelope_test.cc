@@ -96,6 +96,8 @@ TEST(SpectralEnvelopeTest, BadStretchesAndPeakCounts) {
   const std::vector<float> silence(1000, 0.0f);
   EXPECT_FALSE(ComputeSeevocSpectralEnvelope(silence, 0, 399, 80, 16000, &power, &envelope));
   EXPECT_THAT(log.Text(), HasSubstr("found too few quasi-harmonics (expected 40, found 0)"));
+  // A period longer than the FFT (f0 below the bin width) ends the search.
+  EXPECT_FALSE(ComputeSeevocSpectralEnvelope(wave, 200, 599, 5000, 16000, &power, &envelope));
 }
 
 TEST(SpectralEnvelopeTest, PiecewiseLinearRegressionChecks) {
