@@ -237,7 +237,8 @@ TEST(NumericUtilsTest, PowersWindowsAndBitStrings) {
   const struct {
     unsigned in;
     int want;
-  } powers[] = {{0, 1}, {1, 1}, {2, 2}, {3, 4}, {600, 1024}, {1024, 1024}, {1025, 2048}};
+  } powers[] = {{0, 1}, {1, 1}, {2, 2}, {3, 4}, {600, 1024}, {1024, 1024}, {1025, 2048},
+                  {1u << 30, 1 << 30}, {(1u << 30) + 1, -1}, {~0u, -1}};
   for (const auto& p : powers) EXPECT_EQ(UpperPowerOfTwo(p.in), p.want) << p.in;
 
   std::vector<double> w(8, -1);

@@ -60,6 +60,7 @@ bool FixDuplicateXAxisEntries(std::vector<T>* x, std::vector<T>* y) {
 }
 
 int UpperPowerOfTwo(unsigned a) {
+  if (a > (1u << 30)) return -1;  // beyond the int range
   unsigned power = 1;
   while (power < a) power <<= 1;
   return static_cast<int>(power);

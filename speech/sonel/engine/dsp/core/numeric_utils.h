@@ -23,7 +23,8 @@ bool SolveLinearSystem_TriDiagonalSymmetric(const double* diagonal, const double
 template <typename T>
 bool FixDuplicateXAxisEntries(std::vector<T>* x, std::vector<T>* y);
 
-// 1 for 0, else the smallest power of two >= a.
+// 1 for 0, else the smallest power of two >= a; -1 above 2^30, whose power
+// of two an int cannot hold.
 int UpperPowerOfTwo(unsigned a);
 
 // w[i] = (1 - cos(2 pi (i + 1) / (length + 1))) / 2 for i = first .. last - 1;
