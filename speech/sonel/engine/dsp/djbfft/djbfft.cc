@@ -349,6 +349,47 @@ inline __attribute__((always_inline)) void RealUnpassFloat4(float* a, const floa
   }
 }
 
+// The first real stage of RealFFT reading the samples in natural order, and
+// the last inverse stage writing them so: the real layout of the samples is
+// never stored. Four values of m per turn; quarter (N/4) a multiple of 4.
+inline void RealPassFromSamples(const float* __restrict__ in, float* __restrict__ a,
+                                const float* roots, unsigned quarter) {
+  float* hi = a + 2 * quarter;
+  for (unsigned m = 0; m < quarter; m += 4) {
+    const Float4 x0 = Load4(in + m), x1 = Load4(in + m + quarter);
+    const Float4 x2 = Load4(in + m + 2 * quarter), x3 = Load4(in + m + 3 * quarter);
+    const Float4 even = x0 + x2, odd = x1 + x3;
+    Store4(a + 2 * m, __builtin_shufflevector(even, odd, 0, 4, 1, 5));
+    Store4(a + 2 * m + 4, __builtin_shufflevector(even, odd, 2, 6, 3, 7));
+    const Float4 re = x0 - x2, im = x1 - x3;
+    const Float4 z01 = __builtin_shufflevector(re, im, 0, 4, 1, 5);
+    const Float4 z23 = __builtin_shufflevector(re, im, 2, 6, 3, 7);
+    const RootPair w01 = LoadRoots(roots, m), w23 = LoadRoots(roots, m + 2);
+    Store4(hi + 2 * m, z01 * w01.re + SwapPairs(z01) * w01.im);
+    Store4(hi + 2 * m + 4, z23 * w23.re + SwapPairs(z23) * w23.im);
+  }
+}
+
+inline void RealUnpassToSamples(const float* __restrict__ a, float* __restrict__ out,
+                                const float* roots, unsigned quarter) {
+  const float* hi = a + 2 * quarter;
+  for (unsigned m = 0; m < quarter; m += 4) {
+    const RootPair w01 = LoadRoots(roots, m), w23 = LoadRoots(roots, m + 2);
+    const Float4 h01 = Load4(hi + 2 * m), h23 = Load4(hi + 2 * m + 4);
+    const Float4 z01 = h01 * w01.re - SwapPairs(h01) * w01.im;  // h conj(w)
+    const Float4 z23 = h23 * w23.re - SwapPairs(h23) * w23.im;
+    const Float4 y01 = Load4(a + 2 * m), y23 = Load4(a + 2 * m + 4);
+    const Float4 y0 = __builtin_shufflevector(y01, y23, 0, 2, 4, 6);
+    const Float4 y1 = __builtin_shufflevector(y01, y23, 1, 3, 5, 7);
+    const Float4 re = __builtin_shufflevector(z01, z23, 0, 2, 4, 6);
+    const Float4 im = __builtin_shufflevector(z01, z23, 1, 3, 5, 7);
+    Store4(out + m, y0 + re);
+    Store4(out + m + 2 * quarter, y0 - re);
+    Store4(out + m + quarter, y1 + im);
+    Store4(out + m + 3 * quarter, y1 - im);
+  }
+}
+
 constexpr Float4 kPlusMinus2 = {1.0f, 1.0f, -1.0f, -1.0f};
 
 // (x, y) -> (x + y, x - y) on two complex values.
@@ -692,12 +733,11 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 
 template <unsigned N>
 void RealFFT(const float* in, cmplx<float>* out) {
+  static_assert(N >= 16, "the sample stages take four values per turn");
   alignas(16) float work[N];
-  for (unsigned i = 0; i < N / 2; ++i) {
-    work[2 * i] = in[i];
-    work[2 * i + 1] = in[i + N / 2];
-  }
-  Dispatch<Real<float, N>, Direction::kForward>(work);
+  RealPassFromSamples(in, work, FullRoots<N>::kRoots.data(), N / 4);
+  Dispatch<Real<float, N / 2>, Direction::kForward>(work);
+  Dispatch<Complex<float, N / 4>, Direction::kForward>(reinterpret_cast<cmplx<float>*>(work + N / 2));
   const int32_t* table = OrderTables<N>::kReal.data();
   out[0] = {work[0], work[1]};
   // Branch-free: each bin moves as one 64-bit word, and a conjugate only
@@ -717,11 +757,9 @@ template <unsigned N>
 void RealInvFFT(const cmplx<float>* in, float* out) {
   alignas(16) float work[N];
   compact2djb<float>(in, N, work);
-  Dispatch<Real<float, N>, Direction::kInverse>(work);
-  for (unsigned i = 0; i < N / 2; ++i) {
-    out[i] = work[2 * i];
-    out[i + N / 2] = work[2 * i + 1];
-  }
+  Dispatch<Complex<float, N / 4>, Direction::kInverse>(reinterpret_cast<cmplx<float>*>(work + N / 2));
+  Dispatch<Real<float, N / 2>, Direction::kInverse>(work);
+  RealUnpassToSamples(work, out, FullRoots<N>::kRoots.data(), N / 4);
 }
 
 // ---------------------------------------------------------------------------
