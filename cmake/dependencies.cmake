@@ -37,3 +37,10 @@ add_library(eigen INTERFACE)
 target_include_directories(eigen SYSTEM INTERFACE ${EIGEN3_INCLUDE_DIR})
 
 find_file(PROTOBUF_JAVA_JAR protobuf.jar PATHS /usr/share/java REQUIRED)
+
+# Baselines of the signal-processing benchmarks only; no engine library links them.
+if(ENGINE_BENCHMARKS)
+  pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
+  pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET fftw3)
+  pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
+endif()

@@ -1,0 +1,180 @@
+#include "speech/sonel/engine/dsp/core/polyphase_resample.h"
+
+#include <cmath>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "speech/sonel/engine/dsp/core/test_log_capture.h"
+
+namespace speech {
+namespace sonel {
+namespace sigmod {
+namespace {
+
+using testing::HasSubstr;
+
+std::vector<short> Sine(double frequency, double rate, int n, double amplitude) {
+  std::vector<short> x(n);
+  for (int i = 0; i < n; ++i) x[i] = static_cast<short>(std::lround(amplitude * std::sin(2 * M_PI * frequency * i / rate)));
+  return x;
+}
+
+// Amplitude of the tone at `frequency` in the middle of y (least squares on
+// sine and cosine), away from the filter's edges.
+double ToneAmplitude(const std::vector<short>& y, double frequency, double rate, int margin) {
+  double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+  for (int i = margin; i < static_cast<int>(y.size()) - margin; ++i) {
+    const double s = std::sin(2 * M_PI * frequency * i / rate), c = std::cos(2 * M_PI * frequency * i / rate);
+    ss += s * s;
+    cc += c * c;
+    sc += s * c;
+    ys += y[i] * s;
+    yc += y[i] * c;
+  }
+  const double det = ss * cc - sc * sc;
+  const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+  return std::hypot(a, b);
+}
+
+double Rms(const std::vector<short>& y, int margin) {
+  double sum = 0;
+  int count = 0;
+  for (int i = margin; i < static_cast<int>(y.size()) - margin; ++i, ++count) sum += double(y[i]) * y[i];
+  return std::sqrt(sum / count);
+}
+
+TEST(PolyphaseResampleTest, DesignOfTheDocumentedRatePairs) {
+  PolyphaseResample same(16000, 16000, false);
+  EXPECT_EQ(same.up_sample_factor(), 1);
+  EXPECT_EQ(same.down_sample_factor(), 1);
+  EXPECT_EQ(same.filter_length(), 1033);
+  EXPECT_NEAR(same.cutoff_frequency(), 7904, 1);
+  std::vector<short> out;
+  ASSERT_TRUE(same.ProcessWave(Sine(440, 16000, 3000, 8000), &out));
+  EXPECT_EQ(out.size(), 3000u);
+
+  PolyphaseResample up(16000, 20000, false);
+  EXPECT_EQ(up.up_sample_factor(), 5);
+  EXPECT_EQ(up.down_sample_factor(), 4);
+  EXPECT_EQ(up.GetOutputSignalLength(4000), 5000);
+  ASSERT_TRUE(up.ProcessWave(std::vector<short>(4000, 0), &out));
+  EXPECT_EQ(out.size(), 5000u);
+}
+
+TEST(PolyphaseResampleTest, RefusedRatePairs) {
+  struct Case {
+    double in, out;
+    const char* message;
+  };
+  const Case cases[] = {
+      {16000, 16001, "condition failed: up_sample_factor_ (16001) <= kMaxUpSampleFactor (8192)."},
+      {-16000, 8000, "condition failed: up_sample_factor_ (-8000) >= 1 (1)."},
+      {-16000, 8000, "condition failed: fir_length_ (-1033) >= 1 (1)."},
+      {16000, -8000, ""},
+      {16000, 0, "condition failed: up_sample_factor_ (0) >= 1 (1)."},
+      {160000, 8000, "condition failed: fir_length_ (10333) <= kMaxFilterLength (4096)."},
+  };
+  for (const Case& c : cases) {
+    SonelLogCapture log;
+    PolyphaseResample resampler(false);
+    EXPECT_FALSE(resampler.SetSamplingRates(c.in, c.out)) << c.in << " " << c.out;
+    EXPECT_THAT(log.Text(), HasSubstr(c.message));
+    std::vector<short> out;
+    EXPECT_FALSE(resampler.ProcessWave(std::vector<short>(100, 1), &out));
+  }
+  EXPECT_EQ(GreatestCommonDivisor(16000, 20000), 4000);
+  EXPECT_EQ(GreatestCommonDivisor(7, 5), 1);
+  EXPECT_EQ(GreatestCommonDivisor(0, 5), -1);
+  EXPECT_EQ(GreatestCommonDivisor(5, -5), -1);
+}
+
+// Sine sweeps through the pass band: the gain stays flat; through the stop
+// band of a down-sampler: the tones are removed.
+TEST(PolyphaseResampleTest, PassBandRippleAndStopBandAttenuation) {
+  const double in_rate = 16000, out_rate = 20000;
+  double lowest = 1e9, highest = 0;
+  for (double f = 100; f <= 7600; f += 250) {
+    PolyphaseResample up(in_rate, out_rate, false);
+    std::vector<short> out;
+    ASSERT_TRUE(up.ProcessWave(Sine(f, in_rate, 8000, 10000), &out));
+    const double gain = ToneAmplitude(out, f, out_rate, 1000) / 10000;
+    lowest = std::min(lowest, gain);
+    highest = std::max(highest, gain);
+  }
+  const double ripple_db = 20 * std::log10(highest / lowest);
+  EXPECT_LT(ripple_db, 0.01) << lowest << " " << highest;
+  EXPECT_NEAR(lowest, 1.0, 0.01);
+
+  // 20 kHz to 16 kHz: new Nyquist 8000 Hz, pass band up to 7875 Hz.
+  double worst_db = -1000;
+  for (double f = 8200; f < 10000; f += 150) {
+    PolyphaseResample down(out_rate, in_rate, true);
+    std::vector<short> out;
+    ASSERT_TRUE(down.ProcessWave(Sine(f, out_rate, 8000, 20000), &out));
+    worst_db = std::max(worst_db, 20 * std::log10(Rms(out, 800) * std::sqrt(2.0) / 20000));
+  }
+  EXPECT_LT(worst_db, -70);
+}
+
+TEST(PolyphaseResampleTest, ConsecutiveBlocksContinueThePhase) {
+  const std::vector<short> in = Sine(700, 16000, 8000, 9000);
+  PolyphaseResample whole(16000, 20000, false), blocks(16000, 20000, false);
+  std::vector<short> all, first, second;
+  ASSERT_TRUE(whole.ProcessWave(in, &all));
+  ASSERT_TRUE(blocks.ProcessWave(std::vector<short>(in.begin(), in.begin() + 4000), &first));
+  ASSERT_TRUE(blocks.ProcessWave(std::vector<short>(in.begin() + 4000, in.end()), &second));
+  ASSERT_EQ(first.size() + second.size(), all.size());
+  first.insert(first.end(), second.begin(), second.end());
+  // Away from the block boundary (half a filter on either side) the blocks
+  // give the same samples as the whole signal.
+  for (int o = 0; o < 10000; ++o) {
+    if (o > 4340 && o < 5660) continue;
+    ASSERT_EQ(first[o], all[o]) << o;
+  }
+  // Reset starts a new signal.
+  blocks.Reset();
+  ASSERT_TRUE(blocks.ProcessWave(in, &second));
+  EXPECT_EQ(second, all);
+}
+
+TEST(PolyphaseResampleTest, FloatingVariantScalesBackAndKeepsSilence) {
+  PolyphaseResample up(16000, 20000, false);
+  std::vector<double> in(4000), out;
+  for (int i = 0; i < 4000; ++i) in[i] = 0.5 * std::sin(2 * M_PI * 300 * i / 16000.0);
+  ASSERT_TRUE(up.ProcessWaveFloatingArithmetic(in, &out));
+  ASSERT_EQ(out.size(), 5000u);
+  for (int i = 1000; i < 4000; ++i) {
+    ASSERT_NEAR(out[i], 0.5 * std::sin(2 * M_PI * 300 * i / 20000.0), 2e-3) << i;
+  }
+  SonelLogCapture log;
+  std::vector<double> broken = in;
+  broken[10] = NAN;
+  EXPECT_FALSE(up.ProcessWaveFloatingArithmetic(broken, &out));
+  EXPECT_EQ(out, std::vector<double>(5000, 0.0));
+  EXPECT_THAT(log.Text(), HasSubstr("PolyphaseResample: input signal is not finite"));
+  PolyphaseResample silent(16000, 20000, true);
+  std::vector<double> zeros(400, 0.0);
+  ASSERT_TRUE(silent.ProcessWaveFloatingArithmetic(zeros, &out));
+  EXPECT_EQ(out, std::vector<double>(500, 0.0));
+}
+
+TEST(PolyphaseResampleTest, WideAndNarrowAccumulatorsAgreeAndClamp) {
+  const std::vector<short> in = Sine(1000, 16000, 2000, 12000);
+  std::vector<short> narrow, wide;
+  PolyphaseResample a(16000, 22050, false), b(16000, 22050, true);
+  ASSERT_TRUE(a.ProcessWave(in, &narrow));
+  ASSERT_TRUE(b.ProcessWave(in, &wide));
+  EXPECT_EQ(narrow, wide);
+  // A full-scale square wave overshoots: the 16-bit result is clamped.
+  std::vector<short> square(2000);
+  for (int i = 0; i < 2000; ++i) square[i] = (i / 40) % 2 ? 32767 : -32768;
+  ASSERT_TRUE(b.ProcessWave(square, &wide));
+  EXPECT_EQ(*std::max_element(wide.begin(), wide.end()), 32767);
+  EXPECT_EQ(*std::min_element(wide.begin(), wide.end()), -32768);
+}
+
+}  // namespace
+}  // namespace sigmod
+}  // namespace sonel
+}  // namespace speech
