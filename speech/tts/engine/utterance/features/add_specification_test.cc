@@ -170,6 +170,18 @@ TEST_F(AddSpecificationTest, Timing) {
   }
 }
 
+TEST_F(AddSpecificationTest, TimedDiphonesNeedTwoPhonemes) {
+  Utterance one = MakeUtterance({{"a", {{1, {"a"}}}}});
+  one.mutable_linguistic()->mutable_phonemes(0)->set_start(0.5f);  // Empty.
+  one.mutable_linguistic()->mutable_phonemes(0)->set_end(0.5f);
+  for (Utterance utt : {Utterance(), one}) {
+    AddSpecification maker;
+    SetUpMaker(&maker, true, true, true);
+    EXPECT_TRUE(maker.Run(&utt, kType, true));
+    EXPECT_EQ(Specs(utt), "");
+  }
+}
+
 TEST_F(AddSpecificationTest, FailingBoundaryKeepsTheUnitsSoFar) {
   AddSpecification maker;
   SetUpMaker(&maker, true, true, false);

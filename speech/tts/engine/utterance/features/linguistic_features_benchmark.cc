@@ -2,6 +2,7 @@
 // names, every custom feature and a few questions) for each phone unit of a
 // 50-word utterance, against the same loop over the units that only writes
 // the values computed beforehand.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -144,11 +145,11 @@ struct Fixture {
 const Fixture& GetFixture() {
   static Fixture* fixture = [] {
     auto* f = new Fixture;
-    f->phonology.Setup(testing::TestPhonologyDefinitions());
+    if (!f->phonology.Setup(testing::TestPhonologyDefinitions())) abort();
     f->feature_set = FullFeatureSet();
     f->maker.Setup(f->phonology, f->feature_set);
     f->utt = FiftyWords();
-    f->maker.AddSpecificationStream(&f->utt, kType, false);
+    if (!f->maker.AddSpecificationStream(&f->utt, kType, false)) abort();
     f->precomputed = f->utt;
     const int size = SpecificationHelper(f->utt, kType).Size();
     for (int i = 0; i < size; ++i) {
