@@ -473,22 +473,46 @@ INSTANTIATE_RENUMBERING(Phoneme)
 
 // -------------------------------------------------------------------- inserts
 
+namespace {
+
+// Makes room in the child range of `parent` for a new child next to its
+// child `index` (before it, or after it when `after`): later child links
+// move up by one, and when `index` ends the range on that side the range
+// takes in the new child.
+template <typename P>
+void MakeRoomNextTo(RepeatedPtrField<P>* parents, int32_t parent,
+                    int32_t index, bool after) {
+  const P& item = parents->Get(parent);
+  const bool at_edge =
+      (after ? GetLastChild(item) : GetFirstChild(item)) == index;
+  const int32_t position = after ? index + 1 : index;
+  LinguisticStructureHelper::RenumberChildrenOnAdd(parents, parent, position);
+  if (!at_edge) return;
+  Links* links = parents->Mutable(parent)->mutable_links();
+  if (after) {
+    links->set_last_child(position);
+  } else {
+    links->set_first_child(position);
+  }
+}
+
+}  // namespace
+
 Token* LinguisticStructureHelper::InsertTokenBefore(int32_t index) {
   if (!CheckWritable("InsertTokenBefore")) return nullptr;
-  if (index < 0 || index > structure_->tokens_size()) return nullptr;
-  Token* token = InsertAt(mutable_structure_->mutable_tokens(), index);
-  RenumberParentsOnAdd(mutable_structure_->mutable_words(), index);
-  return token;
+  return InsertTokenAt(index);
 }
 
 Token* LinguisticStructureHelper::InsertTokenAfter(int32_t index) {
   if (!CheckWritable("InsertTokenAfter")) return nullptr;
-  const int64_t position = static_cast<int64_t>(index) + 1;
+  return InsertTokenAt(static_cast<int64_t>(index) + 1);
+}
+
+Token* LinguisticStructureHelper::InsertTokenAt(int64_t position) {
   if (position < 0 || position > structure_->tokens_size()) return nullptr;
-  Token* token = InsertAt(mutable_structure_->mutable_tokens(),
-                          static_cast<int>(position));
-  RenumberParentsOnAdd(mutable_structure_->mutable_words(),
-                       static_cast<int32_t>(position));
+  const int32_t p = static_cast<int32_t>(position);
+  Token* token = InsertAt(mutable_structure_->mutable_tokens(), p);
+  RenumberParentsOnAdd(mutable_structure_->mutable_words(), p);
   return token;
 }
 
@@ -527,31 +551,20 @@ Syllable* LinguisticStructureHelper::InsertSyllable(int32_t index,
   return syllable;
 }
 
-// Words next to word `index` go into the same token. A structure without
-// tokens has no token ranges to keep; the new word then takes its
-// neighbour's parent link, if any.
 Word* LinguisticStructureHelper::InsertWordBefore(int32_t index) {
   if (!CheckWritable("InsertWordBefore")) return nullptr;
-  if (index < 0 || index >= structure_->words_size()) return nullptr;
-  auto* tokens = mutable_structure_->mutable_tokens();
-  const int32_t token = GetParent(structure_->words(index));
-  if (!tokens->empty() && !Owns(*tokens, token, index)) {
-    LogNotAChild("Word", index, "token");
-    return nullptr;
-  }
-  if (!tokens->empty()) {
-    const int32_t first = GetFirstChild(tokens->Get(token));
-    RenumberChildrenOnAdd(tokens, token, index);
-    if (first == index) tokens->Mutable(token)->mutable_links()->set_first_child(index);
-  }
-  RenumberParentsOnAdd(mutable_structure_->mutable_syllables(), index);
-  Word* word = InsertWord(index, token);
-  if (token < 0 && tokens->empty()) word->mutable_links()->clear_parent();
-  return word;
+  return InsertWordNextTo(index, /*after=*/false);
 }
 
 Word* LinguisticStructureHelper::InsertWordAfter(int32_t index) {
   if (!CheckWritable("InsertWordAfter")) return nullptr;
+  return InsertWordNextTo(index, /*after=*/true);
+}
+
+// Words next to word `index` go into the same token. A structure without
+// tokens has no token ranges to keep; the new word then takes its
+// neighbour's parent link, if any.
+Word* LinguisticStructureHelper::InsertWordNextTo(int32_t index, bool after) {
   if (index < 0 || index >= structure_->words_size()) return nullptr;
   auto* tokens = mutable_structure_->mutable_tokens();
   const int32_t token = GetParent(structure_->words(index));
@@ -559,15 +572,10 @@ Word* LinguisticStructureHelper::InsertWordAfter(int32_t index) {
     LogNotAChild("Word", index, "token");
     return nullptr;
   }
-  if (!tokens->empty()) {
-    const int32_t last = GetLastChild(tokens->Get(token));
-    RenumberChildrenOnAdd(tokens, token, index + 1);
-    if (last == index) {
-      tokens->Mutable(token)->mutable_links()->set_last_child(index + 1);
-    }
-  }
-  RenumberParentsOnAdd(mutable_structure_->mutable_syllables(), index + 1);
-  Word* word = InsertWord(index + 1, token);
+  const int32_t p = after ? index + 1 : index;
+  if (!tokens->empty()) MakeRoomNextTo(tokens, token, index, after);
+  RenumberParentsOnAdd(mutable_structure_->mutable_syllables(), p);
+  Word* word = InsertWord(p, token);
   if (token < 0 && tokens->empty()) word->mutable_links()->clear_parent();
   return word;
 }
@@ -603,33 +611,20 @@ Word* LinguisticStructureHelper::InsertFirstWord(int32_t token_index) {
   return InsertWord(p, token_index);
 }
 
-Syllable* LinguisticStructureHelper::InsertSyllableAfter(int32_t index) {
-  if (!CheckWritable("InsertSyllableAfter")) return nullptr;
-  if (index < 0 || index >= structure_->syllables_size()) return nullptr;
-  const Syllable& syllable = structure_->syllables(index);
-  if (!HasChildrenIn(syllable, structure_->phonemes_size())) {
-    LOG(ERROR) << "Syllable at index " << index
-               << " has no phonemes; the structure is left unchanged.";
-    return nullptr;
-  }
-  auto* words = mutable_structure_->mutable_words();
-  const int32_t word = GetParent(syllable);
-  if (!Owns(*words, word, index)) {
-    LogNotAChild("Syllable", index, "word");
-    return nullptr;
-  }
-  const int32_t q = GetLastChild(syllable) + 1;
-  const int32_t p = index + 1;
-  const int32_t last = GetLastChild(words->Get(word));
-  RenumberChildrenOnAdd(mutable_structure_->mutable_syllables(), p, q);
-  RenumberChildrenOnAdd(words, word, p);
-  RenumberParentsOnAdd(mutable_structure_->mutable_phonemes(), p);
-  if (last == index) words->Mutable(word)->mutable_links()->set_last_child(p);
-  return InsertSyllable(p, q, word);
-}
-
 Syllable* LinguisticStructureHelper::InsertSyllableBefore(int32_t index) {
   if (!CheckWritable("InsertSyllableBefore")) return nullptr;
+  return InsertSyllableNextTo(index, /*after=*/false);
+}
+
+Syllable* LinguisticStructureHelper::InsertSyllableAfter(int32_t index) {
+  if (!CheckWritable("InsertSyllableAfter")) return nullptr;
+  return InsertSyllableNextTo(index, /*after=*/true);
+}
+
+// The new syllable's phoneme goes next to the phonemes of syllable `index`
+// on the same side.
+Syllable* LinguisticStructureHelper::InsertSyllableNextTo(int32_t index,
+                                                          bool after) {
   if (index < 0 || index >= structure_->syllables_size()) return nullptr;
   const Syllable& syllable = structure_->syllables(index);
   if (!HasChildrenIn(syllable, structure_->phonemes_size())) {
@@ -643,15 +638,13 @@ Syllable* LinguisticStructureHelper::InsertSyllableBefore(int32_t index) {
     LogNotAChild("Syllable", index, "word");
     return nullptr;
   }
-  const int32_t q = GetFirstChild(syllable);
-  const int32_t first = GetFirstChild(words->Get(word));
-  RenumberChildrenOnAdd(mutable_structure_->mutable_syllables(), index, q);
-  RenumberChildrenOnAdd(words, word, index);
-  RenumberParentsOnAdd(mutable_structure_->mutable_phonemes(), index);
-  if (first == index) {
-    words->Mutable(word)->mutable_links()->set_first_child(index);
-  }
-  return InsertSyllable(index, q, word);
+  const int32_t q =
+      after ? GetLastChild(syllable) + 1 : GetFirstChild(syllable);
+  const int32_t p = after ? index + 1 : index;
+  RenumberChildrenOnAdd(mutable_structure_->mutable_syllables(), p, q);
+  MakeRoomNextTo(words, word, index, after);
+  RenumberParentsOnAdd(mutable_structure_->mutable_phonemes(), p);
+  return InsertSyllable(p, q, word);
 }
 
 Syllable* LinguisticStructureHelper::InsertFirstSyllable(int32_t word_index) {
@@ -694,25 +687,18 @@ Syllable* LinguisticStructureHelper::InsertFirstSyllable(int32_t word_index) {
   return InsertSyllable(s, q, word_index);
 }
 
-Phoneme* LinguisticStructureHelper::InsertPhonemeAfter(int32_t index) {
-  if (!CheckWritable("InsertPhonemeAfter")) return nullptr;
-  if (index < 0 || index >= structure_->phonemes_size()) return nullptr;
-  auto* syllables = mutable_structure_->mutable_syllables();
-  const int32_t syllable = GetParent(structure_->phonemes(index));
-  if (!Owns(*syllables, syllable, index)) {
-    LogNotAChild("Phoneme", index, "syllable");
-    return nullptr;
-  }
-  const int32_t last = GetLastChild(syllables->Get(syllable));
-  RenumberChildrenOnAdd(syllables, syllable, index + 1);
-  if (last == index) {
-    syllables->Mutable(syllable)->mutable_links()->set_last_child(index + 1);
-  }
-  return InsertPhoneme(index + 1, syllable);
-}
-
 Phoneme* LinguisticStructureHelper::InsertPhonemeBefore(int32_t index) {
   if (!CheckWritable("InsertPhonemeBefore")) return nullptr;
+  return InsertPhonemeNextTo(index, /*after=*/false);
+}
+
+Phoneme* LinguisticStructureHelper::InsertPhonemeAfter(int32_t index) {
+  if (!CheckWritable("InsertPhonemeAfter")) return nullptr;
+  return InsertPhonemeNextTo(index, /*after=*/true);
+}
+
+Phoneme* LinguisticStructureHelper::InsertPhonemeNextTo(int32_t index,
+                                                        bool after) {
   if (index < 0 || index >= structure_->phonemes_size()) return nullptr;
   auto* syllables = mutable_structure_->mutable_syllables();
   const int32_t syllable = GetParent(structure_->phonemes(index));
@@ -720,12 +706,8 @@ Phoneme* LinguisticStructureHelper::InsertPhonemeBefore(int32_t index) {
     LogNotAChild("Phoneme", index, "syllable");
     return nullptr;
   }
-  const int32_t first = GetFirstChild(syllables->Get(syllable));
-  RenumberChildrenOnAdd(syllables, syllable, index);
-  if (first == index) {
-    syllables->Mutable(syllable)->mutable_links()->set_first_child(index);
-  }
-  return InsertPhoneme(index, syllable);
+  MakeRoomNextTo(syllables, syllable, index, after);
+  return InsertPhoneme(after ? index + 1 : index, syllable);
 }
 
 // ------------------------------------------------------------------- removals

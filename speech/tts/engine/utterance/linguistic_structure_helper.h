@@ -148,6 +148,14 @@ class LinguisticStructureHelper {
   // True for a writable helper; logs an ERROR line otherwise.
   bool CheckWritable(const char* operation) const;
 
+  // The shared bodies of the Insert*Before/After pairs, for a writable
+  // helper: the new item goes before item `index`, or after it when `after`.
+  Word* InsertWordNextTo(int32_t index, bool after);
+  Syllable* InsertSyllableNextTo(int32_t index, bool after);
+  Phoneme* InsertPhonemeNextTo(int32_t index, bool after);
+  // A new token at `position` (0 to the token count, else null).
+  Token* InsertTokenAt(int64_t position);
+
   LinguisticStructure* mutable_structure_;  // Null when read-only.
   const LinguisticStructure* structure_;
 };
