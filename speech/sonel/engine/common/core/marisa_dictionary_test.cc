@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/common/core/stored_test_util.h"
 
 namespace speech {
@@ -15,30 +15,16 @@ namespace {
 using testing_util::kAllKinds;
 using testing_util::KindName;
 using testing_util::ReadKind;
+using testing_util::ScopedSonelLog;
 using testing_util::StoredFile;
-
-std::vector<std::string>* g_lines = nullptr;
-void Collect(LogLevel, const char*, const char* text) { g_lines->push_back(text); }
 
 class MarisaDictionaryTest : public testing::Test {
  protected:
-  void SetUp() override {
-    g_lines = &lines_;
-    Logger::SetCallback(Collect);
-  }
-  void TearDown() override {
-    Logger::SetCallback(nullptr);
-    g_lines = nullptr;
-  }
-  bool Logged(const std::string& text) const {
-    return std::any_of(lines_.begin(), lines_.end(),
-                       [&](const std::string& line) { return line.find(text) != line.npos; });
-  }
   static void Fill(MarisaDictionary* dictionary) {
     for (const char* key : {"cat", "car", "cart", "dog", "do", "zebra"}) dictionary->Add(key);
     ASSERT_TRUE(dictionary->Build(MarisaDictionary::MAXIMUM));
   }
-  std::vector<std::string> lines_;
+  ScopedSonelLog log_;
 };
 
 TEST_F(MarisaDictionaryTest, QueriesAfterBuild) {
@@ -140,13 +126,13 @@ TEST_F(MarisaDictionaryTest, DamagedFilesFailWithTheirMessage) {
   for (const auto& c : cases) {
     file.SetBytes(c.bytes);
     for (ReadKind kind : kAllKinds) {
-      lines_.clear();
+      log_.Reset();
       auto resource = file.Open(kind);
       MarisaDictionary loaded;
       Fill(&loaded);
       EXPECT_FALSE(loaded.Load(resource.get())) << c.what << " " << KindName(kind);
-      EXPECT_TRUE(Logged(c.message)) << c.what << " " << KindName(kind);
-      EXPECT_TRUE(Logged("[marisa_dictionary.cc:")) << c.what;
+      EXPECT_TRUE(log_.Has(c.message)) << c.what << " " << KindName(kind);
+      EXPECT_TRUE(log_.Has("[marisa_dictionary.cc:")) << c.what;
       EXPECT_FALSE(loaded.HasKey("cat"));
     }
   }

@@ -8,7 +8,7 @@
 #include "android/host_log_sink.h"
 #include "base/packed/shrunk_array.h"
 #include "gtest/gtest.h"
-#include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/common/core/stored_test_util.h"
 
 namespace speech {
@@ -18,27 +18,12 @@ namespace {
 using testing_util::kAllKinds;
 using testing_util::KindName;
 using testing_util::ReadKind;
+using testing_util::ScopedSonelLog;
 using testing_util::StoredFile;
-
-std::vector<std::string>* g_lines = nullptr;
-void Collect(LogLevel, const char*, const char* text) { g_lines->push_back(text); }
 
 class ShrunkArrayStorageTest : public testing::Test {
  protected:
-  void SetUp() override {
-    g_lines = &lines_;
-    Logger::SetCallback(Collect);
-  }
-  void TearDown() override {
-    Logger::SetCallback(nullptr);
-    g_lines = nullptr;
-  }
-  std::string Lines() const {
-    std::string all;
-    for (const auto& line : lines_) all += line + "\n";
-    return all;
-  }
-  std::vector<std::string> lines_;
+  ScopedSonelLog log_;
 };
 
 TEST_F(ShrunkArrayStorageTest, EmptyStorageSavesTwentyBytes) {
@@ -126,12 +111,12 @@ TEST_F(ShrunkArrayStorageTest, DamagedFilesFailWithTheirMessage) {
   for (const auto& c : cases) {
     file.SetBytes(c.bytes);
     for (ReadKind kind : kAllKinds) {
-      lines_.clear();
+      log_.Reset();
       auto resource = file.Open(kind);
       ShrunkArrayStorage loaded;
       EXPECT_FALSE(loaded.Load(resource.get())) << c.what << " " << KindName(kind);
-      EXPECT_NE(Lines().find(c.message), std::string::npos) << Lines();
-      EXPECT_NE(Lines().find("[shrunk_array_storage.cc:"), std::string::npos) << Lines();
+      EXPECT_TRUE(log_.Has(c.message)) << log_.Text();
+      EXPECT_TRUE(log_.Has("[shrunk_array_storage.cc:")) << log_.Text();
       EXPECT_EQ(loaded.size(), 0u);
     }
   }
@@ -141,9 +126,9 @@ TEST_F(ShrunkArrayStorageTest, DamagedFilesFailWithTheirMessage) {
   ShrunkArrayStorage loaded;
   ASSERT_TRUE(loaded.Load(resource.get()));
   std::unique_ptr<ShrunkArray::Reader> reader(ShrunkArray::Reader::New());
-  lines_.clear();
+  log_.Reset();
   EXPECT_FALSE(loaded.BindChecked(reader.get(), 100000));
-  EXPECT_NE(Lines().find("does not fit"), std::string::npos);
+  EXPECT_TRUE(log_.Has("does not fit"));
 }
 
 }  // namespace
