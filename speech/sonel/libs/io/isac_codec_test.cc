@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/libs/io/wave_io.h"
 #include "speech/tts/engine/pipeline/resources/memory_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
@@ -22,11 +22,6 @@ using tts::FileResource;
 using tts::SimpleFileResource;
 
 constexpr int kFrame = IsacCodec::kFrameSamples;
-
-std::string* g_log = nullptr;
-void CaptureSonelLog(LogLevel, const char*, const char* text) {
-  if (g_log != nullptr) *g_log += std::string(text) + "\n";
-}
 
 // A voiced sound: harmonics of a slowly gliding 120-180 Hz pitch with a
 // formant-like fall-off, at about -10 dB full scale.
@@ -68,12 +63,8 @@ class IsacCodecTest : public testing::Test {
  protected:
   void SetUp() override {
     path_ = testing::TempDir() + "isac_codec_test_" + std::to_string(getpid()) + ".bin";
-    g_log = &log_;
-    Logger::SetCallback(&CaptureSonelLog);
   }
   void TearDown() override {
-    Logger::SetCallback(nullptr);
-    g_log = nullptr;
     std::remove(path_.c_str());
   }
 
@@ -82,12 +73,12 @@ class IsacCodecTest : public testing::Test {
   void WriteContainers(const std::vector<std::vector<short>>& signals,
                        std::vector<int64_t>* frame_starts, std::vector<int>* sizes) {
     WaveIO writer(6);
-    ASSERT_TRUE(writer.initialized()) << log_;
+    ASSERT_TRUE(writer.initialized()) << log_.Text();
     std::unique_ptr<FileResource> file(SimpleFileResource::Open(path_, FileResource::WRITE));
     for (const auto& signal : signals) {
       ASSERT_TRUE(writer.WriteHeader(16000, signal.size(), file.get()));
       const int64_t start = file->Tell();
-      ASSERT_TRUE(writer.WriteAudioData(signal, file.get())) << log_;
+      ASSERT_TRUE(writer.WriteAudioData(signal, file.get())) << log_.Text();
       frame_starts->push_back(start);
       sizes->push_back(static_cast<int>(file->Tell() - start));
     }
@@ -100,7 +91,7 @@ class IsacCodecTest : public testing::Test {
   }
 
   std::string path_;
-  std::string log_;
+  testing_util::ScopedSonelLog log_;
 };
 
 TEST_F(IsacCodecTest, HeaderCountsWholeFramesAndKeepsThePartialLastOne) {
@@ -110,11 +101,11 @@ TEST_F(IsacCodecTest, HeaderCountsWholeFramesAndKeepsThePartialLastOne) {
   auto file = OpenInMemory();
   WaveIO reader(6);
   int n = 0, rate = 0;
-  ASSERT_TRUE(reader.ReadHeader(file.get(), &n, &rate)) << log_;
+  ASSERT_TRUE(reader.ReadHeader(file.get(), &n, &rate)) << log_.Text();
   EXPECT_EQ(n, 960);
   EXPECT_EQ(rate, 16000);
   std::vector<short> samples;
-  ASSERT_TRUE(reader.ReadAudioData(0, n, &samples, file.get())) << log_;
+  ASSERT_TRUE(reader.ReadAudioData(0, n, &samples, file.get())) << log_.Text();
   EXPECT_EQ(samples.size(), 960u);
 
   // Rewriting the count keeps the last, partial frame.
@@ -138,7 +129,7 @@ TEST_F(IsacCodecTest, DecodedVoicedSoundKeepsItsShape) {
   WaveIO reader(6);
   std::vector<short> decoded;
   int rate = 0;
-  ASSERT_TRUE(reader.Load(file.get(), &decoded, &rate)) << log_;
+  ASSERT_TRUE(reader.Load(file.get(), &decoded, &rate)) << log_.Text();
   ASSERT_EQ(decoded.size(), 16320u);
   int lag = 0;
   const double snr = DelayCompensatedSnr(signal, decoded, &lag);
@@ -168,7 +159,7 @@ TEST_F(IsacCodecTest, PartialReadsMatchTheWholeDecode) {
   for (const Case& c : std::vector<Case>{{960, 480}, {1440, 480}, {960, 480}, {700, 600},
                                         {0, 100}, {500, 200}}) {
     std::vector<short> part;
-    ASSERT_TRUE(reader.ReadAudioData(c.first, c.count, &part, file.get())) << c.first << log_;
+    ASSERT_TRUE(reader.ReadAudioData(c.first, c.count, &part, file.get())) << c.first << log_.Text();
     ASSERT_EQ(part.size(), static_cast<size_t>(c.count));
     double signal_energy = 0, error_energy = 0;
     for (int i = 0; i < c.count; ++i) {
@@ -200,7 +191,7 @@ TEST_F(IsacCodecTest, TwoContainersInOneFileNeverShareBufferedFrames) {
   // The same frame index of the second container is silence, not the first
   // container's frame.
   ASSERT_TRUE(file->Seek(FileResource::FROM_START, starts[1]));
-  ASSERT_TRUE(reader.ReadAudioData(kFrame, kFrame, &part, file.get())) << log_;
+  ASSERT_TRUE(reader.ReadAudioData(kFrame, kFrame, &part, file.get())) << log_.Text();
   energy = 0;
   for (short s : part) energy += double(s) * s;
   EXPECT_LT(energy, 1e6);
@@ -215,7 +206,7 @@ TEST_F(IsacCodecTest, ContainerReadsWithinAByteBudget) {
   for (int c = 0; c < 2; ++c) {
     std::vector<short> samples;
     ASSERT_TRUE(file->Seek(FileResource::FROM_START, starts[c]));
-    ASSERT_TRUE(reader.ReadAudioContainer(sizes[c], &samples, file.get())) << log_;
+    ASSERT_TRUE(reader.ReadAudioContainer(sizes[c], &samples, file.get())) << log_.Text();
     EXPECT_EQ(samples.size(), c == 0 ? 1440u : 2400u);
     EXPECT_EQ(file->Tell(), starts[c]) << "the position is restored";
   }
@@ -251,13 +242,13 @@ TEST_F(IsacCodecTest, CorruptContainersGiveClearErrors) {
     FILE* f = fopen(path_.c_str(), "wb");
     fwrite(c.bytes.data(), 1, c.bytes.size(), f);
     fclose(f);
-    log_.clear();
+    log_.Reset();
     auto file = OpenInMemory();
     WaveIO reader(6);
     std::vector<short> samples;
     int rate = 0;
     EXPECT_FALSE(reader.Load(file.get(), &samples, &rate)) << c.what;
-    EXPECT_NE(log_.find(c.error), std::string::npos) << c.what << ": " << log_;
+    EXPECT_TRUE(log_.Has(c.error)) << c.what << ": " << log_.Text();
   }
 }
 
@@ -271,12 +262,12 @@ TEST_F(IsacCodecTest, AStretchWithoutFramesFailsOnTheFirstLength) {
   ASSERT_TRUE(file->Seek(FileResource::FROM_START, starts[0]));
   std::vector<short> samples;
   EXPECT_FALSE(codec.ReadAudioData(0, 480, &samples, file.get()));
-  EXPECT_NE(log_.find("error reading header of frame 0"), std::string::npos) << log_;
+  EXPECT_TRUE(log_.Has("error reading header of frame 0")) << log_.Text();
   // An empty container loads as no samples.
   file->rewind();
   WaveIO reader(6);
   int rate = 0;
-  EXPECT_TRUE(reader.Load(file.get(), &samples, &rate)) << log_;
+  EXPECT_TRUE(reader.Load(file.get(), &samples, &rate)) << log_.Text();
   EXPECT_TRUE(samples.empty());
 }
 
@@ -288,7 +279,7 @@ TEST_F(IsacCodecTest, OnlySixteenKilohertzAndKnownCodings) {
   EXPECT_EQ(codec.bottleneck_rate(), 18000);
   std::unique_ptr<FileResource> file(SimpleFileResource::Open(path_, FileResource::WRITE));
   EXPECT_FALSE(codec.WriteHeader(8000, 10, file.get()));
-  EXPECT_NE(log_.find("does not support a sampling rate of 8000 Hz"), std::string::npos);
+  EXPECT_TRUE(log_.Has("does not support a sampling rate of 8000 Hz"));
 }
 
 }  // namespace

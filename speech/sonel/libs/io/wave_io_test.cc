@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/tts/engine/pipeline/resources/memory_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 
@@ -21,21 +21,12 @@ namespace {
 using tts::FileResource;
 using tts::SimpleFileResource;
 
-std::string* g_log = nullptr;
-void CaptureSonelLog(LogLevel, const char*, const char* text) {
-  if (g_log != nullptr) *g_log += std::string(text) + "\n";
-}
-
 class WaveIOTest : public testing::Test {
  protected:
   void SetUp() override {
     path_ = testing::TempDir() + "wave_io_test_" + std::to_string(getpid()) + ".wav";
-    g_log = &log_;
-    Logger::SetCallback(&CaptureSonelLog);
   }
   void TearDown() override {
-    Logger::SetCallback(nullptr);
-    g_log = nullptr;
     std::remove(path_.c_str());
   }
 
@@ -63,7 +54,7 @@ class WaveIOTest : public testing::Test {
   }
 
   std::string path_;
-  std::string log_;
+  testing_util::ScopedSonelLog log_;
 };
 
 std::vector<short> Ramp(int n) {
@@ -100,7 +91,7 @@ TEST_F(WaveIOTest, LinearRoundTripsAtOddLengths) {
     EXPECT_EQ(ReadBytes().size(), 44u + 2 * n);
     std::vector<short> loaded;
     int rate = 0;
-    ASSERT_TRUE(Load(kWaveCodingLinear16, &loaded, &rate)) << n << log_;
+    ASSERT_TRUE(Load(kWaveCodingLinear16, &loaded, &rate)) << n << log_.Text();
     EXPECT_EQ(rate, 22050);
     EXPECT_EQ(loaded, samples) << n;
   }
@@ -119,7 +110,7 @@ TEST_F(WaveIOTest, MulawFilesAreStandardAndRoundTripOnThe16BitScale) {
     EXPECT_EQ(ReadBytes().substr(0, 44), Header(7, 1, 8, n));
     std::vector<short> loaded;
     int rate = 0;
-    ASSERT_TRUE(Load(kWaveCodingUlaw8, &loaded, &rate)) << log_;
+    ASSERT_TRUE(Load(kWaveCodingUlaw8, &loaded, &rate)) << log_.Text();
     ASSERT_EQ(loaded.size(), samples.size());
     for (int i = 0; i < n; ++i) {
       // Mu-law keeps about 4 bits of mantissa: the error grows with the level.
@@ -137,7 +128,7 @@ TEST_F(WaveIOTest, ReadsOlderMulawFilesBehindA16BitHeader) {
   WriteBytes(bytes);
   std::vector<short> loaded;
   int rate = 0;
-  ASSERT_TRUE(Load(kWaveCodingUlaw8, &loaded, &rate)) << log_;
+  ASSERT_TRUE(Load(kWaveCodingUlaw8, &loaded, &rate)) << log_.Text();
   EXPECT_EQ(loaded, (std::vector<short>{0, 8031, -8031, UlawCodec::UlawToInt16(0x7E)}));
 }
 
@@ -210,11 +201,11 @@ TEST_F(WaveIOTest, BadHeadersGiveClearErrors) {
   };
   for (const Case& c : cases) {
     WriteBytes(c.bytes);
-    log_.clear();
+    log_.Reset();
     std::vector<short> samples;
     int rate = 0;
     EXPECT_FALSE(Load(kWaveCodingLinear16, &samples, &rate)) << c.what;
-    EXPECT_NE(log_.find(c.error), std::string::npos) << c.what << ": " << log_;
+    EXPECT_TRUE(log_.Has(c.error)) << c.what << ": " << log_.Text();
   }
 }
 
@@ -222,7 +213,7 @@ TEST_F(WaveIOTest, AnEighteenByteFormatChunkIsAccepted) {
   WriteBytes(Header(1, 1, 16, 4, "fmt ", 18) + std::string("\x01\x00\x02\x00", 4));
   std::vector<short> samples;
   int rate = 0;
-  ASSERT_TRUE(Load(kWaveCodingLinear16, &samples, &rate)) << log_;
+  ASSERT_TRUE(Load(kWaveCodingLinear16, &samples, &rate)) << log_.Text();
   EXPECT_EQ(samples, (std::vector<short>{1, 2}));
 }
 
@@ -239,7 +230,7 @@ TEST_F(WaveIOTest, ReadsRestoreThePositionForTheNextUnit) {
   const std::vector<short> all = Ramp(100);
   EXPECT_EQ(stretch, std::vector<short>(all.begin() + 10, all.begin() + 15));
   EXPECT_FALSE(wave_io.ReadAudioData(90, 20, &stretch, file.get())) << "past the end";
-  EXPECT_NE(log_.find("only 10 out of 20 values read"), std::string::npos) << log_;
+  EXPECT_TRUE(log_.Has("only 10 out of 20 values read")) << log_.Text();
   EXPECT_FALSE(wave_io.ReadAudioData(0, 1, nullptr, file.get()));
   EXPECT_EQ(file->Tell(), start);
 }
@@ -247,13 +238,13 @@ TEST_F(WaveIOTest, ReadsRestoreThePositionForTheNextUnit) {
 TEST_F(WaveIOTest, UnknownAndUnwritableCodingsFailWithoutEndingTheProcess) {
   WaveIO unknown(9);
   EXPECT_FALSE(unknown.initialized());
-  EXPECT_NE(log_.find("WaveIO:WaveIO: unknown coding type 9"), std::string::npos);
+  EXPECT_TRUE(log_.Has("WaveIO:WaveIO: unknown coding type 9"));
   std::unique_ptr<FileResource> file(SimpleFileResource::Open(path_, FileResource::WRITE));
   EXPECT_FALSE(unknown.WriteHeader(16000, 1, file.get()));
-  EXPECT_NE(log_.find("WaveIO:WriteHeader: unknown coding type 9"), std::string::npos);
+  EXPECT_TRUE(log_.Has("WaveIO:WriteHeader: unknown coding type 9"));
   WaveIO other(kWaveCodingRiffOther);
   EXPECT_FALSE(other.WriteAudioData({1, 2}, file.get()));
-  EXPECT_NE(log_.find("Unsupported coding type"), std::string::npos);
+  EXPECT_TRUE(log_.Has("Unsupported coding type"));
 }
 
 TEST_F(WaveIOTest, UpdateHeaderWaveLengthRewritesBothLengths) {
