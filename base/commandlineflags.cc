@@ -273,29 +273,24 @@ class FlagValue {
 // A validator of any value type, called through the flag's type.
 typedef void (*AnyValidator)();
 
+// Calls `fn` as the validator of a flag of type `T`, which takes its value
+// as `Arg`.
+template <typename T, typename Arg = T>
+bool CallValidatorAs(AnyValidator fn, const char* name, const FlagValue& value) {
+  return reinterpret_cast<bool (*)(const char*, Arg)>(fn)(name, value.As<T>());
+}
+
 bool CallValidator(AnyValidator fn, const char* name, const FlagValue& value) {
   if (fn == nullptr) return true;
   switch (value.type()) {
-    case FV_BOOL:
-      return reinterpret_cast<bool (*)(const char*, bool)>(fn)(
-          name, value.As<bool>());
-    case FV_INT32:
-      return reinterpret_cast<bool (*)(const char*, int32_t)>(fn)(
-          name, value.As<int32_t>());
-    case FV_INT64:
-      return reinterpret_cast<bool (*)(const char*, int64_t)>(fn)(
-          name, value.As<int64_t>());
-    case FV_UINT64:
-      return reinterpret_cast<bool (*)(const char*, uint64_t)>(fn)(
-          name, value.As<uint64_t>());
-    case FV_DOUBLE:
-      return reinterpret_cast<bool (*)(const char*, double)>(fn)(
-          name, value.As<double>());
+    case FV_BOOL: return CallValidatorAs<bool>(fn, name, value);
+    case FV_INT32: return CallValidatorAs<int32_t>(fn, name, value);
+    case FV_INT64: return CallValidatorAs<int64_t>(fn, name, value);
+    case FV_UINT64: return CallValidatorAs<uint64_t>(fn, name, value);
+    case FV_DOUBLE: return CallValidatorAs<double>(fn, name, value);
     case FV_STRING:
-      return reinterpret_cast<bool (*)(const char*, const std::string&)>(fn)(
-          name, value.As<std::string>());
-    case FV_INVALID:
-      return true;
+      return CallValidatorAs<std::string, const std::string&>(fn, name, value);
+    case FV_INVALID: return true;
   }
   return true;
 }
