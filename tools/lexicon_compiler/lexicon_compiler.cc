@@ -1,0 +1,241 @@
+// lexicon_compiler: compiles a text lexicon (one LexiconProto in protobuf text
+// format) into a compiled lexicon of format 05 or 06, and dumps a compiled
+// lexicon back to text for inspection.
+//
+//   lexicon_compiler --phonology=defs.textproto --format=06 in.textproto out.lex06
+//   lexicon_compiler --phonology=defs.textproto --format=05 [--fixed_ids=ids.txt]
+//                    [--removed_spellings=spellings.txt] in.textproto out.lex05
+//   lexicon_compiler --phonology=defs.textproto --dump in.lex06 [out.textproto]
+//
+// Format 05 keeps only fixed word ids by name: the ids of every word whose
+// spelling has several words (homographs), the ids listed one per line in
+// --fixed_ids, and "sil". Spellings listed in --removed_spellings still count
+// as known spellings. The exit status is 0 on success, 1 on failure (with
+// the reason on standard error), 2 on bad usage.
+#include <google/protobuf/text_format.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "speech/tts/engine/phonology/base/phonology.h"
+#include "speech/tts/engine/phonology/lexicon/binary_lexicon.h"
+#include "speech/tts/engine/phonology/lexicon/compressed_lexicon.h"
+#include "speech/tts/engine/phonology/lexicon/flexible_lexicon.h"
+#include "speech/tts/engine/pipeline/resources/mmap_file_resource.h"
+#include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+
+namespace speech {
+namespace tts {
+namespace {
+
+const char kUsage[] =
+    "usage: lexicon_compiler --phonology=FILE --format=05|06 [--fixed_ids=FILE]\n"
+    "                        [--removed_spellings=FILE] INPUT.textproto OUTPUT\n"
+    "       lexicon_compiler --phonology=FILE --dump INPUT [OUTPUT.textproto]\n";
+
+struct Options {
+  std::string phonology;
+  std::string format;
+  std::string fixed_ids;
+  std::string removed_spellings;
+  bool dump = false;
+  std::vector<std::string> files;
+};
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&arg](const char* name, std::string* out) {
+      const std::string prefix = std::string(name) + "=";
+      if (arg.compare(0, prefix.size(), prefix) != 0) return false;
+      *out = arg.substr(prefix.size());
+      return true;
+    };
+    if (value("--phonology", &options->phonology) || value("--format", &options->format) ||
+        value("--fixed_ids", &options->fixed_ids) ||
+        value("--removed_spellings", &options->removed_spellings)) {
+      continue;
+    }
+    if (arg == "--dump") {
+      options->dump = true;
+    } else if (arg.compare(0, 2, "--") == 0) {
+      std::cerr << "Unknown option " << arg << "\n";
+      return false;
+    } else {
+      options->files.push_back(arg);
+    }
+  }
+  if (options->phonology.empty()) return false;
+  if (options->dump) return options->files.size() == 1 || options->files.size() == 2;
+  return (options->format == "05" || options->format == "06") && options->files.size() == 2;
+}
+
+bool ReadFile(const std::string& path, std::string* content) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "Cannot open " << path << "\n";
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  *content = text.str();
+  return true;
+}
+
+bool ReadLines(const std::string& path, std::set<std::string>* lines) {
+  if (path.empty()) return true;
+  std::string content;
+  if (!ReadFile(path, &content)) return false;
+  std::istringstream in(content);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty()) lines->insert(line);
+  }
+  return true;
+}
+
+bool SetupPhonology(const std::string& path, Phonology* phonology) {
+  std::string text;
+  if (!ReadFile(path, &text)) return false;
+  if (!phonology->Setup(text)) {
+    std::cerr << "Failed to set up the phonology of " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
+bool Compile(const Options& options, const Phonology& phonology) {
+  FlexibleLexicon lexicon;
+  lexicon.set_legal_vowels(phonology.legal_vowels());
+  {
+    std::unique_ptr<FileResource> input(MmapFileResource::Open(options.files[0], FileResource::READ));
+    if (input == nullptr || !lexicon.Load(input.get())) {
+      std::cerr << "Failed to load the text lexicon " << options.files[0] << "\n";
+      return false;
+    }
+  }
+  std::unique_ptr<FileResource> output(
+      SimpleFileResource::Open(options.files[1], FileResource::WRITE));
+  if (output == nullptr) return false;
+  bool ok = false;
+  if (options.format == "06") {
+    BinaryLexicon compiled(phonology);
+    ok = compiled.Compile(lexicon) && compiled.Save(output.get());
+  } else {
+    std::set<std::string> fixed_ids;
+    std::set<std::string> removed;
+    if (!ReadLines(options.fixed_ids, &fixed_ids) ||
+        !ReadLines(options.removed_spellings, &removed)) {
+      return false;
+    }
+    for (const std::string& spelling : lexicon.FindHomographs()) {
+      for (const LexicalWord* word : *lexicon.GetWordsFromSpelling(spelling)) {
+        fixed_ids.insert(word->wordid());
+      }
+    }
+    if (lexicon.ContainsWordId("sil")) fixed_ids.insert("sil");
+    CompressedLexicon compiled(phonology);
+    std::map<std::string, unsigned int> codes;
+    ok = compiled.Compile(lexicon, fixed_ids, removed, &codes) && compiled.Save(output.get());
+  }
+  ok = output->flush() && ok;
+  if (!ok) {
+    output.reset();
+    std::remove(options.files[1].c_str());
+    std::cerr << "Failed to compile " << options.files[0] << "\n";
+    return false;
+  }
+  std::cerr << "Compiled " << lexicon.Size() << " words into " << options.files[1] << "\n";
+  return true;
+}
+
+// Every word of a compiled lexicon with all the spellings that lead to it.
+bool Dump(const Options& options, const Phonology& phonology) {
+  std::unique_ptr<Lexicon> lexicon(Lexicon::Create(phonology, options.files[0]));
+  if (lexicon == nullptr) return false;
+  std::vector<std::string> spellings;
+  std::set<std::string> ids;
+  if (auto* binary = dynamic_cast<BinaryLexicon*>(lexicon.get())) {
+    spellings = binary->AllSpellings();
+    for (const std::string& id : binary->AllWordIds()) ids.insert(id);
+  } else if (auto* compressed = dynamic_cast<CompressedLexicon*>(lexicon.get())) {
+    spellings = compressed->AllSpellings();
+    for (const std::string& id : compressed->FixedWordIds()) ids.insert(id);
+  }
+  std::map<std::string, std::vector<std::string>> spellings_of;
+  for (const std::string& spelling : spellings) {
+    std::vector<LexicalWord> words;
+    if (!lexicon->GetWordsFromSpelling(spelling, &words)) {
+      std::cerr << "Failed to look up spelling \"" << spelling << "\"\n";
+      return false;
+    }
+    for (const LexicalWord& word : words) {
+      ids.insert(word.wordid());
+      spellings_of[word.wordid()].push_back(spelling);
+    }
+  }
+  LexiconProto proto;
+  proto.set_header("CombinedLexicon");
+  std::string legal_vowels;
+  for (const std::string& vowel : phonology.legal_vowels()) {
+    legal_vowels += (legal_vowels.empty() ? "" : " ") + vowel;
+  }
+  proto.set_legal_vowels(legal_vowels);
+  for (const std::string& id : ids) {
+    LexicalWord word;
+    if (!lexicon->GetWord(id, &word)) {
+      std::cerr << "Failed to look up word \"" << id << "\"\n";
+      return false;
+    }
+    LexiconProto_Entry* entry = proto.add_w();
+    entry->set_id(id);
+    for (const std::string& pron_id : word.pronunciationids()) {
+      auto* p = entry->add_p();
+      p->set_id(pron_id);
+      p->set_v(word.p(pron_id)->ToString());
+    }
+    const std::vector<std::string>& texts = spellings_of[id];
+    for (size_t i = 0; i < texts.size(); ++i) {
+      auto* s = entry->add_s();
+      s->set_id(phonology.language() + "." + std::to_string(i));
+      s->set_v(texts[i]);
+    }
+    entry->set_c("");
+    if (word.syntax() != LexiconProto_Entry_Syntax_UNSPECIFIED) entry->set_syn(word.syntax());
+  }
+  std::string text;
+  google::protobuf::TextFormat::Printer printer;
+  printer.SetUseUtf8StringEscaping(true);
+  if (!printer.PrintToString(proto, &text)) return false;
+  if (options.files.size() == 1) {
+    std::cout << text;
+    return static_cast<bool>(std::cout);
+  }
+  std::ofstream out(options.files[1], std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+}  // namespace tts
+}  // namespace speech
+
+int main(int argc, char** argv) {
+  speech::tts::Options options;
+  if (!speech::tts::ParseOptions(argc, argv, &options)) {
+    std::cerr << speech::tts::kUsage;
+    return 2;
+  }
+  speech::tts::Phonology phonology;
+  if (!speech::tts::SetupPhonology(options.phonology, &phonology)) return 1;
+  const bool ok = options.dump ? speech::tts::Dump(options, phonology)
+                               : speech::tts::Compile(options, phonology);
+  return ok ? 0 : 1;
+}
