@@ -335,7 +335,8 @@ TEST_F(CompiledLexiconTest, DamagedFilesFailToLoad) {
     const std::string bytes = file::ReadFile(path);
     // Truncations fail, mapped and plain: every cut in the header and the
     // last bytes, a sample in between.
-    for (size_t size = 0; size < bytes.size(); size += (size < 40 || size + 24 > bytes.size()) ? 1 : 11) {
+    for (size_t size = 0; size < bytes.size();
+         size += (size < 40 || size + 24 > bytes.size()) ? 1 : 11) {
       const std::string cut = dir_.Write("cut.lex", bytes.substr(0, size));
       for (Open open : {Open::kPathMapped, Open::kFilePlain}) {
         android_host::ScopedLogCapture capture;
