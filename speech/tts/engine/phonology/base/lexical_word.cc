@@ -5,41 +5,13 @@
 #include <algorithm>
 
 #include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/phonology/base/text_pieces.h"
 
 namespace speech {
 namespace tts {
 namespace {
 
 const char kNoLegalVowels[] = "Cannot call FromString() unless legal_vowels are defined";
-
-std::vector<std::string> SplitOnSpaces(const std::string& text) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) pieces.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return pieces;
-}
-
-std::string Join(const std::vector<std::string>& pieces, const char* separator) {
-  std::string result;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    if (i > 0) result += separator;
-    result += pieces[i];
-  }
-  return result;
-}
-
-std::string StripWhitespace(const std::string& text) {
-  const char* kSpace = " \t\n\r\f\v";
-  const size_t begin = text.find_first_not_of(kSpace);
-  if (begin == std::string::npos) return std::string();
-  const size_t end = text.find_last_not_of(kSpace);
-  return text.substr(begin, end - begin + 1);
-}
 
 }  // namespace
 
@@ -98,16 +70,16 @@ bool LexicalSyllable::IsEqual(const LexicalSyllable& other) const {
 }
 
 std::string LexicalSyllable::ToString(bool with_stress) const {
-  std::string text = Join(onset_, " ");
+  std::string text = internal::JoinPieces(onset_, " ");
   if (!text.empty()) text += " ";
   text += vowel_;
   if (with_stress && vowel_ != "sil" && stress_ != -1) text += std::to_string(stress_);
-  if (!coda_.empty()) text += " " + Join(coda_, " ");
+  if (!coda_.empty()) text += " " + internal::JoinPieces(coda_, " ");
   return text;
 }
 
 bool LexicalSyllable::FromString(const std::string& text, std::string* error) {
-  const std::string stripped = StripWhitespace(text);
+  const std::string stripped = internal::StripWhitespace(text);
   if (legal_vowels_ == nullptr || legal_vowels_->empty()) {
     *error = kNoLegalVowels;
     return false;
@@ -119,7 +91,7 @@ bool LexicalSyllable::FromString(const std::string& text, std::string* error) {
     return true;
   }
   bool seen_vowel = false;
-  for (const std::string& token : SplitOnSpaces(stripped)) {
+  for (const std::string& token : internal::SplitSkippingEmpty(stripped)) {
     if (token == ".") {
       *error = "Extra syllable boundary marker '.' found in syllable";
       Clear();
@@ -202,13 +174,13 @@ std::vector<std::string> LexicalPronunciation::phonemes(bool with_stress) const 
 std::string LexicalPronunciation::phoneme_string(bool with_stress) const {
   std::vector<std::string> texts;
   for (const LexicalSyllable& syllable : syllables_) texts.push_back(syllable.ToString(with_stress));
-  return Join(texts, " ");
+  return internal::JoinPieces(texts, " ");
 }
 
 std::string LexicalPronunciation::ToString() const {
   std::vector<std::string> texts;
   for (const LexicalSyllable& syllable : syllables_) texts.push_back(syllable.ToString(true));
-  return Join(texts, " . ");
+  return internal::JoinPieces(texts, " . ");
 }
 
 bool LexicalPronunciation::IsEqual(const LexicalPronunciation& other) const {
@@ -225,7 +197,7 @@ bool LexicalPronunciation::FromString(const std::string& text, std::string* erro
     return false;
   }
   Clear();
-  std::vector<std::string> tokens = SplitOnSpaces(text);
+  std::vector<std::string> tokens = internal::SplitSkippingEmpty(text);
   tokens.push_back(".");
   std::string pending;
   for (const std::string& token : tokens) {

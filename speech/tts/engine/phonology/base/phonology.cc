@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/phonology/base/text_pieces.h"
 #include "speech/tts/engine/phonology/base/lexical_word.h"
 
 namespace speech {
@@ -12,18 +13,6 @@ namespace tts {
 namespace {
 
 // Pieces of `text` between single spaces, empty pieces dropped.
-std::vector<std::string> SplitOnSpaces(const std::string& text) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) pieces.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return pieces;
-}
-
 template <typename Map, typename Key, typename Value>
 bool InsertIfNotPresent(Map* map, const Key& key, const Value& value) {
   return map->emplace(key, value).second;
@@ -152,7 +141,7 @@ bool Phonology::CheckClusters() {
     bool list_ok = true;
     for (const ConsonantCluster& cluster : *list.clusters) {
       for (const std::string& group : cluster.group()) {
-        const std::vector<std::string> phonemes = SplitOnSpaces(group);
+        const std::vector<std::string> phonemes = internal::SplitSkippingEmpty(group);
         if (!list.foreign) {
           if (!legal_phonemes(phonemes)) {
             LOG(ERROR) << "Cluster definition contains illegal phonemes: " << group;
@@ -196,7 +185,7 @@ bool Phonology::SetupVowelsAndStress(std::vector<int>* stresses,
                                      std::map<int, std::set<std::string>>* stress_defs) {
   std::set<std::string> stress_def_vowels;
   for (const StressDefinition& def : definitions_.stress_def()) {
-    const std::vector<std::string> pieces = SplitOnSpaces(def.vowels());
+    const std::vector<std::string> pieces = internal::SplitSkippingEmpty(def.vowels());
     const std::set<std::string> vowel_set(pieces.begin(), pieces.end());
     if (!InsertIfNotPresent(stress_defs, def.stress(), vowel_set)) {
       LOG(ERROR) << "Duplicate stress value found in stress definitions: " << def.stress();
@@ -235,8 +224,8 @@ bool Phonology::CheckCompoundMergeRules() const {
     if (rule.replacement().find('.') == std::string::npos) {
       LOG(ERROR) << "Replacement should have a syllable boundary: " << rule.replacement();
     }
-    std::vector<std::string> tokens = SplitOnSpaces(rule.original());
-    const std::vector<std::string> replacement = SplitOnSpaces(rule.replacement());
+    std::vector<std::string> tokens = internal::SplitSkippingEmpty(rule.original());
+    const std::vector<std::string> replacement = internal::SplitSkippingEmpty(rule.replacement());
     tokens.insert(tokens.end(), replacement.begin(), replacement.end());
     for (const std::string& token : tokens) {
       if (token == ".") continue;
@@ -255,7 +244,7 @@ bool Phonology::SetupPhonemeAlternatives(
   if (definitions_.phoneme_fallback_map_size() == 0) return true;
   for (const auto& entry : definitions_.phoneme_fallback_map()) {
     std::vector<std::string> value = {entry.phoneme()};
-    for (const std::string& piece : SplitOnSpaces(entry.group())) value.push_back(piece);
+    for (const std::string& piece : internal::SplitSkippingEmpty(entry.group())) value.push_back(piece);
     if (!InsertIfNotPresent(alternatives, entry.phoneme(), value)) {
       LOG(ERROR) << "Two groups of phoneme alternatives found for " << entry.phoneme();
       return false;
@@ -361,7 +350,7 @@ std::set<std::string> Phonology::vowels_no_stress() const {
 std::vector<std::string> Phonology::vowels() const {
   std::vector<std::string> result;
   for (const StressDefinition& def : definitions_.stress_def()) {
-    for (const std::string& vowel : SplitOnSpaces(def.vowels())) {
+    for (const std::string& vowel : internal::SplitSkippingEmpty(def.vowels())) {
       result.push_back(vowel + std::to_string(def.stress()));
     }
   }
@@ -379,7 +368,7 @@ bool Phonology::stress_vowel(int stress, const std::string& vowel) const {
 }
 
 bool Phonology::DefContains(const std::string& group, const std::string& phoneme) {
-  for (const std::string& piece : SplitOnSpaces(group)) {
+  for (const std::string& piece : internal::SplitSkippingEmpty(group)) {
     if (piece == phoneme) return true;
   }
   return false;
@@ -463,14 +452,7 @@ std::string Phonology::StripStress(const std::string& phoneme) {
 
 bool Phonology::AlternativeDiphones(const std::string& unit,
                                     std::vector<std::string>* units) const {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  while (start <= unit.size()) {
-    size_t end = unit.find('-', start);
-    if (end == std::string::npos) end = unit.size();
-    if (end > start) pieces.push_back(unit.substr(start, end - start));
-    start = end + 1;
-  }
+  const std::vector<std::string> pieces = internal::SplitSkippingEmpty(unit, '-');
   if (pieces.size() != 2) {
     LOG(ERROR) << "Current unit is not a diphone: " << unit;
     return false;

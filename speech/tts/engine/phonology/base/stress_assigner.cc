@@ -4,31 +4,11 @@
 
 #include "i18n/unicode/unicode_utils.h"
 #include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/phonology/base/text_pieces.h"
 
 namespace speech {
 namespace tts {
 namespace {
-
-std::vector<std::string> SplitOnSpaces(const std::string& text) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) pieces.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return pieces;
-}
-
-std::string Join(const std::vector<std::string>& pieces) {
-  std::string result;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    if (i > 0) result += " ";
-    result += pieces[i];
-  }
-  return result;
-}
 
 std::string AsciiLower(std::string text) {
   for (char& c : text) {
@@ -62,7 +42,7 @@ bool DetectStressedSyllable(const PhonologyDefinitions& definitions, const std::
       !definitions.has_vowel_letters() || definitions.vowel_letters().empty()) {
     return false;
   }
-  const std::vector<std::string> letters = SplitOnSpaces(definitions.vowel_letters());
+  const std::vector<std::string> letters = internal::SplitSkippingEmpty(definitions.vowel_letters());
   int count = -1;
   std::string last_letter;
   for (const std::string& character : UnicodeUtils::Utf8StringToVector(spelling)) {
@@ -115,7 +95,7 @@ bool DefaultStressAssigner::Setup(const PhonologyDefinitions& definitions) {
   if (!Phonology::Setup(definitions)) return false;
   stress_levels_ = std::set<int>(stresses().begin(), stresses().end());
   if (definitions.has_orthographic_stress_letters()) {
-    for (const std::string& letter : SplitOnSpaces(definitions.orthographic_stress_letters())) {
+    for (const std::string& letter : internal::SplitSkippingEmpty(definitions.orthographic_stress_letters())) {
       orthographic_stress_letters_.insert(letter);
     }
   }
@@ -191,8 +171,8 @@ bool DefaultStressAssigner::AddStress(const std::vector<std::string>& phonemes,
   for (const std::string& phoneme : phonemes) {
     if (phoneme != ".") without_boundaries.push_back(phoneme);
   }
-  const std::string text = Join(without_boundaries);
-  const std::string joined = Join(phonemes);
+  const std::string text = internal::JoinPieces(without_boundaries);
+  const std::string joined = internal::JoinPieces(phonemes);
   std::vector<std::string> result = phonemes;
 
   int primary = 0;
@@ -293,8 +273,8 @@ bool DefaultStressAssigner::AddStress(const std::vector<std::string>& phonemes,
 bool DefaultStressAssigner::AddStress(const std::string& pronunciation,
                                       const std::string& spelling, std::string* output) const {
   std::vector<std::string> stressed;
-  if (!AddStress(SplitOnSpaces(pronunciation), spelling, &stressed)) return false;
-  *output = Join(stressed);
+  if (!AddStress(internal::SplitSkippingEmpty(pronunciation), spelling, &stressed)) return false;
+  *output = internal::JoinPieces(stressed);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/phonology/base/text_pieces.h"
 #include "speech/tts/engine/phonology/lexicon/flexible_lexicon.h"
 
 namespace speech {
@@ -15,13 +16,6 @@ constexpr int kPrintableOffset = 97;
 const char kPronEndMarker[] = "|";
 const char kSilence[] = "sil";
 constexpr int kMaxSyntax = 15;
-
-std::string StripWhitespace(const std::string& text) {
-  const char* kSpace = " \t\n\r\f\v";
-  const size_t begin = text.find_first_not_of(kSpace);
-  if (begin == std::string::npos) return std::string();
-  return text.substr(begin, text.find_last_not_of(kSpace) - begin + 1);
-}
 
 }  // namespace
 
@@ -50,7 +44,7 @@ bool PronunciationCharMapping::Encode(const std::string& pronunciation, std::str
   while (start <= pronunciation.size()) {
     size_t end = pronunciation.find(' ', start);
     if (end == std::string::npos) end = pronunciation.size();
-    const std::string phoneme = StripWhitespace(pronunciation.substr(start, end - start));
+    const std::string phoneme = internal::StripWhitespace(pronunciation.substr(start, end - start));
     start = end + 1;
     if (phoneme.empty()) continue;
     unsigned int id = 0;
