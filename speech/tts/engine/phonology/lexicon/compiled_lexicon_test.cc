@@ -226,6 +226,18 @@ TEST_F(CompiledLexiconTest, SpellingKeysThatCollideAreRefused) {
   }
 }
 
+TEST_F(CompiledLexiconTest, WordIdEqualToASpellingKeyIsRefusedInFormat06) {
+  FlexibleLexicon lexicon;
+  ASSERT_TRUE(LoadText(
+      "header: \"CombinedLexicon\" "
+      "w { id: \"ab?\" p { id: \"a\" v: \"a1\" } s { id: \"xx.0\" v: \"x\" } c: \"\" } "
+      "w { id: \"ab\" p { id: \"a\" v: \"e1\" } s { id: \"xx.0\" v: \"ab\" } c: \"\" }",
+      &lexicon));
+  android_host::ScopedLogCapture capture;
+  EXPECT_FALSE(Compile(lexicon, Format::k06, dir_.Path("merged.lex06")));
+  EXPECT_NE(capture.Text().find("Invalid size of mappings!"), std::string::npos);
+}
+
 TEST_F(CompiledLexiconTest, SyntaxByteMustNotWrap) {
   // 240 consonants, one vowel: 244 phoneme keys, syntax offset 245.
   PhonologyDefinitions definitions;

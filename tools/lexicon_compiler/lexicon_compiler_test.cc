@@ -1,0 +1,78 @@
+// The lexicon compiler tool: a text lexicon compiled into both formats and
+// dumped back to text holds the same words and pronunciations.
+#include <google/protobuf/text_format.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "file/testing/scratch_dir.h"
+#include "speech/tts/public/lexicon.pb.h"
+
+namespace {
+
+const char kPhonology[] = R"(
+  language: "xx" region: "YY" wordid_definition: ".+" spelling_definition: ".+"
+  legalizing_vowel: "a"
+  phoneme_def { name: "r" } phoneme_def { name: "d" } phoneme_def { name: "l" }
+  phoneme_def { name: "a" vowel: true } phoneme_def { name: "e" vowel: true }
+  stress_def { stress: 0 vowels: "a e" } stress_def { stress: 1 vowels: "a e" }
+)";
+
+const char kLexicon[] = R"(header: "CombinedLexicon"
+w { id: "read_a" p { id: "x" v: "r e1 d" } s { id: "xx.0" v: "read" } c: "" }
+w { id: "read_b" p { id: "x" v: "r a1 d" } s { id: "xx.0" v: "read" } c: "" syn: NAME }
+w { id: "lad" p { id: "x" v: "l a1 d" } p { id: "y" v: "l e0 . d a1" } s { id: "xx.0" v: "lad" }
+  s { id: "xx.1" v: "ladd" } c: "" }
+)";
+
+int RunCompiler(const std::string& arguments) {
+  const std::string command =
+      std::string(getenv("ENGINE_BINARY_DIR")) + "/bin/lexicon_compiler " + arguments;
+  return system(command.c_str());
+}
+
+TEST(LexiconCompilerTest, CompileAndDumpRoundTrip) {
+  ASSERT_NE(getenv("ENGINE_BINARY_DIR"), nullptr) << "run through ctest";
+  file::ScratchDir dir;
+  const std::string phonology = dir.Write("phonology.textproto", kPhonology);
+  const std::string text = dir.Write("lexicon.textproto", kLexicon);
+  for (const char* format : {"05", "06"}) {
+    const std::string compiled = dir.Path(std::string("lexicon.lex") + format);
+    const std::string dumped = dir.Path(std::string("dump") + format + ".textproto");
+    ASSERT_EQ(RunCompiler("--phonology=" + phonology + " --format=" + format + " " + text + " " +
+                  compiled),
+              0);
+    ASSERT_EQ(RunCompiler("--phonology=" + phonology + " --dump " + compiled + " " + dumped), 0);
+    speech::tts::LexiconProto proto;
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(file::ReadFile(dumped), &proto));
+    // Format 05 names the homographs (fixed ids) and numbers "lad".
+    ASSERT_EQ(proto.w_size(), 3) << format;
+    std::string all;
+    for (const auto& entry : proto.w()) {
+      all += entry.id() + ":";
+      for (const auto& p : entry.p()) all += " " + p.v();
+      all += " /";
+      for (const auto& s : entry.s()) all += " " + s.v();
+      if (entry.has_syn()) all += " " + speech::tts::LexiconProto_Entry_Syntax_Name(entry.syn());
+      all += "\n";
+    }
+    // Format 05 names an ordinary word by its pronunciation set's number.
+    std::string lad;
+    for (const auto& entry : proto.w()) {
+      if (entry.p_size() == 2) lad = entry.id();
+    }
+    if (std::string(format) == "06") EXPECT_EQ(lad, "lad");
+    if (std::string(format) == "05") EXPECT_EQ(lad.find_first_not_of("0123456789"), std::string::npos);
+    EXPECT_NE(all.find(lad + ": l a1 d l e0 . d a1 / lad ladd\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("read_a: r e1 d / read\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("read_b: r a1 d / read NAME\n"), std::string::npos) << all;
+  }
+  // Bad usage and bad input.
+  EXPECT_NE(RunCompiler("--format=06 " + text + " " + dir.Path("x")), 0);
+  EXPECT_NE(RunCompiler("--phonology=" + phonology + " --format=06 " + phonology + " " + dir.Path("x") +
+                " 2>/dev/null"),
+            0);
+}
+
+}  // namespace
