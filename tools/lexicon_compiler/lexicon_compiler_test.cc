@@ -62,8 +62,12 @@ TEST(LexiconCompilerTest, CompileAndDumpRoundTrip) {
     for (const auto& entry : proto.w()) {
       if (entry.p_size() == 2) lad = entry.id();
     }
-    if (std::string(format) == "06") EXPECT_EQ(lad, "lad");
-    if (std::string(format) == "05") EXPECT_EQ(lad.find_first_not_of("0123456789"), std::string::npos);
+    if (std::string(format) == "06") {
+      EXPECT_EQ(lad, "lad");
+    } else {
+      EXPECT_FALSE(lad.empty());
+      EXPECT_EQ(lad.find_first_not_of("0123456789"), std::string::npos);
+    }
     EXPECT_NE(all.find(lad + ": l a1 d l e0 . d a1 / lad ladd\n"), std::string::npos) << all;
     EXPECT_NE(all.find("read_a: r e1 d / read\n"), std::string::npos) << all;
     EXPECT_NE(all.find("read_b: r a1 d / read NAME\n"), std::string::npos) << all;
