@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/phonology/lexicon/lexicon_checksum.h"
 #include "speech/tts/engine/phonology/lexicon/compressed_lexicon.h"
 
 namespace speech {
@@ -127,6 +128,8 @@ bool BinaryLexicon::Load(FileResource* file) {
     LOG(ERROR) << "Wrong type of lexicon!";
     return false;
   }
+  int64_t sections_end = 0;
+  if (!internal::VerifyChecksumTrailer(file, &sections_end)) return false;
   if (!coder_.Load(file)) {
     LOG(ERROR) << "Failed to load pron coder!";
     return false;
@@ -139,13 +142,14 @@ bool BinaryLexicon::Load(FileResource* file) {
     LOG(ERROR) << "Failed to load ID mappings!";
     return false;
   }
-  return true;
+  return internal::CheckSectionsEnd(file, sections_end);
 }
 
 bool BinaryLexicon::Save(FileResource* file) const {
-  file->fprintf("VELARTO_WORKS lexicon\n");
-  file->fprintf("Format 06\n");
-  return coder_.Save(file) && dictionary_.Save(file) && mapping_.Save(file);
+  internal::ChecksumWriter out(file);
+  out.fprintf("VELARTO_WORKS lexicon\n");
+  out.fprintf("Format 06\n");
+  return coder_.Save(&out) && dictionary_.Save(&out) && mapping_.Save(&out) && out.WriteTrailer();
 }
 
 bool BinaryLexicon::Compile(const FlexibleLexicon& lexicon) {

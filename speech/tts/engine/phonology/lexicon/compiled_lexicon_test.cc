@@ -341,21 +341,33 @@ TEST_F(CompiledLexiconTest, DamagedFilesFailToLoad) {
   std::string lines;
   sonel_lines = &lines;
   sonel::Logger::SetCallback(&KeepSonelLine);
+  constexpr size_t kTrailer = 16;  // tag and checksum after the last section
   for (Format format : {Format::k05, Format::k06}) {
     const std::string path = dir_.Path("whole.lex");
     ASSERT_TRUE(Compile(lexicon_, format, path));
     const std::string bytes = file::ReadFile(path);
     // Truncations fail, mapped and plain: every cut in the header and the
-    // last bytes, a sample in between.
+    // last bytes, a sample in between. Without its whole trailer the file
+    // is what other writers make, and loads.
     for (size_t size = 0; size < bytes.size();
          size += (size < 40 || size + 24 > bytes.size()) ? 1 : 11) {
       const std::string cut = dir_.Write("cut.lex", bytes.substr(0, size));
       for (Open open : {Open::kPathMapped, Open::kFilePlain}) {
         android_host::ScopedLogCapture capture;
-        EXPECT_EQ(OpenLexicon(cut, open), nullptr) << size;
+        EXPECT_EQ(OpenLexicon(cut, open) != nullptr, size == bytes.size() - kTrailer) << size;
       }
     }
-    // Sizes and counts that point past the data.
+    // Any changed byte after the header fails the checksum before a trie is
+    // touched.
+    for (size_t at = 32; at < bytes.size(); at += 13) {
+      std::string broken = bytes;
+      broken[at] ^= 0x10;
+      android_host::ScopedLogCapture capture;
+      EXPECT_EQ(OpenLexicon(dir_.Write("flip.lex", broken), Open::kFilePlain), nullptr) << at;
+      EXPECT_NE(capture.Text().find("is corrupt"), std::string::npos) << at;
+    }
+    // Without a trailer, sizes and counts that point past the data fail.
+    const std::string plain = bytes.substr(0, bytes.size() - kTrailer);
     const size_t first_block = 32;  // right after the header
     struct Damage {
       const char* what;
@@ -366,40 +378,46 @@ TEST_F(CompiledLexiconTest, DamagedFilesFailToLoad) {
         {"first size huge", first_block, 0x7FFFFFF0},
     };
     for (Damage damage : damages) {
-      std::string broken = bytes;
+      std::string broken = plain;
       uint32_t value;
       memcpy(&value, &broken[damage.offset], 4);
       value = damage.value == 0 ? value + 1 : damage.value;
       memcpy(&broken[damage.offset], &value, 4);
-      const std::string path2 = dir_.Write("broken.lex", broken);
       lines.clear();
       android_host::ScopedLogCapture capture;
-      EXPECT_EQ(OpenLexicon(path2, Open::kPathMapped), nullptr) << damage.what;
+      EXPECT_EQ(OpenLexicon(dir_.Write("broken.lex", broken), Open::kPathMapped), nullptr)
+          << damage.what;
       if (format == Format::k05 && damage.value == 0) {
         EXPECT_NE(lines.find("Corrupt trie structure: Expected"), std::string::npos) << lines;
       }
     }
+    // Bytes after the last section are refused.
+    android_host::ScopedLogCapture capture;
+    EXPECT_EQ(OpenLexicon(dir_.Write("long.lex", plain + "x"), Open::kPathMapped), nullptr);
+    EXPECT_NE(capture.Text().find("its sections end at byte"), std::string::npos);
   }
   // Packed values that do not cover the keys: the mapping array of format
-  // 06 is the file's last block; drop its words and fix the count.
+  // 06 is the last block; drop its words and fix the count.
   const std::string path = dir_.Path("short.lex");
   ASSERT_TRUE(Compile(lexicon_, Format::k06, path));
   std::string bytes = file::ReadFile(path);
+  bytes.resize(bytes.size() - kTrailer);
   uint32_t words;
   // Find the count: the last block is descriptor (16), count (4), words.
-  for (size_t at = bytes.size() - 4; at > 32; --at) {
+  bool found = false;
+  for (size_t at = bytes.size() - 4; at > 32 && !found; --at) {
     memcpy(&words, &bytes[at], 4);
     if (words > 0 && at + 4 + 8ull * words == bytes.size()) {
+      found = true;
       const uint32_t none = 0;
       std::string broken = bytes.substr(0, at);
       broken.append(reinterpret_cast<const char*>(&none), 4);
-      lines.clear();
       android_host::ScopedLogCapture capture;
       EXPECT_EQ(OpenLexicon(dir_.Write("short2.lex", broken), Open::kPathMapped), nullptr);
       EXPECT_NE(capture.Text().find("Failed to load ID mappings!"), std::string::npos);
-      break;
     }
   }
+  EXPECT_TRUE(found);
   sonel::Logger::SetCallback(nullptr);
   sonel_lines = nullptr;
 }

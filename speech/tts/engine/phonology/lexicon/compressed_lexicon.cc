@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/phonology/lexicon/lexicon_checksum.h"
 
 namespace speech {
 namespace tts {
@@ -232,6 +233,8 @@ bool CompressedLexicon::Load(FileResource* file) {
     LOG(ERROR) << "Wrong type of lexicon!";
     return false;
   }
+  int64_t sections_end = 0;
+  if (!internal::VerifyChecksumTrailer(file, &sections_end)) return false;
   if (!spelling_trie_.Load(file)) {
     LOG(ERROR) << "Failed to load spelling trie!";
     return false;
@@ -256,15 +259,16 @@ bool CompressedLexicon::Load(FileResource* file) {
     LOG(ERROR) << "Failed to load fixed words dictionary!";
     return false;
   }
-  return true;
+  return internal::CheckSectionsEnd(file, sections_end);
 }
 
 bool CompressedLexicon::Save(FileResource* file) const {
-  file->fprintf("VELARTO_WORKS lexicon\n");
-  file->fprintf("Format 05\n");
-  return spelling_trie_.Save(file) && spelling_to_fixed_trie_.Save(file) &&
-         fixed_to_pron_trie_.Save(file) && coder_.Save(file) && removed_spellings_.Save(file) &&
-         fixed_word_ids_.Save(file);
+  internal::ChecksumWriter out(file);
+  out.fprintf("VELARTO_WORKS lexicon\n");
+  out.fprintf("Format 05\n");
+  return spelling_trie_.Save(&out) && spelling_to_fixed_trie_.Save(&out) &&
+         fixed_to_pron_trie_.Save(&out) && coder_.Save(&out) && removed_spellings_.Save(&out) &&
+         fixed_word_ids_.Save(&out) && out.WriteTrailer();
 }
 
 bool CompressedLexicon::Compile(const FlexibleLexicon& lexicon,

@@ -48,7 +48,8 @@ struct English {
     text.set_legal_vowels(phonology.legal_vowels());
     if (file == nullptr || !text.Load(file.get())) return;
     lex06.reset(Lexicon::Create(phonology, DataDir() + "lexicon.lex06"));
-    const std::string path05 = DataDir() + "benchmark.lex05";
+    const char* tmp = getenv("TMPDIR");
+    const std::string path05 = std::string(tmp != nullptr ? tmp : "/tmp") + "/lexicon_benchmark.lex05";
     {
       CompressedLexicon compiled(phonology);
       std::set<std::string> fixed;
