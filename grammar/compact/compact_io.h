@@ -1,0 +1,31 @@
+// Small stream helpers shared by the readers of the compact FST types: plain
+// little-endian values and a bound on what a damaged count may ask for.
+#ifndef GRAMMAR_COMPACT_COMPACT_IO_H_
+#define GRAMMAR_COMPACT_COMPACT_IO_H_
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+
+namespace nlp_fst {
+namespace internal {
+
+template <class T>
+bool ReadValue(std::istream& strm, T* value) {
+  strm.read(reinterpret_cast<char*>(value), sizeof(*value));
+  return static_cast<bool>(strm);
+}
+
+template <class T>
+void WriteValue(std::ostream& strm, const T& value) {
+  strm.write(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+// Bytes between the read position and the end of the stream, or -1 when the
+// stream cannot tell (it is then left as it was).
+int64_t BytesLeft(std::istream& strm);
+
+}  // namespace internal
+}  // namespace nlp_fst
+
+#endif  // GRAMMAR_COMPACT_COMPACT_IO_H_

@@ -1,0 +1,139 @@
+#include "grammar/compact/shrunk_array_fst_data.h"
+
+#include <android/host_log_sink.h>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "grammar/compact/compact_fst_maker.h"
+#include "grammar/compact/compact_test_util.h"
+#include "gtest/gtest.h"
+
+namespace nlp_fst {
+namespace {
+
+using Compactor = LowOrderCompactor<StdArc, uint8_t, uint8_t>;
+using ShrunkFst = LowOrderCompactFst<Compactor, ShrunkStoreOf<Compactor>>;
+
+int64_t Int64At(const std::string& bytes, size_t pos) {
+  int64_t value;
+  std::memcpy(&value, bytes.data() + pos, 8);
+  return value;
+}
+
+TEST(ShrunkArrayDataTest, AlignedRegionFrame) {
+  internal::ShrunkArrayData region;
+  std::vector<uint32_t> values;
+  for (uint32_t i = 0; i < 40; ++i) values.push_back(i * 977);
+  region.Pack(values);
+  ASSERT_GT(region.size(), 0);
+
+  std::ostringstream out;
+  out << std::string(21, 'x');
+  FstWriteOptions opts("frame");
+  opts.align = true;
+  ASSERT_TRUE(region.Write(out, opts));
+  const std::string bytes = out.str();
+  ASSERT_EQ(bytes.size(), 64 + 8 * region.size());
+  EXPECT_EQ(bytes.substr(21, 11), std::string(11, '\0'));
+  EXPECT_EQ(Int64At(bytes, 32), 8 * region.size());
+  EXPECT_EQ(bytes.substr(40, 8), std::string(8, '\0'));
+  EXPECT_EQ(static_cast<uint64_t>(Int64At(bytes, 48)), region.descriptor()[0]);
+  EXPECT_EQ(static_cast<uint64_t>(Int64At(bytes, 56)), region.descriptor()[1]);
+  EXPECT_EQ(std::memcmp(bytes.data() + 64, region.words(), 8 * region.size()), 0);
+
+  // Read back at the same position with the aligned flag.
+  std::istringstream in(bytes);
+  in.seekg(21);
+  FstHeader hdr;
+  hdr.SetFlags(FstHeader::IS_ALIGNED);
+  internal::ShrunkArrayColumn column;
+  ASSERT_TRUE(column.Read(in, FstReadOptions("frame"), hdr, values.size()));
+  for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(column.Get(i), values[i]);
+}
+
+TEST(ShrunkArrayFstDataTest, FstWithoutStates) {
+  const VectorFst<StdArc> empty;
+  std::unique_ptr<ShrunkFst> compact(MakeCompactFst<ShrunkFst>(empty));
+  ASSERT_NE(compact, nullptr);
+  for (bool align : {false, true}) {
+    const std::string bytes = testing::WriteToString(*compact, align);
+    auto read = testing::ReadFromString(bytes);
+    ASSERT_NE(read, nullptr) << align;
+    EXPECT_EQ(read->Start(), kNoStateId);
+    EXPECT_EQ(CountStates(*read), 0);
+    const auto* store =
+        static_cast<const ShrunkFst&>(*read).GetCompactor()->GetCompactStore();
+    EXPECT_EQ(store->NumCompacts(), 0u);
+    EXPECT_EQ(store->States(0), 0u);
+  }
+}
+
+TEST(ShrunkArrayFstDataTest, AlignedAndUnalignedFilesRoundTrip) {
+  const VectorFst<StdArc> rule = testing::RuleFst({0, 3, 9, 200}, {5, 0, 7, 254}, 6);
+  std::unique_ptr<ShrunkFst> compact(MakeCompactFst<ShrunkFst>(rule));
+  ASSERT_NE(compact, nullptr);
+  for (bool align : {false, true}) {
+    const std::string bytes = testing::WriteToString(*compact, align);
+    std::istringstream in(bytes);
+    FstHeader hdr;
+    ASSERT_TRUE(hdr.Read(in, "test"));
+    EXPECT_EQ(hdr.FstType(), "compact_low_order_1124_shrunk_array");
+    EXPECT_EQ(hdr.Version(), align ? 1 : 2);
+    auto read = testing::ReadFromString(bytes);
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(Equal(*read, rule)) << align;
+    // A copy shares the store and reads the same.
+    std::unique_ptr<Fst<StdArc>> copy(read->Copy(true));
+    EXPECT_TRUE(Equal(*copy, rule));
+  }
+}
+
+TEST(ShrunkArrayFstDataTest, TruncatedFilesFailWithTheRegionNamed) {
+  const VectorFst<StdArc> rule = testing::RuleFst({1, 2, 3}, {4, 5, 6}, 5);
+  std::unique_ptr<ShrunkFst> compact(MakeCompactFst<ShrunkFst>(rule));
+  ASSERT_NE(compact, nullptr);
+  const std::string bytes = testing::WriteToString(*compact, false);
+  // Find where the weights region starts: after the header and three
+  // regions, each 8 + 16 + N bytes.
+  std::istringstream in(bytes);
+  FstHeader hdr;
+  ASSERT_TRUE(hdr.Read(in, "test"));
+  size_t pos = in.tellg();
+  for (int region = 0; region < 3; ++region) pos += 24 + Int64At(bytes, pos);
+  {
+    android_host::ScopedLogCapture capture;
+    EXPECT_EQ(testing::ReadFromString(bytes.substr(0, pos + 24 + 1)), nullptr);
+    EXPECT_NE(capture.Text().find("Read: Read failed: test\nERROR: Read: Failed to read weights"),
+              std::string::npos)
+        << capture.Text();
+  }
+  // Every shorter prefix fails too, without a crash.
+  for (size_t length = 0; length < bytes.size(); ++length) {
+    android_host::ScopedLogCapture capture;
+    EXPECT_EQ(testing::ReadFromString(bytes.substr(0, length)), nullptr) << length;
+  }
+}
+
+TEST(ShrunkArrayFstDataTest, DamagedRegionSizeIsRefused) {
+  const VectorFst<StdArc> rule = testing::RuleFst({1, 2, 3}, {4, 5, 6}, 5);
+  std::unique_ptr<ShrunkFst> compact(MakeCompactFst<ShrunkFst>(rule));
+  ASSERT_NE(compact, nullptr);
+  std::string bytes = testing::WriteToString(*compact, false);
+  std::istringstream in(bytes);
+  FstHeader hdr;
+  ASSERT_TRUE(hdr.Read(in, "test"));
+  const size_t pos = in.tellg();
+  for (int64_t size : {int64_t{-8}, int64_t{12}, int64_t{1} << 50}) {
+    std::memcpy(&bytes[pos], &size, 8);
+    android_host::ScopedLogCapture capture;
+    EXPECT_EQ(testing::ReadFromString(bytes), nullptr) << size;
+    EXPECT_NE(capture.Text().find("Read: Failed to read states"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace nlp_fst
