@@ -25,6 +25,26 @@ VectorFst<StdArc> RuleFst(const std::vector<int>& ilabels, const std::vector<int
   return fst;
 }
 
+const std::vector<CompactTypeCase>& CompactTypes() {
+  static const std::vector<int> kSmall = {0, 1, 7, 200, 254};
+  static const std::vector<int> kWide = {0, 97, 70000, 123456, 1 << 30};
+  static const auto* const types = new std::vector<CompactTypeCase>{
+      {"compact_low_order_1124", kSmall, kSmall},
+      {"compact_low_order_1124_shrunk_array", kSmall, kSmall},
+      {"compact_low_order_label_densifying_1124", kWide, kWide},
+      {"compact_low_order_label_densifying_1224", kWide, kWide},
+      {"compact_low_order_label_densifying_2124", kWide, kWide},
+      {"compact_low_order_label_densifying_2224", kWide, kWide},
+      {"compact_low_order_label_densifying_4424", kWide, kWide},
+      {"compact_low_order_label_densifying_1124_shrunk_array", kWide, kWide},
+      {"compact_low_order_label_densifying_1224_shrunk_array", kWide, kWide},
+      {"compact_low_order_label_densifying_2124_shrunk_array", kWide, kWide},
+      {"compact_low_order_label_densifying_2224_shrunk_array", kWide, kWide},
+      {"compact_low_order_label_densifying_4424_shrunk_array", kWide, kWide},
+  };
+  return *types;
+}
+
 VectorFst<StdArc> StringFst(const std::vector<int>& labels) {
   VectorFst<StdArc> fst;
   fst.SetStart(fst.AddState());

@@ -19,6 +19,14 @@ namespace testing {
 VectorFst<StdArc> RuleFst(const std::vector<int>& ilabels, const std::vector<int>& olabels,
                           int states = 4, int arcs_per_state = 3);
 
+// Every registered compact type, with labels it can hold on each side
+// (five each; for the densifying types wide and sparse ones).
+struct CompactTypeCase {
+  const char* type;
+  std::vector<int> ilabels, olabels;
+};
+const std::vector<CompactTypeCase>& CompactTypes();
+
 // A linear acceptor of `labels`.
 VectorFst<StdArc> StringFst(const std::vector<int>& labels);
 

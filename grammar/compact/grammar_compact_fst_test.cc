@@ -16,40 +16,15 @@
 namespace nlp_fst {
 namespace {
 
-// Loading meets damaged data in these tests: OpenFst errors must come back
-// as results.
-const bool kFstErrorsNotFatal = (FLAGS_fst_error_fatal = false, true);
-
-struct TypeCase {
-  const char* type;
-  // Labels the type can hold on each side.
-  std::vector<int> ilabels, olabels;
-};
-
-const std::vector<int> kSmall = {0, 1, 7, 200, 254};
-const std::vector<int> kWide = {0, 97, 70000, 123456, 1 << 30};
-
-const TypeCase kTypes[] = {
-    {"compact_low_order_1124", kSmall, kSmall},
-    {"compact_low_order_1124_shrunk_array", kSmall, kSmall},
-    {"compact_low_order_label_densifying_1124", kWide, kWide},
-    {"compact_low_order_label_densifying_1224", kWide, kWide},
-    {"compact_low_order_label_densifying_2124", kWide, kWide},
-    {"compact_low_order_label_densifying_2224", kWide, kWide},
-    {"compact_low_order_label_densifying_4424", kWide, kWide},
-    {"compact_low_order_label_densifying_1124_shrunk_array", kWide, kWide},
-    {"compact_low_order_label_densifying_1224_shrunk_array", kWide, kWide},
-    {"compact_low_order_label_densifying_2124_shrunk_array", kWide, kWide},
-    {"compact_low_order_label_densifying_2224_shrunk_array", kWide, kWide},
-    {"compact_low_order_label_densifying_4424_shrunk_array", kWide, kWide},
-};
+using testing::CompactTypeCase;
+const std::vector<CompactTypeCase>& kTypes = testing::CompactTypes();
 
 std::unique_ptr<Fst<StdArc>> ConvertTo(const Fst<StdArc>& fst, const std::string& type) {
   return std::unique_ptr<Fst<StdArc>>(Convert(fst, type));
 }
 
 TEST(GrammarCompactFstTest, EveryTypeComposesAndReadsBackLikeItsSource) {
-  for (const TypeCase& c : kTypes) {
+  for (const CompactTypeCase& c : kTypes) {
     SCOPED_TRACE(c.type);
     const VectorFst<StdArc> rule = testing::RuleFst(c.ilabels, c.olabels, 7);
     auto compact = ConvertTo(rule, c.type);
@@ -83,7 +58,7 @@ TEST(GrammarCompactFstTest, EveryTypeComposesAndReadsBackLikeItsSource) {
 }
 
 TEST(GrammarCompactFstTest, TruncatedFilesOfEveryTypeFailCleanly) {
-  for (const TypeCase& c : kTypes) {
+  for (const CompactTypeCase& c : kTypes) {
     SCOPED_TRACE(c.type);
     auto compact = ConvertTo(testing::RuleFst(c.ilabels, c.olabels, 3, 2), c.type);
     ASSERT_NE(compact, nullptr);
@@ -169,7 +144,7 @@ std::string WithHeader(const std::string& bytes, void (*edit)(FstHeader*)) {
 
 TEST(GrammarCompactFstTest, HeadersMustNameARegisteredTypeAndTheStandardArc) {
   auto compact =
-      ConvertTo(testing::RuleFst(kWide, kWide), "compact_low_order_label_densifying_2224");
+      ConvertTo(testing::RuleFst(kTypes[5].ilabels, kTypes[5].olabels), "compact_low_order_label_densifying_2224");
   ASSERT_NE(compact, nullptr);
   const std::string bytes = testing::WriteToString(*compact, false);
   struct Case {
@@ -208,12 +183,12 @@ TEST(GrammarCompactFstTest, ArchivesOfEveryTypeLoad) {
     ASSERT_NE(writer, nullptr);
     // STTable keys must ascend; the table is in name order but for the
     // leading plain types, so sort by key.
-    std::vector<const TypeCase*> sorted;
-    for (const TypeCase& c : kTypes) sorted.push_back(&c);
-    std::sort(sorted.begin(), sorted.end(), [](const TypeCase* a, const TypeCase* b) {
+    std::vector<const CompactTypeCase*> sorted;
+    for (const CompactTypeCase& c : kTypes) sorted.push_back(&c);
+    std::sort(sorted.begin(), sorted.end(), [](const CompactTypeCase* a, const CompactTypeCase* b) {
       return std::string(a->type) < std::string(b->type);
     });
-    for (const TypeCase* c : sorted) {
+    for (const CompactTypeCase* c : sorted) {
       rules.push_back(testing::RuleFst(c->ilabels, c->olabels, 5));
       auto compact = ConvertTo(rules.back(), c->type);
       ASSERT_NE(compact, nullptr);
@@ -229,12 +204,12 @@ TEST(GrammarCompactFstTest, ArchivesOfEveryTypeLoad) {
     EXPECT_EQ(fst->Type(), reader->GetKey());
     EXPECT_TRUE(Equal(*fst, rules[entries])) << reader->GetKey();
   }
-  EXPECT_EQ(entries, std::size(kTypes));
+  EXPECT_EQ(entries, kTypes.size());
 }
 
 TEST(GrammarCompactFstTest, ArchiveEntryWithAWrongCompactorVersionDoesNotLoad) {
   auto compact =
-      ConvertTo(testing::RuleFst(kWide, kWide), "compact_low_order_label_densifying_1124");
+      ConvertTo(testing::RuleFst(kTypes[5].ilabels, kTypes[5].olabels), "compact_low_order_label_densifying_1124");
   ASSERT_NE(compact, nullptr);
   std::string bytes = testing::WriteToString(*compact, false);
   std::istringstream in(bytes);

@@ -83,8 +83,6 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 1;
   }
-  // Report bad input files instead of ending on the first OpenFst error.
-  FLAGS_fst_error_fatal = false;
   const std::string type = argv[1], in = argv[2], out = argv[3];
   const int status =
       nlp_fst::IsSTTable(in) ? ConvertArchive(type, in, out) : ConvertFile(type, in, out);
