@@ -51,39 +51,44 @@ struct ArcCompactorFactory<LowOrderCompactor<A, I, O, W, S>> {
   }
 };
 
-// Logs "Too many <side> labels ..." at ERROR.
+// Log "Too many <side> labels ..." and "<Side> label ... is not in the
+// alphabet" at ERROR.
 void LogTooManyLabels(const char* side, const std::string& type, size_t count, uint64_t limit);
+void LogLabelNotInAlphabet(const char* side, int64_t label);
 
 template <class A, class I, class O, class W, class S>
 struct ArcCompactorFactory<LabelDensifyingCompactor<A, I, O, W, S>> {
   using AC = LabelDensifyingCompactor<A, I, O, W, S>;
+  using LabelSet = std::set<typename A::Label>;
+
+  // Tables from the labels of `fst`.
   static std::shared_ptr<AC> Create(const Fst<A>& fst) {
-    std::set<typename A::Label> ilabels;
-    std::set<typename A::Label> olabels;
-    for (StateIterator<Fst<A>> siter(fst); !siter.Done(); siter.Next()) {
-      const auto s = siter.Value();
-      for (ArcIterator<Fst<A>> aiter(fst, s); !aiter.Done(); aiter.Next()) {
-        const A& arc = aiter.Value();
-        if (arc.ilabel < 0) {
-          LOG(ERROR) << "Incompatible input label " << arc.ilabel << " on arc from state " << s
-                     << " to state " << arc.nextstate;
-          return nullptr;
-        }
-        if (arc.olabel < 0) {
-          LOG(ERROR) << "Incompatible output label " << arc.olabel << " on arc from state "
-                     << s << " to state " << arc.nextstate;
-          return nullptr;
-        }
-        if (!Unsigned<S>::IsInRange(arc.nextstate)) {
-          LOG(ERROR) << "Incompatible target state id " << arc.nextstate
-                     << " on arc from state " << s << " to state " << arc.nextstate;
-          return nullptr;
-        }
-        WarnOnProblematicWeight(arc.weight.Value(), s, arc.nextstate);
-        ilabels.insert(arc.ilabel);
-        olabels.insert(arc.olabel);
+    LabelSet ilabels, olabels;
+    if (!CollectLabels(fst, &ilabels, &olabels)) return nullptr;
+    return Create(ilabels, olabels);
+  }
+
+  // Tables from the given alphabets, which must hold every label of `fst`.
+  static std::shared_ptr<AC> Create(const Fst<A>& fst, const LabelSet& ialphabet,
+                                    const LabelSet& oalphabet) {
+    LabelSet ilabels, olabels;
+    if (!CollectLabels(fst, &ilabels, &olabels)) return nullptr;
+    for (const auto label : ilabels) {
+      if (ialphabet.count(label) == 0) {
+        LogLabelNotInAlphabet("input", label);
+        return nullptr;
       }
     }
+    for (const auto label : olabels) {
+      if (oalphabet.count(label) == 0) {
+        LogLabelNotInAlphabet("output", label);
+        return nullptr;
+      }
+    }
+    return Create(ialphabet, oalphabet);
+  }
+
+  static std::shared_ptr<AC> Create(const LabelSet& ilabels, const LabelSet& olabels) {
     if (ilabels.size() > Unsigned<I>::kAllOnes) {
       LogTooManyLabels("input", AC::Type(), ilabels.size(), Unsigned<I>::kAllOnes);
       return nullptr;
@@ -94,19 +99,43 @@ struct ArcCompactorFactory<LabelDensifyingCompactor<A, I, O, W, S>> {
     }
     return std::make_shared<AC>(ilabels, olabels);
   }
+
+ private:
+  static bool CollectLabels(const Fst<A>& fst, LabelSet* ilabels, LabelSet* olabels) {
+    for (StateIterator<Fst<A>> siter(fst); !siter.Done(); siter.Next()) {
+      const auto s = siter.Value();
+      for (ArcIterator<Fst<A>> aiter(fst, s); !aiter.Done(); aiter.Next()) {
+        const A& arc = aiter.Value();
+        if (arc.ilabel < 0) {
+          LOG(ERROR) << "Incompatible input label " << arc.ilabel << " on arc from state " << s
+                     << " to state " << arc.nextstate;
+          return false;
+        }
+        if (arc.olabel < 0) {
+          LOG(ERROR) << "Incompatible output label " << arc.olabel << " on arc from state "
+                     << s << " to state " << arc.nextstate;
+          return false;
+        }
+        if (!Unsigned<S>::IsInRange(arc.nextstate)) {
+          LOG(ERROR) << "Incompatible target state id " << arc.nextstate
+                     << " on arc from state " << s << " to state " << arc.nextstate;
+          return false;
+        }
+        WarnOnProblematicWeight(arc.weight.Value(), s, arc.nextstate);
+        ilabels->insert(arc.ilabel);
+        olabels->insert(arc.olabel);
+      }
+    }
+    return true;
+  }
 };
 
-}  // namespace internal
-
+// The compact FST of type FST over `fst` with `arc_compactor`; null after an
+// ERROR line when building fails.
 template <class FST>
-FST* MakeCompactFst(const Fst<typename FST::Arc>& fst) {
+FST* MakeCompactFstWith(const Fst<typename FST::Arc>& fst,
+                        std::shared_ptr<typename FST::Compactor::ArcCompactor> arc_compactor) {
   using Compactor = typename FST::Compactor;
-  using AC = typename Compactor::ArcCompactor;
-  if (fst.Properties(kError, false)) {
-    LOG(ERROR) << "MakeCompactFst: the input FST has an error";
-    return nullptr;
-  }
-  std::shared_ptr<AC> arc_compactor = internal::ArcCompactorFactory<AC>::Create(fst);
   if (arc_compactor == nullptr) return nullptr;
   auto compactor = std::make_shared<Compactor>(
       std::move(arc_compactor), std::shared_ptr<typename Compactor::CompactStore>());
@@ -116,6 +145,33 @@ FST* MakeCompactFst(const Fst<typename FST::Arc>& fst) {
     return nullptr;
   }
   return result.release();
+}
+
+}  // namespace internal
+
+template <class FST>
+FST* MakeCompactFst(const Fst<typename FST::Arc>& fst) {
+  using AC = typename FST::Compactor::ArcCompactor;
+  if (fst.Properties(kError, false)) {
+    LOG(ERROR) << "MakeCompactFst: the input FST has an error";
+    return nullptr;
+  }
+  return internal::MakeCompactFstWith<FST>(fst, internal::ArcCompactorFactory<AC>::Create(fst));
+}
+
+// The same for a densifying type with tables from explicit alphabets, which
+// must hold every label of `fst` on their side.
+template <class FST>
+FST* MakeDensifiedCompactFst(const Fst<typename FST::Arc>& fst,
+                             const std::set<typename FST::Arc::Label>& ialphabet,
+                             const std::set<typename FST::Arc::Label>& oalphabet) {
+  using AC = typename FST::Compactor::ArcCompactor;
+  if (fst.Properties(kError, false)) {
+    LOG(ERROR) << "MakeCompactFst: the input FST has an error";
+    return nullptr;
+  }
+  return internal::MakeCompactFstWith<FST>(
+      fst, internal::ArcCompactorFactory<AC>::Create(fst, ialphabet, oalphabet));
 }
 
 template <class FST>

@@ -30,6 +30,10 @@ void LogTooManyLabels(const char* side, const std::string& type, size_t count, u
              << limit << ")";
 }
 
+void LogLabelNotInAlphabet(const char* side, int64_t label) {
+  LOG(ERROR) << "Label " << label << " of the FST is not in the " << side << " alphabet";
+}
+
 }  // namespace internal
 
 namespace {

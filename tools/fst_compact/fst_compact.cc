@@ -6,7 +6,8 @@
 //
 // An STTable archive gives an STTable archive with every entry converted
 // under its own key; any other input is read as one FST file. The
-// label-densifying types take their label tables from each FST's own labels.
+// label-densifying and look-ahead types take their label tables (and the
+// look-ahead types their alphabets) from each FST's own labels.
 // Exit status 0 on success, 1 after an error message (and no output file).
 #include <cstdio>
 #include <memory>
