@@ -494,6 +494,21 @@ TEST(CompactLabelReachableDataTest, RuleStoredWithoutItsLabelMapCannotRelabel) {
             std::string::npos);
 }
 
+// OpenFst 1.7.9 numbers a label the map lacks after the map and the labels
+// numbered so far, without entering it into the shared map.
+TEST(CompactLabelReachableDataTest, UnseenLabelsAreNumberedAfterTheMap) {
+  auto data = std::make_shared<Data16>(true);
+  for (int i = 1; i <= 7; ++i) (*data->MutableLabel2Index())[10 * i] = i;
+  data->MutableIntervalSets()->resize(1);
+  LabelReachable<StdArc, internal::FastMathLogAccumulator<StdArc>, Data16> reachable(data);
+  EXPECT_EQ(reachable.Relabel(0), 0);
+  EXPECT_EQ(reachable.Relabel(30), 3);
+  EXPECT_EQ(reachable.Relabel(99), 9);
+  EXPECT_EQ(reachable.Relabel(98), 10);
+  EXPECT_EQ(reachable.Relabel(99), 9);
+  EXPECT_EQ(data->Label2Index()->size(), 7u);
+}
+
 TEST(FastMathLogAccumulatorTest, LogSumsFollowTheExactOnes) {
   for (double x : {1e-6, 0.01, 0.5, 1.0, 3.0, 10.0, 30.0, 700.0, 2000.0}) {
     EXPECT_NEAR(internal::FastLogPosExp(x), std::log1p(std::exp(-x)), 1e-4) << x;

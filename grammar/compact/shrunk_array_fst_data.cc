@@ -101,6 +101,12 @@ void ShrunkArrayColumn::Bind() {
   reader_->Bind(data_.words(), data_.descriptor());
 }
 
+ShrunkArray::Reader* ShrunkArrayColumn::NewCursor() const {
+  ShrunkArray::Reader* reader = ShrunkArray::Reader::New();
+  reader->Bind(data_.words(), data_.descriptor());
+  return reader;
+}
+
 bool ShrunkArrayColumn::Read(std::istream& strm, const FstReadOptions& opts,
                              const FstHeader& hdr, uint64_t n) {
   if (!data_.Read(strm, opts, hdr)) return false;

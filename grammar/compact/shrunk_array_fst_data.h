@@ -13,7 +13,7 @@
 // A store is immutable once built or read; copies share the regions, and
 // element access keeps no cursor, so several threads may read one store.
 // Read returns null (after ERROR lines naming the region) on a short or
-// damaged stream, including offsets or next states outside the FST.
+// damaged stream, including offsets, labels or next states outside the FST.
 #ifndef GRAMMAR_COMPACT_SHRUNK_ARRAY_FST_DATA_H_
 #define GRAMMAR_COMPACT_SHRUNK_ARRAY_FST_DATA_H_
 
@@ -86,6 +86,9 @@ class ShrunkArrayColumn {
 
   uint64_t Get(unsigned int i) const { return reader_->SharedGet(i); }
   const ShrunkArrayData& data() const { return data_; }
+  // A new reader of this region with its own cursor, for a pass in index
+  // order (ShrunkArray::Reader::Get); the caller owns it.
+  ShrunkArray::Reader* NewCursor() const;
 
  private:
   void Bind();
@@ -148,8 +151,11 @@ class ShrunkArrayFstData {
  private:
   using Column = std::shared_ptr<const internal::ShrunkArrayColumn>;
 
-  // Offsets ascend to ncompacts and every next state names a state.
-  bool Valid() const;
+  // Offsets ascend to ncompacts; only a state's first element holds a
+  // final weight; every other element expands to labels (in the
+  // compactor's tables) and a next state of the FST.
+  template <class ArcCompactor>
+  bool Valid(const ArcCompactor& arc_compactor) const;
 
   Column states_;
   Column ilabels_;
@@ -228,27 +234,41 @@ ShrunkArrayFstData<E, Unsigned>* ShrunkArrayFstData<E, Unsigned>::Read(
       !read_column(&data->nextstates_, data->ncompacts_, "next states")) {
     return nullptr;
   }
-  if (!data->Valid()) {
-    LOG(ERROR) << "Read: Offsets or next states outside the FST: " << opts.source;
+  if (!data->Valid(arc_compactor)) {
+    LOG(ERROR) << "Read: Offsets, labels or next states outside the FST: " << opts.source;
     return nullptr;
   }
   return data.release();
 }
 
 template <class E, class Unsigned>
-bool ShrunkArrayFstData<E, Unsigned>::Valid() const {
-  Unsigned previous = 0;
-  for (size_t s = 0; s <= nstates_; ++s) {
-    const Unsigned offset = states_->Get(s);
-    if (offset < previous) return false;
-    previous = offset;
-  }
-  for (size_t i = 0; i < ncompacts_; ++i) {
-    const uint64_t next = nextstates_->Get(i);
-    if (next >= nstates_ &&
-        !(ilabels_->Get(i) == internal::Unsigned<ILabelType>::kAllOnes)) {
-      return false;
+template <class ArcCompactor>
+bool ShrunkArrayFstData<E, Unsigned>::Valid(const ArcCompactor& arc_compactor) const {
+  constexpr uint8 kFields = kArcILabelValue | kArcOLabelValue | kArcNextStateValue;
+  // One pass in index order with cursors.
+  std::unique_ptr<ShrunkArray::Reader> states(states_->NewCursor());
+  std::unique_ptr<ShrunkArray::Reader> ilabels(ilabels_->NewCursor());
+  std::unique_ptr<ShrunkArray::Reader> olabels(olabels_->NewCursor());
+  std::unique_ptr<ShrunkArray::Reader> nextstates(nextstates_->NewCursor());
+  Unsigned begin = states->Get(0);
+  if (begin != 0) return false;
+  Element element{};
+  for (size_t s = 0; s < nstates_; ++s) {
+    const Unsigned end = states->Get(s + 1);
+    if (end < begin) return false;
+    for (Unsigned i = begin; i < end; ++i) {
+      element.ilabel = static_cast<ILabelType>(ilabels->Get(i));
+      element.olabel = static_cast<OLabelType>(olabels->Get(i));
+      element.nextstate = static_cast<StateType>(nextstates->Get(i));
+      const auto arc = arc_compactor.Expand(s, element, kFields);
+      // Only a state's first element may hold its final weight.
+      if (i == begin && arc.ilabel == kNoLabel) continue;
+      if (arc.ilabel < 0 || arc.olabel < 0 || arc.nextstate < 0 ||
+          static_cast<size_t>(arc.nextstate) >= nstates_) {
+        return false;
+      }
     }
+    begin = end;
   }
   return true;
 }

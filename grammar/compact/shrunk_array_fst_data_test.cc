@@ -135,5 +135,48 @@ TEST(ShrunkArrayFstDataTest, DamagedRegionSizeIsRefused) {
   }
 }
 
+TEST(ShrunkArrayFstDataTest, ElementsOutsideTheFstAreRefused) {
+  // Next states beyond the states: a header that counts one state less.
+  std::unique_ptr<ShrunkFst> compact(
+      MakeCompactFst<ShrunkFst>(testing::RuleFst({1, 2, 3}, {4, 5, 6}, 3)));
+  ASSERT_NE(compact, nullptr);
+  {
+    const std::string bytes = testing::WriteToString(*compact, false);
+    std::istringstream in(bytes);
+    FstHeader hdr;
+    ASSERT_TRUE(hdr.Read(in, "test"));
+    const std::string rest = bytes.substr(in.tellg());
+    hdr.SetNumStates(2);
+    std::ostringstream out;
+    hdr.Write(out, "test");
+    android_host::ScopedLogCapture capture;
+    EXPECT_EQ(testing::ReadFromString(out.str() + rest), nullptr);
+    EXPECT_NE(capture.Text().find("Read: Offsets, labels or next states outside the FST"),
+              std::string::npos)
+        << capture.Text();
+  }
+  // A dense label beyond its table: drop the last input label from the
+  // table of a densifying FST.
+  using Densifying = LabelDensifyingCompactor<StdArc, uint16_t, uint16_t>;
+  using DensifiedFst = LowOrderCompactFst<Densifying, ShrunkStoreOf<Densifying>>;
+  std::unique_ptr<DensifiedFst> densified(
+      MakeCompactFst<DensifiedFst>(testing::RuleFst({0, 97, 70000}, {0, 5, 6}, 4)));
+  ASSERT_NE(densified, nullptr);
+  std::string bytes = testing::WriteToString(*densified, false);
+  std::istringstream in(bytes);
+  FstHeader hdr;
+  ASSERT_TRUE(hdr.Read(in, "test"));
+  const size_t table = static_cast<size_t>(in.tellg()) + 4;
+  ASSERT_EQ(Int64At(bytes, table), 3);
+  const int64_t shorter = 2;
+  std::memcpy(&bytes[table], &shorter, 8);
+  bytes.erase(table + 8 + 2 * 4, 4);
+  android_host::ScopedLogCapture capture;
+  EXPECT_EQ(testing::ReadFromString(bytes), nullptr);
+  EXPECT_NE(capture.Text().find("Read: Offsets, labels or next states outside the FST"),
+            std::string::npos)
+      << capture.Text();
+}
+
 }  // namespace
 }  // namespace nlp_fst
