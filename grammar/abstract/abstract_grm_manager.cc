@@ -131,11 +131,25 @@ bool AbstractGrmManager<Arc>::RewriteBytes(
   return PrintBytes(best, output);
 }
 
+namespace {
+
+bool IsLookAheadType(const std::string& type) {
+  static const std::string kSuffix = "lookahead";
+  return type.size() >= kSuffix.size() &&
+         type.compare(type.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
+}
+
+}  // namespace
+
 template <typename Arc>
 int AbstractGrmManager<Arc>::SortRuleInputLabels() {
   int sorted = 0;
   for (auto& entry : fsts_) {
     if (entry.second->Properties(nlp_fst::kILabelSorted, false)) continue;
+    // A look-ahead rule (sorted on output labels when it looks ahead on
+    // them) keeps its type: a sorted vector copy would lose the look-ahead
+    // data that the grammar algorithms expand at initialisation.
+    if (IsLookAheadType(entry.second->Type())) continue;
     auto* copy = new MutableTransducer(*entry.second);
     nlp_fst::ArcSort(copy, nlp_fst::ILabelCompare<Arc>());
     delete entry.second;

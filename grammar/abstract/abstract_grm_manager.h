@@ -72,8 +72,9 @@ class AbstractGrmManager {
                             const std::string& pdt_parens_rule) const;
 
   // Replaces every rule whose stored properties do not say "input labels
-  // sorted" by a vector copy with its arcs sorted by input label. Returns
-  // the number of rules replaced.
+  // sorted" by a vector copy with its arcs sorted by input label, except
+  // look-ahead rules (types ending in "lookahead"), which keep their type for
+  // later expansion. Returns the number of rules replaced.
   int SortRuleInputLabels();
 
  protected:

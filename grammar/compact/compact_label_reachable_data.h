@@ -166,7 +166,7 @@ CompactLabelReachableData<L, T>* CompactLabelReachableData<L, T>::Read(
 
 template <class L, class T>
 bool CompactLabelReachableData<L, T>::Write(std::ostream& strm,
-                                            const FstWriteOptions& opts) const {
+                                            const FstWriteOptions& /*opts*/) const {
   using nlp_fst::internal::WriteValue;
   constexpr uint64_t kMax = std::numeric_limits<T>::max();
   for (const auto& set : interval_sets_) {

@@ -36,7 +36,7 @@ class FastMathLogAccumulator {
         data_(std::make_shared<MutableFastLogAccumulatorData>(arc_limit, arc_period)) {}
 
   // Copies share the cumulative sums.
-  FastMathLogAccumulator(const FastMathLogAccumulator& acc, bool safe = false)
+  FastMathLogAccumulator(const FastMathLogAccumulator& acc, bool /*safe*/ = false)
       : arc_limit_(acc.arc_limit_),
         arc_period_(acc.arc_period_),
         data_(acc.data_),

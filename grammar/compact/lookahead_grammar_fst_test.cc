@@ -89,7 +89,9 @@ size_t AddOnPosition(const std::string& bytes, const std::string& inner_type) {
   EXPECT_EQ(magic, 446681434);
   std::unique_ptr<Fst<StdArc>> inner(Fst<StdArc>::Read(in, FstReadOptions("test")));
   EXPECT_NE(inner, nullptr);
-  if (inner != nullptr) EXPECT_EQ(inner->Type(), inner_type);
+  if (inner != nullptr) {
+    EXPECT_EQ(inner->Type(), inner_type);
+  }
   return in.tellg();
 }
 
@@ -138,7 +140,9 @@ TEST(LookAheadGrammarFstTest, EveryTypeRoundTripsWithOneSideOfData) {
     const size_t addon = AddOnPosition(bytes, type.substr(0, type.size() - 17));
     EXPECT_EQ(bytes[addon], 1) << "has add-on";
     EXPECT_EQ(bytes[addon + 1], IsInputType(type) ? 1 : 0) << "has first";
-    if (IsInputType(type)) EXPECT_EQ(bytes.back(), 0) << "has second";
+    if (IsInputType(type)) {
+      EXPECT_EQ(bytes.back(), 0) << "has second";
+    }
     // Composition through the registered reader's FST agrees too.
     const bool input_side = IsInputType(type);
     for (VectorFst<StdArc> other :

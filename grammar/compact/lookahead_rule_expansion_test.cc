@@ -69,6 +69,28 @@ TEST(ExpandLookAheadRuleTest, SecondExpansionKeepsTheTwinOthersHold) {
   EXPECT_EQ(ExpandLookAheadRule(&manager, "MISSING"), nullptr);
 }
 
+TEST(ExpandLookAheadRuleTest, OutputLookAheadRulesKeepTheirTypeWhenLoaded) {
+  constexpr char kOutputType[] =
+      "compact_low_order_label_densifying_2224_shrunk_array_olabel_lookahead";
+  // Sorted on output labels, which lie in another order than the input
+  // labels, so the rule is not sorted on input.
+  VectorFst<StdArc> rule = testing::RuleFst({0, 97, 98, 300}, {0, 66, 65, 7}, 6);
+  ArcSort(&rule, OLabelCompare<StdArc>());
+  ASSERT_FALSE(rule.Properties(kILabelSorted, true));
+  std::unique_ptr<Fst<StdArc>> lookahead(
+      CreateLookAheadFst(kOutputType, rule, {0, 97, 98, 300}, {0, 66, 65, 7}));
+  ASSERT_NE(lookahead, nullptr);
+  file::ScratchDir dir;
+  const std::string path = dir.Write(
+      "grammar.far", fixtures::STTableBytes({{"RULE", fixtures::FstBytes(*lookahead)}}));
+  speech::tts::SimpleFileResource resource;
+  ASSERT_TRUE(resource.Get(path, speech::tts::FileResource::READ,
+                           speech::tts::FileResource::DEFAULT_HINT));
+  speech::tts::GrmManager manager;
+  ASSERT_TRUE(manager.LoadArchive(&resource));
+  EXPECT_EQ(manager.GetFst("RULE")->Type(), kOutputType);
+}
+
 }  // namespace
 }  // namespace grm_utils
 }  // namespace nlp_fst

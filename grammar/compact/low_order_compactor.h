@@ -75,7 +75,7 @@ class LowOrderCompactor {
     S nextstate;
   };
 
-  Element Compact(StateId s, const Arc& arc) const {
+  Element Compact(StateId /*s*/, const Arc& arc) const {
     Element element;
     // Padding bytes are written to files as they are: keep them zero.
     std::memset(&element, 0, sizeof(element));
@@ -97,7 +97,7 @@ class LowOrderCompactor {
     return element;
   }
 
-  Arc Expand(StateId s, const Element& element, uint8 flags = kArcValueFlags) const {
+  Arc Expand(StateId /*s*/, const Element& element, uint8 flags = kArcValueFlags) const {
     const Weight weight = (flags & kArcWeightValue)
                               ? Weight(speech::Binary16::ToFloat(element.weight))
                               : Weight::One();
@@ -121,8 +121,8 @@ class LowOrderCompactor {
   }
 
   // The compactor has no data of its own.
-  bool Write(std::ostream& strm) const { return true; }
-  static LowOrderCompactor* Read(std::istream& strm) { return new LowOrderCompactor; }
+  bool Write(std::ostream& /*strm*/) const { return true; }
+  static LowOrderCompactor* Read(std::istream& /*strm*/) { return new LowOrderCompactor; }
 };
 
 namespace internal {
@@ -204,7 +204,7 @@ class LabelDensifyingCompactor {
 
   ssize_t Size() const { return -1; }
   uint64 Properties() const { return 0; }
-  bool Compatible(const Fst<Arc>& fst) const { return true; }
+  bool Compatible(const Fst<Arc>& /*fst*/) const { return true; }
 
   static const std::string& Type() {
     static const std::string* const type = new std::string(internal::LowOrderTypeName(
