@@ -7,6 +7,7 @@
 
 #include <endian.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/packed/shrunk_array_format.h"
@@ -131,9 +132,15 @@ uint64_t GetImpl(const unsigned char* bytes, ShrunkArray::State* s, uint64_t i) 
   return value;
 }
 
+// The bits of a lookup area of 2^index_width entries. Descriptors come from
+// data files, so the widths may be anything up to 127: an area beyond any
+// array (2^60 bits and up) is counted as 2^60, which keeps the arithmetic
+// on the area bases defined and fails validation.
 inline int64_t AreaBits(int entry_width, int index_width) {
   if (entry_width == 0 || index_width > 62) return 0;
-  return static_cast<int64_t>(entry_width) << index_width;
+  constexpr int64_t kBeyondAnyArray = int64_t{1} << 60;
+  if (index_width > 52) return kBeyondAnyArray;
+  return std::min(static_cast<int64_t>(entry_width) << index_width, kBeyondAnyArray);
 }
 
 void DecodeDescriptor(const uint64_t d0, const uint64_t d1, ShrunkArray::State* s) {

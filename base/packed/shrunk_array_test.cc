@@ -305,6 +305,7 @@ TEST(ShrunkArrayReaderTest, CheckedBindRefusesDamagedArrays) {
     size_t drop_words;
     int word_to_damage;  // -1: none.
     uint64_t d0_xor, d1_xor;
+    uint64_t d1_clear, d1_set;  // Applied after the xor.
   } cases[] = {
       {"truncated blocked array", &good, 1, -1, 0, 0},
       {"truncated simple array", &simple, 1, -1, 0, 0},
@@ -312,13 +313,15 @@ TEST(ShrunkArrayReaderTest, CheckedBindRefusesDamagedArrays) {
       {"reserved descriptor bits", &good, 0, -1, 0, 1ull << 61},
       {"base beyond the words", &good, 0, -1, 1ull << 40, 0},
       {"width above 64", &simple, 0, -1, 0x70, 0},
+      // 127-bit entries indexed by 62 bits: an area no shift can hold.
+      {"lookup area beyond any array", &good, 0, -1, 0, 0, 0x3FFF, 62 | (127 << 7)},
   };
   for (const Case& c : cases) {
     std::vector<uint64_t> words = c.packed->words;
     words.resize(words.size() - c.drop_words);
     if (c.word_to_damage >= 0) words[c.word_to_damage] += 1ull << 20;
     uint64_t descriptor[2] = {c.packed->descriptor[0] ^ c.d0_xor,
-                              c.packed->descriptor[1] ^ c.d1_xor};
+                              ((c.packed->descriptor[1] ^ c.d1_xor) & ~c.d1_clear) | c.d1_set};
     std::unique_ptr<ShrunkArray::Reader> reader(ShrunkArray::Reader::New());
     const size_t n = c.packed == &good ? values.size() : simple_values.size();
     EXPECT_FALSE(reader->BindChecked(words.data(), words.size(), descriptor, n)) << c.what;
