@@ -92,6 +92,10 @@ MarisaTrie* MarisaTrie::BuildFromSymbols(const std::vector<std::string>& keys, i
 
 MarisaTrie* MarisaTrie::CreateFromBlob(const std::string& image) {
   return Guarded("read from stream", true, static_cast<MarisaTrie*>(nullptr), [&] {
+    // Mapping checks every size the image declares against its length, so
+    // that a corrupt size fails here instead of making the stream read
+    // below allocate it.
+    marisa::Trie().map(image.data(), image.size());
     std::istringstream stream(image);
     auto trie = std::make_unique<marisa::Trie>();
     marisa::read(stream, trie.get());

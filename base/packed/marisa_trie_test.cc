@@ -106,11 +106,16 @@ TEST(MarisaTrieTest, BadImagesFailWithAnErrorLine) {
   ASSERT_TRUE(trie->WriteToString(&image));
   std::string damaged = image;
   damaged[0] ^= 0x55;
+  // The byte size of the first array, after the 16-byte header, made 2 TiB.
+  std::string huge_size = image;
+  const uint64_t kHugeSize = uint64_t{1} << 41;
+  std::memcpy(&huge_size[16], &kHugeSize, sizeof(kHugeSize));
   struct Case {
     const char* what;
     std::string bytes;
   } cases[] = {{"truncated", image.substr(0, image.size() / 2)},
                {"bad header", damaged},
+               {"array size beyond the image", huge_size},
                {"empty", ""}};
   for (const Case& c : cases) {
     android_host::ScopedLogCapture capture;
