@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "grammar/manager/fst_header_check.h"
 #include "speech/tts/engine/pipeline/resources/resource_stream_buffer.h"
 
 namespace speech {
@@ -17,10 +18,12 @@ nlp_fst::Fst<nlp_fst::StdArc>* LoadFst(FileResource* resource) {
   if (resource != nullptr) {
     ResourceStreamBuffer buffer(resource);
     std::istream stream(&buffer);
-    // A damaged header can ask OpenFst for a huge allocation; that is a
-    // failed load like any other.
+    // The header check refuses the counts OpenFst would trust; an
+    // allocation that fails all the same is a failed load like any other.
     try {
-      fst.reset(nlp_fst::Fst<nlp_fst::StdArc>::Read(stream, nlp_fst::FstReadOptions(filename)));
+      if (FstHeaderFits(&stream, resource->length())) {
+        fst.reset(nlp_fst::Fst<nlp_fst::StdArc>::Read(stream, nlp_fst::FstReadOptions(filename)));
+      }
     } catch (const std::exception& e) {
       LOG(ERROR) << "Reading the FST failed: " << e.what();
     }

@@ -30,6 +30,16 @@ class LoadFstTest : public ::testing::Test {
     unknown.replace(unknown.find("vector"), 6, "vektor");
     dir_.Write("unknown.fst", unknown);
     dir_.Write("truncated.fst", vector.substr(0, vector.size() - 5));
+    // The length of the type name (after the magic number), and the state
+    // count of the const FST (after "const" and "standard").
+    std::string long_name = vector;
+    const int32_t kLongName = 0x7FFFFFFF;
+    long_name.replace(4, 4, reinterpret_cast<const char*>(&kLongName), 4);
+    dir_.Write("long_name.fst", long_name);
+    std::string many_states = file::ReadFile(dir_.Path("const.fst"));
+    const int64_t kManyStates = int64_t{1} << 40;
+    many_states.replace(49, 8, reinterpret_cast<const char*>(&kManyStates), 8);
+    dir_.Write("many_states.fst", many_states);
     dir_.Write("empty.fst", "");
   }
 
@@ -40,10 +50,13 @@ TEST_F(LoadFstTest, Cases) {
   struct Case {
     const char* file;
     const char* type;  // Null: the load fails.
+    const char* error = nullptr;  // The line before "Failed to load ...".
   };
   const std::vector<Case> cases = {
       {"vector.fst", "vector"},   {"const.fst", "const"},   {"unknown.fst", nullptr},
       {"truncated.fst", nullptr}, {"log.fst", nullptr},     {"empty.fst", nullptr},
+      {"long_name.fst", nullptr, "Damaged FST header: a type name runs past the end of the data"},
+      {"many_states.fst", nullptr, "Damaged FST header: more states or arcs than the data can hold"},
   };
   for (const Case& c : cases) {
     const std::string path = dir_.Path(c.file);
@@ -54,6 +67,7 @@ TEST_F(LoadFstTest, Cases) {
     std::string expected_log = "INFO: Loading FST from \"" + path + "\" ...";
     if (c.type == nullptr) {
       EXPECT_EQ(fst, nullptr) << c.file;
+      if (c.error != nullptr) expected_log += std::string("\nERROR: ") + c.error;
       expected_log += "\nERROR: Failed to load FST from \"" + path + "\"";
     } else {
       ASSERT_NE(fst, nullptr) << c.file;

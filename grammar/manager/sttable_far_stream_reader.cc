@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "grammar/manager/fst_header_check.h"
+
 namespace speech {
 namespace tts {
 namespace {
@@ -102,10 +104,13 @@ void STTableFarStreamReader<Arc>::ReadEntry() {
     ok = static_cast<bool>(stream_->read(&key_[0], key_size));
   }
   if (ok) {
-    // A damaged header can ask OpenFst for a huge allocation; that fails the
-    // entry like any other read error.
+    // The header check refuses the counts OpenFst would trust; an
+    // allocation that fails all the same fails the entry like any other
+    // read error.
     try {
-      fst_.reset(Fst::Read(*stream_, nlp_fst::FstReadOptions()));
+      if (FstHeaderFits(stream_, index_start_)) {
+        fst_.reset(Fst::Read(*stream_, nlp_fst::FstReadOptions()));
+      }
     } catch (const std::exception& e) {
       LOG(ERROR) << "Reading the FST failed: " << e.what();
     }

@@ -109,6 +109,10 @@ TEST(STTableFarStreamReaderTest, BadArchivesDoNotOpen) {
       {"position inside the index", good, "ERROR: Error reading file!"},
       {"first key longer than the file", good, "ERROR: Error reading entry for key \"\"!"},
       {"first FST damaged", good, "ERROR: Error reading entry for key \"A\"!"},
+      {"FST type name longer than the archive", good,
+       "ERROR: Damaged FST header: a type name runs past the end of the data"},
+      {"FST with more states than the archive holds", good,
+       "ERROR: Damaged FST header: more states or arcs than the data can hold"},
   };
   Overwrite(&cases[1].bytes, 0, 1, 4);
   Overwrite(&cases[2].bytes, 4, 2, 4);
@@ -118,6 +122,10 @@ TEST(STTableFarStreamReaderTest, BadArchivesDoNotOpen) {
   Overwrite(&cases[8].bytes, first_position_at, size - 8, 8);
   Overwrite(&cases[9].bytes, 8, 1 << 30, 4);
   Overwrite(&cases[10].bytes, 8 + 4 + 1, 0, 4);  // The FST's magic number.
+  // The first FST starts at 13: its type name's length at 17, its state
+  // count at 13 + 50 (after "vector" and "standard").
+  Overwrite(&cases[11].bytes, 17, 0x7FFFFFFF, 4);
+  Overwrite(&cases[12].bytes, 13 + 50, int64_t{1} << 40, 8);
   for (const Case& c : cases) {
     android_host::ScopedLogCapture capture;
     std::istringstream stream(c.bytes);
