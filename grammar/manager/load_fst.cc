@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "grammar/manager/fst_header_check.h"
+#include "grammar/manager/fst_layout_check.h"
 #include "speech/tts/engine/pipeline/resources/resource_stream_buffer.h"
 
 namespace speech {
@@ -21,7 +21,7 @@ nlp_fst::Fst<nlp_fst::StdArc>* LoadFst(FileResource* resource) {
     // The header check refuses the counts OpenFst would trust; an
     // allocation that fails all the same is a failed load like any other.
     try {
-      if (FstHeaderFits(&stream, resource->length())) {
+      if (FstLayoutFits(&stream, resource->length())) {
         fst.reset(nlp_fst::Fst<nlp_fst::StdArc>::Read(stream, nlp_fst::FstReadOptions(filename)));
       }
     } catch (const std::exception& e) {

@@ -40,6 +40,17 @@ class LoadFstTest : public ::testing::Test {
     const int64_t kManyStates = int64_t{1} << 40;
     many_states.replace(49, 8, reinterpret_cast<const char*>(&kManyStates), 8);
     dir_.Write("many_states.fst", many_states);
+    // The next state of the one arc (after the 66-byte header and state 0's
+    // weight, arc count and labels and weight), and state 0's arc count in
+    // the const FST (after its 65-byte header and the weight and first arc).
+    std::string bad_target = vector;
+    const int32_t kNoSuchState = 7;
+    bad_target.replace(66 + 12 + 12, 4, reinterpret_cast<const char*>(&kNoSuchState), 4);
+    dir_.Write("bad_target.fst", bad_target);
+    std::string many_arcs = file::ReadFile(dir_.Path("const.fst"));
+    const uint32_t kManyArcs = 1000;
+    many_arcs.replace(65 + 8, 4, reinterpret_cast<const char*>(&kManyArcs), 4);
+    dir_.Write("many_arcs.fst", many_arcs);
     dir_.Write("empty.fst", "");
   }
 
@@ -50,13 +61,12 @@ TEST_F(LoadFstTest, Cases) {
   struct Case {
     const char* file;
     const char* type;  // Null: the load fails.
-    const char* error = nullptr;  // The line before "Failed to load ...".
   };
   const std::vector<Case> cases = {
       {"vector.fst", "vector"},   {"const.fst", "const"},   {"unknown.fst", nullptr},
       {"truncated.fst", nullptr}, {"log.fst", nullptr},     {"empty.fst", nullptr},
-      {"long_name.fst", nullptr, "Damaged FST header: a type name runs past the end of the data"},
-      {"many_states.fst", nullptr, "Damaged FST header: more states or arcs than the data can hold"},
+      {"long_name.fst", nullptr},   {"many_states.fst", nullptr}, {"bad_target.fst", nullptr},
+      {"many_arcs.fst", nullptr},
   };
   for (const Case& c : cases) {
     const std::string path = dir_.Path(c.file);
@@ -67,7 +77,6 @@ TEST_F(LoadFstTest, Cases) {
     std::string expected_log = "INFO: Loading FST from \"" + path + "\" ...";
     if (c.type == nullptr) {
       EXPECT_EQ(fst, nullptr) << c.file;
-      if (c.error != nullptr) expected_log += std::string("\nERROR: ") + c.error;
       expected_log += "\nERROR: Failed to load FST from \"" + path + "\"";
     } else {
       ASSERT_NE(fst, nullptr) << c.file;

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "grammar/manager/fst_header_check.h"
+#include "grammar/manager/fst_layout_check.h"
 
 namespace speech {
 namespace tts {
@@ -108,7 +108,7 @@ void STTableFarStreamReader<Arc>::ReadEntry() {
     // allocation that fails all the same fails the entry like any other
     // read error.
     try {
-      if (FstHeaderFits(stream_, index_start_)) {
+      if (FstLayoutFits(stream_, index_start_)) {
         fst_.reset(Fst::Read(*stream_, nlp_fst::FstReadOptions()));
       }
     } catch (const std::exception& e) {

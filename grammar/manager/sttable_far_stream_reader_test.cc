@@ -109,10 +109,8 @@ TEST(STTableFarStreamReaderTest, BadArchivesDoNotOpen) {
       {"position inside the index", good, "ERROR: Error reading file!"},
       {"first key longer than the file", good, "ERROR: Error reading entry for key \"\"!"},
       {"first FST damaged", good, "ERROR: Error reading entry for key \"A\"!"},
-      {"FST type name longer than the archive", good,
-       "ERROR: Damaged FST header: a type name runs past the end of the data"},
-      {"FST with more states than the archive holds", good,
-       "ERROR: Damaged FST header: more states or arcs than the data can hold"},
+      {"FST type name longer than the archive", good, "ERROR: Error reading entry for key \"A\"!"},
+      {"FST with more states than the archive", good, "ERROR: Error reading entry for key \"A\"!"},
   };
   Overwrite(&cases[1].bytes, 0, 1, 4);
   Overwrite(&cases[2].bytes, 4, 2, 4);

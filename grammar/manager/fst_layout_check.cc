@@ -1,0 +1,189 @@
+#include "grammar/manager/fst_layout_check.h"
+
+#include <algorithm>
+#include <string>
+
+#include "speech/portable/compat/logging.h"
+
+namespace speech {
+namespace tts {
+namespace {
+
+// The magic numbers of OpenFst's binary FST and symbol table forms, and the
+// header flags that announce the symbol tables.
+constexpr int32_t kFstMagicNumber = 2125659606;
+constexpr int32_t kSymbolTableMagicNumber = 2125658996;
+constexpr int32_t kHasInputSymbols = 0x1;
+constexpr int32_t kHasOutputSymbols = 0x2;
+constexpr int32_t kIsAligned = 0x4;
+// Const FSTs of this version are aligned whatever their flags say.
+constexpr int32_t kAlignedConstVersion = 1;
+// Bytes of one stored standard arc.
+constexpr int64_t kArcBytes = 16;
+// Type names longer than this are none the walk knows.
+constexpr int32_t kShortString = 64;
+
+// Reads the header fields in order; every read is checked against `end`.
+class HeaderWalk {
+ public:
+  // `start` is the stream's position.
+  HeaderWalk(std::istream* stream, int64_t start, int64_t end)
+      : stream_(stream), position_(start), end_(end) {}
+
+  template <typename T>
+  bool Read(T* value) {
+    if (Remaining() < static_cast<int64_t>(sizeof(T))) return false;
+    stream_->read(reinterpret_cast<char*>(value), sizeof(T));
+    position_ += sizeof(T);
+    return !stream_->fail();
+  }
+
+  bool Skip(int64_t bytes) {
+    if (bytes > Remaining()) return false;
+    stream_->seekg(bytes, std::ios_base::cur);
+    position_ += bytes;
+    return !stream_->fail();
+  }
+
+  // A string: int32 length, then that many bytes, skipped; the first
+  // kShortString bytes are kept in `text` (when given).
+  bool SkipString(std::string* text = nullptr) {
+    int32_t length = 0;
+    if (!Read(&length) || length < 0 || length > Remaining()) return false;
+    if (text == nullptr || length > kShortString) return Skip(length);
+    text->resize(length);
+    stream_->read(&(*text)[0], length);
+    position_ += length;
+    return !stream_->fail();
+  }
+
+  // Skips to the next multiple of 16 from the start of the stream, as
+  // OpenFst does before the arrays of an aligned FST.
+  bool Align() { return Skip((16 - position_ % 16) % 16); }
+
+  // The states of a vector FST over the standard arc: a float final weight,
+  // an int64 arc count, then per arc int32 input and output labels, a float
+  // weight and the int32 next state. Up to `num_states` states (-1: up to
+  // the end); every next state must be one of them.
+  const char* CheckVectorStates(int64_t num_states, int64_t start_state) {
+    int64_t states = 0;
+    int64_t last_target = -1;
+    for (; num_states < 0 || states < num_states; ++states) {
+      if (num_states < 0 && Remaining() == 0) break;
+      float final_weight = 0;
+      int64_t num_arcs = 0;
+      if (!Read(&final_weight) || !Read(&num_arcs)) return "a state runs past the end of the data";
+      if (num_arcs < 0 || num_arcs > Remaining() / kArcBytes) {
+        return "more arcs than the data can hold";
+      }
+      for (int64_t i = 0; i < num_arcs; ++i) {
+        int32_t arc[4];
+        if (!Read(&arc)) return "an arc runs past the end of the data";
+        if (arc[3] < 0) return "an arc to a state that does not exist";
+        last_target = std::max<int64_t>(last_target, arc[3]);
+      }
+    }
+    if (last_target >= states) return "an arc to a state that does not exist";
+    if (start_state >= states) return "a start state that does not exist";
+    return nullptr;
+  }
+
+  // The arrays of a const FST over the standard arc: per state a float
+  // final weight and uint32 first arc, arc count and two epsilon counts;
+  // then the arcs as in a vector FST. Every state's arcs must lie inside
+  // the arc array and every next state must exist.
+  const char* CheckConstArrays(int64_t num_states, int64_t num_arcs, bool aligned) {
+    if (num_states < 0 || num_arcs < 0) return "no state or arc count";
+    if (aligned && !Align()) return "the states run past the end of the data";
+    for (int64_t s = 0; s < num_states; ++s) {
+      uint32_t state[5];
+      if (!Read(&state)) return "the states run past the end of the data";
+      if (static_cast<int64_t>(state[1]) + state[2] > num_arcs) {
+        return "a state's arcs lie outside the arc array";
+      }
+    }
+    if (aligned && !Align()) return "the arcs run past the end of the data";
+    for (int64_t i = 0; i < num_arcs; ++i) {
+      int32_t arc[4];
+      if (!Read(&arc)) return "the arcs run past the end of the data";
+      if (arc[3] < 0 || arc[3] >= num_states) return "an arc to a state that does not exist";
+    }
+    return nullptr;
+  }
+
+  // The bytes left up to `end`.
+  int64_t Remaining() const { return end_ - position_; }
+
+  // A symbol table: magic number, name, available key, size, then size
+  // pairs of a symbol and an int64 key.
+  bool SkipSymbolTable() {
+    int32_t magic = 0;
+    int64_t available_key = 0, size = 0;
+    if (!Read(&magic) || magic != kSymbolTableMagicNumber || !SkipString() ||
+        !Read(&available_key) || !Read(&size) || size < 0 || size > Remaining() / 12) {
+      return false;
+    }
+    for (int64_t i = 0; i < size; ++i) {
+      int64_t key = 0;
+      if (!SkipString() || !Read(&key)) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::istream* stream_;
+  int64_t position_;
+  const int64_t end_;
+};
+
+// A state or arc count: -1 (unknown) or no more than the bytes left, as
+// every stored state and arc takes at least one byte.
+bool CountFits(int64_t count, int64_t remaining) { return count >= -1 && count <= remaining; }
+
+}  // namespace
+
+bool FstLayoutFits(std::istream* stream, int64_t end) {
+  const std::streampos start = stream->tellg();
+  if (start < 0) {
+    VLOG(1) << "Damaged FST: the stream position cannot be told";
+    return false;
+  }
+  HeaderWalk walk(stream, static_cast<int64_t>(start), end);
+  int32_t magic = 0, version = 0, flags = 0;
+  uint64_t properties = 0;
+  int64_t start_state = 0, num_states = 0, num_arcs = 0;
+  std::string fst_type, arc_type;
+  const char* problem = nullptr;
+  if (!walk.Read(&magic) || magic != kFstMagicNumber) {
+    // OpenFst refuses such data before reading anything by a count.
+  } else if (!walk.SkipString(&fst_type) || !walk.SkipString(&arc_type)) {
+    problem = "a type name runs past the end of the data";
+  } else if (!walk.Read(&version) || !walk.Read(&flags) || !walk.Read(&properties) ||
+             !walk.Read(&start_state) || !walk.Read(&num_states) || !walk.Read(&num_arcs)) {
+    problem = "the header runs past the end of the data";
+  } else if (((flags & kHasInputSymbols) != 0 && !walk.SkipSymbolTable()) ||
+             ((flags & kHasOutputSymbols) != 0 && !walk.SkipSymbolTable())) {
+    problem = "a symbol table runs past the end of the data";
+  } else if (!CountFits(num_states, walk.Remaining()) || !CountFits(num_arcs, walk.Remaining())) {
+    problem = "more states or arcs than the data can hold";
+  } else if (start_state < -1 || (num_states >= 0 && start_state >= num_states)) {
+    problem = "a start state that does not exist";
+  } else if (arc_type == "standard" && fst_type == "vector") {
+    // The states and arcs of the two common types are walked as well:
+    // OpenFst trusts their arc counts and never checks their next states.
+    problem = walk.CheckVectorStates(num_states, start_state);
+  } else if (arc_type == "standard" && fst_type == "const") {
+    problem = walk.CheckConstArrays(num_states, num_arcs,
+                                    (flags & kIsAligned) != 0 || version == kAlignedConstVersion);
+  }
+  stream->clear();
+  stream->seekg(start);
+  if (problem != nullptr) {
+    VLOG(1) << "Damaged FST: " << problem;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tts
+}  // namespace speech

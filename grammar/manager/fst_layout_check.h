@@ -1,0 +1,30 @@
+// FstLayoutFits: a walk over an FST in OpenFst's binary format that checks
+// what OpenFst trusts when it reads one: every string length and count of
+// the header and of the symbol tables it announces against the bytes the
+// stream holds (a damaged type-name length makes OpenFst append that many
+// bytes one by one past the end of the stream, up to 2 GB; a damaged state
+// or arc count makes it allocate by that count), and, for the vector and
+// const FSTs of the standard arc, the arc counts of the states and that
+// every next state and the start state exist (OpenFst does not check them,
+// and the algorithms then read outside their arrays).
+#ifndef GRAMMAR_MANAGER_FST_LAYOUT_CHECK_H_
+#define GRAMMAR_MANAGER_FST_LAYOUT_CHECK_H_
+
+#include <cstdint>
+#include <istream>
+
+namespace speech {
+namespace tts {
+
+// True when the FST that starts at the stream's position passes these
+// checks and lies before byte `end`; also true for data without the FST
+// magic number, which OpenFst itself refuses at once. False otherwise, with
+// the reason at verbosity 1 ("Damaged FST: ..."): the caller reports the
+// failed read as it reports any other. The stream is left at the position
+// it had, with its state flags cleared.
+bool FstLayoutFits(std::istream* stream, int64_t end);
+
+}  // namespace tts
+}  // namespace speech
+
+#endif  // GRAMMAR_MANAGER_FST_LAYOUT_CHECK_H_
