@@ -185,5 +185,17 @@ bool FstLayoutFits(std::istream* stream, int64_t end) {
   return true;
 }
 
+bool FstPropertiesHold(const nlp_fst::Fst<nlp_fst::StdArc>& fst) {
+  uint64_t known = 0;
+  const uint64_t stored = fst.Properties(nlp_fst::kFstProperties, false);
+  const uint64_t computed =
+      nlp_fst::internal::ComputeProperties(fst, nlp_fst::kFstProperties, &known);
+  if (!nlp_fst::internal::CompatProperties(stored, computed)) {
+    VLOG(1) << "Damaged FST: the stored properties do not hold";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace tts
 }  // namespace speech

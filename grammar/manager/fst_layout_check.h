@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <istream>
 
+#include "speech/portable/compat/openfst.h"
+
 namespace speech {
 namespace tts {
 
@@ -23,6 +25,13 @@ namespace tts {
 // failed read as it reports any other. The stream is left at the position
 // it had, with its state flags cleared.
 bool FstLayoutFits(std::istream* stream, int64_t end);
+
+// True when the properties stored with a loaded `fst` agree with those its
+// states and arcs have. The algorithms choose their ways by the stored ones
+// (a damaged "acyclic" bit sends a cyclic FST to a topological-order queue,
+// which then reads outside its order), so a damaged word must not be
+// trusted. False, with the reason at verbosity 1, otherwise.
+bool FstPropertiesHold(const nlp_fst::Fst<nlp_fst::StdArc>& fst);
 
 }  // namespace tts
 }  // namespace speech

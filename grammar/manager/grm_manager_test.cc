@@ -2,6 +2,7 @@
 
 #include <android/host_log_sink.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -106,6 +107,21 @@ TEST_P(GrmManagerTest, ArchiveCases) {
        [] {
          std::vector<ArchiveEntry> entries = Rules("CD", '4');
          entries[0].fst_bytes = "broken";
+         return STTableBytes(entries);
+       },
+       false, "A=1 B=2 "},
+      {"a rule whose stored properties lie keeps the previous table",
+       [] {
+         // The loop rules are cyclic; their properties word (after the
+         // vector header's magic number, type names, version and flags)
+         // now says acyclic, which would send rewrites to a topological
+         // queue.
+         std::vector<ArchiveEntry> entries = Rules("CD", '4');
+         uint64_t properties = 0;
+         std::memcpy(&properties, &entries[0].fst_bytes[34], sizeof(properties));
+         properties = (properties & ~(nlp_fst::kCyclic | nlp_fst::kInitialCyclic)) |
+                      nlp_fst::kAcyclic | nlp_fst::kInitialAcyclic | nlp_fst::kTopSorted;
+         std::memcpy(&entries[0].fst_bytes[34], &properties, sizeof(properties));
          return STTableBytes(entries);
        },
        false, "A=1 B=2 "},

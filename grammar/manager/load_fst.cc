@@ -28,7 +28,7 @@ nlp_fst::Fst<nlp_fst::StdArc>* LoadFst(FileResource* resource) {
       LOG(ERROR) << "Reading the FST failed: " << e.what();
     }
   }
-  if (fst == nullptr || fst->Properties(nlp_fst::kError, false)) {
+  if (fst == nullptr || fst->Properties(nlp_fst::kError, false) || !FstPropertiesHold(*fst)) {
     LOG(ERROR) << "Failed to load FST from \"" << filename << "\"";
     return nullptr;
   }

@@ -114,7 +114,8 @@ void STTableFarStreamReader<Arc>::ReadEntry() {
     } catch (const std::exception& e) {
       LOG(ERROR) << "Reading the FST failed: " << e.what();
     }
-    ok = fst_ != nullptr && !fst_->Properties(nlp_fst::kError, false);
+    ok = fst_ != nullptr && !fst_->Properties(nlp_fst::kError, false) &&
+         FstPropertiesHold(*fst_);
   }
   if (!ok) {
     LOG(ERROR) << "Error reading entry for key \"" << key_ << "\"!";
