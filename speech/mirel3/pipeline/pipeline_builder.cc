@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <set>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "speech/mirel3/core/object_registry.h"
 #include "speech/mirel3/core/status_codes.h"
@@ -53,6 +55,27 @@ Res MakeStream(const StreamDef& def, const ResourceManager* session, const Param
   if (!res.ok()) return res;
   *out = std::move(stream);
   return Res(0);
+}
+
+// Stream name to the names of the streams it feeds.
+using Feeds = std::unordered_map<std::string, std::vector<std::string>>;
+
+// Whether `target` is `start` or is fed, directly or through other streams,
+// by `start`.
+bool Reaches(const Feeds& feeds, const std::string& start, const std::string& target) {
+  std::set<std::string> seen = {start};
+  std::vector<std::string> pending = {start};
+  while (!pending.empty()) {
+    const std::string name = pending.back();
+    pending.pop_back();
+    if (name == target) return true;
+    auto it = feeds.find(name);
+    if (it == feeds.end()) continue;
+    for (const std::string& next : it->second) {
+      if (seen.insert(next).second) pending.push_back(next);
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -138,11 +161,21 @@ Res PipelineBuilder::BuildPipeline(Pipeline* pipeline, const PipelineDef& def,
     }
   }
 
+  // A stream that reads, through its sources, from itself would keep itself
+  // alive (each source holds the stream it reads) and recurse without end
+  // when read, so a connection that closes a cycle is refused.
+  Feeds feeds;
   for (const ConnectionDef& connection : def.connect()) {
     const std::string& from = connection.from();
     const std::string& to = connection.to();
     VLOG(2) << "Connecting stream " << from << " to " << to;
     auto output = outputs.find(to);
+    if (output == outputs.end() && Reaches(feeds, to, from)) {
+      const std::string message =
+          "Connecting stream '" + from + "' to '" + to + "' would close a cycle";
+      LOG(ERROR) << message;
+      return Res(STREAM_NOT_CONNECTABLE, message);
+    }
     if (output != outputs.end()) {
       res = pipeline->ConnectOutput(from, output->second);
     } else if (tracer != nullptr) {
@@ -159,6 +192,7 @@ Res PipelineBuilder::BuildPipeline(Pipeline* pipeline, const PipelineDef& def,
       res = pipeline->Connect(from, to);
     }
     if (!res.ok()) return res;
+    if (output == outputs.end()) feeds[from].push_back(to);
   }
 
   for (const ThreadDef& thread : def.thread()) {

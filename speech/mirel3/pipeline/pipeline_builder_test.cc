@@ -251,6 +251,11 @@ TEST_F(PipelineBuilderTest, BuildFailuresAreStatuses) {
        stream_a + "stream { name: 'q' classname: 'DataQueueStream' }" + Link("a", "q"),
        STREAM_NOT_CONNECTABLE, ""},
       {"thread on an unknown stream", stream_a + "thread { stream: 'b' }", STREAM_NOT_FOUND, ""},
+      {"stream reading from itself", stream_a + Link("a", "a"), STREAM_NOT_CONNECTABLE,
+       "Connecting stream 'a' to 'a' would close a cycle"},
+      {"streams reading from each other", stream_a + Label("b") + Label("c") + Link("a", "b") +
+           Link("b", "c") + Link("c", "a"),
+       STREAM_NOT_CONNECTABLE, "Connecting stream 'c' to 'a' would close a cycle"},
       {"tracer naming nothing", "tracer_ref: 'tracer'" + stream_a, RESOURCE_NOT_DEFINED, ""},
       {"session resource named logger",
        "session_resource { name: 'logger' classname: 'TestParams' }", DUPLICATE_RESOURCE,
