@@ -57,6 +57,29 @@ class HeaderWalk {
     return !stream_->fail();
   }
 
+  // Reads `count` records of N 32-bit words, a block at a time, and hands
+  // each to `check`, which answers null or what is wrong with it. Null when
+  // every record passes; `short_read` when the data ends first.
+  template <int N, typename Check>
+  const char* ReadRecords(int64_t count, const char* short_read, Check check) {
+    constexpr int64_t kBlockRecords = 256;
+    uint32_t block[kBlockRecords * N];
+    while (count > 0) {
+      const int64_t records = std::min(count, kBlockRecords);
+      const int64_t bytes = records * N * 4;
+      if (bytes > Remaining()) return short_read;
+      stream_->read(reinterpret_cast<char*>(block), bytes);
+      if (stream_->fail()) return short_read;
+      position_ += bytes;
+      for (int64_t i = 0; i < records; ++i) {
+        const char* problem = check(block + N * i);
+        if (problem != nullptr) return problem;
+      }
+      count -= records;
+    }
+    return nullptr;
+  }
+
   // Skips to the next multiple of 16 from the start of the stream, as
   // OpenFst does before the arrays of an aligned FST.
   bool Align() { return Skip((16 - position_ % 16) % 16); }
@@ -76,12 +99,13 @@ class HeaderWalk {
       if (num_arcs < 0 || num_arcs > Remaining() / kArcBytes) {
         return "more arcs than the data can hold";
       }
-      for (int64_t i = 0; i < num_arcs; ++i) {
-        int32_t arc[4];
-        if (!Read(&arc)) return "an arc runs past the end of the data";
-        if (arc[3] < 0) return "an arc to a state that does not exist";
-        last_target = std::max<int64_t>(last_target, arc[3]);
-      }
+      const char* problem = ReadRecords<4>(num_arcs, "an arc runs past the end of the data",
+                                           [&](const uint32_t* arc) {
+        const int32_t target = static_cast<int32_t>(arc[3]);
+        last_target = std::max<int64_t>(last_target, target);
+        return target < 0 ? "an arc to a state that does not exist" : nullptr;
+      });
+      if (problem != nullptr) return problem;
     }
     if (last_target >= states) return "an arc to a state that does not exist";
     if (start_state >= states) return "a start state that does not exist";
@@ -95,20 +119,20 @@ class HeaderWalk {
   const char* CheckConstArrays(int64_t num_states, int64_t num_arcs, bool aligned) {
     if (num_states < 0 || num_arcs < 0) return "no state or arc count";
     if (aligned && !Align()) return "the states run past the end of the data";
-    for (int64_t s = 0; s < num_states; ++s) {
-      uint32_t state[5];
-      if (!Read(&state)) return "the states run past the end of the data";
-      if (static_cast<int64_t>(state[1]) + state[2] > num_arcs) {
-        return "a state's arcs lie outside the arc array";
-      }
-    }
+    const char* problem = ReadRecords<5>(num_states, "the states run past the end of the data",
+                                         [&](const uint32_t* state) {
+      return static_cast<int64_t>(state[1]) + state[2] > num_arcs
+                 ? "a state's arcs lie outside the arc array"
+                 : nullptr;
+    });
+    if (problem != nullptr) return problem;
     if (aligned && !Align()) return "the arcs run past the end of the data";
-    for (int64_t i = 0; i < num_arcs; ++i) {
-      int32_t arc[4];
-      if (!Read(&arc)) return "the arcs run past the end of the data";
-      if (arc[3] < 0 || arc[3] >= num_states) return "an arc to a state that does not exist";
-    }
-    return nullptr;
+    return ReadRecords<4>(num_arcs, "the arcs run past the end of the data",
+                          [&](const uint32_t* arc) {
+      const int32_t target = static_cast<int32_t>(arc[3]);
+      return target < 0 || target >= num_states ? "an arc to a state that does not exist"
+                                                : nullptr;
+    });
   }
 
   // The bytes left up to `end`.
@@ -186,10 +210,17 @@ bool FstLayoutFits(std::istream* stream, int64_t end) {
 }
 
 bool FstPropertiesHold(const nlp_fst::Fst<nlp_fst::StdArc>& fst) {
-  uint64_t known = 0;
+  // Only claims of order are checked (a depth-first search over the FST,
+  // when the FST makes one): they pick the queues that read by the order.
+  // A wrong claim of sorted labels or of weights gives wrong answers, not
+  // reads outside the FST, and checking it would cost a pass over every
+  // arc of every load.
+  constexpr uint64_t kOrderClaims =
+      nlp_fst::kAcyclic | nlp_fst::kInitialAcyclic | nlp_fst::kTopSorted;
   const uint64_t stored = fst.Properties(nlp_fst::kFstProperties, false);
-  const uint64_t computed =
-      nlp_fst::internal::ComputeProperties(fst, nlp_fst::kFstProperties, &known);
+  if ((stored & kOrderClaims) == 0) return true;
+  uint64_t known = 0;
+  const uint64_t computed = nlp_fst::internal::ComputeProperties(fst, kOrderClaims, &known);
   if (!nlp_fst::internal::CompatProperties(stored, computed)) {
     VLOG(1) << "Damaged FST: the stored properties do not hold";
     return false;

@@ -26,11 +26,12 @@ namespace tts {
 // it had, with its state flags cleared.
 bool FstLayoutFits(std::istream* stream, int64_t end);
 
-// True when the properties stored with a loaded `fst` agree with those its
-// states and arcs have. The algorithms choose their ways by the stored ones
-// (a damaged "acyclic" bit sends a cyclic FST to a topological-order queue,
-// which then reads outside its order), so a damaged word must not be
-// trusted. False, with the reason at verbosity 1, otherwise.
+// True when the claims of order among the properties stored with a loaded
+// `fst` (acyclic, topologically sorted) hold. The algorithms choose their
+// ways by the stored properties (a damaged "acyclic" bit sends a cyclic FST
+// to a topological-order queue, which then reads outside its order), so a
+// damaged word must not be trusted. False, with the reason at verbosity 1,
+// otherwise.
 bool FstPropertiesHold(const nlp_fst::Fst<nlp_fst::StdArc>& fst);
 
 }  // namespace tts
