@@ -307,12 +307,12 @@ TEST(ShrunkArrayReaderTest, CheckedBindRefusesDamagedArrays) {
     uint64_t d0_xor, d1_xor;
     uint64_t d1_clear, d1_set;  // Applied after the xor.
   } cases[] = {
-      {"truncated blocked array", &good, 1, -1, 0, 0},
-      {"truncated simple array", &simple, 1, -1, 0, 0},
-      {"position word moved", &good, 0, 2, 0, 0},
-      {"reserved descriptor bits", &good, 0, -1, 0, 1ull << 61},
-      {"base beyond the words", &good, 0, -1, 1ull << 40, 0},
-      {"width above 64", &simple, 0, -1, 0x70, 0},
+      {"truncated blocked array", &good, 1, -1, 0, 0, 0, 0},
+      {"truncated simple array", &simple, 1, -1, 0, 0, 0, 0},
+      {"position word moved", &good, 0, 2, 0, 0, 0, 0},
+      {"reserved descriptor bits", &good, 0, -1, 0, 1ull << 61, 0, 0},
+      {"base beyond the words", &good, 0, -1, 1ull << 40, 0, 0, 0},
+      {"width above 64", &simple, 0, -1, 0x70, 0, 0, 0},
       // 127-bit entries indexed by 62 bits: an area no shift can hold.
       {"lookup area beyond any array", &good, 0, -1, 0, 0, 0x3FFF, 62 | (127 << 7)},
   };
