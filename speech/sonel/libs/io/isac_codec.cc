@@ -252,15 +252,12 @@ bool IsacCodec::SecureReadAudioData(int first_sample, int num_samples, int max_b
     return false;
   };
 
-  if (max_bytes == 1 || !ReadValue(file, &length)) {
+  // A budget of one byte cannot hold the first length.
+  if (max_bytes == 1) {
     SONEL_ERROR("IsacCodec::ReadAudioData: error reading header of frame 0");
     return fail();
   }
-  if (length < 1 || length > kMaxPayloadBytes) {
-    SONEL_ERROR("IsacCodec::ReadAudioData: invalid payload size %d of frame %d", length, 0);
-    return fail();
-  }
-  position = 2;
+  if (!read_length("IsacCodec::ReadAudioData: error reading header of frame ", 0)) return fail();
 
   const int first_frame = first_sample / kFrameSamples;
   const auto buffered = [&](int frame) {

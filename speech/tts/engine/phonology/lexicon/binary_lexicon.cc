@@ -118,18 +118,8 @@ int BinaryLexicon::Size() const {
 }
 
 bool BinaryLexicon::Load(FileResource* file) {
-  Type type;
-  if (!ReadType(file, &type)) {
-    LOG(ERROR) << "Failed to read lexicon type!";
-    return false;
-  }
-  type_ = type;
-  if (type != COMPILED_06) {
-    LOG(ERROR) << "Wrong type of lexicon!";
-    return false;
-  }
   int64_t sections_end = 0;
-  if (!internal::VerifyChecksumTrailer(file, &sections_end)) return false;
+  if (!LoadHeader(file, COMPILED_06, &sections_end)) return false;
   if (!coder_.Load(file)) {
     LOG(ERROR) << "Failed to load pron coder!";
     return false;

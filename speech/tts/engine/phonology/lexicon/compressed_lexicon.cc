@@ -223,18 +223,8 @@ int CompressedLexicon::Size() const {
 }
 
 bool CompressedLexicon::Load(FileResource* file) {
-  Type type;
-  if (!ReadType(file, &type)) {
-    LOG(ERROR) << "Failed to read lexicon type!";
-    return false;
-  }
-  type_ = type;
-  if (type != COMPILED_05) {
-    LOG(ERROR) << "Wrong type of lexicon!";
-    return false;
-  }
   int64_t sections_end = 0;
-  if (!internal::VerifyChecksumTrailer(file, &sections_end)) return false;
+  if (!LoadHeader(file, COMPILED_05, &sections_end)) return false;
   if (!spelling_trie_.Load(file)) {
     LOG(ERROR) << "Failed to load spelling trie!";
     return false;

@@ -5,6 +5,7 @@
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/phonology/lexicon/binary_lexicon.h"
 #include "speech/tts/engine/phonology/lexicon/compressed_lexicon.h"
+#include "speech/tts/engine/phonology/lexicon/lexicon_checksum.h"
 #include "speech/tts/engine/pipeline/resources/mmap_file_resource.h"
 
 namespace speech {
@@ -124,6 +125,20 @@ Lexicon* Lexicon::Create(const Phonology& phonology, const std::string& path) {
   }
   lexicon->set_owned_file(file.release());
   return lexicon.release();
+}
+
+bool CompiledLexicon::LoadHeader(FileResource* file, Type expected, int64_t* sections_end) {
+  Type type;
+  if (!ReadType(file, &type)) {
+    LOG(ERROR) << "Failed to read lexicon type!";
+    return false;
+  }
+  type_ = type;
+  if (type != expected) {
+    LOG(ERROR) << "Wrong type of lexicon!";
+    return false;
+  }
+  return internal::VerifyChecksumTrailer(file, sections_end);
 }
 
 }  // namespace tts

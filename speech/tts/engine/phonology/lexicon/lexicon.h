@@ -79,6 +79,13 @@ class CompiledLexicon : public Lexicon {
   // it after everything that uses its mapping.
   void set_owned_file(FileResource* file) { owned_file_.reset(file); }
 
+ protected:
+  // The start of every Load: reads the header (recording the type it names)
+  // and verifies the checksum trailer. False, after an ERROR line, when the
+  // header is unreadable or names another format than `expected`, or the
+  // trailer does not match. *sections_end is where the sections must end.
+  bool LoadHeader(FileResource* file, Type expected, int64_t* sections_end);
+
  private:
   // Destroyed after the members of the derived classes.
   std::unique_ptr<FileResource> owned_file_;
