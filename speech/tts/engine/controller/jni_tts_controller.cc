@@ -261,9 +261,14 @@ Java_com_norvik_speech_tts_engine_AbstractTtsController_jniSyncReadBuffered(
   const ReadStatus status = LiveHandles::ToController(controller)->SyncReadBuffered(
       LiveHandles::ToState(state), &event);
   if (status == speech::tts::READ_STATUS_ERROR) return nullptr;
+  // An event missing a required field (from a faulty stage) cannot be
+  // serialized: the protobuf library would end the process over it.
   std::string serialized;
-  if (!event.SerializeToString(&serialized)) {
+  if (!event.IsInitialized() || !event.SerializeToString(&serialized)) {
     LOG(ERROR) << "Failed to serialize result";
+    if (!event.IsInitialized()) {
+      LOG(ERROR) << "Missing required fields: " << event.InitializationErrorString();
+    }
     return nullptr;
   }
   const jsize length = static_cast<jsize>(serialized.size());

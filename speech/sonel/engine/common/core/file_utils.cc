@@ -46,16 +46,24 @@ bool Expect(const std::string& keyword, tts::FileResource* resource) {
 
 std::string getline(tts::FileResource* resource) {
   std::string line;
+  ReadLine(resource, &line);
+  return line;
+}
+
+bool ReadLine(tts::FileResource* resource, std::string* line) {
+  line->clear();
+  bool read = false;
   char buffer[kLineBuffer];
   while (resource->gets(buffer, kLineBuffer) != nullptr) {
+    read = true;
     const size_t n = strlen(buffer);
-    line.append(buffer, n);
+    line->append(buffer, n);
     // A full buffer means the line goes on, unless the piece ends exactly
     // with its newline.
     if (n != kLineBuffer - 1 || buffer[n - 1] == '\n') break;
   }
-  string_utils::StripWhitespace(&line);
-  return line;
+  string_utils::StripWhitespace(line);
+  return read;
 }
 
 bool GetTokenFromChars(const char* chars, std::string* token, int* count) {

@@ -26,6 +26,9 @@ bool Expect(const std::string& keyword, tts::FileResource* resource);
 // The next line of any length, stripped as string_utils::StripWhitespace
 // does (its newline goes); empty at the end.
 std::string getline(tts::FileResource* resource);
+// The same into *line; false when not one byte could be read (at the end,
+// or when the resource fails to read without ever reaching its end).
+bool ReadLine(tts::FileResource* resource, std::string* line);
 
 // The same over a NUL-terminated text. GetTokenFromChars skips spaces,
 // tabs and line feeds, takes the token up to the next one of them (a final

@@ -263,7 +263,14 @@ bool TreeMap::Load(tts::FileResource* resource) {
   References references;
   bool in_header = true;
   while (!resource->eof()) {
-    const std::string line = file_utils::getline(resource);
+    std::string line;
+    if (!file_utils::ReadLine(resource, &line)) {
+      if (resource->eof()) break;
+      // A resource that fails to read (a directory, say) never reaches its
+      // end.
+      SONEL_ERROR("Failed to read parameter file \"%s\"", resource->filename().c_str());
+      return false;
+    }
     if (line.empty() || line[0] == '#') continue;
     if (in_header && IsHeaderLine(line)) continue;
     in_header = false;

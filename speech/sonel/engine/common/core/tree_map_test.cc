@@ -96,6 +96,18 @@ TEST(TreeMapTest, FailingLineIsNamed) {
   EXPECT_FALSE(map.contains("c"));
 }
 
+TEST(TreeMapTest, UnreadableResourceFailsInsteadOfLoopingForever) {
+  ScratchDir dir;
+  // A directory opens as a stdio file whose reads fail without an end.
+  std::unique_ptr<tts::SimpleFileResource> directory(
+      tts::SimpleFileResource::Open(dir.path(), tts::FileResource::READ));
+  ASSERT_NE(directory, nullptr);
+  ScopedSonelLog log;
+  TreeMap map;
+  EXPECT_FALSE(map.Load(directory.get()));
+  EXPECT_TRUE(log.Has("Failed to read parameter file \"" + dir.path() + "\"")) << log.Text();
+}
+
 TEST(TreeMapTest, LookupsOfDottedPaths) {
   TreeMap map;
   ASSERT_TRUE(LoadText("a.b.c 3; t true; n 1; deep.on TRUE;", &map));

@@ -94,6 +94,12 @@ Sentence* TestNormalizeStream<kCompatibility>::ModifyProto(const Sentence& in) c
   return out.release();
 }
 
+TtsControllerEvent* TestIncompleteEventStream::ModifyProto(const Sentence& /*in*/) const {
+  auto* event = new TtsControllerEvent();
+  event->set_timestamp(1);
+  return event;
+}
+
 Res TestDataFileResourceBuilder::Build(const std::string& name, const mirel::Params& params,
                                        const std::list<std::string>& search_paths,
                                        mirel::ResourceManager* manager) {
@@ -114,6 +120,7 @@ Res TestDataFileResourceBuilder::Build(const std::string& name, const mirel::Par
 REGISTER_CLASS(TestSynthesisStream);
 REGISTER_CLASS(TestNfcStream);
 REGISTER_CLASS(TestNfkcStream);
+REGISTER_CLASS(TestIncompleteEventStream);
 REGISTER_CLASS(TestDataFileResourceBuilder);
 
 }  // namespace testing

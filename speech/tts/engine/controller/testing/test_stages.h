@@ -12,6 +12,8 @@
 //     spoken first, as a chunk of its own.
 //   TestNfcStream, TestNfkcStream: Sentence in, the Sentence with every say
 //     text normalised by the Java normaliser out.
+//   TestIncompleteEventStream: Sentence in, an event without its required
+//     event_type out (what a faulty stage might make).
 //   Builder "TestDataFile" (TestDataFileResourceBuilder): stores the whole
 //     data file named by its DataSourceParams as a std::string.
 #ifndef SPEECH_TTS_ENGINE_CONTROLLER_TESTING_TEST_STAGES_H_
@@ -58,6 +60,11 @@ class TestNormalizeStream : public ProtoInputStream<Sentence, Sentence> {
 };
 typedef TestNormalizeStream<false> TestNfcStream;
 typedef TestNormalizeStream<true> TestNfkcStream;
+
+class TestIncompleteEventStream : public ProtoInputStream<Sentence, TtsControllerEvent> {
+ public:
+  TtsControllerEvent* ModifyProto(const Sentence& in) const override;
+};
 
 class TestDataFileResourceBuilder : public mirel::ResourceBuilder {
  public:

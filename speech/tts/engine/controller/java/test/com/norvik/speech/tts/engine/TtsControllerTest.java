@@ -237,6 +237,23 @@ public final class TtsControllerTest {
     controller.jniDelete(controller.handle);
   }
 
+  private static void eventMissingARequiredField() throws Exception {
+    Controller controller = initialized("stream { name: 'input' classname: 'CopyStream' }\n"
+        + "stream { name: 'controller_events' classname: 'TestIncompleteEventStream' }\n"
+        + "connect { from: 'input' to: 'controller_events' }\n");
+    long request = controller.jniSyncSetupBuffered(controller.handle,
+        sentence("a").toByteArray(), options(false, 0));
+    check(request != 0, "setup");
+    check(controller.jniSyncReadBuffered(controller.handle, request) == null,
+        "an event without its type is refused, not serialized");
+    byte[] end = controller.jniSyncReadBuffered(controller.handle, request);
+    check(end != null, "the request goes on");
+    checkEqual(ReadStatus.READ_STATUS_END_OF_STREAM, TtsControllerEvent.parseFrom(end).getReadStatus(),
+        "then ends");
+    controller.jniSyncFinalizeBuffered(request);
+    controller.jniDelete(controller.handle);
+  }
+
   private static void badHandlesAndArguments() throws Exception {
     Controller controller = initialized(pipeline(null, false));
     byte[] sentence = sentence("a").toByteArray();
@@ -335,6 +352,7 @@ public final class TtsControllerTest {
     run("chunk larger than the buffer", TtsControllerTest::chunkLargerThanTheBuffer);
     run("text-form request", TtsControllerTest::textFormRequest);
     run("bad definitions", TtsControllerTest::badDefinitions);
+    run("event missing a required field", TtsControllerTest::eventMissingARequiredField);
     run("bad handles and arguments", TtsControllerTest::badHandlesAndArguments);
     run("asset and file-system modes", TtsControllerTest::assetAndFileSystemModes);
     run("Java normalisation", TtsControllerTest::javaNormalisation);
