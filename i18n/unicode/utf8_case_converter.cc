@@ -20,39 +20,51 @@ void AppendRune(Rune rune, std::string* out) {
 
 // The character at *offset of `text`: its code point, advancing *offset.
 // False for a byte that does not start a valid sequence (U+FFFD read from
-// one byte), which callers keep as it is.
+// one byte), and for an encoded surrogate or a value above U+10FFFF, which
+// the rune decoder lets through but UTF-8 does not allow.
 bool NextCharacter(const std::string& text, int* offset, Rune* rune) {
   const int start = *offset;
   wchar_t code_point;
   UnicodeUtils::DecodeUtf8Char(text.c_str(), offset, &code_point);
   *rune = code_point;
-  return !(code_point == Runeerror && *offset - start == 1);
+  if (code_point == Runeerror && *offset - start == 1) return false;
+  return code_point <= Runemax && !(code_point >= 0xD800 && code_point <= 0xDFFF);
 }
 
-// Maps every character: ASCII through `ascii`, other valid characters through
-// `append` (which writes the mapped character), invalid bytes unchanged.
+// Appends the characters of `text` from byte `offset` on, mapped: ASCII
+// through `ascii`, other valid characters through `append` (which writes the
+// mapped character), and every invalid byte as U+FFFD, so that the output is
+// valid UTF-8 whatever the input.
+template <typename Ascii, typename Append>
+void AppendMapped(const std::string& text, int offset, Ascii ascii, Append append,
+                  std::string* out) {
+  const int size = static_cast<int>(text.size());
+  while (offset < size) {
+    const unsigned char byte = static_cast<unsigned char>(text[offset]);
+    if (byte < Runeself) {
+      out->push_back(ascii(text[offset]));
+      ++offset;
+      continue;
+    }
+    Rune rune;
+    if (NextCharacter(text, &offset, &rune)) {
+      append(rune, out);
+    } else {
+      AppendRune(Runeerror, out);
+    }
+  }
+}
+
 template <typename Ascii, typename Append>
 std::string MapCharacters(const std::string& text, Ascii ascii, Append append) {
   std::string out;
   out.reserve(text.size());
-  const int size = static_cast<int>(text.size());
-  for (int offset = 0; offset < size;) {
-    const unsigned char byte = static_cast<unsigned char>(text[offset]);
-    if (byte < Runeself) {
-      out.push_back(ascii(text[offset]));
-      ++offset;
-      continue;
-    }
-    const int start = offset;
-    Rune rune;
-    if (NextCharacter(text, &offset, &rune)) {
-      append(rune, &out);
-    } else {
-      out.push_back(text[start]);
-    }
-  }
+  AppendMapped(text, 0, ascii, append, &out);
   return out;
 }
+
+char Same(char c) { return c; }
+void AppendSame(Rune rune, std::string* out) { AppendRune(rune, out); }
 
 }  // namespace
 
@@ -82,21 +94,23 @@ std::string Utf8CaseConverter::ToUpper(const std::string& text) const {
 }
 
 std::string Utf8CaseConverter::ToTitle(const std::string& text) const {
-  if (text.empty()) return text;
-  const char lead = text[0];
-  if (static_cast<unsigned char>(lead) < Runeself) {
-    if (lead >= 'A' && lead <= 'Z') return text;
-    std::string out = text;
-    out[0] = AsciiUpper(lead);
-    return out;
-  }
-  int offset = 0;
-  Rune rune;
-  if (!NextCharacter(text, &offset, &rune) || isupperrune(rune)) return text;
   std::string out;
   out.reserve(text.size());
-  AppendRune(totitlerune(rune), &out);
-  out.append(text, offset, std::string::npos);
+  int offset = 0;
+  if (!text.empty()) {
+    const char lead = text[0];
+    if (static_cast<unsigned char>(lead) < Runeself) {
+      if (lead >= 'A' && lead <= 'Z') return MapCharacters(text, Same, AppendSame);
+      out.push_back(AsciiUpper(lead));
+      offset = 1;
+    } else {
+      Rune rune;
+      const bool valid = NextCharacter(text, &offset, &rune);
+      if (valid && isupperrune(rune)) return MapCharacters(text, Same, AppendSame);
+      AppendRune(valid ? totitlerune(rune) : Runeerror, &out);
+    }
+  }
+  AppendMapped(text, offset, Same, AppendSame, &out);
   return out;
 }
 

@@ -3,8 +3,9 @@
 // table. The language code it is made for is kept for the caller; no
 // conversion consults it.
 //
-// Invalid UTF-8 bytes come out unchanged, so valid input gives valid output
-// and invalid bytes are neither lost nor multiplied.
+// The output is always valid UTF-8: each byte that does not start a valid
+// sequence, and each encoded surrogate or value above U+10FFFF, comes out as
+// U+FFFD, the character the decoder reads there.
 #ifndef I18N_UNICODE_UTF8_CASE_CONVERTER_H_
 #define I18N_UNICODE_UTF8_CASE_CONVERTER_H_
 
@@ -31,7 +32,8 @@ class Utf8CaseConverter {
   std::string ToUpper(const std::string& text) const;
 
   // Only the first character changes: unless it is already upper case, it is
-  // replaced by its title-case form; the rest is kept as it is.
+  // replaced by its title-case form; the rest is kept as it is (invalid
+  // bytes aside, see above).
   std::string ToTitle(const std::string& text) const;
 
  private:

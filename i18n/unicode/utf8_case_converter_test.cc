@@ -1,6 +1,7 @@
 #include "i18n/unicode/utf8_case_converter.h"
 
 #include <string>
+#include <vector>
 
 #include "grammar/utf8/utf8_utils.h"
 #include "gtest/gtest.h"
@@ -16,6 +17,9 @@ struct CaseCase {
   std::string upper;
   std::string title;
 };
+
+// The encoding of U+FFFD.
+#define FFFD "\xEF\xBF\xBD"
 
 TEST(Utf8CaseConverterTest, ConvertsCase) {
   const CaseCase cases[] = {
@@ -36,10 +40,17 @@ TEST(Utf8CaseConverterTest, ConvertsCase) {
        "\xC7\x84" "a"},
       {"four-byte Deseret", "\xF0\x90\x90\xA8", "\xF0\x90\x90\xA8", "\xF0\x90\x90\x80",
        "\xF0\x90\x90\x80"},
-      {"invalid bytes kept", "a\xFF\xC3(\x80z", "a\xFF\xC3(\x80z", "A\xFF\xC3(\x80Z",
-       "A\xFF\xC3(\x80z"},
-      {"invalid first byte kept", "\xE9t\xE9", "\xE9t\xE9", "\xE9T\xE9", "\xE9t\xE9"},
-      {"truncated sequence at the end", "ab\xE2\x82", "ab\xE2\x82", "AB\xE2\x82", "Ab\xE2\x82"},
+      // Each invalid byte becomes U+FFFD, as the decoder reads it.
+      {"invalid bytes replaced", "a\xFF\xC3(\x80z", "a" FFFD FFFD "(" FFFD "z",
+       "A" FFFD FFFD "(" FFFD "Z", "A" FFFD FFFD "(" FFFD "z"},
+      {"invalid first byte replaced", "\xE9t\xE9", FFFD "t" FFFD, FFFD "T" FFFD, FFFD "t" FFFD},
+      {"truncated sequence at the end", "ab\xE2\x82", "ab" FFFD FFFD, "AB" FFFD FFFD,
+       "Ab" FFFD FFFD},
+      {"over-long zero", "\xC0\x80x", FFFD FFFD "x", FFFD FFFD "X", FFFD FFFD "x"},
+      {"encoded surrogate", "\xED\xA0\x80x", FFFD "x", FFFD "X", FFFD "x"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", FFFD, FFFD, FFFD},
+      {"upper-case start keeps the rest but not its invalid bytes", "A\xFF" "b", "a" FFFD "b",
+       "A" FFFD "B", "A" FFFD "b"},
       {"embedded zero byte", std::string("a\0b", 3), std::string("a\0b", 3),
        std::string("A\0B", 3), std::string("A\0b", 3)},
   };
@@ -51,26 +62,34 @@ TEST(Utf8CaseConverterTest, ConvertsCase) {
   }
 }
 
-TEST(Utf8CaseConverterTest, InvalidInputNeverBecomesNewInvalidOutput) {
-  // Every single byte and every two-byte string: the converted text is valid
-  // exactly where the input is, and invalid bytes survive as they are.
+#undef FFFD
+
+TEST(Utf8CaseConverterTest, OutputIsAlwaysValidUtf8) {
+  // Every one- and two-byte string, and three- and four-byte strings over
+  // every lead byte: the converted text is valid UTF-8 in every case, and
+  // valid text gains no U+FFFD.
   const Utf8CaseConverter converter("en");
+  std::vector<std::string> inputs;
   for (int a = 0; a < 256; ++a) {
-    for (int b = 0x80; b < 0x100; b += 0x1F) {
-      const std::string in = {static_cast<char>(a), static_cast<char>(b)};
-      const bool valid = Utf8Utils::IsStructurallyValid(in.data(), in.size());
-      for (const std::string& out :
-           {converter.ToLower(in), converter.ToUpper(in), converter.ToTitle(in)}) {
-        if (valid) {
-          EXPECT_TRUE(Utf8Utils::IsStructurallyValid(out.data(), out.size())) << a << " " << b;
-        } else {
-          ASSERT_EQ(out.size(), in.size()) << a << " " << b;
-          for (size_t i = 0; i < in.size(); ++i) {
-            if (static_cast<unsigned char>(in[i]) >= 0x80) {
-              EXPECT_EQ(out[i], in[i]) << a << " " << b;
-            }
-          }
-        }
+    inputs.push_back(std::string(1, static_cast<char>(a)));
+    for (int b = 0; b < 256; b += 7) {
+      inputs.push_back({static_cast<char>(a), static_cast<char>(b)});
+      for (int c : {0x80, 0xBF, 0x41}) {
+        inputs.push_back({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+        inputs.push_back(
+            {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), '\x80'});
+      }
+    }
+  }
+  for (const std::string& in : inputs) {
+    const bool valid = Utf8Utils::IsStructurallyValid(in.data(), in.size());
+    for (const std::string& out :
+         {converter.ToLower(in), converter.ToUpper(in), converter.ToTitle(in)}) {
+      ASSERT_TRUE(Utf8Utils::IsStructurallyValid(out.data(), out.size()))
+          << testing::PrintToString(in) << " -> " << testing::PrintToString(out);
+      if (valid) {
+        EXPECT_EQ(out.find("\xEF\xBF\xBD"), in.find("\xEF\xBF\xBD"))
+            << testing::PrintToString(in);
       }
     }
   }
