@@ -103,8 +103,9 @@ void BitVector::resize(uint32_t n, bool value) {
 }
 
 void BitVector::reserve(uint32_t n) {
+  // Never below the size: fewer words would not hold the bits kept.
   const uint32_t size = size_;
-  resize(n, false);
+  resize(std::max(n, size), false);
   size_ = size;
 }
 

@@ -61,7 +61,8 @@ class BitVector {
   // n / 32 + 1 words; every bit from the old size up to n becomes `value`;
   // shrinking keeps the bits below n.
   void resize(uint32_t n, bool value);
-  // Room for n bits; the size stays.
+  // Room for n bits (words as for a size of n); the size and the bits stay.
+  // A reserve below the size changes nothing.
   void reserve(uint32_t n);
   // Sets bit i; i >= size() is a fatal programming error.
   void set(uint32_t i);

@@ -40,6 +40,15 @@ TEST(BitVectorTest, SizesAndWords) {
   EXPECT_EQ(reserved.size(), 5u);
   EXPECT_EQ(reserved.word_count(), 4u);
   EXPECT_EQ(reserved.ToString(), "11111");
+
+  // Reserving less than the size keeps every word the bits need.
+  BitVector large(100, false);
+  large.set(99);
+  large.set(40);
+  large.reserve(10);
+  EXPECT_EQ(large.size(), 100u);
+  EXPECT_EQ(large.word_count(), 4u);
+  EXPECT_EQ(large.ToString(), std::string(40, '0') + "1" + std::string(58, '0') + "1");
 }
 
 TEST(BitVectorTest, StringsCopiesAndAppending) {
