@@ -1,6 +1,5 @@
 #include "i18n/languages/languages.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -210,7 +209,9 @@ static_assert(kNumLanguages == NUM_LANGUAGES, "one row per language");
 
 bool InRange(Language language) { return language >= 0 && language < kNumLanguages; }
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+// ASCII case only, whatever the process's locale.
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Keys of the name index compare ignoring ASCII case; keys of the code index
 // also read '_' as '-'.
@@ -388,12 +389,12 @@ bool LanguageCodeToUnderscoreForm(const char* code, char* buffer, int buffer_siz
   if (buffer_size <= 0 || length >= static_cast<size_t>(buffer_size)) return false;
   bool after_separator = false;
   for (size_t i = 0; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(code[i]);
+    const char c = code[i];
     if (c == '-' || c == '_') {
       buffer[i] = '_';
       after_separator = true;
     } else {
-      buffer[i] = static_cast<char>(after_separator ? std::toupper(c) : std::tolower(c));
+      buffer[i] = after_separator ? Upper(c) : Lower(c);
     }
   }
   buffer[length] = '\0';
