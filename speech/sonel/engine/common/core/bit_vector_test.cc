@@ -174,6 +174,12 @@ TEST(BitVectorTest, DamagedFilesFailToLoad) {
       EXPECT_EQ(loaded.words(), nullptr);
     }
   }
+  file.SetBytes(good);
+  testing_util::ExpectEveryTruncationFails(
+      &file, [](tts::FileResource* r) { return BitVector().Load(r); }, "Load");
+  testing_util::ExpectEveryTruncationFails(
+      &file, [](tts::FileResource* r) { return BitVector().LoadMemoryMapped(r); },
+      "LoadMemoryMapped");
 }
 
 }  // namespace

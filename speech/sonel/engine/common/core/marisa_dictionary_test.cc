@@ -136,6 +136,9 @@ TEST_F(MarisaDictionaryTest, DamagedFilesFailWithTheirMessage) {
       EXPECT_FALSE(loaded.HasKey("cat"));
     }
   }
+  file.SetBytes(good);
+  testing_util::ExpectEveryTruncationFails(
+      &file, [](tts::FileResource* r) { return MarisaDictionary().Load(r); }, "Load");
 }
 
 }  // namespace

@@ -63,6 +63,10 @@ TEST(ScaledDistanceMatrixTest, PairsRoundTripEveryWay) {
       EXPECT_EQ(loaded.data(), nullptr);
     }
   }
+  file.SetBytes(good);
+  testing_util::ExpectEveryTruncationFails(
+      &file, [](tts::FileResource* r) { return ScaledDistanceMatrix().LoadMemoryMapped(r); },
+      "LoadMemoryMapped");
 }
 
 }  // namespace

@@ -129,6 +129,8 @@ TEST_F(ShrunkArrayStorageTest, DamagedFilesFailWithTheirMessage) {
   log_.Reset();
   EXPECT_FALSE(loaded.BindChecked(reader.get(), 100000));
   EXPECT_TRUE(log_.Has("does not fit"));
+  testing_util::ExpectEveryTruncationFails(
+      &file, [](tts::FileResource* r) { return ShrunkArrayStorage().Load(r); }, "Load");
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "android/host_log_sink.h"
+#include "gtest/gtest.h"
+
 #include "speech/tts/engine/pipeline/resources/memory_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/mmap_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
@@ -72,6 +75,25 @@ std::unique_ptr<tts::FileResource> StoredFile::Open(ReadKind kind) const {
     }
   }
   return nullptr;
+}
+
+void ExpectEveryTruncationFails(StoredFile* file,
+                                const std::function<bool(tts::FileResource*)>& load,
+                                const std::string& what) {
+  // The resources' own complaints about short reads are expected here.
+  const android_host::ScopedLogCapture quiet;
+  const std::string bytes = file->Bytes();
+  for (size_t length = 0; length < bytes.size(); ++length) {
+    file->SetBytes(bytes.substr(0, length));
+    for (ReadKind kind : kAllKinds) {
+      auto resource = file->Open(kind);
+      if (resource == nullptr) continue;  // A mapping of nothing cannot be opened.
+      EXPECT_FALSE(load(resource.get()))
+          << what << " cut to " << length << " of " << bytes.size() << " bytes, "
+          << KindName(kind);
+    }
+  }
+  file->SetBytes(bytes);
 }
 
 }  // namespace testing_util

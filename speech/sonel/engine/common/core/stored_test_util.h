@@ -38,6 +38,13 @@ class StoredFile {
   std::string path_;
 };
 
+// Cuts the file's bytes at every length below their size in turn and opens
+// each cut every way; `load` must refuse every one (and, under the sanitizer
+// build, read nothing outside the file). The file keeps its bytes afterwards.
+void ExpectEveryTruncationFails(StoredFile* file,
+                                const std::function<bool(tts::FileResource*)>& load,
+                                const std::string& what);
+
 }  // namespace testing_util
 }  // namespace sonel
 }  // namespace speech

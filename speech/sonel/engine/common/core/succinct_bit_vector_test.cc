@@ -139,6 +139,10 @@ TEST(SuccinctBitVectorTest, DamagedFilesFailToMap) {
     EXPECT_FALSE(mapped.LoadMemoryMapped(resource.get())) << c.what;
     EXPECT_EQ(mapped.select_1(1), BitVector::npos) << c.what;
   }
+  file.SetBytes(good);
+  testing_util::ExpectEveryTruncationFails(
+      &file, [](tts::FileResource* r) { return SuccinctBitVector().LoadMemoryMapped(r); },
+      "LoadMemoryMapped");
 }
 
 }  // namespace
