@@ -3,6 +3,7 @@
 #include <google/protobuf/text_format.h>
 
 #include <algorithm>
+#include <set>
 
 #include "speech/portable/compat/logging.h"
 
@@ -104,6 +105,7 @@ bool FlexibleLexicon::Load(const LexiconProto& proto) {
     LOG(ERROR) << "Flexible Lexicon must have 'legal_vowels' defined in lexicon proto";
     return false;
   }
+  std::set<std::string> added;
   for (const LexiconProto_Entry& entry : proto.w()) {
     if (words_.count(entry.id()) > 0) {
       LOG(WARNING) << "Word " << entry.id() << " already in the lexicon!";
@@ -115,8 +117,14 @@ bool FlexibleLexicon::Load(const LexiconProto& proto) {
       return false;
     }
     words_.emplace(entry.id(), std::move(word));
+    added.insert(entry.id());
   }
-  MakeSpellingIndex();
+  // Only the words of this load join the spelling index: words of an earlier
+  // load are in it already, and indexing them again would list each of them
+  // twice under its spellings (making every word a homograph of itself).
+  for (const auto& item : words_) {
+    if (added.count(item.first) > 0) IndexSpellings(item.second.get());
+  }
   return true;
 }
 

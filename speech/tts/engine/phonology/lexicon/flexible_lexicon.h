@@ -50,7 +50,9 @@ class FlexibleLexicon : public Lexicon {
   // Adds the entries of `proto`: its legal_vowels (when set) replace the
   // lexicon's; a repeated id keeps the first entry (WARNING); false when
   // neither the proto nor the lexicon has legal vowels, or an entry does
-  // not parse (the words added before stay, without spelling index).
+  // not parse (the words added before stay, without spelling index). The
+  // words it adds join the spelling index, so a second Load extends the
+  // lexicon without listing earlier words twice.
   bool Load(const LexiconProto& proto);
   // Reads the rest of `file` (from its position) as a text LexiconProto.
   bool Load(FileResource* file);

@@ -59,6 +59,22 @@ TEST(FlexibleLexiconTest, LoadKeepsFirstOfRepeatedIds) {
   ASSERT_TRUE(lexicon.GetWord("read_pres", &word));
   EXPECT_EQ(static_cast<const LexicalWord&>(word).p("a").ToString(), "r i1 d");
 }
+// A second load adds its words without listing the earlier ones twice: the
+// old words stay single under their spellings and no homographs appear.
+TEST(FlexibleLexiconTest, SecondLoadExtendsTheSpellingIndex) {
+  FlexibleLexicon lexicon;
+  ASSERT_TRUE(lexicon.Load(Proto(kRead)));
+  ASSERT_TRUE(lexicon.Load(Proto(
+      "w { id: \"lead_metal\" p { id: \"a\" v: \"l e1 d\" } s { id: \"en.0\" v: \"lead\" } "
+      "c: \"\" } "
+      "w { id: \"reed\" p { id: \"a\" v: \"r i1 d\" } s { id: \"en.0\" v: \"reed\" } c: \"\" }")));
+  EXPECT_EQ(lexicon.Size(), 5);
+  EXPECT_EQ(Ids(lexicon, "read"), (std::vector<std::string>{"read_past", "read_pres"}));
+  EXPECT_EQ(Ids(lexicon, "lead"), (std::vector<std::string>{"lead", "lead_metal"}));
+  EXPECT_EQ(Ids(lexicon, "reed"), std::vector<std::string>{"reed"});
+  EXPECT_EQ(lexicon.FindHomographs(), (std::vector<std::string>{"lead", "read"}));
+}
+
 
 TEST(FlexibleLexiconTest, LoadFailures) {
   android_host::ScopedLogCapture capture;
