@@ -1,6 +1,9 @@
 #include "speech/tts/engine/utterance/features/linguistic_features.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +22,15 @@ using Val = LinguisticFeatures::Val;
 
 // The tolerance of nearly-equal floats: 32 single-precision epsilons.
 constexpr float kFloatTolerance = 1.0f / (1 << 18);
+
+// base + delta, saturated to the 32-bit range: offsets read from a feature
+// set may be anything, and an index beyond either end is simply outside
+// every list.
+int32_t Offset(int32_t base, int32_t delta) {
+  const int64_t sum = static_cast<int64_t>(base) + delta;
+  return static_cast<int32_t>(
+      std::min<int64_t>(std::max<int64_t>(sum, INT32_MIN), INT32_MAX));
+}
 
 // What one specification hangs under: its phoneme, syllable and word.
 struct SpecItems {
@@ -901,7 +913,7 @@ int32_t PhraseStart(const LinguisticStructure& structure, int32_t j,
     return -1;
   }
   if (s_position < 0) {
-    int32_t wanted = 1 - s_position;
+    int64_t wanted = 1 - static_cast<int64_t>(s_position);
     for (int32_t i = j; i >= 0; --i) {
       if (sil(i) && --wanted == 0) return i + 1;
     }
@@ -1067,7 +1079,7 @@ bool LinguisticFeatures::Navigate(
     int32_t dependency_parent,
     NavigationFeature::DiphoneDirection diphone_direction, Val* val) const {
   const LinguisticStructure& structure = utt.linguistic();
-  int32_t a = GetOwnIndex(spec) + position;
+  int32_t a = Offset(GetOwnIndex(spec), position);
   int32_t b = -1;
   if (a < 0 || a >= spec_helper.Size()) {
     a = -1;
@@ -1090,7 +1102,7 @@ bool LinguisticFeatures::Navigate(
     return SpecificationFeature(target, a, feature, val);
   }
   if (name == std::string_view("phoneme")) {
-    const int32_t i = b + s_position;
+    const int32_t i = Offset(b, s_position);
     return PhonemeFeature(
         utt, i, InRange(structure.phonemes(), i) ? &structure.phonemes(i)
                                                  : nullptr,
@@ -1103,7 +1115,7 @@ bool LinguisticFeatures::Navigate(
                            ? GetParent(structure.syllables(syllable))
                            : -1;
   if (name == std::string_view("syllable")) {
-    const int32_t i = b < 0 ? -1 : syllable + s_position;
+    const int32_t i = b < 0 ? -1 : Offset(syllable, s_position);
     return SyllableFeature(
         utt, i,
         b >= 0 && InRange(structure.syllables(), i) ? &structure.syllables(i)
@@ -1111,7 +1123,7 @@ bool LinguisticFeatures::Navigate(
         feature, val);
   }
   if (name == std::string_view("word")) {
-    int32_t i = b < 0 ? -1 : word + s_position;
+    int32_t i = b < 0 ? -1 : Offset(word, s_position);
     const bool found = b >= 0 && InRange(structure.words(), i);
     for (int32_t step = 0; found && step < dependency_parent; ++step) {
       const Word& current = structure.words(i);
