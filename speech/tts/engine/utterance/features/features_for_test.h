@@ -1,6 +1,7 @@
-// Test and benchmark helpers of the feature calculation: a small phonology
-// and utterances built word by word the way the pronunciation stages leave
-// them (one token per word, every link set).
+// Test and benchmark helpers of the feature calculation: a small phonology,
+// utterances built word by word the way the pronunciation stages leave them
+// (one token per word, every link set) and a feature set asking for every
+// feature.
 #ifndef SPEECH_TTS_ENGINE_UTTERANCE_FEATURES_FEATURES_FOR_TEST_H_
 #define SPEECH_TTS_ENGINE_UTTERANCE_FEATURES_FEATURES_FOR_TEST_H_
 
@@ -9,6 +10,7 @@
 
 #include "google/protobuf/text_format.h"
 #include "speech/tts/engine/phonology/base/phonology_defs.pb.h"
+#include "speech/tts/engine/utterance/features.pb.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
 #include "speech/tts/engine/utterance/linguistic_structure_helper.h"
 #include "speech/tts/engine/utterance/utterance.pb.h"
@@ -98,6 +100,95 @@ inline Utterance MakeUtterance(const std::vector<TestWord>& words) {
     }
   }
   return utt;
+}
+
+constexpr const char* kAllPhonemeFeatures[] = {
+    "name", "index", "poa", "manner", "height", "position", "length", "vowel",
+    "rounded", "voiced", "num_preceding_phonemes_in_syllable",
+    "num_succeeding_phonemes_in_syllable", "num_preceding_phonemes_in_word",
+    "num_succeeding_phonemes_in_word", "closed_syllable", "schwa", "onset"};
+constexpr const char* kAllSyllableFeatures[] = {
+    "name", "index", "stress", "tone", "num_phonemes", "vowel_of_syllable",
+    "num_syllables_to_previous_stressed_syllable_in_phrase",
+    "num_syllables_to_next_stressed_syllable_in_phrase",
+    "num_syllables_to_previous_accented_syllable_in_phrase",
+    "num_syllables_to_next_accented_syllable_in_phrase",
+    "neighboring_accented_syllables", "num_preceding_syllables_in_phrase",
+    "num_succeeding_syllables_in_phrase",
+    "num_preceding_stressed_syllables_in_phrase",
+    "num_succeeding_stressed_syllables_in_phrase",
+    "num_preceding_accented_syllables_in_phrase",
+    "num_succeeding_accented_syllables_in_phrase",
+    "syllable_prominence_level"};
+constexpr const char* kAllWordFeatures[] = {
+    "id", "index", "variant", "lexical_syntax", "word_type", "id_word_type",
+    "prominence_level", "prominence_type", "num_syllables",
+    "num_words_to_previous_content_word_in_phrase",
+    "num_words_to_next_content_word_in_phrase",
+    "num_preceding_content_words_in_phrase",
+    "num_succeeding_content_words_in_phrase", "num_preceding_words_in_phrase",
+    "num_succeeding_words_in_phrase", "num_preceding_silences_in_sentence",
+    "num_succeeding_silences_in_sentence", "syntax_category", "syntax_tag",
+    "dependency_depth", "dependency_label", "dependency_offset_from_head",
+    "dependency_size_to_left_lower_bound",
+    "dependency_size_to_left_upper_bound",
+    "dependency_size_to_right_lower_bound",
+    "dependency_size_to_right_upper_bound",
+    "dependency_crossing_links_to_right",
+    "dependency_weighted_crossing_links_to_right",
+    "dependency_boundary_strength_to_right",
+    "dependency_weighted_boundary_strength_to_right",
+    "dependency_link_steps_to_right", "word_lm_score_unigram",
+    "word_lm_score_bigram", "word_lm_score_trigram", "word_pitch_accent",
+    "pitch_accent_phrase_start"};
+constexpr const char* kAllCustomFeatures[] = {
+    "phrasing", "phon_pos", "phone_position", "sonorant_pollution",
+    "num_phrases_in_sentence", "num_words_in_sentence",
+    "num_syllables_in_sentence", "syntactic_linkage_to_left",
+    "syntactic_linkage_to_right", "offset_from_nucleus", "intonation_type",
+    "raw_intonation_type", "language", "region"};
+
+inline void AddNf(FeatureSet* set, const char* stream, const char* feature,
+           int s_position = 0) {
+  NavigationFeature* nf = set->add_nf();
+  nf->set_stream(stream);
+  nf->set_feature(feature);
+  if (s_position != 0) nf->set_s_position(s_position);
+}
+
+// Every catalogue feature, the neighbouring phoneme names, every custom
+// feature and a few questions.
+inline FeatureSet FullFeatureSet() {
+  FeatureSet set;
+  for (int s = -2; s <= 2; ++s) AddNf(&set, "phoneme", "name", s);
+  for (const char* f : kAllPhonemeFeatures) AddNf(&set, "phoneme", f);
+  for (const char* f : kAllSyllableFeatures) AddNf(&set, "syllable", f);
+  for (int s = -1; s <= 1; s += 2) AddNf(&set, "syllable", "stress", s);
+  for (const char* f : kAllWordFeatures) AddNf(&set, "word", f);
+  for (int s = -1; s <= 1; s += 2) AddNf(&set, "word", "word_type", s);
+  for (int s = -1; s <= 1; ++s) {
+    AddNf(&set, "phrase", "num_syllables", s);
+    AddNf(&set, "phrase", "num_words", s);
+  }
+  AddNf(&set, "", "name");
+  AddNf(&set, "", "index");
+  for (const char* f : kAllCustomFeatures) set.add_custom(f);
+  for (const char* f : {"vowel", "voiced", "onset"}) {
+    Question* q = set.add_question();
+    q->mutable_nf()->set_stream("phoneme");
+    q->mutable_nf()->set_feature(f);
+  }
+  Question* stressed = set.add_question();
+  stressed->mutable_nf()->set_stream("syllable");
+  stressed->mutable_nf()->set_feature("stress");
+  stressed->set_ival(1);
+  Question* both = set.add_question();
+  both->set_conj(Question::OR);
+  *both->add_q() = *stressed;
+  both->add_q()->mutable_nf()->set_feature("index");
+  both->mutable_q(1)->set_ival(3);
+  both->mutable_q(1)->set_comp(Question::LT);
+  return set;
 }
 
 }  // namespace testing
