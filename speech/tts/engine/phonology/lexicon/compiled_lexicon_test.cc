@@ -12,6 +12,7 @@
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/tts/engine/phonology/lexicon/binary_lexicon.h"
 #include "speech/tts/engine/phonology/lexicon/compressed_lexicon.h"
+#include "speech/tts/engine/phonology/lexicon/lexicon_checksum.h"
 #include "speech/tts/engine/phonology/lexicon/flexible_lexicon.h"
 #include "speech/tts/engine/pipeline/resources/memory_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/mmap_file_resource.h"
@@ -331,6 +332,17 @@ TEST_F(CompiledLexiconTest, FactoryErrors) {
   EXPECT_NE(capture.Text().find("Wrong type of lexicon!"), std::string::npos);
 }
 
+// `sections` followed by the trailer the writers add: its tag and the
+// checksum of every byte before it.
+std::string Sealed(const std::string& sections) {
+  internal::Checksum checksum;
+  checksum.Update(sections.data(), sections.size());
+  std::string sealed = sections + "LEXSUM01";
+  const uint64_t value = checksum.Value();
+  for (int i = 0; i < 8; ++i) sealed.push_back(static_cast<char>(value >> (8 * i)));
+  return sealed;
+}
+
 // Engine-core lines go to the logger's sink; the test keeps them.
 std::string* sonel_lines = nullptr;
 void KeepSonelLine(sonel::LogLevel, const char*, const char* text) {
@@ -347,14 +359,19 @@ TEST_F(CompiledLexiconTest, DamagedFilesFailToLoad) {
     ASSERT_TRUE(Compile(lexicon_, format, path));
     const std::string bytes = file::ReadFile(path);
     // Truncations fail, mapped and plain: every cut in the header and the
-    // last bytes, a sample in between. Without its whole trailer the file
-    // is what other writers make, and loads.
+    // last bytes, a sample in between. A file cut just before its trailer
+    // holds whole sections, but nothing vouches for its trie images.
     for (size_t size = 0; size < bytes.size();
          size += (size < 40 || size + 24 > bytes.size()) ? 1 : 11) {
       const std::string cut = dir_.Write("cut.lex", bytes.substr(0, size));
       for (Open open : {Open::kPathMapped, Open::kFilePlain}) {
         android_host::ScopedLogCapture capture;
-        EXPECT_EQ(OpenLexicon(cut, open) != nullptr, size == bytes.size() - kTrailer) << size;
+        EXPECT_EQ(OpenLexicon(cut, open), nullptr) << size;
+        if (size >= 32) {
+          EXPECT_NE(capture.Text().find("is corrupt: it does not end with its checksum"),
+                    std::string::npos)
+              << size;
+        }
       }
     }
     // Any changed byte after the header fails the checksum before a trie is
@@ -366,7 +383,8 @@ TEST_F(CompiledLexiconTest, DamagedFilesFailToLoad) {
       EXPECT_EQ(OpenLexicon(dir_.Write("flip.lex", broken), Open::kFilePlain), nullptr) << at;
       EXPECT_NE(capture.Text().find("is corrupt"), std::string::npos) << at;
     }
-    // Without a trailer, sizes and counts that point past the data fail.
+    // Sizes and counts that point past the data fail even in a file whose
+    // checksum matches (a writer's slip, not damage in transit).
     const std::string plain = bytes.substr(0, bytes.size() - kTrailer);
     const size_t first_block = 32;  // right after the header
     struct Damage {
@@ -385,7 +403,8 @@ TEST_F(CompiledLexiconTest, DamagedFilesFailToLoad) {
       memcpy(&broken[damage.offset], &value, 4);
       lines.clear();
       android_host::ScopedLogCapture capture;
-      EXPECT_EQ(OpenLexicon(dir_.Write("broken.lex", broken), Open::kPathMapped), nullptr)
+      EXPECT_EQ(OpenLexicon(dir_.Write("broken.lex", Sealed(broken)), Open::kPathMapped),
+                nullptr)
           << damage.what;
       if (format == Format::k05 && damage.value == 0) {
         EXPECT_NE(lines.find("Corrupt trie structure: Expected"), std::string::npos) << lines;
@@ -393,7 +412,8 @@ TEST_F(CompiledLexiconTest, DamagedFilesFailToLoad) {
     }
     // Bytes after the last section are refused.
     android_host::ScopedLogCapture capture;
-    EXPECT_EQ(OpenLexicon(dir_.Write("long.lex", plain + "x"), Open::kPathMapped), nullptr);
+    EXPECT_EQ(OpenLexicon(dir_.Write("long.lex", Sealed(plain + "x")), Open::kPathMapped),
+              nullptr);
     EXPECT_NE(capture.Text().find("its sections end at byte"), std::string::npos);
   }
   // Packed values that do not cover the keys: the mapping array of format
@@ -413,7 +433,8 @@ TEST_F(CompiledLexiconTest, DamagedFilesFailToLoad) {
       std::string broken = bytes.substr(0, at);
       broken.append(reinterpret_cast<const char*>(&none), 4);
       android_host::ScopedLogCapture capture;
-      EXPECT_EQ(OpenLexicon(dir_.Write("short2.lex", broken), Open::kPathMapped), nullptr);
+      EXPECT_EQ(OpenLexicon(dir_.Write("short2.lex", Sealed(broken)), Open::kPathMapped),
+                nullptr);
       EXPECT_NE(capture.Text().find("Failed to load ID mappings!"), std::string::npos);
     }
   }

@@ -83,7 +83,8 @@ class CompiledLexicon : public Lexicon {
   // The start of every Load: reads the header (recording the type it names)
   // and verifies the checksum trailer. False, after an ERROR line, when the
   // header is unreadable or names another format than `expected`, or the
-  // trailer does not match. *sections_end is where the sections must end.
+  // trailer is missing or does not match. *sections_end is where the
+  // sections must end.
   bool LoadHeader(FileResource* file, Type expected, int64_t* sections_end);
 
  private:

@@ -97,30 +97,36 @@ bool VerifyChecksumTrailer(FileResource* file, int64_t* sections_end) {
   const int64_t position = file->Tell();
   const int64_t length = file->length();
   *sections_end = length;
-  if (position < 0 || length - position < kTrailerSize) return true;
-  if (!file->Seek(FileResource::FROM_START, length - kTrailerSize)) return true;
+  // The trie images cannot be checked on their own (the trie library walks
+  // a damaged image out of bounds), so a file whose bytes cannot be vouched
+  // for is refused rather than used.
   unsigned char trailer[kTrailerSize];
-  const bool read = file->read(trailer, 1, kTrailerSize) == kTrailerSize;
+  if (position < 0 || length - position < kTrailerSize ||
+      !file->Seek(FileResource::FROM_START, length - kTrailerSize) ||
+      file->read(trailer, 1, kTrailerSize) != kTrailerSize || memcmp(trailer, kTag, 8) != 0) {
+    LOG(ERROR) << "Lexicon file " << file->filename()
+               << " is corrupt: it does not end with its checksum (truncated, or not written by "
+                  "the lexicon compiler)";
+    return false;
+  }
+  *sections_end = length - kTrailerSize;
   bool ok = true;
-  if (read && memcmp(trailer, kTag, 8) == 0) {
-    *sections_end = length - kTrailerSize;
-    Checksum checksum;
-    file->rewind();
-    if (file->is_memory_mapped() && file->BufferPtr() != nullptr) {
-      checksum.Update(file->BufferPtr(), static_cast<size_t>(*sections_end));
-    } else {
-      std::vector<char> chunk(1 << 16);
-      for (int64_t done = 0; ok && done < *sections_end;) {
-        const int64_t want = std::min<int64_t>(chunk.size(), *sections_end - done);
-        ok = file->read(chunk.data(), 1, want) == want;
-        if (ok) checksum.Update(chunk.data(), static_cast<size_t>(want));
-        done += want;
-      }
+  Checksum checksum;
+  file->rewind();
+  if (file->is_memory_mapped() && file->BufferPtr() != nullptr) {
+    checksum.Update(file->BufferPtr(), static_cast<size_t>(*sections_end));
+  } else {
+    std::vector<char> chunk(1 << 16);
+    for (int64_t done = 0; ok && done < *sections_end;) {
+      const int64_t want = std::min<int64_t>(chunk.size(), *sections_end - done);
+      ok = file->read(chunk.data(), 1, want) == want;
+      if (ok) checksum.Update(chunk.data(), static_cast<size_t>(want));
+      done += want;
     }
-    if (!ok || checksum.Value() != LoadLittleEndian(trailer + 8, 8)) {
-      LOG(ERROR) << "Lexicon file " << file->filename() << " is corrupt: checksum mismatch";
-      ok = false;
-    }
+  }
+  if (!ok || checksum.Value() != LoadLittleEndian(trailer + 8, 8)) {
+    LOG(ERROR) << "Lexicon file " << file->filename() << " is corrupt: checksum mismatch";
+    ok = false;
   }
   if (!file->Seek(FileResource::FROM_START, position)) {
     LOG(ERROR) << "Failed to read lexicon file " << file->filename();

@@ -5,8 +5,8 @@
 // file with 16 bytes after its last section: the tag "LEXSUM01" and a
 // 64-bit little-endian checksum of every byte before the trailer. Readers
 // verify it before they use any section and then require the sections to
-// end exactly at the trailer. Files without a trailer (other writers) load
-// as before, but must end with their last section.
+// end exactly at the trailer. A file without the trailer (truncated, or
+// made by another writer) is refused: its trie images could not be trusted.
 #ifndef SPEECH_TTS_ENGINE_PHONOLOGY_LEXICON_LEXICON_CHECKSUM_H_
 #define SPEECH_TTS_ENGINE_PHONOLOGY_LEXICON_LEXICON_CHECKSUM_H_
 
@@ -67,10 +67,10 @@ class ChecksumWriter : public FileResource {
   Checksum checksum_;
 };
 
-// Checks the trailer of the file, if it has one, keeping the position.
-// *sections_end receives the offset where the sections must end (the
-// trailer's start, or the file's length). False, after an ERROR line, when
-// the checksum does not match or the file cannot be read.
+// Checks the trailer of the file, keeping the position. *sections_end
+// receives the offset where the sections must end (the trailer's start).
+// False, after an ERROR line, when the file has no trailer, the checksum
+// does not match or the file cannot be read.
 bool VerifyChecksumTrailer(FileResource* file, int64_t* sections_end);
 
 // True when the sections ended at `sections_end`; else an ERROR line.
