@@ -123,7 +123,10 @@ bool Compile(const Options& options, const Phonology& phonology) {
   }
   std::unique_ptr<FileResource> output(
       SimpleFileResource::Open(options.files[1], FileResource::WRITE));
-  if (output == nullptr) return false;
+  if (output == nullptr) {
+    std::cerr << "Cannot open " << options.files[1] << " for writing\n";
+    return false;
+  }
   bool ok = false;
   if (options.format == "06") {
     BinaryLexicon compiled(phonology);
@@ -159,7 +162,10 @@ bool Compile(const Options& options, const Phonology& phonology) {
 // Every word of a compiled lexicon with all the spellings that lead to it.
 bool Dump(const Options& options, const Phonology& phonology) {
   std::unique_ptr<Lexicon> lexicon(Lexicon::Create(phonology, options.files[0]));
-  if (lexicon == nullptr) return false;
+  if (lexicon == nullptr) {
+    std::cerr << "Failed to open the compiled lexicon " << options.files[0] << "\n";
+    return false;
+  }
   std::vector<std::string> spellings;
   std::set<std::string> ids;
   if (auto* binary = dynamic_cast<BinaryLexicon*>(lexicon.get())) {

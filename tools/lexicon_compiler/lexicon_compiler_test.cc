@@ -77,6 +77,23 @@ TEST(LexiconCompilerTest, CompileAndDumpRoundTrip) {
   EXPECT_NE(RunCompiler("--phonology=" + phonology + " --format=06 " + phonology + " " + dir.Path("x") +
                 " 2>/dev/null"),
             0);
+  // Failures name their reason on standard error.
+  const std::string errors = dir.Path("errors.txt");
+  const struct {
+    std::string arguments;
+    const char* reason;
+  } failures[] = {
+      {"--format=06 " + text + " " + dir.Path("no/such/dir/out.lex"),
+       "for writing"},
+      {"--dump " + text, "Failed to open the compiled lexicon"},
+  };
+  for (const auto& failure : failures) {
+    EXPECT_EQ(RunCompiler("--phonology=" + phonology + " " + failure.arguments + " 2>" + errors),
+              1 << 8)
+        << failure.arguments;
+    EXPECT_NE(file::ReadFile(errors).find(failure.reason), std::string::npos)
+        << file::ReadFile(errors);
+  }
 }
 
 }  // namespace
