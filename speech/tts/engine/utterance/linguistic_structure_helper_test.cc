@@ -2,7 +2,9 @@
 
 #include <android/host_log_sink.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -338,6 +340,88 @@ TEST(LinguisticStructureHelperTest, RenumberingClearsAHalfRange) {
   syllables.Mutable(0)->mutable_links()->set_first_child(3);
   EXPECT_TRUE(H::RenumberChildrenOnRemove(&syllables, 0, 0, 1));
   EXPECT_EQ(LinksOf(syllables), "-1:-1:-1,-1 -1:-1:-1,-1 ");
+}
+
+// Damaged structures (links moved, cleared, pointed outside their lists or
+// reversed) under random edits at random positions: an edit may be refused,
+// but none reads outside a list, and a damaged structure stays checkable.
+TEST(LinguisticStructureHelperTest, EditsOnDamagedStructuresStayInsideTheLists) {
+  std::mt19937 random(4104);
+  const auto between = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const auto damage = [&](auto* items, int child_size) {
+    if (items->empty()) return;
+    Links* links = items->Mutable(between(0, items->size() - 1))->mutable_links();
+    const int value = between(-3, std::max(child_size, items->size()) + 3);
+    switch (between(0, 4)) {
+      case 0: links->set_own_index(value); break;
+      case 1: links->set_parent(value); break;
+      case 2: links->set_first_child(value); break;
+      case 3: links->set_last_child(value); break;
+      default: links->clear_last_child();
+    }
+  };
+  int accepted = 0;
+  for (int round = 0; round < 300; ++round) {
+    Shape shape(between(0, 4));
+    for (auto& token : shape) {
+      token.resize(between(0, 3));
+      for (auto& word : token) {
+        word.resize(between(0, 3));
+        for (int& phonemes : word) phonemes = between(0, 3);
+      }
+    }
+    LinguisticStructure structure = BuildStructure(shape);
+    for (int d = between(0, 3); d > 0; --d) {
+      switch (between(0, 3)) {
+        case 0: damage(structure.mutable_tokens(), structure.words_size()); break;
+        case 1: damage(structure.mutable_words(), structure.syllables_size()); break;
+        case 2: damage(structure.mutable_syllables(), structure.phonemes_size()); break;
+        default: damage(structure.mutable_phonemes(), 1);
+      }
+    }
+    LinguisticStructureHelper helper(&structure);
+    ScopedLogCapture quiet;
+    for (int step = 0; step < 20; ++step) {
+      const LinguisticStructure& s = helper.structure();
+      const int limit = std::max({s.tokens_size(), s.words_size(), s.syllables_size(),
+                                  s.phonemes_size()}) + 2;
+      const int i = between(-2, limit);
+      const int n = between(-1, 3);
+      bool done = false;
+      switch (between(0, 20)) {
+        case 0: done = helper.InsertTokenBefore(i) != nullptr; break;
+        case 1: done = helper.InsertTokenAfter(i) != nullptr; break;
+        case 2: done = helper.InsertWordBefore(i) != nullptr; break;
+        case 3: done = helper.InsertWordAfter(i) != nullptr; break;
+        case 4: done = helper.InsertSyllableBefore(i) != nullptr; break;
+        case 5: done = helper.InsertSyllableAfter(i) != nullptr; break;
+        case 6: done = helper.InsertPhonemeBefore(i) != nullptr; break;
+        case 7: done = helper.InsertPhonemeAfter(i) != nullptr; break;
+        case 8: done = helper.InsertFirstWord(i) != nullptr; break;
+        case 9: done = helper.InsertFirstSyllable(i) != nullptr; break;
+        case 10: done = helper.InsertWord(i, n) != nullptr; break;
+        case 11: done = helper.InsertSyllable(i, between(-1, limit), n) != nullptr; break;
+        case 12: done = helper.InsertPhoneme(i, n) != nullptr; break;
+        case 13: done = helper.RemoveToken(i); break;
+        case 14: done = helper.RemoveWord(i); break;
+        case 15: done = helper.RemoveSyllable(i); break;
+        case 16: done = helper.RemovePhoneme(i); break;
+        case 17: done = helper.RemoveWords(i, n); break;
+        case 18: done = helper.RemoveSyllables(i, n); break;
+        case 19: done = helper.RemovePhonemes(i, n); break;
+        default: helper.CheckIntegrity();
+      }
+      accepted += done;
+      EXPECT_FALSE(helper.TokensToString().empty() && !s.tokens().empty());
+      EXPECT_FALSE(helper.WordsToString().empty() && !s.words().empty());
+      EXPECT_FALSE(helper.SyllablesToString().empty() && !s.syllables().empty());
+      helper.PhonemesToString();
+    }
+    helper.CheckIntegrity();
+  }
+  EXPECT_GT(accepted, 300);
 }
 
 }  // namespace
