@@ -373,8 +373,15 @@ TEST(NumbersTest, KmgtAndDigitOrder) {
   EXPECT_EQ(s, "0");
 }
 
-TEST(NumbersDeathTest, BadMnemonicIsFatal) {
+TEST(NumbersDeathTest, ProgrammingErrorsAreFatal) {
   EXPECT_EXIT(atoi_kmgt("5X"), testing::ExitedWithCode(1), "Invalid mnemonic: ");
+  EXPECT_EXIT(safe_strtob("true", nullptr), testing::ExitedWithCode(1),
+              "FATAL: Check failed: value != NULLNULL output boolean given.");
+  char buf[4];
+  EXPECT_EXIT(u64tostr_base36(1, 0, buf), testing::ExitedWithCode(1),
+              "FATAL: Check failed: buf_size>0\n");
+  EXPECT_EXIT(u64tostr_base36(1, 4, nullptr), testing::ExitedWithCode(1),
+              "FATAL: Check failed: buffer\n");
 }
 
 TEST(NumbersTest, ParseDoubleRange) {
