@@ -131,6 +131,8 @@ TEST(CommandLineFlagsTest, ValueParsing) {
       {"test_int64", "9223372036854775808", false, "6"},
       {"test_uint64", " 5", true, "5"},
       {"test_uint64", "-1", false, "7"},
+      {"test_uint64", "\t-1", false, "7"},
+      {"test_uint64", " \n-5", false, "7"},
       {"test_uint64", "0xffffffffffffffff", true, "18446744073709551615"},
       {"test_double", "0.1", true, "0.10000000000000001"},
       {"test_double", "1e999", false, "0.5"},
