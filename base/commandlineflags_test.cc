@@ -67,6 +67,7 @@ TEST(CommandLineFlagsTest, RegisteredDefaults) {
     const char* default_value;
   } cases[] = {
       {"v", "int32", "0"},
+      {"silent_init", "bool", "false"},
       {"ignore_races_on_flags", "bool", "true"},
       {"flagfile", "string", ""},
       {"fromenv", "string", ""},
@@ -103,6 +104,13 @@ TEST(CommandLineFlagsTest, VerboseFlagIsTheLogThreshold) {
   FlagSaver saver;
   EXPECT_EQ(SetCommandLineOption("v", "3"), "v set to 3\n");
   EXPECT_EQ(compat::FLAGS_v, 3);
+}
+
+TEST(CommandLineFlagsTest, SilentInitIsRegisteredForTheLogLayer) {
+  CommandLineFlagInfo info;
+  ASSERT_TRUE(GetCommandLineFlagInfo("silent_init", &info));
+  EXPECT_EQ(info.description, "No log message on initialization");
+  EXPECT_EQ(info.filename, "speech/portable/compat/init_flags.cc");
 }
 
 TEST(CommandLineFlagsTest, DefiningFileIsShownFromTheSourceTree) {
