@@ -17,6 +17,7 @@
 #include <set>
 
 #include "speech/portable/compat/logging.h"
+#include "strings/ascii_ctype.h"
 #include "strings/numbers.h"
 #include "strings/split.h"
 #include "strings/stringprintf.h"
@@ -241,7 +242,9 @@ class FlagValue {
         return true;
       }
       case FV_UINT64: {
-        while (*value == ' ') ++value;
+        // strtoull would skip any white space and then wrap a minus sign
+        // around, so the sign test comes after all of it.
+        while (ascii_isspace(*value)) ++value;
         if (*value == '-') return false;
         const unsigned long long r = strtoull(value, &end, base);
         if (errno != 0 || *end != '\0') return false;
@@ -253,7 +256,7 @@ class FlagValue {
         if (!safe_strtod(value, &r) || errno != 0) return false;
         // safe_strtod also accepts trailing white space; flag values do not.
         const size_t len = strlen(value);
-        if (len > 0 && isspace(static_cast<unsigned char>(value[len - 1]))) {
+        if (len > 0 && ascii_isspace(value[len - 1])) {
           return false;
         }
         As<double>() = r;

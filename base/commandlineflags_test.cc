@@ -67,6 +67,7 @@ TEST(CommandLineFlagsTest, RegisteredDefaults) {
     const char* default_value;
   } cases[] = {
       {"v", "int32", "0"},
+      {"silent_init", "bool", "false"},
       {"ignore_races_on_flags", "bool", "true"},
       {"flagfile", "string", ""},
       {"fromenv", "string", ""},
@@ -105,6 +106,13 @@ TEST(CommandLineFlagsTest, VerboseFlagIsTheLogThreshold) {
   EXPECT_EQ(compat::FLAGS_v, 3);
 }
 
+TEST(CommandLineFlagsTest, SilentInitIsRegisteredForTheLogLayer) {
+  CommandLineFlagInfo info;
+  ASSERT_TRUE(GetCommandLineFlagInfo("silent_init", &info));
+  EXPECT_EQ(info.description, "No log message on initialization");
+  EXPECT_EQ(info.filename, "speech/portable/compat/init_flags.cc");
+}
+
 TEST(CommandLineFlagsTest, DefiningFileIsShownFromTheSourceTree) {
   CommandLineFlagInfo info;
   ASSERT_TRUE(GetCommandLineFlagInfo("test_int32", &info));
@@ -131,6 +139,8 @@ TEST(CommandLineFlagsTest, ValueParsing) {
       {"test_int64", "9223372036854775808", false, "6"},
       {"test_uint64", " 5", true, "5"},
       {"test_uint64", "-1", false, "7"},
+      {"test_uint64", "\t-1", false, "7"},
+      {"test_uint64", " \n-5", false, "7"},
       {"test_uint64", "0xffffffffffffffff", true, "18446744073709551615"},
       {"test_double", "0.1", true, "0.10000000000000001"},
       {"test_double", "1e999", false, "0.5"},

@@ -211,7 +211,7 @@ bool safe_strtof(StringPiece str, float* value) {
 }
 
 bool safe_strtob(StringPiece str, bool* value) {
-  CHECK(value != nullptr) << "NULL output boolean given.";
+  CHECK(value != NULL) << "NULL output boolean given.";
   static const char* const kTrue[] = {"true", "t", "yes", "y", "1"};
   static const char* const kFalse[] = {"false", "f", "no", "n", "0"};
   auto equals = [str](const char* word) {
@@ -392,7 +392,7 @@ std::string FpToString(uint64_t fp) {
 }
 
 size_t u64tostr_base36(uint64_t number, size_t buf_size, char* buffer) {
-  CHECK_GT(buf_size, 0u);
+  CHECK_GT(buf_size, 0);
   CHECK(buffer);
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   char digits[16];  // 36^13 > 2^64.

@@ -149,27 +149,77 @@ TEST(NumbersTest, SafeStrtod) {
   EXPECT_TRUE(safe_strtod("1.5", &value));
 }
 
+// A locale whose decimal point is ',', compiled with the C library's
+// localedef into a temporary directory: machines often have no such locale
+// installed. Empty when it cannot be made.
+class CommaLocale {
+ public:
+  CommaLocale() {
+    char dir_template[] = "/tmp/comma_locale_XXXXXX";
+    if (mkdtemp(dir_template) == nullptr) return;
+    dir_ = dir_template;
+    const std::string source = dir_ + "/comma.src";
+    FILE* f = fopen(source.c_str(), "w");
+    if (f == nullptr) return;
+    static const char* const kCopied[] = {"LC_CTYPE", "LC_COLLATE",
+                                          "LC_MONETARY", "LC_TIME",
+                                          "LC_MESSAGES"};
+    for (const char* category : kCopied) {
+      fprintf(f, "%s\ncopy \"POSIX\"\nEND %s\n", category, category);
+    }
+    fprintf(f, "LC_NUMERIC\ndecimal_point \"<U002C>\"\n"
+               "thousands_sep \"<U002E>\"\ngrouping 3\nEND LC_NUMERIC\n");
+    fclose(f);
+    const std::string command = "localedef -c -i '" + source +
+                                "' -f ANSI_X3.4-1968 '" + dir_ +
+                                "/xx_COMMA' >/dev/null 2>&1";
+    if (system(command.c_str()) == -1) return;
+    setenv("LOCPATH", dir_.c_str(), 1);
+    made_ = true;
+  }
+  ~CommaLocale() {
+    unsetenv("LOCPATH");
+    if (!dir_.empty()) {
+      const std::string command = "rm -rf '" + dir_ + "'";
+      if (system(command.c_str()) == -1) ADD_FAILURE() << command;
+    }
+  }
+  const char* name() const { return made_ ? "xx_COMMA" : nullptr; }
+
+ private:
+  std::string dir_;
+  bool made_ = false;
+};
+
 // A locale with ',' as the decimal point must change neither parsing nor
 // printing.
 TEST(NumbersTest, LocaleIndependent) {
-  const char* const locales[] = {"de_DE.UTF-8", "de_DE", "fr_FR.UTF-8",
-                                 "ru_RU.UTF-8"};
   const std::string saved = setlocale(LC_NUMERIC, nullptr);
+  CommaLocale comma;
+  const char* const locales[] = {"de_DE.UTF-8", "de_DE", "fr_FR.UTF-8",
+                                 "ru_RU.UTF-8", comma.name()};
   const char* found = nullptr;
   for (const char* name : locales) {
-    if (setlocale(LC_NUMERIC, name) != nullptr) {
+    if (name != nullptr && setlocale(LC_NUMERIC, name) != nullptr) {
       found = name;
       break;
     }
   }
   if (found == nullptr) GTEST_SKIP() << "no locale with a decimal comma";
+  // The locale really reads a comma as the decimal point.
+  ASSERT_EQ(strtod("1,5", nullptr), 1.5) << found;
   double value = 0;
   EXPECT_TRUE(safe_strtod("1.5", &value));
   EXPECT_EQ(value, 1.5);
+  EXPECT_FALSE(safe_strtod("1,5", &value));
+  float f = 0;
+  EXPECT_TRUE(safe_strtof("0.75", &f));
+  EXPECT_EQ(f, 0.75f);
   EXPECT_EQ(ParseLeadingDoubleValue("2.25 rest", 0), 2.25);
   char buf[kFastToBufferSize];
   EXPECT_STREQ(DoubleToBuffer(0.5, buf), "0.5");
   EXPECT_STREQ(FloatToBuffer(0.25f, buf), "0.25");
+  EXPECT_STREQ(FloatToBuffer(0.1f, buf), "0.1");
   setlocale(LC_NUMERIC, saved.c_str());
 }
 
@@ -373,8 +423,15 @@ TEST(NumbersTest, KmgtAndDigitOrder) {
   EXPECT_EQ(s, "0");
 }
 
-TEST(NumbersDeathTest, BadMnemonicIsFatal) {
+TEST(NumbersDeathTest, ProgrammingErrorsAreFatal) {
   EXPECT_EXIT(atoi_kmgt("5X"), testing::ExitedWithCode(1), "Invalid mnemonic: ");
+  EXPECT_EXIT(safe_strtob("true", nullptr), testing::ExitedWithCode(1),
+              "FATAL: Check failed: value != NULLNULL output boolean given.");
+  char buf[4];
+  EXPECT_EXIT(u64tostr_base36(1, 0, buf), testing::ExitedWithCode(1),
+              "FATAL: Check failed: buf_size>0\n");
+  EXPECT_EXIT(u64tostr_base36(1, 4, nullptr), testing::ExitedWithCode(1),
+              "FATAL: Check failed: buffer\n");
 }
 
 TEST(NumbersTest, ParseDoubleRange) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "speech/portable/compat/logging.h"
@@ -155,12 +156,38 @@ bool SplitOneNumberToken(const char** source, const char* delim, T* value,
   return true;
 }
 
+// The C library's result `r` narrowed to T as the C library itself gives it
+// where long has the width of T (the engine's 32-bit targets): a value out of
+// range clamps to T's limits; for an unsigned T a minus sign negates a
+// magnitude that fits, modulo 2^bits.
+template <typename T, typename R>
+T NarrowAsStrto(const char* text, R r) {
+  if (std::is_signed<T>::value) {
+    if (r < static_cast<R>(std::numeric_limits<T>::min())) {
+      return std::numeric_limits<T>::min();
+    }
+    if (r > static_cast<R>(std::numeric_limits<T>::max())) {
+      return std::numeric_limits<T>::max();
+    }
+    return static_cast<T>(r);
+  }
+  if (r <= static_cast<R>(std::numeric_limits<T>::max())) {
+    return static_cast<T>(r);
+  }
+  while (ascii_isspace(*text)) ++text;
+  const bool negative = *text == '-';
+  const R magnitude = static_cast<R>(0) - r;
+  return negative && magnitude <= std::numeric_limits<T>::max()
+             ? static_cast<T>(r)
+             : std::numeric_limits<T>::max();
+}
+
 template <typename T, typename Strto>
 bool SplitOneIntegerToken(const char** source, const char* delim, T* value,
                           int base, Strto strto) {
   return SplitOneNumberToken(source, delim, value,
                              [base, strto](const char* s, char** end) {
-                               return static_cast<T>(strto(s, end, base));
+                               return NarrowAsStrto<T>(s, strto(s, end, base));
                              });
 }
 

@@ -262,6 +262,33 @@ TEST(SplitTest, OneTokenAtATime) {
   EXPECT_FALSE(SplitOneDecimalIntToken(&decimal, ",", &i));
 }
 
+// 32-bit results are those of the C library where long has 32 bits,
+// whatever the width of long here.
+TEST(SplitTest, OneTokenOutOfThe32BitRange) {
+  const struct {
+    const char* text;
+    int32_t as_int;
+    uint32_t as_uint32;
+  } cases[] = {
+      {"4294967297", 2147483647, 4294967295u},
+      {"-4294967297", -2147483647 - 1, 4294967295u},
+      {"2147483648", 2147483647, 2147483648u},
+      {"-5", -5, 4294967291u},
+      {" -4294967295", -2147483647 - 1, 1u},
+      {"99999999999999999999", 2147483647, 4294967295u},
+  };
+  for (const auto& c : cases) {
+    const char* cursor = c.text;
+    int i = 0;
+    EXPECT_TRUE(SplitOneDecimalIntToken(&cursor, ",", &i)) << c.text;
+    EXPECT_EQ(i, c.as_int) << c.text;
+    cursor = c.text;
+    uint32_t u = 0;
+    EXPECT_TRUE(SplitOneDecimalUint32Token(&cursor, ",", &u)) << c.text;
+    EXPECT_EQ(u, c.as_uint32) << c.text;
+  }
+}
+
 TEST(SplitTest, RangesAndLeadingValues) {
   const struct {
     const char* text;

@@ -6,6 +6,8 @@
 
 namespace strings {
 
+const AlphaNum gEmptyAlphaNum("");
+
 AlphaNum::AlphaNum(Hex hex) {
   static const char kHexDigits[] = "0123456789abcdef";
   char* const end = digits_ + kFastToBufferSize;

@@ -66,6 +66,10 @@ class AlphaNum {
   char digits_[kFastToBufferSize];
 };
 
+// An AlphaNum viewing the empty text: the value of StrAppend's arguments
+// beyond those given.
+extern const AlphaNum gEmptyAlphaNum;
+
 namespace internal {
 // StrCat of nine or more arguments: `a`, then further argument pointers
 // ending with a null pointer.
@@ -116,8 +120,11 @@ void StrAppend(std::string* target, const strings::AlphaNum& a,
                const strings::AlphaNum& b, const strings::AlphaNum& c);
 void StrAppend(std::string* target, const strings::AlphaNum& a,
                const strings::AlphaNum& b, const strings::AlphaNum& c,
-               const strings::AlphaNum& d, const strings::AlphaNum& e = "",
-               const strings::AlphaNum& f = "", const strings::AlphaNum& g = "",
-               const strings::AlphaNum& h = "", const strings::AlphaNum& i = "");
+               const strings::AlphaNum& d,
+               const strings::AlphaNum& e = strings::gEmptyAlphaNum,
+               const strings::AlphaNum& f = strings::gEmptyAlphaNum,
+               const strings::AlphaNum& g = strings::gEmptyAlphaNum,
+               const strings::AlphaNum& h = strings::gEmptyAlphaNum,
+               const strings::AlphaNum& i = strings::gEmptyAlphaNum);
 
 #endif  // STRINGS_STRCAT_H_

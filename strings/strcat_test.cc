@@ -55,7 +55,9 @@ TEST(StrAppendTest, AppendsBehindExistingText) {
   StrAppend(&target, "b", "c", 3);
   StrAppend(&target, 1, 2, 3, 4);
   StrAppend(&target, 1, 2, 3, 4, 5, 6, 7, 8, 9);
-  EXPECT_EQ(target, "start:1a2bc31234123456789");
+  StrAppend(&target, "|", 5, 6, 7, 8);
+  EXPECT_EQ(target, "start:1a2bc31234123456789|5678");
+  EXPECT_EQ(strings::gEmptyAlphaNum.size(), 0u);
 }
 
 }  // namespace

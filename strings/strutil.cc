@@ -23,7 +23,7 @@ void MapToBuf(const char* s, char* buf, int n, const char* table) {
   if (n <= 0) return;
   for (int i = 0; i < n - 1; ++i) {
     buf[i] = table[static_cast<unsigned char>(s[i])];
-    if (s[i] == '\0') return;
+    if (s[i] == '\0') break;
   }
   buf[n - 1] = '\0';
 }

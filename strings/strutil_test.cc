@@ -39,8 +39,10 @@ TEST(StrUtilTest, CaseMapping) {
   char buf[6];
   LowerStringToBuf("ABCDEFGH", buf, sizeof(buf));
   EXPECT_STREQ(buf, "abcde");
+  memset(buf, 'X', sizeof(buf));
   UpperStringToBuf("ab", buf, sizeof(buf));
   EXPECT_STREQ(buf, "AB");
+  EXPECT_EQ(buf[sizeof(buf) - 1], '\0');  // Always terminated at the end.
   std::string title = "hello big-world";
   TitlecaseString(&title, " -");
   EXPECT_EQ(title, "Hello Big-World");

@@ -27,7 +27,7 @@ namespace compat {
 
 // Verbose threshold of VLOG ("verbose level"); nothing parses a command line,
 // so it keeps its default of 0. Registered as the configuration flag "v" by
-// base/verbose_flag.cc (this library cannot depend on the flag library).
+// base/compat_flags.cc (this library cannot depend on the flag library).
 extern int32_t FLAGS_v;
 
 // One log line, written when the object is destroyed.

@@ -12,7 +12,8 @@ constexpr int kMaxLine = 4096;
 
 void FormatAndWrite(LogLevel level, const char* format, va_list args) {
   char text[kMaxLine];
-  vsnprintf(text, sizeof(text), format, args);
+  // On a formatting error the buffer's content is unspecified.
+  if (vsnprintf(text, sizeof(text), format, args) < 0) text[0] = '\0';
   Logger::Instance().WriteLogLine(level, text);
 }
 

@@ -63,6 +63,15 @@ TEST_F(LoggerTest, LongTextsAreCutTo4095Characters) {
   EXPECT_EQ(lines_[0].text, std::string(4095, 'a'));
 }
 
+TEST_F(LoggerTest, FormattingErrorGivesAnEmptyText) {
+  Logger::SetCallback(&RecordingSink);
+  // An invalid wide character makes vsnprintf fail.
+  const wchar_t bad[] = {static_cast<wchar_t>(0x7fffffff), 0};
+  Logger::Warn("%ls", bad);
+  ASSERT_EQ(lines_.size(), 1u);
+  EXPECT_EQ(lines_[0].text, "");
+}
+
 TEST_F(LoggerTest, LevelsAndThresholds) {
   struct Case {
     int input;
