@@ -1,5 +1,6 @@
 #include "speech/tts/engine/pipeline/resources/data_source.h"
 
+#include "file/file.h"
 #include "file/path.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/pipeline/resources/android_asset_file_resource.h"
@@ -47,8 +48,17 @@ FileResource* DataSource::Create(const std::string& search_path,
   LOG(INFO) << "Opening data source \"" << full_path
             << "\" (as: " << DataSourceParams::Type_Name(params.type())
             << ") ...";
-  if (!resource->Get(full_path, FileResource::READ,
-                     FileResource::DEFAULT_HINT)) {
+  // A stdio file opens a directory and reads it as an empty file of endless
+  // length, which would load as an empty message.
+  bool opened;
+  if (android_assets_manager_ == nullptr && file::IsDirectory(full_path)) {
+    LOG(ERROR) << "Data source \"" << full_path << "\" is a directory";
+    opened = false;
+  } else {
+    opened = resource->Get(full_path, FileResource::READ,
+                           FileResource::DEFAULT_HINT);
+  }
+  if (!opened) {
     LOG(ERROR) << "Failed to open data resource from \"" << full_path << "\"";
     delete resource;
     return nullptr;

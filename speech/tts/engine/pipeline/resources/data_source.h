@@ -34,8 +34,9 @@ class DataSource {
   static AAssetManager* android_assets_manager_;
 
   // The open data file, positioned at 0 and owned by the caller; null after
-  // ERROR lines ("No path specified for data resource!", or the resource's
-  // own reason and "Failed to open data resource from "<full path>"").
+  // ERROR lines ("No path specified for data resource!", or the reason (the
+  // resource's own, or that the path is a directory) and "Failed to open
+  // data resource from "<full path>"").
   static FileResource* Create(const std::string& search_path,
                               const DataSourceParams& params);
 };

@@ -120,6 +120,8 @@ TEST(DataSourceTest, FailuresSayWhy) {
   DataSourceParams no_path;
   no_path.set_type(DataSourceParams::MEMORY);
   const std::string missing = dir.Path("missing.bin");
+  dir.Write("voice/inside.bin", "x");
+  const std::string directory = dir.Path("voice");
   const Case kCases[] = {
       {"no path", no_path, "ERROR: No path specified for data resource!"},
       {"empty path", Params("", DataSourceParams::FILE),
@@ -132,6 +134,14 @@ TEST(DataSourceTest, FailuresSayWhy) {
        "INFO: Opening data source \"" + missing + "\" (as: MEMORY) ...\n"
        "ERROR: Can't find file \"" + missing + "\"\n"
        "ERROR: Failed to open data resource from \"" + missing + "\""},
+      {"a directory", Params("voice", DataSourceParams::FILE),
+       "INFO: Opening data source \"" + directory + "\" (as: FILE) ...\n"
+       "ERROR: Data source \"" + directory + "\" is a directory\n"
+       "ERROR: Failed to open data resource from \"" + directory + "\""},
+      {"a directory mapped", Params("voice", DataSourceParams::MEMORY),
+       "INFO: Opening data source \"" + directory + "\" (as: MEMORY) ...\n"
+       "ERROR: Data source \"" + directory + "\" is a directory\n"
+       "ERROR: Failed to open data resource from \"" + directory + "\""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

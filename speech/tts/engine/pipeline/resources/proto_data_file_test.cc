@@ -73,6 +73,7 @@ TEST(ProtoDataFileTest, TruncatedCorruptAndMissingFilesFailClearly) {
   dir.Write("corrupt.pb", std::string("\x0a\xff\xff\xff\xff\x0f\x01", 7));
   dir.Write("neither.pb", "path: \"unterminated");
   dir.Write("empty.pb", "");
+  dir.Write("sub.pb/inside.pb", binary);
   struct Case {
     const char* what;
     DataSourceParams source;
@@ -97,6 +98,12 @@ TEST(ProtoDataFileTest, TruncatedCorruptAndMissingFilesFailClearly) {
        "ERROR: Failed to open data resource from \""},
       {"empty file cannot be mapped", Source("empty.pb",
                                              DataSourceParams::MEMORY),
+       "Failed to open proto data source",
+       "ERROR: Failed to open data resource from \""},
+      {"a directory", Source("sub.pb", DataSourceParams::FILE),
+       "Failed to open proto data source",
+       "ERROR: Failed to open data resource from \""},
+      {"a directory mapped", Source("sub.pb", DataSourceParams::MEMORY),
        "Failed to open proto data source",
        "ERROR: Failed to open data resource from \""},
   };
