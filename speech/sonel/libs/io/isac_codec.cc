@@ -209,8 +209,6 @@ bool IsacCodec::SecureReadAudioData(int first_sample, int num_samples, int max_b
   if (growing) {
     samples->clear();
     samples->reserve(100 * kFrameSamples);
-  } else {
-    samples->assign(num_samples, 0);
   }
 
   // The buffered frames count only for the container they were read from.
@@ -258,6 +256,18 @@ bool IsacCodec::SecureReadAudioData(int first_sample, int num_samples, int max_b
     return fail();
   }
   if (!read_length("IsacCodec::ReadAudioData: error reading header of frame ", 0)) return fail();
+  if (!growing) {
+    // Every frame record takes at least three bytes: a stretch whose frames
+    // cannot all be in the file is refused before its samples are allocated.
+    const int64_t frames_needed =
+        (static_cast<int64_t>(first_sample) + num_samples - 1) / kFrameSamples + 1;
+    if (3 * frames_needed - 2 > file->length() - file->Tell()) {
+      SONEL_ERROR("IsacCodec::ReadAudioData: %d samples from sample %d lie beyond the container",
+                  num_samples, first_sample);
+      return fail();
+    }
+    samples->assign(num_samples, 0);
+  }
 
   const int first_frame = first_sample / kFrameSamples;
   const auto buffered = [&](int frame) {

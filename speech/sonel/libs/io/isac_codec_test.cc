@@ -271,6 +271,28 @@ TEST_F(IsacCodecTest, AStretchWithoutFramesFailsOnTheFirstLength) {
   EXPECT_TRUE(samples.empty());
 }
 
+TEST_F(IsacCodecTest, StretchesBeyondTheContainerAreRefusedBeforeAllocating) {
+  std::vector<int64_t> starts;
+  std::vector<int> sizes;
+  WriteContainers({VoicedSound(3 * kFrame)}, &starts, &sizes);
+  auto file = OpenInMemory();
+  struct Case {
+    int first, count;
+  };
+  // A count no container of this file can hold, a start far beyond it, and
+  // both at the int limit.
+  for (const Case& c : std::vector<Case>{{0, 1 << 30}, {1 << 30, 480}, {0x7FFFFFFF, 0x7FFFFFFF}}) {
+    log_.Reset();
+    WaveIO reader(6);
+    ASSERT_TRUE(file->Seek(FileResource::FROM_START, starts[0]));
+    std::vector<short> samples;
+    EXPECT_FALSE(reader.ReadAudioData(c.first, c.count, &samples, file.get())) << c.first;
+    EXPECT_TRUE(log_.Has("lie beyond the container")) << c.first << ": " << log_.Text();
+    EXPECT_LT(samples.capacity(), 1000000u);
+    EXPECT_EQ(file->Tell(), starts[0]);
+  }
+}
+
 TEST_F(IsacCodecTest, OnlySixteenKilohertzAndKnownCodings) {
   IsacCodec codec;
   EXPECT_FALSE(codec.set_coding_type(2));
