@@ -209,8 +209,6 @@ bool IsacCodec::SecureReadAudioData(int first_sample, int num_samples, int max_b
   if (growing) {
     samples->clear();
     samples->reserve(100 * kFrameSamples);
-  } else {
-    samples->assign(num_samples, 0);
   }
 
   // The buffered frames count only for the container they were read from.
@@ -258,10 +256,26 @@ bool IsacCodec::SecureReadAudioData(int first_sample, int num_samples, int max_b
     return fail();
   }
   if (!read_length("IsacCodec::ReadAudioData: error reading header of frame ", 0)) return fail();
+  if (!growing) {
+    // Every frame record takes at least three bytes: a stretch whose frames
+    // cannot all be in the file is refused before its samples are allocated.
+    const int64_t frames_needed =
+        (static_cast<int64_t>(first_sample) + num_samples - 1) / kFrameSamples + 1;
+    if (3 * frames_needed - 2 > file->length() - file->Tell()) {
+      SONEL_ERROR("IsacCodec::ReadAudioData: %d samples from sample %d lie beyond the container",
+                  num_samples, first_sample);
+      return fail();
+    }
+    samples->assign(num_samples, 0);
+  }
 
   const int first_frame = first_sample / kFrameSamples;
+  // A buffered frame counts when the decoder had run through the two frames
+  // before it (or from the container's start) since its last reset: then it
+  // is exactly what a fresh read would decode.
   const auto buffered = [&](int frame) {
-    return last_decoded_ == frame || (last_decoded_ == frame + 1 && older_is_warm_);
+    return frame >= 0 && (last_decoded_ == frame || last_decoded_ == frame + 1) &&
+           frame >= run_start_ + std::min(frame, 2);
   };
   const bool first_buffered = buffered(first_frame);
   bool budget_spent = false;
@@ -277,12 +291,15 @@ bool IsacCodec::SecureReadAudioData(int first_sample, int num_samples, int max_b
       }
       position += length;
     } else {
-      if (k == std::max(0, first_frame - 2) && !ResetDecoders()) {
-        SONEL_ERROR("IsacCodec::cannot reset decoder for the first pre-decoded frame");
-        return fail();
+      if (k == std::max(0, first_frame - 2)) {
+        if (!ResetDecoders()) {
+          SONEL_ERROR("IsacCodec::cannot reset decoder for the first pre-decoded frame");
+          return fail();
+        }
+        run_start_ = k;
       }
       if (!read_payload(k) || !DecodeIntoBuffer(length)) return fail();
-      older_is_warm_ = false;
+      last_decoded_ = k;
     }
     if (!fits(2)) {
       budget_spent = true;
@@ -301,13 +318,13 @@ bool IsacCodec::SecureReadAudioData(int first_sample, int num_samples, int max_b
     if (!read_payload(m)) return fail();
     if (!buffered(m)) {
       // A read that starts at the first frame starts the decoder afresh.
-      if (m == 0 && !ResetDecoders()) {
-        SONEL_ERROR("IsacCodec::cannot reset decoder for the first pre-decoded frame");
-        return fail();
+      if (m == 0) {
+        if (!ResetDecoders()) {
+          SONEL_ERROR("IsacCodec::cannot reset decoder for the first pre-decoded frame");
+          return fail();
+        }
+        run_start_ = 0;
       }
-      // The newer half moves to the older: warm when it followed its
-      // predecessor in this decode.
-      older_is_warm_ = last_decoded_ == m - 1 && m > first_frame;
       if (!DecodeIntoBuffer(length)) return fail();
       last_decoded_ = m;
     }

@@ -74,12 +74,14 @@ class IsacCodec {
   unsigned char payload_[kMaxPayloadBytes];
   // The older decoded frame, then the newer.
   std::vector<short> decode_buffer_;
-  // The frame in the newer half, -2 when nothing usable is buffered.
+  // The frame in the newer half (warm-up frames included), -2 when nothing
+  // usable is buffered.
   int last_decoded_ = -2;
-  // Whether the older half was decoded with its full warm-up, as the newer
-  // half always is; a warm-up frame right after a decoder reset is not, and
-  // is decoded again when a read needs it.
-  bool older_is_warm_ = false;
+  // The first frame the decoder decoded after its last reset. A buffered
+  // frame decoded with fewer than two frames (or all frames from the start)
+  // before it since then is a warm-up frame, not what a read returns: it is
+  // decoded again when a read needs it.
+  int run_start_ = 0;
   // The container the buffered frames belong to: its file and where its
   // frames start. A read of any other container decodes afresh.
   const FileResource* buffered_file_ = nullptr;

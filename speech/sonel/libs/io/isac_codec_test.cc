@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,6 +175,62 @@ TEST_F(IsacCodecTest, PartialReadsMatchTheWholeDecode) {
   }
 }
 
+// Where each frame record of the container whose frames start at `start`
+// begins.
+std::vector<int64_t> FrameRecords(FileResource* file, int64_t start, int frames) {
+  std::vector<int64_t> records;
+  const char* base = file->BufferPtr() - file->Tell();
+  int64_t at = start;
+  for (int f = 0; f < frames; ++f) {
+    records.push_back(at);
+    int16_t length;
+    std::memcpy(&length, base + at, 2);
+    at += 2 + length;
+  }
+  return records;
+}
+
+TEST_F(IsacCodecTest, AFrameLeftFullyDecodedIsReusedWithoutDecodingAgain) {
+  std::vector<int64_t> starts;
+  std::vector<int> sizes;
+  WriteContainers({VoicedSound(3 * kFrame)}, &starts, &sizes);
+  auto file = OpenInMemory();
+  const std::vector<int64_t> records = FrameRecords(file.get(), starts[0], 3);
+  WaveIO reader(6);
+  std::vector<short> first, again;
+  ASSERT_TRUE(file->Seek(FileResource::FROM_START, starts[0]));
+  ASSERT_TRUE(reader.ReadAudioData(kFrame, kFrame, &first, file.get()));
+  // Frame 2: warms up on frames 0 and 1, which leaves frame 1 in the buffer.
+  ASSERT_TRUE(reader.ReadAudioData(2 * kFrame, kFrame, &again, file.get()));
+  // Spoil frame 1's payload: a read of frame 1 that decoded it again would
+  // no longer give the first read's samples.
+  char* payload = const_cast<char*>(file->BufferPtr()) - file->Tell() + records[1] + 2;
+  for (int64_t i = 0; i < records[2] - records[1] - 2; ++i) payload[i] = static_cast<char>(~payload[i]);
+  ASSERT_TRUE(reader.ReadAudioData(kFrame, kFrame, &again, file.get())) << log_.Text();
+  EXPECT_EQ(again, first);
+}
+
+TEST_F(IsacCodecTest, AWarmUpCutShortByTheBudgetIsNotTakenForDecodedAudio) {
+  std::vector<int64_t> starts;
+  std::vector<int> sizes;
+  WriteContainers({VoicedSound(5 * kFrame)}, &starts, &sizes);
+  auto file = OpenInMemory();
+  const std::vector<int64_t> records = FrameRecords(file.get(), starts[0], 5);
+  IsacCodec codec;
+  ASSERT_TRUE(codec.Initialize(6));
+  std::vector<short> warm, cut, again;
+  ASSERT_TRUE(file->Seek(FileResource::FROM_START, starts[0]));
+  ASSERT_TRUE(codec.ReadAudioData(kFrame, kFrame, &warm, file.get()));
+  // Frame 3 warms up on frames 1 and 2; a budget that ends before frame 2's
+  // payload leaves frame 1 decoded without its own warm-up.
+  ASSERT_TRUE(file->Seek(FileResource::FROM_START, starts[0]));
+  const int budget = static_cast<int>(records[2] - records[0] + 2);
+  EXPECT_FALSE(codec.SecureReadAudioData(3 * kFrame, kFrame, budget, &cut, file.get()));
+  ASSERT_TRUE(file->Seek(FileResource::FROM_START, starts[0]));
+  ASSERT_TRUE(codec.ReadAudioData(kFrame, kFrame, &again, file.get())) << log_.Text();
+  EXPECT_EQ(again, warm);
+}
+
 TEST_F(IsacCodecTest, TwoContainersInOneFileNeverShareBufferedFrames) {
   const std::vector<short> low = VoicedSound(3 * kFrame, 100.0);
   std::vector<short> silent(3 * kFrame, 0);
@@ -269,6 +326,28 @@ TEST_F(IsacCodecTest, AStretchWithoutFramesFailsOnTheFirstLength) {
   int rate = 0;
   EXPECT_TRUE(reader.Load(file.get(), &samples, &rate)) << log_.Text();
   EXPECT_TRUE(samples.empty());
+}
+
+TEST_F(IsacCodecTest, StretchesBeyondTheContainerAreRefusedBeforeAllocating) {
+  std::vector<int64_t> starts;
+  std::vector<int> sizes;
+  WriteContainers({VoicedSound(3 * kFrame)}, &starts, &sizes);
+  auto file = OpenInMemory();
+  struct Case {
+    int first, count;
+  };
+  // A count no container of this file can hold, a start far beyond it, and
+  // both at the int limit.
+  for (const Case& c : std::vector<Case>{{0, 1 << 30}, {1 << 30, 480}, {0x7FFFFFFF, 0x7FFFFFFF}}) {
+    log_.Reset();
+    WaveIO reader(6);
+    ASSERT_TRUE(file->Seek(FileResource::FROM_START, starts[0]));
+    std::vector<short> samples;
+    EXPECT_FALSE(reader.ReadAudioData(c.first, c.count, &samples, file.get())) << c.first;
+    EXPECT_TRUE(log_.Has("lie beyond the container")) << c.first << ": " << log_.Text();
+    EXPECT_LT(samples.capacity(), 1000000u);
+    EXPECT_EQ(file->Tell(), starts[0]);
+  }
 }
 
 TEST_F(IsacCodecTest, OnlySixteenKilohertzAndKnownCodings) {

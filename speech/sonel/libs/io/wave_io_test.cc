@@ -217,6 +217,37 @@ TEST_F(WaveIOTest, AnEighteenByteFormatChunkIsAccepted) {
   EXPECT_EQ(samples, (std::vector<short>{1, 2}));
 }
 
+// A broadcast-wave file: a "bext" chunk before the format chunk.
+std::string BextFile(uint32_t bext_size, size_t bext_bytes) {
+  const std::string plain = Header(1, 1, 16, 4) + std::string("\x05\x00\x06\x00", 4);
+  std::string bytes = plain.substr(0, 12) + "bext";
+  bytes.append(reinterpret_cast<const char*>(&bext_size), 4);
+  bytes.append(bext_bytes, 'b');
+  return bytes + plain.substr(12);
+}
+
+TEST_F(WaveIOTest, ABextChunkBeforeTheFormatIsSkipped) {
+  WriteBytes(BextFile(10, 10));
+  std::vector<short> samples;
+  int rate = 0;
+  ASSERT_TRUE(Load(kWaveCodingLinear16, &samples, &rate)) << log_.Text();
+  EXPECT_EQ(samples, (std::vector<short>{5, 6}));
+  EXPECT_EQ(rate, 16000);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  for (const Case& c : std::vector<Case>{{"bext size beyond the file", BextFile(100000, 10)},
+                                        {"bext size off by two", BextFile(12, 10)},
+                                        {"bext truncated", BextFile(10, 10).substr(0, 18)}}) {
+    WriteBytes(c.bytes);
+    log_.Reset();
+    EXPECT_FALSE(Load(kWaveCodingLinear16, &samples, &rate)) << c.what;
+    EXPECT_TRUE(log_.Has("Invalid file: fmt subtype not found in bext header"))
+        << c.what << ": " << log_.Text();
+  }
+}
+
 TEST_F(WaveIOTest, ReadsRestoreThePositionForTheNextUnit) {
   ASSERT_TRUE(Save(kWaveCodingLinear16, Ramp(100)));
   WaveIO wave_io(kWaveCodingLinear16);

@@ -15,7 +15,10 @@ constexpr float kLevels[5] = {1, 2, 3, 4, 5};
 constexpr float kKneesInDecibel[5] = {-8, -8, -8.5f, -9, -10};
 constexpr float kMinimumMagnitude = 0.032767f;
 
+// Limits x to +-32767; a NaN (which no comparison limits) becomes silence,
+// so that every output converts to a 16-bit sample.
 float Clip(float x) {
+  if (std::isnan(x)) return 0.0f;
   return std::min(std::max(x, -DynamicRangeCompression::kFixedPointLimit),
                   DynamicRangeCompression::kFixedPointLimit);
 }
@@ -61,6 +64,9 @@ bool AdaptiveDynamicRangeCompression::Initialize(float level, float sample_rate)
 }
 
 void AdaptiveDynamicRangeCompression::UpdateGain(float a) {
+  // A NaN or infinite sample has no level to follow (and would throw the
+  // gain series far outside its range): the gain stays as it is.
+  if (!std::isfinite(a)) return;
   a = std::max(a, kMinimumMagnitude);
   const float target = std::max(FastLog(a) - knee_threshold_, 0.0f) * slope_;
   const float c = target <= state_ ? attack_ : release_;
@@ -83,6 +89,7 @@ void AdaptiveDynamicRangeCompression::Compress(float* left, float* right) {
 }
 
 float AdaptiveDynamicRangeCompression::CompressNormalSpeed(float x) {
+  if (!std::isfinite(x)) return Clip(x);
   const float a = std::max(std::fabs(x), kMinimumMagnitude);
   const float target = std::max(std::log(a) - knee_threshold_, 0.0f) * slope_;
   const float c = target <= state_ ? attack_ : release_;
@@ -91,6 +98,7 @@ float AdaptiveDynamicRangeCompression::CompressNormalSpeed(float x) {
 }
 
 float AdaptiveDynamicRangeCompression::CompressSlow(float x) {
+  if (!std::isfinite(x)) return Clip(x);
   const float level = std::max(std::fabs(x / kFixedPointLimit), 1e-6f);
   const float target =
       std::max(20.0f * std::log10(level) - knee_threshold_in_decibel_, 0.0f) * slope_;
@@ -145,6 +153,7 @@ bool DynamicRangeCompression::Initialize(CorvaneParams_DynamicRangeCompressionTy
 }
 
 float DynamicRangeCompression::Compress(float x) {
+  if (std::isnan(x)) return 0.0f;
   switch (mode_) {
     case 2:
       return Clip(curve_.Interpolate(x));

@@ -5,7 +5,8 @@
 // curve) or "adaptive" (AdaptiveDynamicRangeCompression, an attack/release
 // compressor with a knee that depends on the compression level). An unknown
 // name fails initialisation with a log line and leaves clipping active.
-// Every path returns a value inside +-32767. State carries across calls:
+// Every path returns a value inside +-32767 (0 for a NaN sample, which
+// leaves the adaptive gain unchanged). State carries across calls:
 // call Compress once per sample in time order.
 #ifndef SPEECH_SONEL_ENGINE_DSP_CORE_DYNAMIC_RANGE_COMPRESSION_H_
 #define SPEECH_SONEL_ENGINE_DSP_CORE_DYNAMIC_RANGE_COMPRESSION_H_

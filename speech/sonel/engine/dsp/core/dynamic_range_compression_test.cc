@@ -125,6 +125,37 @@ TEST(DynamicRangeCompressionTest, FixedCurve) {
   EXPECT_EQ(compression.Compress(-1e6f), -32767);
 }
 
+TEST(DynamicRangeCompressionTest, NonFiniteSamplesBecomeSixteenBitValues) {
+  const float kNaN = std::nanf("");
+  const float kInf = INFINITY;
+  struct Case {
+    const char* mode;
+    float in, out;
+  };
+  const Case cases[] = {
+      {"non", kNaN, 0},          {"non", kInf, 32767},          {"non", -kInf, -32767},
+      {"linear", kNaN, 0},       {"linear", kInf, 32767},       {"linear", -kInf, -32767},
+      {"adaptive", kNaN, 0},     {"adaptive", kInf, 32767},     {"adaptive", -kInf, -32767},
+  };
+  for (const Case& c : cases) {
+    DynamicRangeCompression compression;
+    ASSERT_TRUE(compression.Initialize(c.mode, 1, 16000)) << c.mode;
+    EXPECT_EQ(compression.Compress(c.in), c.out) << c.mode << " " << c.in;
+    // The next ordinary sample is unaffected.
+    EXPECT_EQ(compression.Compress(1000), 1000) << c.mode << " after " << c.in;
+  }
+  AdaptiveDynamicRangeCompression adaptive;
+  ASSERT_TRUE(adaptive.Initialize(1, 16000));
+  float left = kNaN, right = kInf;
+  adaptive.Compress(&left, &right);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(right, 32767);
+  EXPECT_EQ(adaptive.gain(), 1);
+  EXPECT_EQ(adaptive.CompressNormalSpeed(kNaN), 0);
+  EXPECT_EQ(adaptive.CompressSlow(-kInf), -32767);
+  EXPECT_EQ(adaptive.state(), 0);
+}
+
 TEST(DynamicRangeCompressionTest, PelmarSoftLimiter) {
   EXPECT_EQ(SimpleDynamicRangeCompressionPelmar::Compress(19999), 19999);
   EXPECT_FLOAT_EQ(SimpleDynamicRangeCompressionPelmar::Compress(40000), 20000 + 12767 * 0.5f);

@@ -186,9 +186,11 @@ template <typename T, typename Policy>
 T InterpolatorBase<T, Policy>::Interpolate(T q) {
   if (uniform_) {
     if (q < origin_) return y_[0];
-    const int k = static_cast<int>((q - origin_) * inverse_spacing_);
-    if (k < n_ - 1) return Policy::Value(x_, y_, k, q);
-    return y_[n_ - 1];
+    const T position = (q - origin_) * inverse_spacing_;
+    // At or past the last knot (or NaN) before any conversion to int, which
+    // a far or NaN abscissa would overflow.
+    if (!(position < static_cast<T>(n_ - 1))) return y_[n_ - 1];
+    return Policy::Value(x_, y_, static_cast<int>(position), q);
   }
   const int k = k_;
   int segment;

@@ -144,6 +144,9 @@ TEST(InterpolatorTest, UniformGridQueriesUseDivision) {
   EXPECT_EQ(grid.Interpolate(-1.0f), 1);
   EXPECT_NEAR(grid.Interpolate(0.0075f), 3.0f, 1e-4);
   EXPECT_EQ(grid.Interpolate(0.02f), 8);
+  // Far and NaN abscissae take the last value.
+  EXPECT_EQ(grid.Interpolate(1e30f), 8);
+  EXPECT_EQ(grid.Interpolate(std::nanf("")), 8);
 }
 
 TEST(InterpolatorTest, DoubleLinearInstance) {

@@ -244,7 +244,7 @@ void PowerScaling(const double* x, const int* marks, const double* input_power,
 namespace {
 // One uniform value in [-1, 1] from the process-wide stream.
 float UniformSample() {
-  const float value = 2.0f * (static_cast<float>(lrand48() >> 16) * (1.0f / 32767.0f) - 0.5f);
+  const float value = 2.0f * (static_cast<float>(lrand48() >> 16) / 32767.0f - 0.5f);
   const float unit = 0.5f + 0.5f * value;
   return 2.0f * unit - 1.0f;
 }

@@ -235,6 +235,22 @@ TEST(LpcTest, NormalNoiseRepeatsAndIsStandardNormal) {
   lrand48();  // whatever happened to the stream in between
   NormalNoise(&b);
   EXPECT_EQ(a, b);
+  // The sequence itself: polar pairs from lrand48 seeded with 814, each
+  // uniform value formed in single precision as 2 ((r >> 16) / 32767 - 0.5).
+  srand48(814);
+  auto uniform = [] {
+    const float value = 2.0f * (static_cast<float>(lrand48() >> 16) / 32767.0f - 0.5f);
+    return 2.0f * (0.5f + 0.5f * value) - 1.0f;
+  };
+  for (size_t i = 0; i < 2000; ++i) {
+    double u, s;
+    do {
+      u = uniform();
+      const double v = uniform();
+      s = u * u + v * v;
+    } while (s >= 1.0 || s == 0.0);
+    ASSERT_EQ(a[i], u * std::sqrt(-2.0 * std::log(s) / s)) << i;
+  }
   double mean = 0, var = 0;
   for (double v : a) mean += v;
   mean /= a.size();

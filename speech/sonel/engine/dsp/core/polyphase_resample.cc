@@ -23,6 +23,20 @@ int32_t SaturateTo32(int64_t v) {
       std::numeric_limits<int32_t>::max()));
 }
 
+// Truncation toward zero that stays defined for any rate a caller passes:
+// NaN gives 0 and values beyond the int range the nearest limit, so that the
+// bounds below refuse them.
+int TruncateToInt(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= static_cast<double>(std::numeric_limits<int>::max())) {
+    return std::numeric_limits<int>::max();
+  }
+  if (v <= static_cast<double>(std::numeric_limits<int>::min())) {
+    return std::numeric_limits<int>::min();
+  }
+  return static_cast<int>(v);
+}
+
 }  // namespace
 
 int GreatestCommonDivisor(int a, int b) {
@@ -62,14 +76,14 @@ bool PolyphaseResample::SetSamplingRates(double input_rate, double output_rate) 
   input_rate_ = input_rate;
   coefficients_.clear();
   const double nyquist = std::min(input_rate, output_rate) / 2;
-  const int gcd = GreatestCommonDivisor(static_cast<int>(input_rate), static_cast<int>(output_rate));
+  const int gcd = GreatestCommonDivisor(TruncateToInt(input_rate), TruncateToInt(output_rate));
   const double pass_edge = nyquist - kTransitionWidth;
   window_width_ = (nyquist - pass_edge) * kWindowWidthFactor;
-  fir_length_ = static_cast<int>(std::floor(input_rate * kLengthFactor / window_width_));
-  if (fir_length_ % 2 == 0) ++fir_length_;
+  fir_length_ = TruncateToInt(std::floor(input_rate * kLengthFactor / window_width_));
+  if (fir_length_ % 2 == 0 && fir_length_ < std::numeric_limits<int>::max()) ++fir_length_;
   cutoff_frequency_ = pass_edge + kCutoffPosition * window_width_;
-  up_sample_factor_ = static_cast<int>(std::floor(output_rate / gcd));
-  down_sample_factor_ = static_cast<int>(std::floor(input_rate / gcd));
+  up_sample_factor_ = TruncateToInt(std::floor(output_rate / gcd));
+  down_sample_factor_ = TruncateToInt(std::floor(input_rate / gcd));
   valid_ = true;
   if (fir_length_ < 1) {
     SONEL_ERROR("condition failed: fir_length_ (%d) >= 1 (1).", fir_length_);

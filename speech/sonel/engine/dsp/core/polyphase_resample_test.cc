@@ -74,6 +74,11 @@ TEST(PolyphaseResampleTest, RefusedRatePairs) {
       {16000, -8000, ""},
       {16000, 0, "condition failed: up_sample_factor_ (0) >= 1 (1)."},
       {160000, 8000, "condition failed: fir_length_ (10333) <= kMaxFilterLength (4096)."},
+      // Rates no int holds are refused like any other out-of-range pair.
+      {std::nan(""), 16000, "condition failed: up_sample_factor_ (-16000) >= 1 (1)."},
+      {1e12, 16000, "condition failed: fir_length_ (2147483647) <= kMaxFilterLength (4096)."},
+      {16000, INFINITY,
+       "condition failed: up_sample_factor_ (2147483647) <= kMaxUpSampleFactor (8192)."},
   };
   for (const Case& c : cases) {
     SonelLogCapture log;
