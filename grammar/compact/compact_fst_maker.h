@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <type_traits>
 
+#include "grammar/compact/compact_store_check.h"
 #include "grammar/compact/low_order_compactor.h"
 #include "grammar/compact/shrunk_array_fst_data.h"
 #include "speech/portable/compat/openfst.h"
@@ -184,8 +186,28 @@ class CompactFstRegisterer : public GenericRegisterer<FstRegister<typename FST::
       : GenericRegisterer<FstRegister<Arc>>(FST().Type(), Entry(&ReadFst, &ConvertFst)) {}
 
  private:
+  // The stored elements of OpenFst's own store are checked here (the
+  // engine's store checks its own as it reads them).
+  static constexpr bool kCheckStore =
+      std::is_same<typename FST::Compactor::CompactStore,
+                   CompactArcStore<typename FST::Compactor::ArcCompactor::Element,
+                                   typename FST::Compactor::Unsigned>>::value;
+
   static Fst<Arc>* ReadFst(std::istream& strm, const FstReadOptions& opts) {
-    return FST::Read(strm, opts);
+    if constexpr (kCheckStore) {
+      FstReadOptions ropts(opts);
+      FstHeader hdr;
+      if (ropts.header == nullptr) {
+        if (!hdr.Read(strm, opts.source)) return nullptr;
+        ropts.header = &hdr;
+      }
+      if (!internal::CompactArcStoreFits<FST>(strm, ropts, *ropts.header)) return nullptr;
+      std::unique_ptr<FST> fst(FST::Read(strm, ropts));
+      if (fst == nullptr || !internal::CompactArcStoreValid(*fst, ropts)) return nullptr;
+      return fst.release();
+    } else {
+      return FST::Read(strm, opts);
+    }
   }
   static Fst<Arc>* ConvertFst(const Fst<Arc>& fst) { return MakeCompactFst<FST>(fst); }
 };

@@ -1,5 +1,7 @@
 #include "grammar/compact/compact_io.h"
 
+#include "speech/portable/compat/logging.h"
+
 namespace nlp_fst {
 namespace internal {
 
@@ -19,6 +21,10 @@ int64_t BytesLeft(std::istream& strm) {
     return -1;
   }
   return static_cast<int64_t>(end - here);
+}
+
+void LogBadCompactData(const char* what, const std::string& source) {
+  LOG(ERROR) << "Read: " << what << ": " << source;
 }
 
 }  // namespace internal

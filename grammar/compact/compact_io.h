@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <istream>
 #include <ostream>
+#include <string>
 
 namespace nlp_fst {
 namespace internal {
@@ -24,6 +25,10 @@ void WriteValue(std::ostream& strm, const T& value) {
 // Bytes between the read position and the end of the stream, or -1 when the
 // stream cannot tell (it is then left as it was).
 int64_t BytesLeft(std::istream& strm);
+
+// Logs "Read: <what>: <source>" at ERROR: a compact FST's data does not
+// describe an FST.
+void LogBadCompactData(const char* what, const std::string& source);
 
 }  // namespace internal
 }  // namespace nlp_fst

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -160,6 +161,59 @@ TEST(GrammarCompactFstTest, HeadersMustNameARegisteredTypeAndTheStandardArc) {
   for (const Case& c : cases) {
     android_host::ScopedLogCapture capture;
     EXPECT_EQ(testing::ReadFromString(WithHeader(bytes, c.edit)), nullptr) << c.what;
+  }
+}
+
+// Bytes of one element of the compact type `type` (by its label widths).
+size_t ElementBytes(const std::string& type) {
+  if (type.find("1124") != std::string::npos) return 8;
+  if (type.find("4424") != std::string::npos) return 16;
+  return 12;
+}
+
+TEST(GrammarCompactFstTest, DataOutsideTheFstIsRefusedByEveryType) {
+  // Damage to the header's counts, which every type reads; and, for the
+  // types in OpenFst's store, whose unaligned elements end the file, an
+  // element count in the last offset far beyond the data.
+  struct Case {
+    const char* what;
+    void (*edit)(FstHeader*);
+  } cases[] = {
+      {"one state less (arcs to a missing state)",
+       [](FstHeader* h) { h->SetNumStates(h->NumStates() - 1); }},
+      {"no state count", [](FstHeader* h) { h->SetNumStates(-1); }},
+      {"a start state beyond the states", [](FstHeader* h) { h->SetStart(h->NumStates()); }},
+  };
+  for (const CompactTypeCase& c : kTypes) {
+    SCOPED_TRACE(c.type);
+    const VectorFst<StdArc> rule = testing::RuleFst(c.ilabels, c.olabels, 4);
+    auto compact = ConvertTo(rule, c.type);
+    ASSERT_NE(compact, nullptr);
+    for (bool align : {false, true}) {
+      const std::string bytes = testing::WriteToString(*compact, align);
+      for (const Case& d : cases) {
+        android_host::ScopedLogCapture capture;
+        EXPECT_EQ(testing::ReadFromString(WithHeader(bytes, d.edit)), nullptr)
+            << d.what << " " << align;
+      }
+    }
+    if (std::string(c.type).find("shrunk_array") != std::string::npos) continue;
+    std::string bytes = testing::WriteToString(*compact, false);
+    size_t ncompacts = 0;
+    for (StateIterator<Fst<StdArc>> siter(rule); !siter.Done(); siter.Next()) {
+      ncompacts += rule.NumArcs(siter.Value()) +
+                   (rule.Final(siter.Value()) != TropicalWeight::Zero() ? 1 : 0);
+    }
+    const size_t last_offset = bytes.size() - ncompacts * ElementBytes(c.type) - 4;
+    uint32_t stored = 0;
+    std::memcpy(&stored, &bytes[last_offset], 4);
+    ASSERT_EQ(stored, ncompacts);
+    const uint32_t huge = 0xFFFFFFF0;
+    std::memcpy(&bytes[last_offset], &huge, 4);
+    android_host::ScopedLogCapture capture;
+    EXPECT_EQ(testing::ReadFromString(bytes), nullptr);
+    EXPECT_NE(capture.Text().find("Read: Elements beyond the end of the data"), std::string::npos)
+        << capture.Text();
   }
 }
 

@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "base/packed/shrunk_array.h"
+#include "grammar/compact/compact_io.h"
+#include "grammar/compact/compact_store_check.h"
 #include "grammar/compact/low_order_compactor.h"
 #include "speech/portable/compat/openfst.h"
 
@@ -213,7 +215,7 @@ ShrunkArrayFstData<E, Unsigned>* ShrunkArrayFstData<E, Unsigned>::Read(
   data->narcs_ = hdr.NumArcs();
   if (hdr.NumStates() < 0 || hdr.NumStates() >= std::numeric_limits<Unsigned>::max() ||
       hdr.Start() >= hdr.NumStates() || hdr.Start() < kNoStateId) {
-    LOG(ERROR) << "Read: Bad state counts in the header: " << opts.source;
+    internal::LogBadCompactData("Bad state counts in the header", opts.source);
     return nullptr;
   }
   data->nstates_ = hdr.NumStates();
@@ -235,7 +237,7 @@ ShrunkArrayFstData<E, Unsigned>* ShrunkArrayFstData<E, Unsigned>::Read(
     return nullptr;
   }
   if (!data->Valid(arc_compactor)) {
-    LOG(ERROR) << "Read: Offsets, labels or next states outside the FST: " << opts.source;
+    internal::LogBadCompactData("Offsets, labels or next states outside the FST", opts.source);
     return nullptr;
   }
   return data.release();
@@ -244,33 +246,20 @@ ShrunkArrayFstData<E, Unsigned>* ShrunkArrayFstData<E, Unsigned>::Read(
 template <class E, class Unsigned>
 template <class ArcCompactor>
 bool ShrunkArrayFstData<E, Unsigned>::Valid(const ArcCompactor& arc_compactor) const {
-  constexpr uint8 kFields = kArcILabelValue | kArcOLabelValue | kArcNextStateValue;
   // One pass in index order with cursors.
   std::unique_ptr<ShrunkArray::Reader> states(states_->NewCursor());
   std::unique_ptr<ShrunkArray::Reader> ilabels(ilabels_->NewCursor());
   std::unique_ptr<ShrunkArray::Reader> olabels(olabels_->NewCursor());
   std::unique_ptr<ShrunkArray::Reader> nextstates(nextstates_->NewCursor());
-  Unsigned begin = states->Get(0);
-  if (begin != 0) return false;
   Element element{};
-  for (size_t s = 0; s < nstates_; ++s) {
-    const Unsigned end = states->Get(s + 1);
-    if (end < begin) return false;
-    for (Unsigned i = begin; i < end; ++i) {
-      element.ilabel = static_cast<ILabelType>(ilabels->Get(i));
-      element.olabel = static_cast<OLabelType>(olabels->Get(i));
-      element.nextstate = static_cast<StateType>(nextstates->Get(i));
-      const auto arc = arc_compactor.Expand(s, element, kFields);
-      // Only a state's first element may hold its final weight.
-      if (i == begin && arc.ilabel == kNoLabel) continue;
-      if (arc.ilabel < 0 || arc.olabel < 0 || arc.nextstate < 0 ||
-          static_cast<size_t>(arc.nextstate) >= nstates_) {
-        return false;
-      }
-    }
-    begin = end;
-  }
-  return true;
+  return internal::CompactElementsValid(
+      nstates_, arc_compactor, [&](size_t s) { return static_cast<Unsigned>(states->Get(s)); },
+      [&](size_t i) -> const Element& {
+        element.ilabel = static_cast<ILabelType>(ilabels->Get(i));
+        element.olabel = static_cast<OLabelType>(olabels->Get(i));
+        element.nextstate = static_cast<StateType>(nextstates->Get(i));
+        return element;
+      });
 }
 
 template <class E, class Unsigned>
