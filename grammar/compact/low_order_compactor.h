@@ -81,8 +81,8 @@ class LowOrderCompactor {
     std::memset(&element, 0, sizeof(element));
     element.weight = speech::Binary16::FromFloat(arc.weight.Value());
     if (arc.ilabel == kNoLabel) {
-      CHECK_EQ(kNoLabel, arc.olabel);
-      CHECK_EQ(kNoStateId, arc.nextstate);
+      CHECK_EQ(kNoLabel, arc.olabel) << " " << kNoLabel << "==" << arc.olabel;
+      CHECK_EQ(kNoStateId, arc.nextstate) << " " << kNoStateId << "==" << arc.nextstate;
       element.ilabel = internal::Unsigned<I>::kAllOnes;
       element.olabel = internal::Unsigned<O>::kAllOnes;
       element.nextstate = internal::Unsigned<S>::kAllOnes;

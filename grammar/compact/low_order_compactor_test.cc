@@ -132,6 +132,26 @@ TEST(LowOrderCompactorTest, CompatibleChecksLabelsStatesAndWeights) {
 
 using Densifying = LabelDensifyingCompactor<Arc, uint16_t, uint8_t>;
 
+TEST(LowOrderCompactorDeathTest, CompactingWhatDoesNotFitIsAProgrammingError) {
+  const LowOrderCompactor<Arc, uint8_t, uint8_t> compactor;
+  struct Case {
+    Arc arc;
+    const char* text;
+  } cases[] = {
+      {Arc(kNoLabel, 5, 0, kNoStateId), "Check failed: kNoLabel==arc.olabel -1==5"},
+      {Arc(kNoLabel, kNoLabel, 0, 3), "Check failed: kNoStateId==arc.nextstate -1==3"},
+      {Arc(255, 1, 0, 0),
+       "Check failed: internal::Unsigned<CompactILabel>::IsInRange\\(arc.ilabel\\)"},
+      {Arc(1, 255, 0, 0),
+       "Check failed: internal::Unsigned<CompactOLabel>::IsInRange\\(arc.olabel\\)"},
+      {Arc(1, 1, 0, -2),
+       "Check failed: internal::Unsigned<CompactStateId>::IsInRange\\(arc.nextstate\\)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(compactor.Compact(0, c.arc), ::testing::ExitedWithCode(1), c.text);
+  }
+}
+
 TEST(LabelDensifyingCompactorTest, LabelsBecomeRanksAndBack) {
   const Densifying compactor({0, 65, 66, 70000}, {0, 300});
   const auto element = compactor.Compact(0, Arc(70000, 300, 1.0, 5));
