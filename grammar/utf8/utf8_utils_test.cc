@@ -78,8 +78,13 @@ TEST(Utf8UtilsTest, Latin1ToLower) {
       {"Hello, World!\t\r\n\f", true, "hello, world!\t\r\n\f"},
       {"\xC3\x80\xC3\x96\xC3\x98\xC3\x9E", true, "\xC3\xA0\xC3\xB6\xC3\xB8\xC3\xBE"},  // ÀÖØÞ
       {"\xC3\x97\xC3\x9F\xC2\xA0\xC3\xBF", true, "\xC3\x97\xC3\x9F\xC2\xA0\xC3\xBF"},  // ×ß nbsp ÿ
+      {"ABC", true, "abc"},
+      {"\xC3\x84\xC3\xA4", true, "\xC3\xA4\xC3\xA4"},  // Ää
       {"", true, ""},
       {"ABC\x01", false, ""},        // control byte
+      {"a\x0B", false, ""},          // vertical tab
+      {"a\x7F", false, ""},          // DEL
+      {"\xE2\x82\xAC", false, ""},   // U+20AC
       {"A\xC2\x85", false, ""},      // C1 control
       {"\xC4\x80", false, ""},       // above U+00FF
       {"AB\xC3", false, ""},         // ends after a lead byte
