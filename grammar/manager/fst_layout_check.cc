@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "speech/portable/compat/logging.h"
 
@@ -22,6 +23,33 @@ constexpr int32_t kAlignedConstVersion = 1;
 constexpr int64_t kArcBytes = 16;
 // Type names longer than this are none the walk knows.
 constexpr int32_t kShortString = 64;
+// The label that marks a compact element holding its state's final weight.
+constexpr int32_t kFinalElementLabel = -1;
+
+// OpenFst's own compact FSTs over the standard arc (32-bit offsets, its
+// CompactArcStore): each element is `words` 32-bit words, the label first
+// and, unless the next state is implied (state s leads to s + 1), the next
+// state last; variable-size types store per-state element offsets.
+struct OpenFstCompactType {
+  const char* type;
+  int words;
+  bool variable;
+  bool next_implied;
+};
+constexpr OpenFstCompactType kOpenFstCompactTypes[] = {
+    {"compact_acceptor", 3, true, false},
+    {"compact_unweighted_acceptor", 2, true, false},
+    {"compact_unweighted", 3, true, false},
+    {"compact_string", 1, false, true},
+    {"compact_weighted_string", 2, false, true},
+};
+
+const OpenFstCompactType* FindOpenFstCompactType(const std::string& type) {
+  for (const OpenFstCompactType& compact : kOpenFstCompactTypes) {
+    if (type == compact.type) return &compact;
+  }
+  return nullptr;
+}
 
 // Reads the header fields in order; every read is checked against `end`.
 class HeaderWalk {
@@ -135,6 +163,51 @@ class HeaderWalk {
     });
   }
 
+  // The arrays of one of OpenFst's compact FSTs (see OpenFstCompactType)
+  // with elements of N words: for a variable-size type the nstates + 1
+  // element offsets, which must ascend from 0, then the elements. A state's
+  // first element may hold its final weight; every other element must lead
+  // to a state of the FST.
+  template <int N>
+  const char* CheckCompactArrays(const OpenFstCompactType& compact, int64_t num_states,
+                                 bool aligned) {
+    if (num_states < 0) return "no state count";
+    std::vector<uint32_t> offsets;
+    int64_t num_elements = num_states;
+    if (compact.variable) {
+      if ((aligned && !Align()) || num_states + 1 > Remaining() / 4) {
+        return "the offsets run past the end of the data";
+      }
+      offsets.resize(num_states + 1);
+      stream_->read(reinterpret_cast<char*>(offsets.data()), 4 * (num_states + 1));
+      position_ += 4 * (num_states + 1);
+      if (stream_->fail()) return "the offsets run past the end of the data";
+      if (offsets[0] != 0) return "element offsets out of order";
+      for (int64_t s = 0; s < num_states; ++s) {
+        if (offsets[s + 1] < offsets[s]) return "element offsets out of order";
+      }
+      num_elements = offsets[num_states];
+    }
+    if (aligned && !Align()) return "the elements run past the end of the data";
+    int64_t state = 0, index = 0;
+    return ReadRecords<N>(num_elements, "the elements run past the end of the data",
+                          [&](const uint32_t* element) -> const char* {
+      bool first = true;
+      if (compact.variable) {
+        while (offsets[state + 1] <= index) ++state;
+        first = offsets[state] == index;
+      } else {
+        state = index;
+      }
+      ++index;
+      const int32_t label = static_cast<int32_t>(element[0]);
+      if (first && label == kFinalElementLabel) return nullptr;
+      const int64_t next =
+          compact.next_implied ? state + 1 : static_cast<int32_t>(element[N - 1]);
+      return next < 0 || next >= num_states ? "an arc to a state that does not exist" : nullptr;
+    });
+  }
+
   // The bytes left up to `end`.
   int64_t Remaining() const { return end_ - position_; }
 
@@ -199,6 +272,21 @@ bool FstLayoutFits(std::istream* stream, int64_t end) {
   } else if (arc_type == "standard" && fst_type == "const") {
     problem = walk.CheckConstArrays(num_states, num_arcs,
                                     (flags & kIsAligned) != 0 || version == kAlignedConstVersion);
+  } else if (const OpenFstCompactType* compact =
+                 arc_type == "standard" ? FindOpenFstCompactType(fst_type) : nullptr) {
+    // Compact FSTs of this version are aligned whatever their flags say.
+    const bool aligned = (flags & kIsAligned) != 0 || version == kAlignedConstVersion;
+    switch (compact->words) {
+      case 1:
+        problem = walk.CheckCompactArrays<1>(*compact, num_states, aligned);
+        break;
+      case 2:
+        problem = walk.CheckCompactArrays<2>(*compact, num_states, aligned);
+        break;
+      default:
+        problem = walk.CheckCompactArrays<3>(*compact, num_states, aligned);
+        break;
+    }
   }
   stream->clear();
   stream->seekg(start);

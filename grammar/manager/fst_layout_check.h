@@ -3,10 +3,12 @@
 // the header and of the symbol tables it announces against the bytes the
 // stream holds (a damaged type-name length makes OpenFst append that many
 // bytes one by one past the end of the stream, up to 2 GB; a damaged state
-// or arc count makes it allocate by that count), and, for the vector and
-// const FSTs of the standard arc, the arc counts of the states and that
-// every next state and the start state exist (OpenFst does not check them,
-// and the algorithms then read outside their arrays).
+// or arc count makes it allocate by that count), and, for the vector, const
+// and OpenFst's own compact FSTs of the standard arc, the arc counts or
+// element offsets of the states and that every next state and the start
+// state exist (OpenFst does not check them, and the algorithms then read
+// outside their arrays). The engine's compact types check their own data as
+// they are read.
 #ifndef GRAMMAR_MANAGER_FST_LAYOUT_CHECK_H_
 #define GRAMMAR_MANAGER_FST_LAYOUT_CHECK_H_
 

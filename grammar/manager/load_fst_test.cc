@@ -3,10 +3,12 @@
 #include <android/host_log_sink.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "file/testing/scratch_dir.h"
+#include "grammar/manager/fst_layout_check.h"
 #include "grammar/manager/testing/grammar_fixtures.h"
 #include "gtest/gtest.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
@@ -85,6 +87,58 @@ TEST_F(LoadFstTest, Cases) {
       EXPECT_GE(resource.Tell(), 0) << "the resource stays open";
     }
     EXPECT_EQ(capture.Text(), expected_log) << c.file;
+  }
+}
+
+// Little-endian 32-bit words as bytes.
+std::string Words(const std::vector<int32_t>& words) {
+  return std::string(reinterpret_cast<const char*>(words.data()), 4 * words.size());
+}
+
+TEST(LoadFstCompactTest, OpenFstCompactTypesLoadAndDamagedOnesDoNot) {
+  file::ScratchDir dir;
+  // The string "abc": states 0 to 3, state 3 final.
+  dir.Write("string.txt", "0 1 97 97\n1 2 98 98\n2 3 99 99\n3\n");
+  struct Case {
+    const char* type;
+    std::string element;  // As stored, and damaged to lead to state 9 or 4.
+    std::string damaged;
+  } cases[] = {
+      {"compact_acceptor", Words({97, 0, 1}), Words({97, 0, 9})},
+      {"compact_unweighted_acceptor", Words({97, 1}), Words({97, 9})},
+      {"compact_unweighted", Words({97, 97, 1}), Words({97, 97, 9})},
+      // The final state's element, which leads to the next state once it
+      // holds a label.
+      {"compact_string", Words({99, -1}), Words({99, 100})},
+      {"compact_weighted_string", Words({99, 0, -1, 0}), Words({99, 0, 100, 0})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    ASSERT_TRUE(grammar_testing::RunCommand("cd '" + dir.path() +
+                                            "' && fstcompile string.txt | fstconvert --fst_type=" +
+                                            c.type + " > good.fst"));
+    const std::string good = dir.Path("good.fst");
+    std::string bytes = file::ReadFile(good);
+    const size_t at = bytes.find(c.element);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, c.element.size(), c.damaged);
+    const std::string damaged = dir.Write("damaged.fst", bytes);
+    // Refused before OpenFst reads it.
+    std::istringstream damaged_stream(bytes);
+    EXPECT_FALSE(FstLayoutFits(&damaged_stream, bytes.size()));
+    for (const std::string& path : {good, damaged}) {
+      SimpleFileResource resource;
+      ASSERT_TRUE(resource.Get(path, FileResource::READ, FileResource::DEFAULT_HINT));
+      android_host::ScopedLogCapture capture;
+      std::unique_ptr<nlp_fst::StdFst> fst(LoadFst(&resource));
+      if (path == good) {
+        ASSERT_NE(fst, nullptr);
+        EXPECT_EQ(fst->Type(), c.type);
+        EXPECT_EQ(nlp_fst::CountStates(*fst), 4);
+      } else {
+        EXPECT_EQ(fst, nullptr);
+      }
+    }
   }
 }
 
