@@ -272,6 +272,10 @@ bool FstLayoutFits(std::istream* stream, int64_t end) {
   } else if (arc_type == "standard" && fst_type == "const") {
     problem = walk.CheckConstArrays(num_states, num_arcs,
                                     (flags & kIsAligned) != 0 || version == kAlignedConstVersion);
+  } else if (fst_type == "edit") {
+    // Its wrapped FST and its edits (a vector FST and maps of state ids and
+    // weights, read by counts) are read unchecked; no grammar is stored so.
+    problem = "an edit FST, whose wrapped FST and edits cannot be checked";
   } else if (const OpenFstCompactType* compact =
                  arc_type == "standard" ? FindOpenFstCompactType(fst_type) : nullptr) {
     // Compact FSTs of this version are aligned whatever their flags say.

@@ -8,7 +8,8 @@
 // element offsets of the states and that every next state and the start
 // state exist (OpenFst does not check them, and the algorithms then read
 // outside their arrays). The engine's compact types check their own data as
-// they are read.
+// they are read. Edit FSTs, whose nested data the walk does not follow, are
+// refused.
 #ifndef GRAMMAR_MANAGER_FST_LAYOUT_CHECK_H_
 #define GRAMMAR_MANAGER_FST_LAYOUT_CHECK_H_
 

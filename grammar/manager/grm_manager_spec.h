@@ -2,7 +2,8 @@
 // rewrite calls of the engine's grammar algorithms.
 //
 // The archive is an STTable FAR whose keys are rule names; each rule may be
-// of any registered FST type and stays in its stored form, except that a
+// of any registered FST type but an edit FST (see fst_layout_check.h) and
+// stays in its stored form, except that a
 // rule whose stored properties do not say "input labels sorted" is replaced
 // by a sorted vector copy at load. Rewrites take byte strings (each byte an
 // arc label, see CompileBytes) or transducers; PDT parentheses and MPDT

@@ -12,7 +12,7 @@ namespace tts {
 
 // A new FST owned by the caller, or null after "Failed to load FST from
 // "<file>"" at ERROR (a null resource, a damaged file, an unregistered type,
-// another arc type). `resource` is neither closed nor deleted.
+// another arc type, an edit FST: see fst_layout_check.h). `resource` is neither closed nor deleted.
 nlp_fst::Fst<nlp_fst::StdArc>* LoadFst(FileResource* resource);
 
 }  // namespace tts

@@ -26,7 +26,8 @@ class LoadFstTest : public ::testing::Test {
         "cd '" + dir_.path() +
         "' && fstcompile rule.txt vector.fst && "
         "fstcompile --fst_type=const rule.txt const.fst && "
-        "fstcompile --arc_type=log rule.txt log.fst"));
+        "fstcompile --arc_type=log rule.txt log.fst && "
+        "fstconvert --fst_type=edit vector.fst edit.fst"));
     const std::string vector = file::ReadFile(dir_.Path("vector.fst"));
     std::string unknown = vector;
     unknown.replace(unknown.find("vector"), 6, "vektor");
@@ -68,7 +69,7 @@ TEST_F(LoadFstTest, Cases) {
       {"vector.fst", "vector"},   {"const.fst", "const"},   {"unknown.fst", nullptr},
       {"truncated.fst", nullptr}, {"log.fst", nullptr},     {"empty.fst", nullptr},
       {"long_name.fst", nullptr},   {"many_states.fst", nullptr}, {"bad_target.fst", nullptr},
-      {"many_arcs.fst", nullptr},
+      {"many_arcs.fst", nullptr}, {"edit.fst", nullptr},
   };
   for (const Case& c : cases) {
     const std::string path = dir_.Path(c.file);
