@@ -3,13 +3,12 @@
 //
 // The archive is an STTable FAR whose keys are rule names; each rule may be
 // of any registered FST type but an edit FST (see fst_layout_check.h) and
-// stays in its stored form, except that a
-// rule whose stored properties do not say "input labels sorted" is replaced
-// by a sorted vector copy at load. Rewrites take byte strings (each byte an
-// arc label, see CompileBytes) or transducers; PDT parentheses and MPDT
-// assignments rules are named by rule name, empty for none. Rewriting is
-// const and may run from several threads; loading and AddFst may not run
-// while the manager is in use.
+// stays in its stored form, except that a rule whose stored properties do
+// not say "input labels sorted" is replaced by a sorted vector copy at load.
+// Rewrites take byte strings (each byte an arc label, see CompileBytes) or
+// transducers; PDT parentheses and MPDT assignments rules are named by rule
+// name, empty for none. Rewriting is const and may run from several threads;
+// loading and AddFst may not run while the manager is in use.
 #ifndef GRAMMAR_MANAGER_GRM_MANAGER_SPEC_H_
 #define GRAMMAR_MANAGER_GRM_MANAGER_SPEC_H_
 
