@@ -105,7 +105,8 @@ bool WriteWave(const std::string& path, const std::vector<short>& samples, int s
       speech::tts::SimpleFileResource::Open(path, speech::tts::FileResource::WRITE));
   if (file == nullptr) return false;
   speech::sonel::WaveIO wave_io(speech::sonel::kWaveCodingLinear16);
-  return wave_io.Save(samples, sample_rate, file.get());
+  // The file is buffered: a full disk shows only when it is flushed.
+  return wave_io.Save(samples, sample_rate, file.get()) && file->flush();
 }
 
 }  // namespace
