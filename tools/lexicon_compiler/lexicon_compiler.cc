@@ -221,11 +221,15 @@ bool Dump(const Options& options, const Phonology& phonology) {
   printer.SetUseUtf8StringEscaping(true);
   if (!printer.PrintToString(proto, &text)) return false;
   if (options.files.size() == 1) {
-    std::cout << text;
+    std::cout << text << std::flush;
+    if (!std::cout) std::cerr << "Failed to write the standard output\n";
     return static_cast<bool>(std::cout);
   }
   std::ofstream out(options.files[1], std::ios::binary | std::ios::trunc);
   out << text;
+  // Closing writes out the buffer; a full disk shows only then.
+  out.close();
+  if (!out) std::cerr << "Failed to write " << options.files[1] << "\n";
   return static_cast<bool>(out);
 }
 

@@ -3,6 +3,8 @@
 #include <google/protobuf/text_format.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -77,8 +79,11 @@ TEST(LexiconCompilerTest, CompileAndDumpRoundTrip) {
   EXPECT_NE(RunCompiler("--phonology=" + phonology + " --format=06 " + phonology + " " + dir.Path("x") +
                 " 2>/dev/null"),
             0);
-  // Failures name their reason on standard error.
+  // Failures name their reason on standard error. A full disk is a link to
+  // /dev/full, so that removing a failed output never removes the device.
   const std::string errors = dir.Path("errors.txt");
+  const std::string full_disk = dir.Path("full_disk.textproto");
+  ASSERT_EQ(symlink("/dev/full", full_disk.c_str()), 0);
   const struct {
     std::string arguments;
     const char* reason;
@@ -86,6 +91,8 @@ TEST(LexiconCompilerTest, CompileAndDumpRoundTrip) {
       {"--format=06 " + text + " " + dir.Path("no/such/dir/out.lex"),
        "for writing"},
       {"--dump " + text, "Failed to open the compiled lexicon"},
+      {"--dump " + dir.Path("lexicon.lex06") + " " + full_disk, "Failed to write"},
+      {"--dump " + dir.Path("lexicon.lex06") + " >" + full_disk, "Failed to write"},
   };
   for (const auto& failure : failures) {
     EXPECT_EQ(RunCompiler("--phonology=" + phonology + " " + failure.arguments + " 2>" + errors),
