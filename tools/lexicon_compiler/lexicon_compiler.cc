@@ -121,6 +121,14 @@ bool Compile(const Options& options, const Phonology& phonology) {
       return false;
     }
   }
+  // Format 05's option files are read before the output is opened, so that
+  // a missing one leaves an existing output file as it was.
+  std::set<std::string> fixed_ids;
+  std::set<std::string> removed;
+  if (options.format != "06" && (!ReadLines(options.fixed_ids, &fixed_ids) ||
+                                 !ReadLines(options.removed_spellings, &removed))) {
+    return false;
+  }
   std::unique_ptr<FileResource> output(
       SimpleFileResource::Open(options.files[1], FileResource::WRITE));
   if (output == nullptr) {
@@ -132,12 +140,6 @@ bool Compile(const Options& options, const Phonology& phonology) {
     BinaryLexicon compiled(phonology);
     ok = compiled.Compile(lexicon) && compiled.Save(output.get());
   } else {
-    std::set<std::string> fixed_ids;
-    std::set<std::string> removed;
-    if (!ReadLines(options.fixed_ids, &fixed_ids) ||
-        !ReadLines(options.removed_spellings, &removed)) {
-      return false;
-    }
     for (const std::string& spelling : lexicon.FindHomographs()) {
       for (const LexicalWord* word : *lexicon.GetWordsFromSpelling(spelling)) {
         fixed_ids.insert(word->wordid());

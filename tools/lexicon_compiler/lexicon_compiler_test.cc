@@ -101,6 +101,17 @@ TEST(LexiconCompilerTest, CompileAndDumpRoundTrip) {
     EXPECT_NE(file::ReadFile(errors).find(failure.reason), std::string::npos)
         << file::ReadFile(errors);
   }
+  // A missing option file fails before the output is touched.
+  const std::string kept = dir.Write("kept.lex05", "earlier output");
+  for (const char* option : {"--fixed_ids=", "--removed_spellings="}) {
+    EXPECT_EQ(RunCompiler("--phonology=" + phonology + " --format=05 " + option +
+                          dir.Path("no_such_list.txt") + " " + text + " " + kept + " 2>" + errors),
+              1 << 8)
+        << option;
+    EXPECT_NE(file::ReadFile(errors).find("Cannot open"), std::string::npos)
+        << file::ReadFile(errors);
+    EXPECT_EQ(file::ReadFile(kept), "earlier output") << option;
+  }
 }
 
 }  // namespace
