@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -292,6 +294,114 @@ TEST(DjbfftTest, StageFunctionsMatchTheComposedTransform) {
   fftr4_passbig_(r.data(), fftc4_roots1024_, 128);
   fftr4_unpassbig_(r.data(), fftc4_roots1024_, 128);
   for (unsigned i = 0; i < 1024; ++i) EXPECT_NEAR(r[i], 2 * saved[i], 1e-4) << i;
+}
+
+// FNV-1a over the bit patterns of a float array.
+uint64_t BitHash(const float* f, size_t count) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t bits;
+    std::memcpy(&bits, &f[i], sizeof(bits));
+    for (int b = 0; b < 4; ++b) {
+      h ^= (bits >> (8 * b)) & 0xff;
+      h *= 1099511628211ull;
+    }
+  }
+  return h;
+}
+
+// Exactly representable samples, the same on every platform.
+std::vector<float> ExactSignal(unsigned floats) {
+  std::vector<float> x(floats);
+  uint32_t state = 12345;
+  for (auto& v : x) {
+    state = state * 1664525u + 1013904223u;
+    v = static_cast<float>(static_cast<int32_t>(state >> 16) - 32768) / 4096.0f;
+  }
+  return x;
+}
+
+struct Hashes {
+  uint64_t forward;
+  uint64_t inverse;
+};
+
+// Hashes of the forward transform of ExactSignal and of the inverse applied
+// to that spectrum.
+template <unsigned N>
+Hashes ComplexHashes() {
+  std::vector<float> x = ExactSignal(2 * N);
+  auto* a = reinterpret_cast<cmplx<float>*>(x.data());
+  DJBFFT<float, N>::FFT(a);
+  const uint64_t forward = BitHash(x.data(), x.size());
+  DJBFFT<float, N>::InvFFT(a);
+  return {forward, BitHash(x.data(), x.size())};
+}
+
+template <unsigned N>
+Hashes RealHashes() {
+  std::vector<float> x = ExactSignal(N);
+  DJBFFT<float, N>::FFT(x.data());
+  const uint64_t forward = BitHash(x.data(), x.size());
+  DJBFFT<float, N>::InvFFT(x.data());
+  return {forward, BitHash(x.data(), x.size())};
+}
+
+template <unsigned N>
+Hashes CompositeHashes() {
+  const std::vector<float> x = ExactSignal(N);
+  std::vector<cmplx<float>> spectrum(N / 2);
+  RealFFT<N>(x.data(), spectrum.data());
+  std::vector<float> back(N);
+  RealInvFFT<N>(spectrum.data(), back.data());
+  return {BitHash(&spectrum[0].re, N), BitHash(back.data(), N)};
+}
+
+struct HashCase {
+  const char* kind;
+  unsigned n;
+  Hashes (*run)();
+  Hashes want;
+};
+
+// Every float transform gives the very bits it gave before its kernels were
+// tuned for speed.
+TEST(DjbfftTest, FloatTransformsKeepTheirExactOutputBits) {
+  const HashCase cases[] = {
+      {"complex", 2, ComplexHashes<2>, {0xdb21034d23ba10c3ull, 0x1fd51e2a73e8a8f8ull}},
+      {"complex", 4, ComplexHashes<4>, {0x14467521707f4198ull, 0xfe95f4d7b53404c0ull}},
+      {"complex", 8, ComplexHashes<8>, {0xb7ea9c393e512180ull, 0x34046c1ba3b6fcdfull}},
+      {"complex", 16, ComplexHashes<16>, {0x7051c1f7e579d2d2ull, 0xb2565f410ed674deull}},
+      {"complex", 32, ComplexHashes<32>, {0xfef15d32b9c0cfdfull, 0xabc5c20137872856ull}},
+      {"complex", 64, ComplexHashes<64>, {0x9b951a8d5aa9fe24ull, 0x9f3e95153faf6f33ull}},
+      {"complex", 128, ComplexHashes<128>, {0x516959527689251dull, 0x9aa5312175c7580aull}},
+      {"complex", 256, ComplexHashes<256>, {0x69655b0e780a6afdull, 0x0ad9f1c71e537794ull}},
+      {"complex", 512, ComplexHashes<512>, {0x3c259ffbde640a89ull, 0xb17138ef507cb264ull}},
+      {"complex", 1024, ComplexHashes<1024>, {0x39c2c1edf2686104ull, 0x61c67946f97aae64ull}},
+      {"complex", 2048, ComplexHashes<2048>, {0x9a6a5587ab1129f9ull, 0xf12ddc7e59a6a042ull}},
+      {"complex", 4096, ComplexHashes<4096>, {0xcfd678dd70efad03ull, 0xb52625c3a0e4a72full}},
+      {"complex", 8192, ComplexHashes<8192>, {0x87ad865e3c5def50ull, 0xe97ec3399d095780ull}},
+      {"real", 2, RealHashes<2>, {0xdda6d5d179f603cdull, 0x53af1e379da190d7ull}},
+      {"real", 4, RealHashes<4>, {0xa5ba25b93ba3d4efull, 0x673f39c943e57da3ull}},
+      {"real", 8, RealHashes<8>, {0x169c86d7343598c1ull, 0xf388115bf7e343bbull}},
+      {"real", 16, RealHashes<16>, {0x07c5c2e75524da16ull, 0x20fdabad846718b2ull}},
+      {"real", 32, RealHashes<32>, {0xbb3c5711d324adf4ull, 0x9fc7271eef2d871aull}},
+      {"real", 64, RealHashes<64>, {0x3dd27fb50ffff28cull, 0x520534a4bbedd670ull}},
+      {"real", 128, RealHashes<128>, {0x9ac7ce2292541034ull, 0x511e1ab65607b132ull}},
+      {"real", 256, RealHashes<256>, {0xe3b43dd7a8f8212cull, 0x9db9158fea9bbec4ull}},
+      {"real", 512, RealHashes<512>, {0x8a2423e0c4ecd3e5ull, 0xd9efb0bffbe3f5f1ull}},
+      {"real", 1024, RealHashes<1024>, {0xcf59bec3dbde38bbull, 0x6c1d9d1f0aec093cull}},
+      {"real", 2048, RealHashes<2048>, {0x1bf7dcf9c4f5bf97ull, 0x6a317af355bc5902ull}},
+      {"real", 4096, RealHashes<4096>, {0x7fd663ae9da5e5d8ull, 0x9d80bf93f783332cull}},
+      {"real", 8192, RealHashes<8192>, {0x4f6acc3de21f1ed8ull, 0x8a0a1ee51b3ec810ull}},
+      {"composite", 1024, CompositeHashes<1024>, {0xe0593c7205b011eaull, 0x498ee0678774a940ull}},
+      {"composite", 2048, CompositeHashes<2048>, {0x60b9b823aaf2b6a1ull, 0x52f3532eb82f7709ull}},
+  };
+  for (const HashCase& c : cases) {
+    const Hashes got = c.run();
+    EXPECT_EQ(got.forward, c.want.forward) << c.kind << " " << c.n << " forward";
+    EXPECT_EQ(got.inverse, c.want.inverse) << c.kind << " " << c.n << " inverse";
+  }
 }
 
 }  // namespace
