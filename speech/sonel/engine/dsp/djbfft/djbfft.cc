@@ -101,6 +101,24 @@ constexpr std::array<float, N> MakeFullRoots() {
   return roots;
 }
 
+// The same roots for the 8-float stages: per group (k .. k + 3) sixteen
+// floats, the real parts twice each, then the imaginary parts as (-im, im).
+template <unsigned N>
+constexpr std::array<float, N> MakeQuadRoots() {
+  std::array<float, N> roots{};
+  for (unsigned k = 0; k < N / 4; ++k) {
+    const long double angle = 2.0L * kPi * k / N;
+    const float re = static_cast<float>(CosSeries(angle));
+    const float im = static_cast<float>(SinSeries(angle));
+    const unsigned base = 16 * (k / 4) + 2 * (k % 4);
+    roots[base] = re;
+    roots[base + 1] = re;
+    roots[base + 8] = -im;
+    roots[base + 9] = im;
+  }
+  return roots;
+}
+
 template <typename T, unsigned N>
 struct Tables {
   static constexpr std::array<cmplx<T>, RootCount(N)> kRoots = MakeRoots<T, N>();
@@ -109,6 +127,11 @@ struct Tables {
 template <unsigned N>
 struct FullRoots {
   static constexpr std::array<float, N> kRoots = MakeFullRoots<N>();
+};
+
+template <unsigned N>
+struct QuadRoots {
+  static constexpr std::array<float, N> kRoots = MakeQuadRoots<N>();
 };
 
 template <unsigned N>
@@ -398,6 +421,136 @@ inline __attribute__((always_inline)) Float4 Butterfly2(Float4 v) {
          __builtin_shufflevector(v, v, 2, 3, 2, 3) * kPlusMinus2;
 }
 
+// ---------------------------------------------------------------------------
+// The same stages on four complex values at a time (N >= 16). They compute
+// every value with the same operations in the same order as the stages
+// above, so both give identical bits; on x86 they run only inside functions
+// built for AVX (without FMA, so no product is fused into a sum).
+
+typedef float Float8 __attribute__((vector_size(32)));
+
+// Vectors of eight are passed by pointer: returning them by value would
+// change the calling convention between the AVX and the baseline build.
+#define SONEL_LOAD8(v, p) std::memcpy(&(v), (p), sizeof(Float8))
+#define SONEL_STORE8(p, v) std::memcpy((p), &(v), sizeof(Float8))
+// The inverse stages read what the smaller inverse transforms have just
+// stored in halves of 16 bytes; a 32-byte load of such data would wait until
+// those stores leave the store buffer. Up to kSplitLoadSize the inverse
+// stages load their data in halves.
+constexpr unsigned kSplitLoadSize = 32;
+template <bool kSplit>
+inline __attribute__((always_inline)) void LoadData8(Float8* v, const float* p) {
+  if constexpr (kSplit) {
+    Float4 lo, hi;
+    std::memcpy(&lo, p, sizeof(lo));
+    std::memcpy(&hi, p + 4, sizeof(hi));
+    *v = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+  } else {
+    std::memcpy(v, p, sizeof(Float8));
+  }
+}
+#define SONEL_SWAP8(v) __builtin_shufflevector((v), (v), 1, 0, 3, 2, 5, 4, 7, 6)
+
+constexpr Float8 kMinusPlus8 = {-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f};
+
+inline __attribute__((always_inline)) void ComplexPassFloat8(float* a, const float* roots,
+                                                             unsigned quarter) {
+  float* __restrict__ pa = a;
+  float* __restrict__ pb = a + 2 * quarter;
+  float* __restrict__ pc = a + 4 * quarter;
+  float* __restrict__ pd = a + 6 * quarter;
+  for (unsigned k = 0; k < quarter; k += 4) {
+    Float8 wr, wi, va, vb, vc, vd;
+    SONEL_LOAD8(wr, roots + 4 * k);
+    SONEL_LOAD8(wi, roots + 4 * k + 8);
+    SONEL_LOAD8(va, pa + 2 * k);
+    SONEL_LOAD8(vb, pb + 2 * k);
+    SONEL_LOAD8(vc, pc + 2 * k);
+    SONEL_LOAD8(vd, pd + 2 * k);
+    const Float8 sa = va + vc, sb = vb + vd;
+    SONEL_STORE8(pa + 2 * k, sa);
+    SONEL_STORE8(pb + 2 * k, sb);
+    const Float8 t = va - vc, u = vb - vd;
+    const Float8 iu = SONEL_SWAP8(u) * kMinusPlus8;  // i * (b - d)
+    const Float8 p = t + iu, q = t - iu;
+    const Float8 c = p * wr + SONEL_SWAP8(p) * wi;  // p * w
+    const Float8 d = q * wr - SONEL_SWAP8(q) * wi;  // q * conj(w)
+    SONEL_STORE8(pc + 2 * k, c);
+    SONEL_STORE8(pd + 2 * k, d);
+  }
+}
+
+template <bool kSplit>
+inline __attribute__((always_inline)) void ComplexUnpassFloat8(float* a, const float* roots,
+                                                               unsigned quarter) {
+  float* __restrict__ pa = a;
+  float* __restrict__ pb = a + 2 * quarter;
+  float* __restrict__ pc = a + 4 * quarter;
+  float* __restrict__ pd = a + 6 * quarter;
+  for (unsigned k = 0; k < quarter; k += 4) {
+    Float8 wr, wi, va, vb, vc, vd;
+    SONEL_LOAD8(wr, roots + 4 * k);
+    SONEL_LOAD8(wi, roots + 4 * k + 8);
+    LoadData8<kSplit>(&vc, pc + 2 * k);
+    LoadData8<kSplit>(&vd, pd + 2 * k);
+    const Float8 p = vc * wr - SONEL_SWAP8(vc) * wi;  // c * conj(w)
+    const Float8 q = vd * wr + SONEL_SWAP8(vd) * wi;  // d * w
+    const Float8 sum = p + q;
+    const Float8 ie = SONEL_SWAP8(p - q) * kMinusPlus8;  // i * (p - q)
+    LoadData8<kSplit>(&va, pa + 2 * k);
+    LoadData8<kSplit>(&vb, pb + 2 * k);
+    const Float8 ra = va + sum, rc = va - sum, rb = vb - ie, rd = vb + ie;
+    SONEL_STORE8(pa + 2 * k, ra);
+    SONEL_STORE8(pc + 2 * k, rc);
+    SONEL_STORE8(pb + 2 * k, rb);
+    SONEL_STORE8(pd + 2 * k, rd);
+  }
+}
+
+inline __attribute__((always_inline)) void RealPassFloat8(float* a, const float* roots,
+                                                          unsigned quarter) {
+  float* __restrict__ lo = a;
+  float* __restrict__ hi = a + 2 * quarter;
+  for (unsigned m = 0; m < quarter; m += 4) {
+    Float8 wr, wi, l, h;
+    SONEL_LOAD8(wr, roots + 4 * m);
+    SONEL_LOAD8(wi, roots + 4 * m + 8);
+    SONEL_LOAD8(l, lo + 2 * m);
+    SONEL_LOAD8(h, hi + 2 * m);
+    const Float8 even = __builtin_shufflevector(l, h, 0, 8, 2, 10, 4, 12, 6, 14);
+    const Float8 odd = __builtin_shufflevector(l, h, 1, 9, 3, 11, 5, 13, 7, 15);
+    const Float8 y = even + odd;
+    SONEL_STORE8(lo + 2 * m, y);
+    const Float8 z = even - odd;
+    const Float8 zw = z * wr + SONEL_SWAP8(z) * wi;
+    SONEL_STORE8(hi + 2 * m, zw);
+  }
+}
+
+template <bool kSplit>
+inline __attribute__((always_inline)) void RealUnpassFloat8(float* a, const float* roots,
+                                                            unsigned quarter) {
+  float* __restrict__ lo = a;
+  float* __restrict__ hi = a + 2 * quarter;
+  for (unsigned m = 0; m < quarter; m += 4) {
+    Float8 wr, wi, y, h;
+    SONEL_LOAD8(wr, roots + 4 * m);
+    SONEL_LOAD8(wi, roots + 4 * m + 8);
+    LoadData8<kSplit>(&y, lo + 2 * m);
+    LoadData8<kSplit>(&h, hi + 2 * m);
+    const Float8 z = h * wr - SONEL_SWAP8(h) * wi;  // h * conj(w)
+    const Float8 sum = y + z, diff = y - z;
+    const Float8 l = __builtin_shufflevector(sum, diff, 0, 8, 2, 10, 4, 12, 6, 14);
+    const Float8 g = __builtin_shufflevector(sum, diff, 1, 9, 3, 11, 5, 13, 7, 15);
+    SONEL_STORE8(lo + 2 * m, l);
+    SONEL_STORE8(hi + 2 * m, g);
+  }
+}
+
+#undef SONEL_LOAD8
+#undef SONEL_STORE8
+#undef SONEL_SWAP8
+
 // The 4-point transform: (a0 .. a3) -> (X0, X2, X3, X1).
 inline __attribute__((always_inline)) void Forward4(float* a) {
   const Float4 lo = Load4(a), hi = Load4(a + 4);
@@ -420,34 +573,43 @@ inline __attribute__((always_inline)) void Inverse4(float* a) {
   Store4(a + 4, ab - tu);
 }
 
-// The stage of a transform of N points: vectorised for float from N = 8.
-template <typename T, unsigned N>
+// The stage of a transform of N points: vectorised for float from N = 8, four
+// complex values at a time from N = 16 in the wide kernels.
+template <typename T, unsigned N, bool kWide>
 inline __attribute__((always_inline)) void ComplexStage(cmplx<T>* a) {
-  if constexpr (std::is_same_v<T, float> && N >= 8) {
+  if constexpr (kWide && std::is_same_v<T, float> && N >= 16) {
+    ComplexPassFloat8(&a[0].re, QuadRoots<N>::kRoots.data(), N / 4);
+  } else if constexpr (std::is_same_v<T, float> && N >= 8) {
     ComplexPassFloat4(&a[0].re, FullRoots<N>::kRoots.data(), N / 4);
   } else {
     ComplexPass<T>(a, Roots<T, N>(), N / 4);
   }
 }
-template <typename T, unsigned N>
+template <typename T, unsigned N, bool kWide>
 inline __attribute__((always_inline)) void ComplexUnstage(cmplx<T>* a) {
-  if constexpr (std::is_same_v<T, float> && N >= 8) {
+  if constexpr (kWide && std::is_same_v<T, float> && N >= 16) {
+    ComplexUnpassFloat8<(N <= kSplitLoadSize)>(&a[0].re, QuadRoots<N>::kRoots.data(), N / 4);
+  } else if constexpr (std::is_same_v<T, float> && N >= 8) {
     ComplexUnpassFloat4(&a[0].re, FullRoots<N>::kRoots.data(), N / 4);
   } else {
     ComplexUnpass<T>(a, Roots<T, N>(), N / 4);
   }
 }
-template <typename T, unsigned N>
+template <typename T, unsigned N, bool kWide>
 inline __attribute__((always_inline)) void RealStage(T* a) {
-  if constexpr (std::is_same_v<T, float> && N >= 8) {
+  if constexpr (kWide && std::is_same_v<T, float> && N >= 16) {
+    RealPassFloat8(a, QuadRoots<N>::kRoots.data(), N / 4);
+  } else if constexpr (std::is_same_v<T, float> && N >= 8) {
     RealPassFloat4(a, FullRoots<N>::kRoots.data(), N / 4);
   } else {
     RealPass<T>(a, Roots<T, N>(), N / 4);
   }
 }
-template <typename T, unsigned N>
+template <typename T, unsigned N, bool kWide>
 inline __attribute__((always_inline)) void RealUnstage(T* a) {
-  if constexpr (std::is_same_v<T, float> && N >= 8) {
+  if constexpr (kWide && std::is_same_v<T, float> && N >= 16) {
+    RealUnpassFloat8<(N <= kSplitLoadSize)>(a, QuadRoots<N>::kRoots.data(), N / 4);
+  } else if constexpr (std::is_same_v<T, float> && N >= 8) {
     RealUnpassFloat4(a, FullRoots<N>::kRoots.data(), N / 4);
   } else {
     RealUnpass<T>(a, Roots<T, N>(), N / 4);
@@ -463,24 +625,68 @@ constexpr unsigned kInlineSize = 64;
 
 enum class Direction { kForward, kInverse };
 
-// Runs one direction of a kernel (Complex<T, N> or Real<T, N>): inline up to
-// kInlineSize, as a call of its own function above.
+// Runs one direction of a kernel (Complex<T, N, W> or Real<T, N, W>): inline
+// up to kInlineSize, as a call of its own function above. The wide kernels'
+// functions are built for AVX on x86.
 template <typename Kernel, Direction D, typename P>
 __attribute__((noinline)) void RunOutOfLine(P* a) {
   Kernel::template Run<D>(a);
 }
+#if defined(__x86_64__) || defined(__i386__)
+#define SONEL_DJBFFT_WIDE_TARGET __attribute__((target("avx")))
+#else
+#define SONEL_DJBFFT_WIDE_TARGET
+#endif
+template <typename Kernel, Direction D, typename P>
+__attribute__((noinline)) SONEL_DJBFFT_WIDE_TARGET void RunOutOfLineWide(P* a) {
+  Kernel::template Run<D>(a);
+}
+#undef SONEL_DJBFFT_WIDE_TARGET
 template <typename Kernel, Direction D, typename P>
 inline __attribute__((always_inline)) void Dispatch(P* a) {
   if constexpr (Kernel::kSize <= kInlineSize) {
     Kernel::template Run<D>(a);
+  } else if constexpr (Kernel::kWide) {
+    RunOutOfLineWide<Kernel, D>(a);
   } else {
     RunOutOfLine<Kernel, D>(a);
   }
 }
 
-template <typename T, unsigned N>
+// Whether the wide kernels can run here: on x86 processors with AVX (FFTW
+// makes the same choice at run time); elsewhere the four-float kernels serve.
+bool WideKernelsSupported() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();  // may run before the library's own constructors
+  return __builtin_cpu_supports("avx");
+#else
+  return false;
+#endif
+}
+
+// Zero (the four-float kernels) until initialised, which gives the same bits.
+bool wide_kernels = WideKernelsSupported();
+
+inline bool WideKernels() { return wide_kernels; }
+
+// Runs a kernel of a size above kInlineSize in its wide form where that
+// runs, else in its four-float form; both give identical bits.
+template <template <typename, unsigned, bool> class Kernel, typename T, unsigned N, Direction D,
+          typename P>
+inline __attribute__((always_inline)) void DispatchBest(P* a) {
+  if constexpr (std::is_same_v<T, float> && N > kInlineSize) {
+    if (WideKernels()) {
+      RunOutOfLineWide<Kernel<T, N, true>, D>(a);
+      return;
+    }
+  }
+  Dispatch<Kernel<T, N, false>, D>(a);
+}
+
+template <typename T, unsigned N, bool W = false>
 struct Complex {
   static constexpr unsigned kSize = N;
+  static constexpr bool kWide = W;
   template <Direction D>
   static inline __attribute__((always_inline)) void Run(cmplx<T>* a) {
     if constexpr (D == Direction::kForward) {
@@ -499,10 +705,10 @@ struct Complex {
       a[0] = {x.re + y.re, x.im + y.im};
       a[1] = {x.re - y.re, x.im - y.im};
     } else if constexpr (N > 2) {
-      ComplexStage<T, N>(a);
-      Dispatch<Complex<T, N / 4>, Direction::kForward>(a + N / 2);
-      Dispatch<Complex<T, N / 4>, Direction::kForward>(a + 3 * N / 4);
-      Dispatch<Complex<T, N / 2>, Direction::kForward>(a);
+      ComplexStage<T, N, W>(a);
+      Dispatch<Complex<T, N / 4, W>, Direction::kForward>(a + N / 2);
+      Dispatch<Complex<T, N / 4, W>, Direction::kForward>(a + 3 * N / 4);
+      Dispatch<Complex<T, N / 2, W>, Direction::kForward>(a);
     }
   }
   static inline __attribute__((always_inline)) void Inverse(cmplx<T>* a) {
@@ -511,17 +717,18 @@ struct Complex {
     } else if constexpr (N == 2) {
       Forward(a);
     } else if constexpr (N > 2) {
-      Dispatch<Complex<T, N / 2>, Direction::kInverse>(a);
-      Dispatch<Complex<T, N / 4>, Direction::kInverse>(a + N / 2);
-      Dispatch<Complex<T, N / 4>, Direction::kInverse>(a + 3 * N / 4);
-      ComplexUnstage<T, N>(a);
+      Dispatch<Complex<T, N / 2, W>, Direction::kInverse>(a);
+      Dispatch<Complex<T, N / 4, W>, Direction::kInverse>(a + N / 2);
+      Dispatch<Complex<T, N / 4, W>, Direction::kInverse>(a + 3 * N / 4);
+      ComplexUnstage<T, N, W>(a);
     }
   }
 };
 
-template <typename T, unsigned N>
+template <typename T, unsigned N, bool W = false>
 struct Real {
   static constexpr unsigned kSize = N;
+  static constexpr bool kWide = W;
   template <Direction D>
   static inline __attribute__((always_inline)) void Run(T* a) {
     if constexpr (D == Direction::kForward) {
@@ -536,18 +743,18 @@ struct Real {
       a[0] = x + y;
       a[1] = x - y;
     } else if constexpr (N > 2) {
-      RealStage<T, N>(a);
-      Dispatch<Real<T, N / 2>, Direction::kForward>(a);
-      Dispatch<Complex<T, N / 4>, Direction::kForward>(reinterpret_cast<cmplx<T>*>(a + N / 2));
+      RealStage<T, N, W>(a);
+      Dispatch<Real<T, N / 2, W>, Direction::kForward>(a);
+      Dispatch<Complex<T, N / 4, W>, Direction::kForward>(reinterpret_cast<cmplx<T>*>(a + N / 2));
     }
   }
   static inline __attribute__((always_inline)) void Inverse(T* a) {
     if constexpr (N == 2) {
       Forward(a);
     } else if constexpr (N > 2) {
-      Dispatch<Complex<T, N / 4>, Direction::kInverse>(reinterpret_cast<cmplx<T>*>(a + N / 2));
-      Dispatch<Real<T, N / 2>, Direction::kInverse>(a);
-      RealUnstage<T, N>(a);
+      Dispatch<Complex<T, N / 4, W>, Direction::kInverse>(reinterpret_cast<cmplx<T>*>(a + N / 2));
+      Dispatch<Real<T, N / 2, W>, Direction::kInverse>(a);
+      RealUnstage<T, N, W>(a);
     }
   }
 };
@@ -661,21 +868,26 @@ const cmplx<T>* RootTable(unsigned n) {
 // ---------------------------------------------------------------------------
 // Public kernels.
 
+bool UseWideKernelsForTesting(bool enabled) {
+  wide_kernels = enabled && WideKernelsSupported();
+  return wide_kernels;
+}
+
 template <typename T, unsigned N>
 void DJBFFT<T, N>::FFT(cmplx<T>* a) {
-  Dispatch<Complex<T, N>, Direction::kForward>(a);
+  DispatchBest<Complex, T, N, Direction::kForward>(a);
 }
 template <typename T, unsigned N>
 void DJBFFT<T, N>::InvFFT(cmplx<T>* a) {
-  Dispatch<Complex<T, N>, Direction::kInverse>(a);
+  DispatchBest<Complex, T, N, Direction::kInverse>(a);
 }
 template <typename T, unsigned N>
 void DJBFFT<T, N>::FFT(T* x) {
-  Dispatch<Real<T, N>, Direction::kForward>(x);
+  DispatchBest<Real, T, N, Direction::kForward>(x);
 }
 template <typename T, unsigned N>
 void DJBFFT<T, N>::InvFFT(T* x) {
-  Dispatch<Real<T, N>, Direction::kInverse>(x);
+  DispatchBest<Real, T, N, Direction::kInverse>(x);
 }
 
 // The public stage functions take the size at run time and read the root
@@ -705,6 +917,18 @@ void fftr4_unpassbig_(T* a, const cmplx<T>* roots, unsigned n) {
   RealUnpass<T>(a, roots, 2 * n);
 }
 
+// -x when flip, else x: the same bits as multiplying by -1, without a branch
+// on the signs of the order table, which follow no pattern.
+template <typename T>
+inline T FlipSignIf(T x, bool flip) {
+  using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+  Bits bits;
+  std::memcpy(&bits, &x, sizeof(bits));
+  bits ^= static_cast<Bits>(flip) << (8 * sizeof(T) - 1);
+  std::memcpy(&x, &bits, sizeof(bits));
+  return x;
+}
+
 template <typename T>
 bool compact2djb(const cmplx<T>* in, unsigned n, T* out) {
   if (n == 2) {
@@ -723,7 +947,7 @@ bool compact2djb(const cmplx<T>* in, unsigned n, T* out) {
     const int32_t p = table[k - 1];
     const int32_t index = p < 0 ? -p : p;
     out[index] = c2 * in[k].re;
-    out[index + 1] = (p < 0 ? -c2 : c2) * in[k].im;
+    out[index + 1] = FlipSignIf(c2 * in[k].im, p < 0);
   }
   return true;
 }
@@ -736,8 +960,9 @@ void RealFFT(const float* in, cmplx<float>* out) {
   static_assert(N >= 16, "the sample stages take four values per turn");
   alignas(16) float work[N];
   RealPassFromSamples(in, work, FullRoots<N>::kRoots.data(), N / 4);
-  Dispatch<Real<float, N / 2>, Direction::kForward>(work);
-  Dispatch<Complex<float, N / 4>, Direction::kForward>(reinterpret_cast<cmplx<float>*>(work + N / 2));
+  DispatchBest<Real, float, N / 2, Direction::kForward>(work);
+  DispatchBest<Complex, float, N / 4, Direction::kForward>(
+      reinterpret_cast<cmplx<float>*>(work + N / 2));
   const int32_t* table = OrderTables<N>::kReal.data();
   out[0] = {work[0], work[1]};
   // Branch-free: each bin moves as one 64-bit word, and a conjugate only
@@ -757,8 +982,9 @@ template <unsigned N>
 void RealInvFFT(const cmplx<float>* in, float* out) {
   alignas(16) float work[N];
   compact2djb<float>(in, N, work);
-  Dispatch<Complex<float, N / 4>, Direction::kInverse>(reinterpret_cast<cmplx<float>*>(work + N / 2));
-  Dispatch<Real<float, N / 2>, Direction::kInverse>(work);
+  DispatchBest<Complex, float, N / 4, Direction::kInverse>(
+      reinterpret_cast<cmplx<float>*>(work + N / 2));
+  DispatchBest<Real, float, N / 2, Direction::kInverse>(work);
   RealUnpassToSamples(work, out, FullRoots<N>::kRoots.data(), N / 4);
 }
 

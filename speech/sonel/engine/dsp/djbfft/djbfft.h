@@ -144,6 +144,11 @@ void RealFFT(const float* in, cmplx<float>* out);
 template <unsigned N>
 void RealInvFFT(const cmplx<float>* in, float* out);
 
+// Tests only: selects the AVX kernels (true, where the processor has AVX)
+// or the four-float kernels (false) for the sizes above 64; returns whether
+// the AVX kernels now run. Both give identical bits. Not thread-safe.
+bool UseWideKernelsForTesting(bool enabled);
+
 }  // namespace djbfft
 }  // namespace dsp
 }  // namespace sonel

@@ -397,11 +397,16 @@ TEST(DjbfftTest, FloatTransformsKeepTheirExactOutputBits) {
       {"composite", 1024, CompositeHashes<1024>, {0xe0593c7205b011eaull, 0x498ee0678774a940ull}},
       {"composite", 2048, CompositeHashes<2048>, {0x60b9b823aaf2b6a1ull, 0x52f3532eb82f7709ull}},
   };
-  for (const HashCase& c : cases) {
-    const Hashes got = c.run();
-    EXPECT_EQ(got.forward, c.want.forward) << c.kind << " " << c.n << " forward";
-    EXPECT_EQ(got.inverse, c.want.inverse) << c.kind << " " << c.n << " inverse";
+  // Both kernel families where the processor runs both.
+  for (bool wide : {false, true}) {
+    const bool used = UseWideKernelsForTesting(wide);
+    for (const HashCase& c : cases) {
+      const Hashes got = c.run();
+      EXPECT_EQ(got.forward, c.want.forward) << c.kind << " " << c.n << " forward, wide " << used;
+      EXPECT_EQ(got.inverse, c.want.inverse) << c.kind << " " << c.n << " inverse, wide " << used;
+    }
   }
+  UseWideKernelsForTesting(true);
 }
 
 }  // namespace
