@@ -633,8 +633,10 @@ __attribute__((noinline)) void RunOutOfLine(P* a) {
   Kernel::template Run<D>(a);
 }
 #if defined(__x86_64__) || defined(__i386__)
+constexpr bool kWideBuilt = true;
 #define SONEL_DJBFFT_WIDE_TARGET __attribute__((target("avx")))
 #else
+constexpr bool kWideBuilt = false;
 #define SONEL_DJBFFT_WIDE_TARGET
 #endif
 template <typename Kernel, Direction D, typename P>
@@ -674,7 +676,7 @@ inline bool WideKernels() { return wide_kernels; }
 template <template <typename, unsigned, bool> class Kernel, typename T, unsigned N, Direction D,
           typename P>
 inline __attribute__((always_inline)) void DispatchBest(P* a) {
-  if constexpr (std::is_same_v<T, float> && N > kInlineSize) {
+  if constexpr (kWideBuilt && std::is_same_v<T, float> && N > kInlineSize) {
     if (WideKernels()) {
       RunOutOfLineWide<Kernel<T, N, true>, D>(a);
       return;
