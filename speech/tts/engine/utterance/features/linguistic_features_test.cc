@@ -71,6 +71,11 @@ enum Fixture {
   // sil | m: m'1 | e: e'0 | sil (a syllabic consonant the phonology marks
   // as vowel, and a schwa)
   kSyllabic,
+  // sil | ta: t a'1 | nosa: n o'1 . s a'0 | ki: k i'1 | sil, every word
+  // prominent (accented), so syllables 1 to 4 read accented, accented,
+  // unaccented, accented; annotations in BuildFixture.
+  // phonemes: 0 sil, 1 t, 2 a, 3 n, 4 o, 5 s, 6 a, 7 k, 8 i, 9 sil
+  kAnnotated,
 };
 
 Utterance BuildFixture(Fixture fixture) {
@@ -114,6 +119,11 @@ Utterance BuildFixture(Fixture fixture) {
            {"pataka",
             {{0, {"p", "a"}}, {1, {"t", "a"}}, {0, {"k", "a"}}, {2, {"s", "a"}}}},
            Sil()});
+      // The nucleus word: its primary syllable is the second.
+      utt.mutable_linguistic()
+          ->mutable_words(1)
+          ->mutable_syntax()
+          ->set_contains_nucleus(true);
       if (fixture == kStressAccent) {
         utt.mutable_linguistic()
             ->mutable_words(1)
@@ -135,6 +145,52 @@ Utterance BuildFixture(Fixture fixture) {
     case kSyllabic:
       return MakeUtterance(
           {Sil(), {"m", {{1, {"m"}}}}, {"e", {{0, {"e"}}}}, Sil()});
+    case kAnnotated: {
+      Utterance utt = MakeUtterance({Sil(),
+                                     {"ta", {{1, {"t", "a"}}}},
+                                     {"nosa", {{1, {"n", "o"}}, {0, {"s", "a"}}}},
+                                     {"ki", {{1, {"k", "i"}}}},
+                                     Sil()});
+      LinguisticStructure* s = utt.mutable_linguistic();
+      Word* ta = s->mutable_words(1);
+      Word* nosa = s->mutable_words(2);
+      Word* ki = s->mutable_words(3);
+      ta->set_lexical_syntax(LexiconProto::Entry::FUNCTION);
+      nosa->set_lexical_syntax(LexiconProto::Entry::CONTENT);
+      ki->set_lexical_syntax(LexiconProto::Entry::NAME);
+      ta->mutable_prominence()->set_prominence_level(ACCENT);
+      ta->mutable_prominence()->set_prominence_type(STANDARD);
+      nosa->mutable_prominence()->set_prominence_level(NUCLEUS);
+      nosa->mutable_prominence()->set_prominence_type(CONTRASTIVE_SECOND);
+      ki->mutable_prominence()->set_prominence_level(ACCENT);
+      ki->mutable_prominence()->set_prominence_type(UNDEFINED);
+      ta->set_variant("v2");
+      ta->set_pitch_accent(3);
+      ta->set_pitch_accent_phrase_start(true);
+      ta->mutable_lm_score()->set_unigram(-1.5f);
+      ta->mutable_lm_score()->set_bigram(-2.0f);
+      ta->mutable_lm_score()->set_trigram(-3.25f);
+      DependencyData* d = ta->mutable_syntax()->mutable_dependency_data();
+      d->set_offset_from_head(-2);
+      d->set_size_to_left_lower_bound(1);
+      d->set_size_to_left_upper_bound(2);
+      d->set_size_to_right_lower_bound(3);
+      d->set_size_to_right_upper_bound(4);
+      d->set_crossing_links_to_right(5);
+      d->set_weighted_crossing_links_to_right(0.75f);
+      d->set_boundary_strength_to_right(1.1f);
+      d->set_weighted_boundary_strength_to_right(1.25f);
+      d->set_link_steps_to_right(6);
+      nosa->mutable_syntax()
+          ->mutable_dependency_data()
+          ->set_boundary_strength_to_right(0.6f);
+      s->mutable_syllables(2)->set_tone(HIGH_TONE);
+      // Pauses seen only through the tokens: nosa's token is a silence, ki's
+      // token has a pause.
+      s->mutable_tokens(2)->set_name("sil");
+      s->mutable_tokens(3)->set_pause_length(Token::PAUSE_SHORT);
+      return utt;
+    }
   }
   return Utterance();
 }
@@ -481,12 +537,234 @@ TEST_F(LinguisticFeaturesTest, CatalogueValues) {
        R"(feature: "raw_intonation_type")", R"(STRING "UNKNOWN")"},
       {"intonation without a specification", kGolden, 7,
        R"(position: 1 feature: "intonation_type")", R"(STRING "NON_Q")"},
+      {"before the primary syllable of the nucleus word", kStress, 1,
+       R"(feature: "offset_from_nucleus")", "INT -1"},
+      {"pause: the next word's token is a silence", kAnnotated, 1,
+       R"(feature: "offset_from_nucleus")", "INT 1"},
+      {"pause: the next word's token has a pause length", kAnnotated, 3,
+       R"(feature: "offset_from_nucleus")", "INT 1"},
+      {"no nucleus and no pause up to the end", kAnnotated, 7,
+       R"(feature: "offset_from_nucleus")", "INT -1"},
+      {"linkage: boundary strength 1.1 is high", kAnnotated, 2,
+       R"(feature: "syntactic_linkage_to_right")", R"(STRING "high")"},
+      {"linkage: boundary strength 0.6 is medium", kAnnotated, 6,
+       R"(feature: "syntactic_linkage_to_right")", R"(STRING "medium")"},
+      {"linkage to the left reads the left word", kAnnotated, 7,
+       R"(feature: "syntactic_linkage_to_left")", R"(STRING "medium")"},
+      {"one phrase without inner silences", kAnnotated, 0,
+       R"(feature: "num_phrases_in_sentence")", "INT 1"},
+      // Annotated words and syllables.
+      {"tone", kAnnotated, 3, R"(stream: "syllable" feature: "tone")", "INT 1"},
+      {"accented on the right only", kAnnotated, 1,
+       R"(stream: "syllable" feature: "neighboring_accented_syllables")",
+       R"(STRING "RIGHT")"},
+      {"accented on both sides", kAnnotated, 5,
+       R"(stream: "syllable" feature: "neighboring_accented_syllables")",
+       R"(STRING "BOTH")"},
+      {"previous accented two back", kAnnotated, 7,
+       R"(stream: "syllable" feature: "num_syllables_to_previous_accented_syllable_in_phrase")",
+       "INT 2"},
+      {"accented syllables before the last", kAnnotated, 7,
+       R"(stream: "syllable" feature: "num_preceding_accented_syllables_in_phrase")",
+       "INT 2"},
+      {"no accented syllable after the last", kAnnotated, 7,
+       R"(stream: "syllable" feature: "num_syllables_to_next_accented_syllable_in_phrase")",
+       "INT 0"},
+      {"syllables after the first in the phrase", kAnnotated, 1,
+       R"(stream: "syllable" feature: "num_succeeding_syllables_in_phrase")",
+       "INT 3"},
+      {"prominence level NUCLEUS of a primary syllable", kAnnotated, 3,
+       R"(stream: "syllable" feature: "syllable_prominence_level")", "INT 2"},
+      {"word prominence level", kAnnotated, 3,
+       R"(stream: "word" feature: "prominence_level")", "INT 2"},
+      {"prominence type st", kAnnotated, 1,
+       R"(stream: "word" feature: "prominence_type")", R"(STRING "st")"},
+      {"prominence type c2", kAnnotated, 3,
+       R"(stream: "word" feature: "prominence_type")", R"(STRING "c2")"},
+      {"prominence type UNDEFINED", kAnnotated, 7,
+       R"(stream: "word" feature: "prominence_type")", R"(STRING "na")"},
+      {"variant", kAnnotated, 1, R"(stream: "word" feature: "variant")",
+       R"(STRING "v2")"},
+      {"variant unset", kAnnotated, 3, R"(stream: "word" feature: "variant")",
+       R"(STRING "")"},
+      {"lexical syntax NAME", kAnnotated, 7,
+       R"(stream: "word" feature: "lexical_syntax")", R"(STRING "NAME")"},
+      {"a name is a content word", kAnnotated, 7,
+       R"(stream: "word" feature: "word_type")", R"(STRING "CONTENT")"},
+      {"id_word_type of a content word", kAnnotated, 7,
+       R"(stream: "word" feature: "id_word_type")", R"(STRING "CONTENT")"},
+      {"unset lexical syntax reads SILENCE", kPhrases, 1,
+       R"(stream: "word" feature: "lexical_syntax")", R"(STRING "SILENCE")"},
+      {"next content word", kAnnotated, 1,
+       R"(stream: "word" feature: "num_words_to_next_content_word_in_phrase")",
+       "INT 1"},
+      {"no content word before", kAnnotated, 3,
+       R"(stream: "word" feature: "num_words_to_previous_content_word_in_phrase")",
+       "INT 0"},
+      {"content words before ki", kAnnotated, 7,
+       R"(stream: "word" feature: "num_preceding_content_words_in_phrase")",
+       "INT 1"},
+      {"dependency offset from head", kAnnotated, 1,
+       R"(stream: "word" feature: "dependency_offset_from_head")", "INT -2"},
+      {"dependency size to left lower bound", kAnnotated, 1,
+       R"(stream: "word" feature: "dependency_size_to_left_lower_bound")",
+       "INT 1"},
+      {"dependency size to left upper bound", kAnnotated, 1,
+       R"(stream: "word" feature: "dependency_size_to_left_upper_bound")",
+       "INT 2"},
+      {"dependency size to right lower bound", kAnnotated, 1,
+       R"(stream: "word" feature: "dependency_size_to_right_lower_bound")",
+       "INT 3"},
+      {"dependency size to right upper bound", kAnnotated, 1,
+       R"(stream: "word" feature: "dependency_size_to_right_upper_bound")",
+       "INT 4"},
+      {"dependency crossing links", kAnnotated, 1,
+       R"(stream: "word" feature: "dependency_crossing_links_to_right")",
+       "INT 5"},
+      {"dependency weighted crossing links", kAnnotated, 1,
+       R"(stream: "word" feature: "dependency_weighted_crossing_links_to_right")",
+       "FLOAT 0.75"},
+      {"dependency weighted boundary strength", kAnnotated, 1,
+       R"(stream: "word" feature: "dependency_weighted_boundary_strength_to_right")",
+       "FLOAT 1.25"},
+      {"dependency link steps", kAnnotated, 1,
+       R"(stream: "word" feature: "dependency_link_steps_to_right")", "INT 6"},
+      {"LM unigram", kAnnotated, 1,
+       R"(stream: "word" feature: "word_lm_score_unigram")", "FLOAT -1.5"},
+      {"LM trigram", kAnnotated, 1,
+       R"(stream: "word" feature: "word_lm_score_trigram")", "FLOAT -3.25"},
+      {"pitch accent", kAnnotated, 1,
+       R"(stream: "word" feature: "word_pitch_accent")", "INT 3"},
+      {"pitch accent phrase start", kAnnotated, 1,
+       R"(stream: "word" feature: "pitch_accent_phrase_start")", "BOOL true"},
+      {"pitch accent phrase start unset", kAnnotated, 3,
+       R"(stream: "word" feature: "pitch_accent_phrase_start")", "BOOL false"},
+      // Offsets within the other streams and the left phoneme of a diphone.
+      {"next word", kGolden, 1, R"(stream: "word" s_position: 1 feature: "id")",
+       R"(STRING "kato")"},
+      {"diphone left: syllable of the phoneme before", kGolden, 3,
+       R"(stream: "syllable" diphone_direction: DIPHONE_LEFT feature: "name")",
+       R"(STRING "hi")"},
+      {"diphone left: word of the phoneme before", kGolden, 3,
+       R"(stream: "word" diphone_direction: DIPHONE_LEFT feature: "id")",
+       R"(STRING "hi")"},
+      {"previous phrase from a silence word", kPhrases, 3,
+       R"(stream: "phrase" s_position: -1 feature: "num_words")", "INT 2"},
       {"language", kGolden, 0, R"(feature: "language")", R"(STRING "xx")"},
       {"region", kGolden, 0, R"(feature: "region")", R"(STRING "YY")"},
   };
   for (const FeatureCase& c : kCases) {
     const Utterance utt = WithSpecs(c.fixture);
     EXPECT_EQ(Feature(utt, c.spec, c.nf), c.expected) << c.what;
+  }
+}
+
+// Every feature read from beyond the end of the specification stream: no
+// specification, phoneme -1 and no syllable, word or phrase.
+TEST_F(LinguisticFeaturesTest, AbsentItemsReadTheirDefaults) {
+  const struct {
+    const char* stream;
+    const char* feature;
+    const char* expected;
+  } kCases[] = {
+      {"", "name", R"(STRING "")"},
+      {"", "index", "INT -1"},
+      {"", "phrasing", R"(STRING "sil")"},
+      {"", "phon_pos", R"(STRING "")"},
+      {"", "diphone_position", R"(STRING "")"},
+      {"", "phone_position", R"(STRING "")"},
+      {"", "sonorant_pollution", R"(STRING "0")"},
+      {"", "syntactic_linkage_to_left", R"(STRING "high")"},
+      {"", "syntactic_linkage_to_right", R"(STRING "high")"},
+      {"", "offset_from_nucleus", "INT -1"},
+      {"", "intonation_type", R"(STRING "NON_Q")"},
+      {"", "raw_intonation_type", R"(STRING "UNKNOWN")"},
+      // Sentence-wide counts do not depend on the specification.
+      {"", "num_phrases_in_sentence", "INT 1"},
+      {"", "num_words_in_sentence", "INT 2"},
+      {"", "num_syllables_in_sentence", "INT 3"},
+      {"", "region", R"(STRING "YY")"},
+      {"phoneme", "name", R"(STRING "")"},
+      {"phoneme", "index", "INT -1"},
+      {"phoneme", "poa", "INT 0"},
+      {"phoneme", "manner", "INT 0"},
+      {"phoneme", "height", "INT 0"},
+      {"phoneme", "position", "INT 0"},
+      {"phoneme", "length", "INT 0"},
+      {"phoneme", "vowel", "BOOL false"},
+      {"phoneme", "rounded", "BOOL false"},
+      {"phoneme", "voiced", "BOOL false"},
+      {"phoneme", "num_preceding_phonemes_in_syllable", "INT 0"},
+      {"phoneme", "num_succeeding_phonemes_in_syllable", "INT 0"},
+      {"phoneme", "num_preceding_phonemes_in_word", "INT 0"},
+      {"phoneme", "num_succeeding_phonemes_in_word", "INT 0"},
+      {"phoneme", "closed_syllable", "BOOL false"},
+      {"phoneme", "schwa", "BOOL false"},
+      {"phoneme", "onset", "BOOL false"},
+      {"syllable", "name", R"(STRING "")"},
+      {"syllable", "index", "INT -1"},
+      {"syllable", "stress", "INT -1"},
+      {"syllable", "tone", "INT -1"},
+      {"syllable", "num_phonemes", "INT 0"},
+      {"syllable", "vowel_of_syllable", R"(STRING "")"},
+      {"syllable", "num_syllables_to_previous_stressed_syllable_in_phrase",
+       "INT 0"},
+      {"syllable", "num_syllables_to_next_stressed_syllable_in_phrase", "INT 0"},
+      {"syllable", "num_syllables_to_previous_accented_syllable_in_phrase",
+       "INT 0"},
+      {"syllable", "num_syllables_to_next_accented_syllable_in_phrase", "INT 0"},
+      {"syllable", "neighboring_accented_syllables", R"(STRING "NEITHER")"},
+      {"syllable", "num_preceding_syllables_in_phrase", "INT 0"},
+      {"syllable", "num_succeeding_syllables_in_phrase", "INT 0"},
+      {"syllable", "num_preceding_stressed_syllables_in_phrase", "INT 0"},
+      {"syllable", "num_succeeding_stressed_syllables_in_phrase", "INT 0"},
+      {"syllable", "num_preceding_accented_syllables_in_phrase", "INT 0"},
+      {"syllable", "num_succeeding_accented_syllables_in_phrase", "INT 0"},
+      {"syllable", "syllable_prominence_level", "INT 0"},
+      {"word", "id", R"(STRING "")"},
+      {"word", "index", "INT -1"},
+      {"word", "variant", R"(STRING "")"},
+      {"word", "lexical_syntax", R"(STRING "SILENCE")"},
+      {"word", "word_type", R"(STRING "SILENCE")"},
+      {"word", "id_word_type", R"(STRING "SILENCE")"},
+      {"word", "prominence_level", "INT 0"},
+      {"word", "prominence_type", R"(STRING "na")"},
+      {"word", "num_syllables", "INT 0"},
+      {"word", "num_words_to_previous_content_word_in_phrase", "INT 0"},
+      {"word", "num_words_to_next_content_word_in_phrase", "INT 0"},
+      {"word", "num_preceding_content_words_in_phrase", "INT 0"},
+      {"word", "num_succeeding_content_words_in_phrase", "INT 0"},
+      {"word", "num_preceding_words_in_phrase", "INT 0"},
+      {"word", "num_succeeding_words_in_phrase", "INT 0"},
+      {"word", "num_preceding_silences_in_sentence", "INT 0"},
+      {"word", "num_succeeding_silences_in_sentence", "INT 0"},
+      {"word", "syntax_category", R"(STRING "")"},
+      {"word", "syntax_tag", R"(STRING "")"},
+      {"word", "dependency_depth", "INT 0"},
+      {"word", "dependency_label", R"(STRING "")"},
+      {"word", "dependency_offset_from_head", "INT 0"},
+      {"word", "dependency_size_to_left_lower_bound", "INT 0"},
+      {"word", "dependency_size_to_left_upper_bound", "INT 0"},
+      {"word", "dependency_size_to_right_lower_bound", "INT 0"},
+      {"word", "dependency_size_to_right_upper_bound", "INT 0"},
+      {"word", "dependency_crossing_links_to_right", "INT 0"},
+      {"word", "dependency_weighted_crossing_links_to_right", "FLOAT 0"},
+      {"word", "dependency_boundary_strength_to_right", "FLOAT 0"},
+      {"word", "dependency_weighted_boundary_strength_to_right", "FLOAT 0"},
+      {"word", "dependency_link_steps_to_right", "INT 0"},
+      {"word", "word_lm_score_unigram", "FLOAT 0"},
+      {"word", "word_lm_score_bigram", "FLOAT 0"},
+      {"word", "word_lm_score_trigram", "FLOAT 0"},
+      {"word", "word_pitch_accent", "INT 0"},
+      {"word", "pitch_accent_phrase_start", "BOOL false"},
+      {"phrase", "num_syllables", "INT 0"},
+      {"phrase", "num_words", "INT 0"},
+  };
+  const Utterance utt = WithSpecs(kGolden);
+  for (const auto& c : kCases) {
+    const std::string nf = std::string("stream: \"") + c.stream +
+                           "\" position: 1 feature: \"" + c.feature + "\"";
+    EXPECT_EQ(Feature(utt, 7, nf), c.expected) << nf;
   }
 }
 
