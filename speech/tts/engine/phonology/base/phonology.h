@@ -49,6 +49,7 @@ class Phonology {
 
   const PhonologyDefinitions& definitions() const { return definitions_; }
   const std::string& language() const { return definitions_.language(); }
+  const std::string& region() const { return definitions_.region(); }
   // language + "-" + region.
   const std::string& language_region() const { return language_region_; }
   const sonel::Regexp& wordid_definition() const { return wordid_definition_; }

@@ -391,13 +391,13 @@ bool RawIntonationTypeFeature(const LinguisticFeatures&,
 
 bool Language(const LinguisticFeatures& f, const LinguisticStructureHelper&,
               const Specification*, Val* val) {
-  val->SetString(f.phonology().definitions().language());
+  val->SetString(f.phonology().language());
   return true;
 }
 
 bool Region(const LinguisticFeatures& f, const LinguisticStructureHelper&,
             const Specification*, Val* val) {
-  val->SetString(f.phonology().definitions().region());
+  val->SetString(f.phonology().region());
   return true;
 }
 
