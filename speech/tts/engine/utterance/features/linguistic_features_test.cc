@@ -76,6 +76,9 @@ enum Fixture {
   // unaccented, accented; annotations in BuildFixture.
   // phonemes: 0 sil, 1 t, 2 a, 3 n, 4 o, 5 s, 6 a, 7 k, 8 i, 9 sil
   kAnnotated,
+  // pataka: p a'0 . t a'1 . k a'0 . s a'2 | sil, without a leading silence
+  // phonemes: 0 p, 1 a, 2 t, 3 a, 4 k, 5 a, 6 s, 7 a, 8 sil
+  kNoLeadingSilence,
 };
 
 Utterance BuildFixture(Fixture fixture) {
@@ -145,6 +148,11 @@ Utterance BuildFixture(Fixture fixture) {
     case kSyllabic:
       return MakeUtterance(
           {Sil(), {"m", {{1, {"m"}}}}, {"e", {{0, {"e"}}}}, Sil()});
+    case kNoLeadingSilence:
+      return MakeUtterance(
+          {{"pataka",
+            {{0, {"p", "a"}}, {1, {"t", "a"}}, {0, {"k", "a"}}, {2, {"s", "a"}}}},
+           Sil()});
     case kAnnotated: {
       Utterance utt = MakeUtterance({Sil(),
                                      {"ta", {{1, {"t", "a"}}}},
@@ -639,6 +647,24 @@ TEST_F(LinguisticFeaturesTest, CatalogueValues) {
        R"(stream: "word" feature: "pitch_accent_phrase_start")", "BOOL true"},
       {"pitch accent phrase start unset", kAnnotated, 3,
        R"(stream: "word" feature: "pitch_accent_phrase_start")", "BOOL false"},
+      // Item 0 of each level is taken for the leading silence even when it is
+      // none: distances to stressed syllables are 0 in word 0, counts never
+      // examine syllable 0, and the paired code clamps at phoneme 0.
+      {"no previous stressed distance in word 0", kNoLeadingSilence, 4,
+       R"(stream: "syllable" feature: "num_syllables_to_previous_stressed_syllable_in_phrase")",
+       "INT 0"},
+      {"no next stressed distance in word 0", kNoLeadingSilence, 4,
+       R"(stream: "syllable" feature: "num_syllables_to_next_stressed_syllable_in_phrase")",
+       "INT 0"},
+      {"stressed syllables before, syllable 0 not examined", kNoLeadingSilence,
+       4,
+       R"(stream: "syllable" feature: "num_preceding_stressed_syllables_in_phrase")",
+       "INT 1"},
+      {"syllables before, syllable 0 not examined", kNoLeadingSilence, 4,
+       R"(stream: "syllable" feature: "num_preceding_syllables_in_phrase")",
+       "INT 1"},
+      {"paired code of phoneme 0 repeats it", kNoLeadingSilence, 0,
+       R"(feature: "phon_pos")", R"(STRING "#i11-#i11")"},
       // Offsets within the other streams and the left phoneme of a diphone.
       {"next word", kGolden, 1, R"(stream: "word" s_position: 1 feature: "id")",
        R"(STRING "kato")"},
