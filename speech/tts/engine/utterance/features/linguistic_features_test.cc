@@ -666,6 +666,9 @@ TEST_F(LinguisticFeaturesTest, CatalogueValues) {
       {"paired code of phoneme 0 repeats it", kNoLeadingSilence, 0,
        R"(feature: "phon_pos")", R"(STRING "#i11-#i11")"},
       // Offsets within the other streams and the left phoneme of a diphone.
+      {"syllable index", kGolden, 5, R"(stream: "syllable" feature: "index")",
+       "INT 3"},
+      {"word index", kGolden, 5, R"(stream: "word" feature: "index")", "INT 2"},
       {"next word", kGolden, 1, R"(stream: "word" s_position: 1 feature: "id")",
        R"(STRING "kato")"},
       {"diphone left: syllable of the phoneme before", kGolden, 3,
