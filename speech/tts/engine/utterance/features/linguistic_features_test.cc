@@ -79,6 +79,9 @@ enum Fixture {
   // pataka: p a'0 . t a'1 . k a'0 . s a'2 | sil, without a leading silence
   // phonemes: 0 p, 1 a, 2 t, 3 a, 4 k, 5 a, 6 s, 7 a, 8 sil
   kNoLeadingSilence,
+  // sil | kai: k a i'1 | sil, two vowels in one syllable
+  // phonemes: 0 sil, 1 k, 2 a, 3 i, 4 sil
+  kTwoVowels,
 };
 
 Utterance BuildFixture(Fixture fixture) {
@@ -113,6 +116,12 @@ Utterance BuildFixture(Fixture fixture) {
       Syntax* syntax = utt.mutable_linguistic()->mutable_words(2)->mutable_syntax();
       syntax->set_category("adv");
       syntax->set_tag("RB");
+      // A boundary after the inner silence, which the linkage never reads.
+      utt.mutable_linguistic()
+          ->mutable_words(3)
+          ->mutable_syntax()
+          ->mutable_dependency_data()
+          ->set_boundary_strength_to_right(0.5f);
       return utt;
     }
     case kStress:
@@ -148,6 +157,8 @@ Utterance BuildFixture(Fixture fixture) {
     case kSyllabic:
       return MakeUtterance(
           {Sil(), {"m", {{1, {"m"}}}}, {"e", {{0, {"e"}}}}, Sil()});
+    case kTwoVowels:
+      return MakeUtterance({Sil(), {"kai", {{1, {"k", "a", "i"}}}}, Sil()});
     case kNoLeadingSilence:
       return MakeUtterance(
           {{"pataka",
@@ -354,6 +365,12 @@ TEST_F(LinguisticFeaturesTest, CatalogueValues) {
       {"syllables before in the phrase", kStress, 7,
        R"(stream: "syllable" feature: "num_preceding_syllables_in_phrase")",
        "INT 3"},
+      {"an inner silence counts no stressed syllables", kPhrases, 3,
+       R"(stream: "syllable" feature: "num_preceding_stressed_syllables_in_phrase")",
+       "INT 0"},
+      {"an inner silence counts no content words", kPhrases, 3,
+       R"(stream: "word" feature: "num_preceding_content_words_in_phrase")",
+       "INT 0"},
       {"silence syllable has no phrase", kStress, 9,
        R"(stream: "syllable" feature: "num_preceding_syllables_in_phrase")",
        "INT 0"},
@@ -495,6 +512,16 @@ TEST_F(LinguisticFeaturesTest, CatalogueValues) {
        R"(STRING "v")"},
       {"position code p", kStop, 4, R"(feature: "phone_position")",
        R"(STRING "f11#")"},
+      {"two vowels: codes count to the last", kTwoVowels, 1,
+       R"(feature: "phone_position")", R"(STRING "#i12")"},
+      {"two vowels: the first is before the vowel", kTwoVowels, 2,
+       R"(feature: "phone_position")", R"(STRING "i22")"},
+      {"two vowels: the last is the vowel", kTwoVowels, 3,
+       R"(feature: "phone_position")", R"(STRING "v#")"},
+      {"two vowels: the vowel of the syllable is the first", kTwoVowels, 3,
+       R"(stream: "syllable" feature: "vowel_of_syllable")", R"(STRING "a")"},
+      {"two vowels: the onset ends at the first", kTwoVowels, 2,
+       R"(stream: "phoneme" feature: "onset")", "BOOL false"},
       {"position code of silence", kStop, 0, R"(feature: "phone_position")",
        R"(STRING "sil")"},
       {"paired position code", kStop, 1, R"(feature: "phon_pos")",
@@ -527,6 +554,8 @@ TEST_F(LinguisticFeaturesTest, CatalogueValues) {
        R"(feature: "syntactic_linkage_to_right")", R"(STRING "high")"},
       {"linkage toward the silence", kGolden, 1,
        R"(feature: "syntactic_linkage_to_left")", R"(STRING "high")"},
+      {"no linkage to a silence neighbour", kPhrases, 4,
+       R"(feature: "syntactic_linkage_to_left")", R"(STRING "high")"},
       {"on the nucleus syllable", kGolden, 3,
        R"(feature: "offset_from_nucleus")", "INT 0"},
       {"after the nucleus syllable", kGolden, 5,
@@ -536,6 +565,8 @@ TEST_F(LinguisticFeaturesTest, CatalogueValues) {
       {"before a silence", kPhrases, 1, R"(feature: "offset_from_nucleus")",
        "INT 1"},
       {"intonation of the next marked word", kGolden, 1,
+       R"(feature: "intonation_type")", R"(STRING "WH_Q")"},
+      {"intonation of the unit's own word", kGolden, 3,
        R"(feature: "intonation_type")", R"(STRING "WH_Q")"},
       {"raw intonation", kGolden, 1, R"(feature: "raw_intonation_type")",
        R"(STRING "WH_QUESTION")"},
