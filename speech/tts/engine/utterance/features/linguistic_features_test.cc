@@ -82,6 +82,9 @@ enum Fixture {
   // sil | kai: k a i'1 | sil, two vowels in one syllable
   // phonemes: 0 sil, 1 k, 2 a, 3 i, 4 sil
   kTwoVowels,
+  // sil | tapa: t a'2 . p a'1 (the nucleus word, prominence ACCENT) | sil
+  // phonemes: 0 sil, 1 t, 2 a, 3 p, 4 a, 5 sil
+  kSecondaryFirst,
 };
 
 Utterance BuildFixture(Fixture fixture) {
@@ -157,6 +160,14 @@ Utterance BuildFixture(Fixture fixture) {
     case kSyllabic:
       return MakeUtterance(
           {Sil(), {"m", {{1, {"m"}}}}, {"e", {{0, {"e"}}}}, Sil()});
+    case kSecondaryFirst: {
+      Utterance utt = MakeUtterance(
+          {Sil(), {"tapa", {{2, {"t", "a"}}, {1, {"p", "a"}}}}, Sil()});
+      Word* tapa = utt.mutable_linguistic()->mutable_words(1);
+      tapa->mutable_syntax()->set_contains_nucleus(true);
+      tapa->mutable_prominence()->set_prominence_level(ACCENT);
+      return utt;
+    }
     case kTwoVowels:
       return MakeUtterance({Sil(), {"kai", {{1, {"k", "a", "i"}}}}, Sil()});
     case kNoLeadingSilence:
@@ -203,6 +214,9 @@ Utterance BuildFixture(Fixture fixture) {
       nosa->mutable_syntax()
           ->mutable_dependency_data()
           ->set_boundary_strength_to_right(0.6f);
+      // Heads: ki -> nosa -> ta -> 0.
+      ki->mutable_syntax()->mutable_dependency_data()->set_head(2);
+      nosa->mutable_syntax()->mutable_dependency_data()->set_head(1);
       s->mutable_syllables(2)->set_tone(HIGH_TONE);
       // Pauses seen only through the tokens: nosa's token is a silence, ki's
       // token has a pause.
@@ -443,6 +457,12 @@ TEST_F(LinguisticFeaturesTest, CatalogueValues) {
       {"dependency walk up two heads", kGolden, 3,
        R"(stream: "word" dependency_parent: 2 feature: "id")",
        R"(STRING "hi")"},
+      {"dependency walk up one head", kAnnotated, 7,
+       R"(stream: "word" dependency_parent: 1 feature: "id")",
+       R"(STRING "nosa")"},
+      {"dependency walk up two heads in a chain", kAnnotated, 7,
+       R"(stream: "word" dependency_parent: 2 feature: "id")",
+       R"(STRING "ta")"},
       {"a head of 0 ends the walk", kGolden, 1,
        R"(stream: "word" dependency_parent: 5 feature: "id")",
        R"(STRING "hi")"},
@@ -468,6 +488,12 @@ TEST_F(LinguisticFeaturesTest, CatalogueValues) {
        R"(stream: "syllable" position: 1 feature: "index")", "INT -1"},
       {"past the last specification: no word", kGolden, 7,
        R"(stream: "word" position: 1 feature: "index")", "INT -1"},
+      {"past the last specification: no syllable at any s_position", kGolden,
+       7, R"(stream: "syllable" position: 1 s_position: 2 feature: "index")",
+       "INT -1"},
+      {"past the last specification: no word at any s_position", kGolden, 7,
+       R"(stream: "word" position: 1 s_position: 2 feature: "index")",
+       "INT -1"},
       {"past the last specification: phoneme s_position - 1", kGolden, 7,
        R"(stream: "phoneme" position: 1 s_position: 2 feature: "name")",
        R"(STRING "h")"},
@@ -560,6 +586,12 @@ TEST_F(LinguisticFeaturesTest, CatalogueValues) {
        R"(feature: "offset_from_nucleus")", "INT 0"},
       {"after the nucleus syllable", kGolden, 5,
        R"(feature: "offset_from_nucleus")", "INT 1"},
+      {"a secondary stress before the primary is before the nucleus",
+       kSecondaryFirst, 2, R"(feature: "offset_from_nucleus")", "INT -1"},
+      {"prominence level of a secondary syllable", kSecondaryFirst, 2,
+       R"(stream: "syllable" feature: "syllable_prominence_level")", "INT 0"},
+      {"prominence level of the primary syllable", kSecondaryFirst, 4,
+       R"(stream: "syllable" feature: "syllable_prominence_level")", "INT 1"},
       {"before a nucleus word", kGolden, 1, R"(feature: "offset_from_nucleus")",
        "INT -1"},
       {"before a silence", kPhrases, 1, R"(feature: "offset_from_nucleus")",
@@ -1037,7 +1069,7 @@ TEST(FloatsNearlyEqualTest, RelativeTolerance) {
       {0.0f, 0.000003f, true},  {1000.0f, 1000.003f, true},
       {1000.0f, 1000.01f, false}, {inf, inf, true},
       {inf, 1.0f, false},       {nan, nan, false},
-      {-2.5f, -2.500005f, true},
+      {-2.5f, -2.500005f, true}, {0.000003f, -0.000003f, true},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(FloatsNearlyEqual(c.a, c.b), c.equal) << c.a << " " << c.b;
