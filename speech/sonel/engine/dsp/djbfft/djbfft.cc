@@ -82,39 +82,22 @@ constexpr std::array<int32_t, N / 2 - 1> MakeRealOrder() {
   return table;
 }
 
-// Every root w_k, k = 0 .. N/4 - 1, laid out for the vectorised stages: per
-// pair (k, k + 1) eight floats, (re_k, re_k, re_k+1, re_k+1) and
-// (-im_k, im_k, -im_k+1, im_k+1).
-template <unsigned N>
-constexpr std::array<float, N> MakeFullRoots() {
+// Every root w_k, k = 0 .. N/4 - 1, laid out for the vectorised stages that
+// take `kWidth` complex values at a time: per group (k .. k + kWidth - 1)
+// 4 * kWidth floats, the real parts twice each, then the imaginary parts as
+// (-im, im). The 4-float stages use kWidth 2, the 8-float stages kWidth 4.
+template <unsigned N, unsigned kWidth>
+constexpr std::array<float, N> MakeInterleavedRoots() {
   std::array<float, N> roots{};
   for (unsigned k = 0; k < N / 4; ++k) {
     const long double angle = 2.0L * kPi * k / N;
     const float re = static_cast<float>(CosSeries(angle));
     const float im = static_cast<float>(SinSeries(angle));
-    const unsigned base = 8 * (k / 2) + 2 * (k % 2);
+    const unsigned base = 4 * kWidth * (k / kWidth) + 2 * (k % kWidth);
     roots[base] = re;
     roots[base + 1] = re;
-    roots[base + 4] = -im;
-    roots[base + 5] = im;
-  }
-  return roots;
-}
-
-// The same roots for the 8-float stages: per group (k .. k + 3) sixteen
-// floats, the real parts twice each, then the imaginary parts as (-im, im).
-template <unsigned N>
-constexpr std::array<float, N> MakeQuadRoots() {
-  std::array<float, N> roots{};
-  for (unsigned k = 0; k < N / 4; ++k) {
-    const long double angle = 2.0L * kPi * k / N;
-    const float re = static_cast<float>(CosSeries(angle));
-    const float im = static_cast<float>(SinSeries(angle));
-    const unsigned base = 16 * (k / 4) + 2 * (k % 4);
-    roots[base] = re;
-    roots[base + 1] = re;
-    roots[base + 8] = -im;
-    roots[base + 9] = im;
+    roots[base + 2 * kWidth] = -im;
+    roots[base + 2 * kWidth + 1] = im;
   }
   return roots;
 }
@@ -126,12 +109,12 @@ struct Tables {
 
 template <unsigned N>
 struct FullRoots {
-  static constexpr std::array<float, N> kRoots = MakeFullRoots<N>();
+  static constexpr std::array<float, N> kRoots = MakeInterleavedRoots<N, 2>();
 };
 
 template <unsigned N>
 struct QuadRoots {
-  static constexpr std::array<float, N> kRoots = MakeQuadRoots<N>();
+  static constexpr std::array<float, N> kRoots = MakeInterleavedRoots<N, 4>();
 };
 
 template <unsigned N>
