@@ -257,7 +257,8 @@ bool ShrunkArrayFstData<E, Unsigned>::Valid(const ArcCompactor& arc_compactor) c
   std::unique_ptr<ShrunkArray::Reader> nextstates(nextstates_->NewCursor());
   Element element{};
   return internal::CompactElementsValid(
-      nstates_, arc_compactor, [&](size_t s) { return static_cast<Unsigned>(states->Get(s)); },
+      nstates_, ncompacts_, arc_compactor,
+      [&](size_t s) { return static_cast<Unsigned>(states->Get(s)); },
       [&](size_t i) -> const Element& {
         element.ilabel = static_cast<ILabelType>(ilabels->Get(i));
         element.olabel = static_cast<OLabelType>(olabels->Get(i));
