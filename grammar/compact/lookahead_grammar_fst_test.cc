@@ -503,6 +503,14 @@ TEST(CompactLabelReachableDataTest, StoredFormAndReadBack) {
     EXPECT_EQ(std::unique_ptr<Data16>(Data16::Read(truncated, FstReadOptions("test"))), nullptr)
         << length;
   }
+  // Flags stored as other bytes than 0 and 1.
+  for (size_t flag : {0, 1}) {
+    std::string damaged = bytes;
+    damaged[flag] = 2;
+    std::istringstream in(damaged);
+    android_host::ScopedLogCapture capture;
+    EXPECT_EQ(std::unique_ptr<Data16>(Data16::Read(in, FstReadOptions("test"))), nullptr) << flag;
+  }
   // Without the label map: reachability only.
   Data16 without(true, /*keep_relabel_data=*/false);
   without.MutableIntervalSets()->resize(1);
