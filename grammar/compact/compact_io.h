@@ -17,6 +17,15 @@ bool ReadValue(std::istream& strm, T* value) {
   return static_cast<bool>(strm);
 }
 
+// A stored flag: one byte, 0 or 1; any other byte fails the read, as no
+// other byte is a bool.
+inline bool ReadValue(std::istream& strm, bool* value) {
+  uint8_t byte = 0;
+  if (!ReadValue(strm, &byte) || byte > 1) return false;
+  *value = byte == 1;
+  return true;
+}
+
 template <class T>
 void WriteValue(std::ostream& strm, const T& value) {
   strm.write(reinterpret_cast<const char*>(&value), sizeof(value));

@@ -19,19 +19,21 @@ namespace nlp_fst {
 namespace internal {
 
 // True when the offsets of the `nstates` states, offset_at(0) to
-// offset_at(nstates), ascend from 0, and every element but a state's first
-// (which may hold its final weight) expands with `arc_compactor` to an arc
-// whose labels are labels and whose next state is one of the states.
+// offset_at(nstates), ascend from 0 and stay within the `ncompacts` elements
+// (each state's end is checked before its elements are looked at), and every
+// element but a state's first (which may hold its final weight) expands with
+// `arc_compactor` to an arc whose labels are labels and whose next state is
+// one of the states.
 // offset_at and element_at are called with ascending indices.
 template <class ArcCompactor, class OffsetAt, class ElementAt>
-bool CompactElementsValid(size_t nstates, const ArcCompactor& arc_compactor, OffsetAt offset_at,
-                          ElementAt element_at) {
+bool CompactElementsValid(size_t nstates, size_t ncompacts, const ArcCompactor& arc_compactor,
+                          OffsetAt offset_at, ElementAt element_at) {
   constexpr uint8 kFields = kArcILabelValue | kArcOLabelValue | kArcNextStateValue;
   auto begin = offset_at(0);
   if (begin != 0) return false;
   for (size_t s = 0; s < nstates; ++s) {
     const auto end = offset_at(s + 1);
-    if (end < begin) return false;
+    if (end < begin || end > ncompacts) return false;
     for (auto i = begin; i < end; ++i) {
       const auto arc = arc_compactor.Expand(s, element_at(i), kFields);
       if (i == begin && arc.ilabel == kNoLabel) continue;
@@ -113,7 +115,8 @@ bool CompactArcStoreValid(const FST& fst, const FstReadOptions& opts) {
   const bool valid =
       store->States(nstates) <= std::numeric_limits<size_t>::max() / sizeof(Element) &&
       CompactElementsValid(
-          nstates, *compactor->GetArcCompactor(), [store](size_t s) { return store->States(s); },
+          nstates, store->NumCompacts(), *compactor->GetArcCompactor(),
+          [store](size_t s) { return store->States(s); },
           [store](size_t i) -> const Element& { return store->Compacts(i); });
   if (!valid) LogBadCompactData("Offsets, labels or next states outside the FST", opts.source);
   return valid;

@@ -174,7 +174,8 @@ size_t ElementBytes(const std::string& type) {
 TEST(GrammarCompactFstTest, DataOutsideTheFstIsRefusedByEveryType) {
   // Damage to the header's counts, which every type reads; and, for the
   // types in OpenFst's store, whose unaligned elements end the file, an
-  // element count in the last offset far beyond the data.
+  // element count in the last offset far beyond the data or below the
+  // other offsets.
   struct Case {
     const char* what;
     void (*edit)(FstHeader*);
@@ -208,12 +209,20 @@ TEST(GrammarCompactFstTest, DataOutsideTheFstIsRefusedByEveryType) {
     uint32_t stored = 0;
     std::memcpy(&stored, &bytes[last_offset], 4);
     ASSERT_EQ(stored, ncompacts);
-    const uint32_t huge = 0xFFFFFFF0;
-    std::memcpy(&bytes[last_offset], &huge, 4);
-    android_host::ScopedLogCapture capture;
-    EXPECT_EQ(testing::ReadFromString(bytes), nullptr);
-    EXPECT_NE(capture.Text().find("Read: Elements beyond the end of the data"), std::string::npos)
-        << capture.Text();
+    // A last offset of 0 leaves no elements for the earlier offsets, which
+    // must be refused before any element is looked at.
+    const struct {
+      uint32_t last_offset;
+      const char* logged;
+    } offsets[] = {{0xFFFFFFF0, "Read: Elements beyond the end of the data"},
+                   {0, "Read: Offsets, labels or next states outside the FST"}};
+    for (const auto& o : offsets) {
+      std::string damaged = bytes;
+      std::memcpy(&damaged[last_offset], &o.last_offset, 4);
+      android_host::ScopedLogCapture capture;
+      EXPECT_EQ(testing::ReadFromString(damaged), nullptr) << o.last_offset;
+      EXPECT_NE(capture.Text().find(o.logged), std::string::npos) << capture.Text();
+    }
   }
 }
 

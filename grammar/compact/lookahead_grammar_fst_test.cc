@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "file/testing/scratch_dir.h"
 #include "grammar/compact/compact_test_util.h"
+#include "grammar/manager/load_fst.h"
 #include "gtest/gtest.h"
+#include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 
 namespace nlp_fst {
 namespace grm_utils {
@@ -370,6 +373,48 @@ TEST(LookAheadGrammarFstTest, DamagedFilesDoNotLoad) {
   EXPECT_EQ(testing::ReadFromString(swapped), nullptr);
 }
 
+// The loader checks the header of the wrapped FST as it checks the outer
+// one (the reason is logged at verbosity 1): a damaged type-name length
+// there would make OpenFst read up to 2 GB by it. An intact file loads.
+TEST(LookAheadGrammarFstTest, LoaderChecksTheWrappedHeader) {
+  const std::string type = "compact_low_order_label_densifying_1224_shrunk_array_olabel_lookahead";
+  auto rule = Create(type, Rule());
+  ASSERT_NE(rule, nullptr);
+  const std::string bytes = testing::WriteToString(*rule, false);
+  std::istringstream in(bytes);
+  FstHeader hdr;
+  ASSERT_TRUE(hdr.Read(in, "test"));
+  // The add-on number, then the wrapped FST's magic number and type name.
+  const size_t name_length_at = static_cast<size_t>(in.tellg()) + 8;
+  std::string damaged = bytes;
+  const int32_t kLongName = 0x7FFFFFF0;
+  damaged.replace(name_length_at, 4, reinterpret_cast<const char*>(&kLongName), 4);
+  file::ScratchDir dir;
+  dir.Write("intact.fst", bytes);
+  dir.Write("damaged.fst", damaged);
+  for (const char* name : {"intact.fst", "damaged.fst"}) {
+    const bool intact = std::string(name) == "intact.fst";
+    speech::tts::SimpleFileResource resource;
+    ASSERT_TRUE(resource.Get(dir.Path(name), speech::tts::FileResource::READ,
+                             speech::tts::FileResource::DEFAULT_HINT));
+    android_host::ScopedLogCapture capture;
+    compat::FLAGS_v = 1;
+    std::unique_ptr<Fst<StdArc>> fst(speech::tts::LoadFst(&resource));
+    compat::FLAGS_v = 0;
+    std::string expected = "INFO: Loading FST from \"" + dir.Path(name) + "\" ...";
+    if (intact) {
+      ASSERT_NE(fst, nullptr);
+      EXPECT_EQ(fst->Type(), type);
+    } else {
+      EXPECT_EQ(fst, nullptr);
+      expected += "\nINFO: Damaged FST: a type name runs past the end of the data"
+                  "\nINFO: Damaged FST: a wrapped FST that does not fit"
+                  "\nERROR: Failed to load FST from \"" + dir.Path(name) + "\"";
+    }
+    EXPECT_EQ(capture.Text(), expected) << name;
+  }
+}
+
 using Data8 = internal::CompactLabelReachableData<int, uint8_t>;
 using Data16 = internal::CompactLabelReachableData<int, uint16_t>;
 
@@ -457,6 +502,14 @@ TEST(CompactLabelReachableDataTest, StoredFormAndReadBack) {
     android_host::ScopedLogCapture capture;
     EXPECT_EQ(std::unique_ptr<Data16>(Data16::Read(truncated, FstReadOptions("test"))), nullptr)
         << length;
+  }
+  // Flags stored as other bytes than 0 and 1.
+  for (size_t flag : {0, 1}) {
+    std::string damaged = bytes;
+    damaged[flag] = 2;
+    std::istringstream in(damaged);
+    android_host::ScopedLogCapture capture;
+    EXPECT_EQ(std::unique_ptr<Data16>(Data16::Read(in, FstReadOptions("test"))), nullptr) << flag;
   }
   // Without the label map: reachability only.
   Data16 without(true, /*keep_relabel_data=*/false);

@@ -103,13 +103,23 @@ void ShrunkArrayColumn::Bind() {
 
 ShrunkArray::Reader* ShrunkArrayColumn::NewCursor() const {
   ShrunkArray::Reader* reader = ShrunkArray::Reader::New();
-  reader->Bind(data_.words(), data_.descriptor());
+  if (checked_) {
+    // The check also limits the record slots to those inside the words; a
+    // plain Bind would let a damaged value index records outside them. Only
+    // an empty region, which is never read, can fail it here (the reader
+    // then stays unbound).
+    reader->BindChecked(data_.words(), data_.size(), data_.descriptor(), n_);
+  } else {
+    reader->Bind(data_.words(), data_.descriptor());
+  }
   return reader;
 }
 
 bool ShrunkArrayColumn::Read(std::istream& strm, const FstReadOptions& opts,
                              const FstHeader& hdr, uint64_t n) {
   if (!data_.Read(strm, opts, hdr)) return false;
+  checked_ = true;
+  n_ = n;
   reader_.reset(ShrunkArray::Reader::New());
   if (n > 0 && !reader_->BindChecked(data_.words(), data_.size(), data_.descriptor(), n)) {
     LOG(ERROR) << "Read: Damaged region of " << n << " values: " << opts.source;

@@ -89,7 +89,8 @@ class ShrunkArrayColumn {
   uint64_t Get(unsigned int i) const { return reader_->SharedGet(i); }
   const ShrunkArrayData& data() const { return data_; }
   // A new reader of this region with its own cursor, for a pass in index
-  // order (ShrunkArray::Reader::Get); the caller owns it.
+  // order (ShrunkArray::Reader::Get), bound as checked as the column's own
+  // reader; the caller owns it.
   ShrunkArray::Reader* NewCursor() const;
 
  private:
@@ -97,6 +98,9 @@ class ShrunkArrayColumn {
 
   ShrunkArrayData data_;
   std::unique_ptr<ShrunkArray::Reader> reader_;
+  // Set by Read: the region came from a file and was checked for `n_` values.
+  bool checked_ = false;
+  uint64_t n_ = 0;
 };
 
 }  // namespace internal
@@ -253,7 +257,8 @@ bool ShrunkArrayFstData<E, Unsigned>::Valid(const ArcCompactor& arc_compactor) c
   std::unique_ptr<ShrunkArray::Reader> nextstates(nextstates_->NewCursor());
   Element element{};
   return internal::CompactElementsValid(
-      nstates_, arc_compactor, [&](size_t s) { return static_cast<Unsigned>(states->Get(s)); },
+      nstates_, ncompacts_, arc_compactor,
+      [&](size_t s) { return static_cast<Unsigned>(states->Get(s)); },
       [&](size_t i) -> const Element& {
         element.ilabel = static_cast<ILabelType>(ilabels->Get(i));
         element.olabel = static_cast<OLabelType>(olabels->Get(i));

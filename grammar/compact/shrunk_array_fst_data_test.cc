@@ -178,5 +178,37 @@ TEST(ShrunkArrayFstDataTest, ElementsOutsideTheFstAreRefused) {
       << capture.Text();
 }
 
+TEST(ShrunkArrayFstDataTest, RecordIndicesBeyondTheWordsReadAsZero) {
+  // A next-states region whose values are all 7, decoded through a record
+  // area that holds only slots 0 to 4 (records of 39 bits ending at bit 41
+  // of four words of one bits). Slots beyond the words read as 0, so every
+  // next state is state 0, both in the load-time check and in the FST.
+  const VectorFst<StdArc> rule = testing::RuleFst({1, 2, 3}, {4, 5, 6}, 3);
+  std::unique_ptr<ShrunkFst> compact(MakeCompactFst<ShrunkFst>(rule));
+  ASSERT_NE(compact, nullptr);
+  const std::string bytes = testing::WriteToString(*compact, false);
+  std::istringstream in(bytes);
+  FstHeader hdr;
+  ASSERT_TRUE(hdr.Read(in, "test"));
+  size_t pos = in.tellg();
+  for (int region = 0; region < 4; ++region) pos += 24 + Int64At(bytes, pos);
+  const size_t end = pos + 24 + Int64At(bytes, pos);
+  const uint64_t width = 3, z = 32, base = 41;
+  const uint64_t region[] = {
+      8 * 4, width | (z - 1) << 7 | base << 13,
+      uint64_t{2} << 42 | uint64_t{2 - 1} << 49 | uint64_t{3 - 1} << 55,
+      ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
+  const std::string damaged = bytes.substr(0, pos) +
+                              std::string(reinterpret_cast<const char*>(region), sizeof(region)) +
+                              bytes.substr(end);
+  auto read = testing::ReadFromString(damaged);
+  ASSERT_NE(read, nullptr);
+  for (StateIterator<Fst<StdArc>> states(*read); !states.Done(); states.Next()) {
+    for (ArcIterator<Fst<StdArc>> arcs(*read, states.Value()); !arcs.Done(); arcs.Next()) {
+      EXPECT_EQ(arcs.Value().nextstate, 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nlp_fst

@@ -22,7 +22,12 @@ constexpr int32_t kAlignedConstVersion = 1;
 // Bytes of one stored standard arc.
 constexpr int64_t kArcBytes = 16;
 // Type names longer than this are none the walk knows.
-constexpr int32_t kShortString = 64;
+constexpr int32_t kShortString = 128;
+// The number after the header of an add-on FST (a look-ahead FST) that
+// announces its wrapped FST, a whole FST with its own header.
+constexpr int32_t kAddOnMagicNumber = 446681434;
+// Add-on FSTs wrapped in each other deeper than this are refused.
+constexpr int kMaxAddOnDepth = 4;
 // The label that marks a compact element holding its state's final weight.
 constexpr int32_t kFinalElementLabel = -1;
 
@@ -237,9 +242,24 @@ class HeaderWalk {
 // every stored state and arc takes at least one byte.
 bool CountFits(int64_t count, int64_t remaining) { return count >= -1 && count <= remaining; }
 
-}  // namespace
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 
-bool FstLayoutFits(std::istream* stream, int64_t end) {
+bool LayoutFits(std::istream* stream, int64_t end, int depth);
+
+// The wrapped FST of an add-on FST, after its header: the add-on number,
+// then an FST whose header OpenFst reads as unchecked as the outer one. Null
+// when it fits (or the number is missing, which OpenFst refuses itself).
+const char* CheckAddOn(HeaderWalk* walk, std::istream* stream, int64_t end, int depth) {
+  int32_t magic = 0;
+  if (!walk->Read(&magic) || magic != kAddOnMagicNumber) return nullptr;
+  if (depth >= kMaxAddOnDepth) return "add-on FSTs wrapped too deeply";
+  return LayoutFits(stream, end, depth + 1) ? nullptr : "a wrapped FST that does not fit";
+}
+
+bool LayoutFits(std::istream* stream, int64_t end, int depth) {
   const std::streampos start = stream->tellg();
   if (start < 0) {
     VLOG(1) << "Damaged FST: the stream position cannot be told";
@@ -276,6 +296,8 @@ bool FstLayoutFits(std::istream* stream, int64_t end) {
     // Its wrapped FST and its edits (a vector FST and maps of state ids and
     // weights, read by counts) are read unchecked; no grammar is stored so.
     problem = "an edit FST, whose wrapped FST and edits cannot be checked";
+  } else if (EndsWith(fst_type, "lookahead")) {
+    problem = CheckAddOn(&walk, stream, end, depth);
   } else if (const OpenFstCompactType* compact =
                  arc_type == "standard" ? FindOpenFstCompactType(fst_type) : nullptr) {
     // Compact FSTs of this version are aligned whatever their flags say.
@@ -300,6 +322,10 @@ bool FstLayoutFits(std::istream* stream, int64_t end) {
   }
   return true;
 }
+
+}  // namespace
+
+bool FstLayoutFits(std::istream* stream, int64_t end) { return LayoutFits(stream, end, 0); }
 
 bool FstPropertiesHold(const nlp_fst::Fst<nlp_fst::StdArc>& fst) {
   // Only claims of order are checked (a depth-first search over the FST,

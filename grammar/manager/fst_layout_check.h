@@ -7,8 +7,9 @@
 // and OpenFst's own compact FSTs of the standard arc, the arc counts or
 // element offsets of the states and that every next state and the start
 // state exist (OpenFst does not check them, and the algorithms then read
-// outside their arrays). The engine's compact types check their own data as
-// they are read. Edit FSTs, whose nested data the walk does not follow, are
+// outside their arrays). The wrapped FST of a look-ahead (add-on) FST is
+// walked in turn. The engine's compact types check their own data as they
+// are read. Edit FSTs, whose nested data the walk does not follow, are
 // refused.
 #ifndef GRAMMAR_MANAGER_FST_LAYOUT_CHECK_H_
 #define GRAMMAR_MANAGER_FST_LAYOUT_CHECK_H_

@@ -25,6 +25,34 @@ void FreeValues(StringHashMap<Val*>* map) {
   map->clear();
 }
 
+// The references of one parameter file copy at most this many values (list
+// items and nested entries included): each may copy a map holding earlier
+// copies, so a few lines could otherwise ask for exponentially many.
+constexpr uint64_t kMaxReferencedValues = uint64_t{1} << 20;
+
+// The number of values in `value`, counting stopped once past `limit`.
+uint64_t CountValues(const Val& value, uint64_t limit) {
+  uint64_t count = 1;
+  if (const auto* list = value.val_list()) {
+    for (const Val& item : *list) {
+      if (count > limit) break;
+      count += CountValues(item, limit - count);
+    }
+  } else if (const auto* strings = value.string_list()) {
+    count += strings->size();
+  } else if (const auto* floats = value.float_list()) {
+    count += floats->size();
+  } else if (const auto* ints = value.int_list()) {
+    count += ints->size();
+  } else if (const TreeMap* map = value.feats()) {
+    for (const auto& entry : map->entries()) {
+      if (count > limit) break;
+      count += CountValues(*entry.second, limit - count);
+    }
+  }
+  return count;
+}
+
 // The text of `line` without its double-quoted parts.
 std::string OutsideQuotes(const std::string& line) {
   std::string out;
@@ -279,13 +307,22 @@ bool TreeMap::Load(tts::FileResource* resource) {
       return false;
     }
   }
+  uint64_t copied = 0;
   for (const auto& reference : references) {
     if (!dot_contains(reference.second)) {
       SONEL_ERROR("Tried to reference an unset feature in params file %s",
                   reference.second.c_str());
       return false;
     }
-    if (!IOParsePath(reference.first, new Val(*dot_val(reference.second)))) {
+    const Val* target = dot_val(reference.second);
+    copied += CountValues(*target, kMaxReferencedValues - copied);
+    if (copied > kMaxReferencedValues) {
+      SONEL_ERROR("References of params file copy more than %llu values at %s",
+                  static_cast<unsigned long long>(kMaxReferencedValues),
+                  reference.first.c_str());
+      return false;
+    }
+    if (!IOParsePath(reference.first, new Val(*target))) {
       SONEL_ERROR("Failed to parse path \"%s\"", reference.first.c_str());
       return false;
     }

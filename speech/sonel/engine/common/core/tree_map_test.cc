@@ -87,6 +87,27 @@ TEST(TreeMapTest, LoadsParameterFiles) {
   }
 }
 
+// References copy their targets whole, so a few lines that copy a map into
+// itself, or each map twice into the next, would ask for 2^40 lists.
+TEST(TreeMapTest, ReferencesThatCopyTooManyValuesFail) {
+  std::string list = "{";
+  for (int i = 0; i < 1000; ++i) list += " 1";
+  list += " }";
+  std::string into_itself = "m.l " + list + ";\n";
+  std::string chain = "m0.l " + list + ";\n";
+  for (int k = 1; k <= 40; ++k) {
+    into_itself += "m.r" + std::to_string(k) + " $m;\n";
+    chain += "m" + std::to_string(k) + ".a $m" + std::to_string(k - 1) + ";\n" + "m" +
+             std::to_string(k) + ".b $m" + std::to_string(k - 1) + ";\n";
+  }
+  for (const std::string& text : {into_itself, chain}) {
+    ScopedSonelLog log;
+    TreeMap map;
+    EXPECT_FALSE(LoadText(text, &map, true));
+    EXPECT_TRUE(log.Has("References of params file copy more than 1048576 values")) << log.Text();
+  }
+}
+
 TEST(TreeMapTest, FailingLineIsNamed) {
   ScopedSonelLog log;
   TreeMap map;
