@@ -41,28 +41,12 @@ bool BinaryLexicon::GetWordImpl(unsigned int key_id, LexicalWord* word) const {
   word->Clear();
   unsigned int code = 0;
   if (!MappingValue(key_id, &code)) return false;
-  std::vector<std::vector<std::string>> pronunciations;
-  LexiconProto_Entry_Syntax syntax;
-  if (!coder_.DecodePronunciations(code, &pronunciations, &syntax) || pronunciations.empty()) {
-    return false;
-  }
   std::string word_id;
   if (!dictionary_.RestoreKey(key_id, &word_id)) {
     LOG(ERROR) << "Failed to fetch word ID from dict!";
     return false;
   }
-  for (size_t i = 0; i < pronunciations.size(); ++i) {
-    std::string text;
-    for (const std::string& phoneme : pronunciations[i]) {
-      if (!text.empty()) text += " ";
-      text += phoneme;
-    }
-    if (!internal::UpdateWord(phonology_, word_id, word_id, 0, static_cast<int>(i), text, word)) {
-      return false;
-    }
-  }
-  word->set_syntax(syntax);
-  return true;
+  return internal::DecodeWord(coder_, phonology_, word_id, code, word);
 }
 
 bool BinaryLexicon::GetWord(const std::string& word_id, LexicalWord* word) const {

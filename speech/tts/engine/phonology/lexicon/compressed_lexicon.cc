@@ -42,6 +42,27 @@ bool UpdateWord(const Phonology& phonology, const std::string& word_id,
   return true;
 }
 
+bool DecodeWord(const MarisaPronunciationCoder& coder, const Phonology& phonology,
+                const std::string& word_id, unsigned int code, LexicalWord* word) {
+  std::vector<std::vector<std::string>> pronunciations;
+  LexiconProto_Entry_Syntax syntax;
+  if (!coder.DecodePronunciations(code, &pronunciations, &syntax) || pronunciations.empty()) {
+    return false;
+  }
+  for (size_t i = 0; i < pronunciations.size(); ++i) {
+    std::string text;
+    for (const std::string& phoneme : pronunciations[i]) {
+      if (!text.empty()) text += " ";
+      text += phoneme;
+    }
+    if (!UpdateWord(phonology, word_id, word_id, 0, static_cast<int>(i), text, word)) {
+      return false;
+    }
+  }
+  word->set_syntax(syntax);
+  return true;
+}
+
 bool ForEachSpellingKey(
     const FlexibleLexicon& lexicon, const std::string& suffix,
     const std::function<bool(const std::string& key, const LexicalWord& word)>& visit) {
@@ -128,23 +149,7 @@ bool CompressedLexicon::GetIntegerWordId(const std::string& word_id, unsigned in
 
 bool CompressedLexicon::GetWordImpl(const std::string& word_id, unsigned int code,
                                     LexicalWord* word) const {
-  std::vector<std::vector<std::string>> pronunciations;
-  LexiconProto_Entry_Syntax syntax;
-  if (!coder_.DecodePronunciations(code, &pronunciations, &syntax) || pronunciations.empty()) {
-    return false;
-  }
-  for (size_t i = 0; i < pronunciations.size(); ++i) {
-    std::string text;
-    for (const std::string& phoneme : pronunciations[i]) {
-      if (!text.empty()) text += " ";
-      text += phoneme;
-    }
-    if (!internal::UpdateWord(phonology_, word_id, word_id, 0, static_cast<int>(i), text, word)) {
-      return false;
-    }
-  }
-  word->set_syntax(syntax);
-  return true;
+  return internal::DecodeWord(coder_, phonology_, word_id, code, word);
 }
 
 bool CompressedLexicon::GetWord(const std::string& word_id, LexicalWord* word) const {

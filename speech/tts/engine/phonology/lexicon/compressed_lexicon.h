@@ -46,6 +46,11 @@ bool IsNumericWordId(const std::string& word_id);
 bool UpdateWord(const Phonology& phonology, const std::string& word_id,
                 const std::string& spelling, int spelling_index, int pronunciation_index,
                 const std::string& pronunciation, LexicalWord* word);
+// Fills `word` with id `word_id` (also its spelling) and the pronunciations
+// and syntax of set `code` of `coder`. False when the set does not decode or
+// is empty, or a pronunciation does not parse.
+bool DecodeWord(const MarisaPronunciationCoder& coder, const Phonology& phonology,
+                const std::string& word_id, unsigned int code, LexicalWord* word);
 // For every spelling of `lexicon` and every word n of it, calls
 // visit(spelling, n, word); false as soon as visit does, or when two
 // spellings would share a key (SpellingWithId("ab", 1) is "ab1", the first
