@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "file/file.h"
 #include "speech/tts/engine/phonology/base/lexical_word.h"
 #include "speech/tts/engine/phonology/base/phonology.h"
 
@@ -129,15 +130,9 @@ std::string Quote(const std::string& text) {
 }
 
 bool ReadFile(const std::string& path, std::string* content) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::cerr << "Cannot open " << path << "\n";
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  *content = text.str();
-  return true;
+  if (file::ReadFileToString(path, content)) return true;
+  std::cerr << "Cannot open " << path << "\n";
+  return false;
 }
 
 int Run(const std::string& phonology_path, const std::string& input, const std::string& output) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "file/file.h"
 #include "speech/tts/engine/phonology/base/phonology.h"
 #include "speech/tts/engine/phonology/lexicon/binary_lexicon.h"
 #include "speech/tts/engine/phonology/lexicon/compressed_lexicon.h"
@@ -78,15 +79,9 @@ bool ParseOptions(int argc, char** argv, Options* options) {
 }
 
 bool ReadFile(const std::string& path, std::string* content) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::cerr << "Cannot open " << path << "\n";
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  *content = text.str();
-  return true;
+  if (file::ReadFileToString(path, content)) return true;
+  std::cerr << "Cannot open " << path << "\n";
+  return false;
 }
 
 bool ReadLines(const std::string& path, std::set<std::string>* lines) {
