@@ -6,13 +6,13 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/dsp/core/low_shelf_equalizer.h"
-#include "speech/sonel/engine/dsp/core/test_log_capture.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
 
 namespace speech {
 namespace sonel {
 namespace {
 
-using sigmod::SonelLogCapture;
+using testing_util::ScopedSonelLog;
 using testing::HasSubstr;
 
 TEST(DynamicRangeCompressionTest, BelowTheKneeNothingChanges) {
@@ -80,7 +80,7 @@ TEST(DynamicRangeCompressionTest, KneeFromTheCompressionLevel) {
     ASSERT_TRUE(compressor.Initialize(c.level, 22050));
     EXPECT_FLOAT_EQ(compressor.knee_threshold_in_decibel(), c.knee) << c.level;
   }
-  SonelLogCapture log;
+  ScopedSonelLog log;
   AdaptiveDynamicRangeCompression compressor;
   EXPECT_FALSE(compressor.Initialize(1, 0));
 }
@@ -90,7 +90,7 @@ TEST(DynamicRangeCompressionTest, ModesByNameAndByType) {
   EXPECT_EQ(DynamicRangeCompression::ParseAlgorithmString("linear"), 2);
   EXPECT_EQ(DynamicRangeCompression::ParseAlgorithmString("adaptive"), 3);
   for (const char* name : {"none", "None", "", "Linear"}) {
-    SonelLogCapture log;
+    ScopedSonelLog log;
     DynamicRangeCompression compression;
     EXPECT_FALSE(compression.Initialize(name, 1, 16000)) << name;
     EXPECT_EQ(compression.mode(), 0);

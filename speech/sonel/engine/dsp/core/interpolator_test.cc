@@ -8,7 +8,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/dsp/core/numeric_utils.h"
-#include "speech/sonel/engine/dsp/core/test_log_capture.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/dsp/core/time_warper.h"
 
 namespace speech {
@@ -66,14 +66,14 @@ TEST(InterpolatorTest, BadAbscissaeFailWithTheirMessages) {
       {"nan last", {0, 1, NAN}, "NaN found in last element of x_data: x_data[2]"},
   };
   for (const Case& c : cases) {
-    SonelLogCapture log;
+    testing_util::ScopedSonelLog log;
     const std::vector<float> y(c.x.size(), 1.0f);
     Linear linear;
     EXPECT_FALSE(linear.Initialize(c.x, y)) << c.name;
     EXPECT_FALSE(linear.valid()) << c.name;
     EXPECT_THAT(log.Text(), HasSubstr(c.message)) << c.name;
   }
-  SonelLogCapture log;
+  testing_util::ScopedSonelLog log;
   Linear linear;
   EXPECT_FALSE(linear.Initialize(std::vector<float>{0, 1}, std::vector<float>{0}));
   EXPECT_THAT(log.Text(), HasSubstr("condition failed: x_data.size() (2) == y_data.size() (1)."));
@@ -118,7 +118,7 @@ TEST(InterpolatorTest, InterpolateSamplesOnARegularGrid) {
   EXPECT_NEAR(out[199], 9.95f, 1e-4);  // the last sample sits at 0.995 s
 
   std::vector<float> untouched(3, -1.0f);
-  SonelLogCapture log;
+  testing_util::ScopedSonelLog log;
   EXPECT_FALSE((Interpolate<float, InterpolatorVoicemod<float>>(x, {1}, 0.0f, 1.0f, &untouched)));
   EXPECT_EQ(untouched, std::vector<float>(3, -1.0f));
 }
@@ -188,7 +188,7 @@ TEST(InterpolatorTest, SplinesPassThroughTheirKnotsAndNeedThree) {
   // Between knots a smooth curve is followed much closer than by a line.
   EXPECT_NEAR(spline.Interpolate(3.0f), std::sin(3.0f), 5e-3);
 
-  SonelLogCapture log;
+  testing_util::ScopedSonelLog log;
   Splines two;
   EXPECT_FALSE(two.Initialize(std::vector<float>{0, 1}, std::vector<float>{2, 3}));
   EXPECT_THAT(log.Text(),
@@ -230,7 +230,7 @@ TEST(NumericUtilsTest, FixDuplicateXAxisEntries) {
   EXPECT_EQ(runs_x, (std::vector<float>{0, 3, 4}));
   EXPECT_EQ(runs_y, (std::vector<float>{1, 2, 9}));
 
-  SonelLogCapture log;
+  testing_util::ScopedSonelLog log;
   std::vector<float> a = {1}, b = {1, 2};
   EXPECT_FALSE(FixDuplicateXAxisEntries(&a, &b));
   EXPECT_THAT(log.Text(), HasSubstr("Error: !(x_data->size() == y_data->size())"));
@@ -271,7 +271,7 @@ TEST(TimeWarperTest, KeepsPairsIncreasingInBothTimes) {
   EXPECT_FLOAT_EQ(warper.AnalysisToSynthesis(150), 160);
   EXPECT_FLOAT_EQ(warper.SynthesisToAnalysis(160), 150);
 
-  SonelLogCapture log;
+  testing_util::ScopedSonelLog log;
   TimeWarper bad({1, 2}, {1});
   EXPECT_FALSE(bad.valid());
   EXPECT_THAT(log.Text(), HasSubstr("TimeWarper: number of analysis time instants (2) should be  "

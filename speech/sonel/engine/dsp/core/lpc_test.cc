@@ -8,7 +8,7 @@
 #include "Eigen/Dense"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "speech/sonel/engine/dsp/core/test_log_capture.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
 
 namespace speech {
 namespace sonel {
@@ -82,7 +82,7 @@ TEST(LpcTest, LevinsonDurbinAndReflectionsMatchDirectSolves) {
 }
 
 TEST(LpcTest, ZeroEnergyGivesTheFlatModel) {
-  SonelLogCapture log;
+  testing_util::ScopedSonelLog log;
   const double r[] = {0, 0, 0, 0};
   double a[4] = {5, 5, 5, 5}, k[3] = {5, 5, 5};
   EXPECT_FALSE(LevinsonDurbin<double>(3, r, a, k));
@@ -113,7 +113,7 @@ void CheckDurbinRecursion() {
   EXPECT_NEAR(a[3], 0, 1e-4);
   EXPECT_NEAR(a[4], 0, 1e-4);
 
-  SonelLogCapture log;
+  testing_util::ScopedSonelLog log;
   std::vector<float> silent(N + 1, 0.0f);
   EXPECT_EQ((Spectrum2AutoRegressive<float, N, float>::DurbinRecursion(silent.data(), 4, a, nullptr)), 0);
   EXPECT_THAT(log.Text(), HasSubstr("LevinsonDurbin: zero energy"));
@@ -157,7 +157,7 @@ TEST(LpcTest, FloatLatticePassesThroughAndRampsItsGain) {
   ASSERT_TRUE(FilterSegmentWithLattice(x, 0, 4, 0, 1, zero, zero, &state, &y));
   EXPECT_EQ(y, (std::vector<float>{0, -0.5f, 1.5f, -3, 5}));
 
-  SonelLogCapture log;
+  testing_util::ScopedSonelLog log;
   EXPECT_FALSE(FilterSegmentWithLattice(x, 0, 4, 1, 1, zero, {0}, &state, &y));
   EXPECT_FALSE(FilterSegmentWithLattice(x, 3, 2, 1, 1, zero, zero, &state, &y));
   EXPECT_FALSE(FilterSegmentWithLattice(x, 0, 5, 1, 1, zero, zero, &state, &y));
@@ -181,7 +181,7 @@ TEST(LpcTest, RunningSumFilter) {
   EXPECT_EQ(y[5], 1);
   EXPECT_EQ(y[6], 9);
 
-  SonelLogCapture log;
+  testing_util::ScopedSonelLog log;
   EXPECT_FALSE(RunningSumFilter<float>({1, 2, 3}, 3, &y));
   EXPECT_FALSE(RunningSumFilter<float>({}, 1, &y));
   EXPECT_THAT(log.Text(), HasSubstr("RunningSumFilter: Incorrect filter size 3"));

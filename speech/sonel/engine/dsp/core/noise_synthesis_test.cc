@@ -7,7 +7,7 @@
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/dsp/core/lpc.h"
 #include "speech/sonel/engine/dsp/core/numeric_utils.h"
-#include "speech/sonel/engine/dsp/core/test_log_capture.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
 
 namespace speech {
 namespace sonel {
@@ -102,7 +102,7 @@ TEST(NoiseSynthesisTest, AnalysisGainIsTheWindowedRmsAndOutOfRangeFramesAreFlat)
                            reflection.data()));
 
   // Silence: zero energy gives gain 0 and the flat model, without failing.
-  SonelLogCapture log;
+  testing_util::ScopedSonelLog log;
   std::vector<double> silence(2000, 0.0), polynomial(kOrder + 1, -1);
   EXPECT_TRUE(AnalyseNoise(silence.data(), &centres[1], 2000, 201, kOrder, 1, polynomial.data(),
                            gains.data(), reflection.data()));
@@ -119,7 +119,7 @@ TEST(NoiseSynthesisTest, BadRequestsGiveZeros) {
   EXPECT_FALSE(SynthesiseNoise(0, {}, nullptr, {}, kRate, kOrder, 0, &out));
   EXPECT_TRUE(out.empty());
   // Centres that go backwards cannot be filtered.
-  SonelLogCapture log;
+  testing_util::ScopedSonelLog log;
   const std::vector<int> backwards = {0, 900, 400};
   EXPECT_FALSE(SynthesiseNoise(401, backwards, t.reflection.data(), t.gains, kRate, kOrder, 3,
                                &out));

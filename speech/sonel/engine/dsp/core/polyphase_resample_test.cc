@@ -5,7 +5,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "speech/sonel/engine/dsp/core/test_log_capture.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
 
 namespace speech {
 namespace sonel {
@@ -81,7 +81,7 @@ TEST(PolyphaseResampleTest, RefusedRatePairs) {
        "condition failed: up_sample_factor_ (2147483647) <= kMaxUpSampleFactor (8192)."},
   };
   for (const Case& c : cases) {
-    SonelLogCapture log;
+    testing_util::ScopedSonelLog log;
     PolyphaseResample resampler(false);
     EXPECT_FALSE(resampler.SetSamplingRates(c.in, c.out)) << c.in << " " << c.out;
     EXPECT_THAT(log.Text(), HasSubstr(c.message));
@@ -152,7 +152,7 @@ TEST(PolyphaseResampleTest, FloatingVariantScalesBackAndKeepsSilence) {
   for (int i = 1000; i < 4000; ++i) {
     ASSERT_NEAR(out[i], 0.5 * std::sin(2 * M_PI * 300 * i / 20000.0), 2e-3) << i;
   }
-  SonelLogCapture log;
+  testing_util::ScopedSonelLog log;
   std::vector<double> broken = in;
   broken[10] = NAN;
   EXPECT_FALSE(up.ProcessWaveFloatingArithmetic(broken, &out));

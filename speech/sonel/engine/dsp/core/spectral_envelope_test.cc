@@ -5,7 +5,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "speech/sonel/engine/dsp/core/test_log_capture.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
 
 namespace speech {
 namespace sonel {
@@ -32,7 +32,7 @@ TEST(SpectralEnvelopeTest, FftSizeFollowsTheStretchLength) {
     size_t envelope_size;  // 0: fails
   } cases[] = {{300, 512}, {600, 1024}, {1100, 0}};
   for (const Case& c : cases) {
-    SonelLogCapture log;
+    testing_util::ScopedSonelLog log;
     float power = -1;
     std::vector<float> envelope;
     const bool ok = ComputeSeevocSpectralEnvelope(wave, 100, 100 + c.length - 1, 80, 16000,
@@ -84,24 +84,27 @@ TEST(SpectralEnvelopeTest, BadStretchesAndPeakCounts) {
       // harmonic of the true pitch.
       {200, 599, 40, "found too many quasi-harmonics (expected 20, found"},
   };
+  // The harmonic search reports how it ended at debug level.
+  Logger::SetLevel(LOG_LEVEL_DEBUG);
   for (const Case& c : cases) {
-    SonelLogCapture log;
+    testing_util::ScopedSonelLog log;
     EXPECT_FALSE(ComputeSeevocSpectralEnvelope(wave, c.first, c.last, c.period, 16000, &power,
                                                &envelope))
         << c.message;
     EXPECT_THAT(log.Text(), HasSubstr(c.message));
   }
   // Silence: nothing can be chosen, the search stops and the estimate fails.
-  SonelLogCapture log;
+  testing_util::ScopedSonelLog log;
   const std::vector<float> silence(1000, 0.0f);
   EXPECT_FALSE(ComputeSeevocSpectralEnvelope(silence, 0, 399, 80, 16000, &power, &envelope));
   EXPECT_THAT(log.Text(), HasSubstr("found too few quasi-harmonics (expected 40, found 0)"));
   // A period longer than the FFT (f0 below the bin width) ends the search.
   EXPECT_FALSE(ComputeSeevocSpectralEnvelope(wave, 200, 599, 5000, 16000, &power, &envelope));
+  Logger::SetLevel(LOG_LEVEL_INFO);
 }
 
 TEST(SpectralEnvelopeTest, PiecewiseLinearRegressionChecks) {
-  SonelLogCapture log;
+  testing_util::ScopedSonelLog log;
   std::vector<float> values;
   EXPECT_FALSE(PiecewiseLinearRegressionEstimationSecure({1, 2}, {1}, {0, 1}, &values));
   EXPECT_THAT(log.Text(), HasSubstr("condition failed: data_x.size() (2) == data_y.size() (1)."));
