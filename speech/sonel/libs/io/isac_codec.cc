@@ -4,10 +4,14 @@
 #include <cstring>
 
 #include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/engine/common/core/stored_io.h"
 
 namespace speech {
 namespace sonel {
 namespace {
+
+using stored_io::ReadValue;
+using stored_io::WriteValue;
 
 constexpr int kSampleRate = 16000;
 // Reading everything: the last frame index of a stretch this long is never
@@ -23,16 +27,6 @@ int RoundUpToFrames(int num_samples) {
   const int frames = (std::max(num_samples, 0) + IsacCodec::kFrameSamples - 1) /
                      IsacCodec::kFrameSamples;
   return frames * IsacCodec::kFrameSamples;
-}
-
-template <typename T>
-bool WriteValue(tts::FileResource* file, T value) {
-  return file->write(&value, sizeof(T), 1) == 1;
-}
-
-template <typename T>
-bool ReadValue(tts::FileResource* file, T* value) {
-  return file->read(value, sizeof(T), 1) == 1;
 }
 
 }  // namespace

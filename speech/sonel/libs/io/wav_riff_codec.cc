@@ -4,24 +4,17 @@
 #include <cstring>
 
 #include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/engine/common/core/stored_io.h"
 
 namespace speech {
 namespace sonel {
 namespace {
 
+using stored_io::ReadValue;
+using stored_io::WriteValue;
+
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatMulaw = 7;
-constexpr int kHeaderBytes = 44;
-
-template <typename T>
-bool WriteValue(tts::FileResource* file, T value) {
-  return file->write(&value, sizeof(T), 1) == 1;
-}
-
-template <typename T>
-bool ReadValue(tts::FileResource* file, T* value) {
-  return file->read(value, sizeof(T), 1) == 1;
-}
 
 int64_t Remaining(tts::FileResource* file) { return file->length() - file->Tell(); }
 

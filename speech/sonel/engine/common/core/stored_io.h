@@ -34,6 +34,12 @@ bool ReadValue(FileResource* resource, T* value) {
   return resource->SafeRead(value, 1, false) == 1;
 }
 
+// Writes one value as it is in memory (no byte swapping).
+template <typename T>
+bool WriteValue(FileResource* resource, T value) {
+  return resource->write(&value, sizeof(T), 1) == 1;
+}
+
 // Writes `count` items; true when every item was written (also for 0).
 template <typename T>
 bool WriteItems(FileResource* resource, const T* items, uint64_t count) {
