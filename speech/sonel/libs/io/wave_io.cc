@@ -13,63 +13,44 @@ WaveIO::Side WaveIO::SideOf() const {
   return Side::kUnknown;
 }
 
-bool WaveIO::Initialize(WaveCodingType coding_type) {
-  coding_type_ = coding_type;
+template <typename Body>
+bool WaveIO::WithCodec(const char* method, Body body) {
   switch (SideOf()) {
     case Side::kRiff:
-      return initialized_ = riff_.codec().Initialize(coding_type);
+      return body(riff_);
     case Side::kIsac:
-      return initialized_ = isac_.codec().Initialize(coding_type);
+      return body(isac_);
     case Side::kUnknown:
       break;
   }
-  SONEL_ERROR("WaveIO:WaveIO: unknown coding type %d", coding_type);
-  return initialized_ = false;
+  SONEL_ERROR("WaveIO:%s: unknown coding type %d", method, coding_type_);
+  return false;
+}
+
+bool WaveIO::Initialize(WaveCodingType coding_type) {
+  coding_type_ = coding_type;
+  return initialized_ = WithCodec(
+             "WaveIO", [&](auto& api) { return api.codec().Initialize(coding_type); });
 }
 
 bool WaveIO::WriteHeader(int sample_rate, int num_samples, FileResource* file) {
-  switch (SideOf()) {
-    case Side::kRiff:
-      riff_.set_sample_rate(sample_rate);
-      riff_.set_num_samples(num_samples);
-      return riff_.codec().WriteHeader(sample_rate, num_samples, file);
-    case Side::kIsac:
-      isac_.set_sample_rate(sample_rate);
-      isac_.set_num_samples(num_samples);
-      return isac_.codec().WriteHeader(sample_rate, num_samples, file);
-    case Side::kUnknown:
-      break;
-  }
-  SONEL_ERROR("WaveIO:WriteHeader: unknown coding type %d", coding_type_);
-  return false;
+  return WithCodec("WriteHeader", [&](auto& api) {
+    api.set_sample_rate(sample_rate);
+    api.set_num_samples(num_samples);
+    return api.codec().WriteHeader(sample_rate, num_samples, file);
+  });
 }
 
 bool WaveIO::WriteAudioData(const std::vector<short>& samples, FileResource* file) {
-  switch (SideOf()) {
-    case Side::kRiff:
-      return riff_.codec().WriteAudioData(samples, file);
-    case Side::kIsac:
-      return isac_.codec().WriteAudioData(samples, file);
-    case Side::kUnknown:
-      break;
-  }
-  SONEL_ERROR("WaveIO:WriteAudioData: unknown coding type %d", coding_type_);
-  return false;
+  return WithCodec("WriteAudioData",
+                   [&](auto& api) { return api.codec().WriteAudioData(samples, file); });
 }
 
 bool WaveIO::UpdateHeaderWaveLength(FileResource* file, int num_samples) {
-  switch (SideOf()) {
-    case Side::kRiff:
-      riff_.set_num_samples(num_samples);
-      return riff_.codec().UpdateHeaderWaveLength(file, static_cast<unsigned>(num_samples));
-    case Side::kIsac:
-      isac_.set_num_samples(num_samples);
-      return isac_.codec().UpdateHeaderWaveLength(file, num_samples);
-    case Side::kUnknown:
-      break;
-  }
-  SONEL_ERROR("WaveIO:UpdateHeaderWaveLength: unknown coding type %d", coding_type_);
-  return false;
+  return WithCodec("UpdateHeaderWaveLength", [&](auto& api) {
+    api.set_num_samples(num_samples);
+    return api.codec().UpdateHeaderWaveLength(file, num_samples);
+  });
 }
 
 bool WaveIO::Save(const std::vector<short>& samples, int sample_rate, FileResource* file) {
@@ -79,22 +60,12 @@ bool WaveIO::Save(const std::vector<short>& samples, int sample_rate, FileResour
 
 bool WaveIO::ReadHeader(FileResource* file, int* num_samples, int* sample_rate) {
   int samples = 0, rate = 0;
-  bool ok = false;
-  switch (SideOf()) {
-    case Side::kRiff:
-      ok = riff_.codec().ReadHeader(file, &samples, &rate);
-      riff_.set_num_samples(samples);
-      riff_.set_sample_rate(rate);
-      break;
-    case Side::kIsac:
-      ok = isac_.codec().ReadHeader(file, &samples, &rate);
-      isac_.set_num_samples(samples);
-      isac_.set_sample_rate(rate);
-      break;
-    case Side::kUnknown:
-      SONEL_ERROR("WaveIO:ReadHeader: unknown coding type %d", coding_type_);
-      return false;
-  }
+  const bool ok = WithCodec("ReadHeader", [&](auto& api) {
+    const bool read = api.codec().ReadHeader(file, &samples, &rate);
+    api.set_num_samples(samples);
+    api.set_sample_rate(rate);
+    return read;
+  });
   if (!ok) return false;
   *num_samples = samples;
   *sample_rate = rate;
@@ -103,29 +74,14 @@ bool WaveIO::ReadHeader(FileResource* file, int* num_samples, int* sample_rate) 
 
 bool WaveIO::ReadAudioData(int first_sample, int num_samples, std::vector<short>* samples,
                            FileResource* file) {
-  switch (SideOf()) {
-    case Side::kRiff:
-      return riff_.ReadAudioData(first_sample, num_samples, samples, file);
-    case Side::kIsac:
-      return isac_.ReadAudioData(first_sample, num_samples, samples, file);
-    case Side::kUnknown:
-      break;
-  }
-  SONEL_ERROR("WaveIO:ReadAudioData: unknown coding type %d", coding_type_);
-  return false;
+  return WithCodec("ReadAudioData", [&](auto& api) {
+    return api.ReadAudioData(first_sample, num_samples, samples, file);
+  });
 }
 
 bool WaveIO::ReadAudioContainer(int size, std::vector<short>* samples, FileResource* file) {
-  switch (SideOf()) {
-    case Side::kRiff:
-      return riff_.ReadAudioContainer(size, samples, file);
-    case Side::kIsac:
-      return isac_.ReadAudioContainer(size, samples, file);
-    case Side::kUnknown:
-      break;
-  }
-  SONEL_ERROR("WaveIO:ReadAudioData: unknown coding type %d", coding_type_);
-  return false;
+  return WithCodec("ReadAudioData",
+                   [&](auto& api) { return api.ReadAudioContainer(size, samples, file); });
 }
 
 bool WaveIO::Load(FileResource* file, std::vector<short>* samples, int* sample_rate) {

@@ -47,6 +47,10 @@ class WaveIO {
  private:
   enum class Side { kRiff, kIsac, kUnknown };
   Side SideOf() const;
+  // body(codec) for the codec of the coding type; for an unknown type false,
+  // after the line "WaveIO:<method>: unknown coding type <type>".
+  template <typename Body>
+  bool WithCodec(const char* method, Body body);
 
   CodecApi<WavRiffCodec> riff_;
   CodecApi<IsacCodec> isac_;
