@@ -22,10 +22,6 @@ locale_t CLocale() {
   return c_locale;
 }
 
-double StrtodC(const char* str, char** endptr) {
-  return strtod_l(str, endptr, CLocale());
-}
-
 // The validated integer parser behind safe_strto*_base. Digits accumulate
 // through std::from_chars into the magnitude; its stop position gives the
 // value read before a bad digit.
@@ -159,6 +155,10 @@ bool HasZeroByte(const char* data, size_t size) {
 }
 
 }  // namespace
+
+double StrtodC(const char* str, char** endptr) {
+  return strtod_l(str, endptr, CLocale());
+}
 
 bool safe_strto32_base(StringPiece text, int32_t* value, int base) {
   return ParseInteger(text, value, base);

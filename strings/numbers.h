@@ -49,6 +49,10 @@ bool safe_strtosize_t_base(StringPiece text, size_t* value, int base);
 // nothing else follows. Leading white space is accepted. A value beyond the
 // range of the type reads as an infinity (true), as strtod reads it. The
 // std::string and StringPiece forms fail on a text holding a zero byte.
+// strtod in the "C" locale, whatever the process's locale: the number at
+// the front of `str`, with *endptr set past it as strtod sets it.
+double StrtodC(const char* str, char** endptr);
+
 bool safe_strtod(const char* str, double* value);
 bool safe_strtod(const std::string& str, double* value);
 bool safe_strtod(StringPiece str, double* value);

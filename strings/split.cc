@@ -1,7 +1,6 @@
 #include "strings/split.h"
 
 #include <errno.h>
-#include <locale.h>
 #include <stdlib.h>
 
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "speech/portable/compat/logging.h"
 #include "strings/ascii_ctype.h"
+#include "strings/numbers.h"
 #include "strings/strutil.h"
 
 namespace strings {
@@ -189,11 +189,6 @@ bool SplitOneIntegerToken(const char** source, const char* delim, T* value,
                              [base, strto](const char* s, char** end) {
                                return NarrowAsStrto<T>(s, strto(s, end, base));
                              });
-}
-
-double StrtodC(const char* s, char** end) {
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  return strtod_l(s, end, c_locale);
 }
 
 // Where ClipString cuts a text longer than `max_len`: at white space within
