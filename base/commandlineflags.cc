@@ -200,21 +200,7 @@ class FlagValue {
   // Parses `value` into this value; false (and unchanged) when it does not
   // parse.
   bool ParseFrom(const char* value) {
-    if (type_ == FV_BOOL) {
-      static const char* const kTrue[] = {"1", "t", "true", "y", "yes"};
-      static const char* const kFalse[] = {"0", "f", "false", "n", "no"};
-      for (size_t i = 0; i < sizeof(kTrue) / sizeof(*kTrue); ++i) {
-        if (strcasecmp(value, kTrue[i]) == 0) {
-          As<bool>() = true;
-          return true;
-        }
-        if (strcasecmp(value, kFalse[i]) == 0) {
-          As<bool>() = false;
-          return true;
-        }
-      }
-      return false;
-    }
+    if (type_ == FV_BOOL) return safe_strtob(value, &As<bool>());
     if (type_ == FV_STRING) {
       As<std::string>() = value;
       return true;
