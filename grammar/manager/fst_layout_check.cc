@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "speech/portable/compat/logging.h"
+#include "strings/stringpiece.h"
 
 namespace speech {
 namespace tts {
@@ -242,11 +243,6 @@ class HeaderWalk {
 // every stored state and arc takes at least one byte.
 bool CountFits(int64_t count, int64_t remaining) { return count >= -1 && count <= remaining; }
 
-bool EndsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 bool LayoutFits(std::istream* stream, int64_t end, int depth);
 
 // The wrapped FST of an add-on FST, after its header: the add-on number,
@@ -296,7 +292,7 @@ bool LayoutFits(std::istream* stream, int64_t end, int depth) {
     // Its wrapped FST and its edits (a vector FST and maps of state ids and
     // weights, read by counts) are read unchecked; no grammar is stored so.
     problem = "an edit FST, whose wrapped FST and edits cannot be checked";
-  } else if (EndsWith(fst_type, "lookahead")) {
+  } else if (StringPiece(fst_type).ends_with("lookahead")) {
     problem = CheckAddOn(&walk, stream, end, depth);
   } else if (const OpenFstCompactType* compact =
                  arc_type == "standard" ? FindOpenFstCompactType(fst_type) : nullptr) {
