@@ -1,6 +1,8 @@
 #include "grammar/manager/fst_layout_check.h"
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -340,6 +342,22 @@ bool FstPropertiesHold(const nlp_fst::Fst<nlp_fst::StdArc>& fst) {
     return false;
   }
   return true;
+}
+
+nlp_fst::Fst<nlp_fst::StdArc>* ReadCheckedFst(std::istream* stream, int64_t end,
+                                              const nlp_fst::FstReadOptions& options) {
+  std::unique_ptr<nlp_fst::Fst<nlp_fst::StdArc>> fst;
+  // The header check refuses the counts OpenFst would trust; an allocation
+  // that fails all the same is a failed read like any other.
+  try {
+    if (FstLayoutFits(stream, end)) fst.reset(nlp_fst::Fst<nlp_fst::StdArc>::Read(*stream, options));
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "Reading the FST failed: " << e.what();
+  }
+  if (fst == nullptr || fst->Properties(nlp_fst::kError, false) || !FstPropertiesHold(*fst)) {
+    return nullptr;
+  }
+  return fst.release();
 }
 
 }  // namespace tts
