@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "strings/stringpiece.h"
+
 namespace nlp_grm_language {
 namespace {
 
@@ -131,16 +133,6 @@ bool AbstractGrmManager<Arc>::RewriteBytes(
   return PrintBytes(best, output);
 }
 
-namespace {
-
-bool IsLookAheadType(const std::string& type) {
-  static const std::string kSuffix = "lookahead";
-  return type.size() >= kSuffix.size() &&
-         type.compare(type.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
-}
-
-}  // namespace
-
 template <typename Arc>
 int AbstractGrmManager<Arc>::SortRuleInputLabels() {
   int sorted = 0;
@@ -149,7 +141,7 @@ int AbstractGrmManager<Arc>::SortRuleInputLabels() {
     // A look-ahead rule (sorted on output labels when it looks ahead on
     // them) keeps its type: a sorted vector copy would lose the look-ahead
     // data that the grammar algorithms expand at initialisation.
-    if (IsLookAheadType(entry.second->Type())) continue;
+    if (StringPiece(entry.second->Type()).ends_with("lookahead")) continue;
     auto* copy = new MutableTransducer(*entry.second);
     nlp_fst::ArcSort(copy, nlp_fst::ILabelCompare<Arc>());
     delete entry.second;

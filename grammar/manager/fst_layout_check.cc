@@ -1,10 +1,13 @@
 #include "grammar/manager/fst_layout_check.h"
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "speech/portable/compat/logging.h"
+#include "strings/stringpiece.h"
 
 namespace speech {
 namespace tts {
@@ -242,11 +245,6 @@ class HeaderWalk {
 // every stored state and arc takes at least one byte.
 bool CountFits(int64_t count, int64_t remaining) { return count >= -1 && count <= remaining; }
 
-bool EndsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 bool LayoutFits(std::istream* stream, int64_t end, int depth);
 
 // The wrapped FST of an add-on FST, after its header: the add-on number,
@@ -296,7 +294,7 @@ bool LayoutFits(std::istream* stream, int64_t end, int depth) {
     // Its wrapped FST and its edits (a vector FST and maps of state ids and
     // weights, read by counts) are read unchecked; no grammar is stored so.
     problem = "an edit FST, whose wrapped FST and edits cannot be checked";
-  } else if (EndsWith(fst_type, "lookahead")) {
+  } else if (StringPiece(fst_type).ends_with("lookahead")) {
     problem = CheckAddOn(&walk, stream, end, depth);
   } else if (const OpenFstCompactType* compact =
                  arc_type == "standard" ? FindOpenFstCompactType(fst_type) : nullptr) {
@@ -344,6 +342,22 @@ bool FstPropertiesHold(const nlp_fst::Fst<nlp_fst::StdArc>& fst) {
     return false;
   }
   return true;
+}
+
+nlp_fst::Fst<nlp_fst::StdArc>* ReadCheckedFst(std::istream* stream, int64_t end,
+                                              const nlp_fst::FstReadOptions& options) {
+  std::unique_ptr<nlp_fst::Fst<nlp_fst::StdArc>> fst;
+  // The header check refuses the counts OpenFst would trust; an allocation
+  // that fails all the same is a failed read like any other.
+  try {
+    if (FstLayoutFits(stream, end)) fst.reset(nlp_fst::Fst<nlp_fst::StdArc>::Read(*stream, options));
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "Reading the FST failed: " << e.what();
+  }
+  if (fst == nullptr || fst->Properties(nlp_fst::kError, false) || !FstPropertiesHold(*fst)) {
+    return nullptr;
+  }
+  return fst.release();
 }
 
 }  // namespace tts

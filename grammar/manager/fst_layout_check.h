@@ -38,6 +38,15 @@ bool FstLayoutFits(std::istream* stream, int64_t end);
 // otherwise.
 bool FstPropertiesHold(const nlp_fst::Fst<nlp_fst::StdArc>& fst);
 
+// The FST at the stream's position (ending before byte `end`) read by
+// OpenFst with `options`, owned by the caller, once FstLayoutFits passes.
+// Null when the layout check or the read fails (an allocation that fails
+// all the same logs "Reading the FST failed: <what>" at ERROR), or when the
+// FST carries the error property or FstPropertiesHold refuses it; the
+// caller reports the failed read.
+nlp_fst::Fst<nlp_fst::StdArc>* ReadCheckedFst(std::istream* stream, int64_t end,
+                                              const nlp_fst::FstReadOptions& options);
+
 }  // namespace tts
 }  // namespace speech
 

@@ -1,6 +1,5 @@
 #include "grammar/manager/sttable_far_stream_reader.h"
 
-#include <exception>
 #include <utility>
 
 #include "grammar/manager/fst_layout_check.h"
@@ -104,18 +103,8 @@ void STTableFarStreamReader<Arc>::ReadEntry() {
     ok = static_cast<bool>(stream_->read(&key_[0], key_size));
   }
   if (ok) {
-    // The header check refuses the counts OpenFst would trust; an
-    // allocation that fails all the same fails the entry like any other
-    // read error.
-    try {
-      if (FstLayoutFits(stream_, index_start_)) {
-        fst_.reset(Fst::Read(*stream_, nlp_fst::FstReadOptions()));
-      }
-    } catch (const std::exception& e) {
-      LOG(ERROR) << "Reading the FST failed: " << e.what();
-    }
-    ok = fst_ != nullptr && !fst_->Properties(nlp_fst::kError, false) &&
-         FstPropertiesHold(*fst_);
+    fst_.reset(ReadCheckedFst(stream_, index_start_, nlp_fst::FstReadOptions()));
+    ok = fst_ != nullptr;
   }
   if (!ok) {
     LOG(ERROR) << "Error reading entry for key \"" << key_ << "\"!";
