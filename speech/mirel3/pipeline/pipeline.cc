@@ -124,9 +124,7 @@ Res Pipeline::AddThread(const std::string& name) {
 
 Res Pipeline::ConnectOutput(const std::string& name, std::shared_ptr<OutputStream> output) {
   VLOG(1) << "Connecting output to stream " << name;
-  Res res = GetInputStream(name, nullptr);
-  if (!res.ok()) return res;
-  res = AddThread(name);
+  Res res = AddThread(name);
   if (!res.ok()) return res;
   threads_[name]->AddOutput(output);
   output_streams_[output->name()] = output;

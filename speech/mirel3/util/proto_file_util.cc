@@ -133,19 +133,13 @@ Res CheckRequiredFieldsAreSet(const Message& message,
       CHECK(field_desc != NULL) << " No field " << name << " found";
       CHECK_EQ(field_desc->cpp_type(), FieldDescriptor::CPPTYPE_MESSAGE)
           << " Field " << name << " is not a sub message";
-      const Reflection* reflection = message.GetReflection();
-      if (field_desc->is_repeated()) {
-        // No single sub-message to look into.
-        res = Res(INITIALIZATION_ERROR,
-                  "Repeated field " + name + " canot be required");
-      } else if (!reflection->HasField(message, field_desc)) {
-        res = Res(INITIALIZATION_ERROR,
-                  "Required field " + name + " is not set");
-      } else {
+      // A repeated field has no single sub-message to look into.
+      res = CheckMessageField(message, name);
+      if (res.ok()) {
         std::string rest = names[1];
         for (size_t i = 2; i < names.size(); ++i) rest += "." + names[i];
         res = CheckRequiredFieldsAreSet(
-            reflection->GetMessage(message, field_desc),
+            message.GetReflection()->GetMessage(message, field_desc),
             std::vector<std::string>{rest});
       }
     }

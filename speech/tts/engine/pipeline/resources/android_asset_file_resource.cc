@@ -50,21 +50,8 @@ bool AndroidAssetFileResource::Get(const std::string& path, Mode mode,
 }
 
 bool AndroidAssetFileResource::Seek(SeekWhence whence, int64_t offset) {
-  if (asset_ == nullptr) return false;
-  int stdio_whence;
-  switch (whence) {
-    case FROM_START:
-      stdio_whence = SEEK_SET;
-      break;
-    case FROM_CURRENT:
-      stdio_whence = SEEK_CUR;
-      break;
-    case FROM_END:
-      stdio_whence = SEEK_END;
-      break;
-    default:
-      return false;
-  }
+  const int stdio_whence = internal::StdioWhence(whence);
+  if (asset_ == nullptr || stdio_whence < 0) return false;
   return AAsset_seek(asset_, static_cast<off_t>(offset), stdio_whence) != -1;
 }
 

@@ -38,8 +38,7 @@ FileResource* DataSource::Create(const std::string& search_path,
     return nullptr;
   }
   FileResource* resource = MakeResource(android_assets_manager_, params.type());
-  const std::string* parts[] = {&search_path, &params.path()};
-  const std::string full_path = file::internal::JoinPathImpl(parts, 2);
+  const std::string full_path = file::JoinPath(search_path, params.path());
   if (resource == nullptr) {
     LOG(ERROR) << "Failed to open data source from \"" << full_path
                << "\" of type \"" << static_cast<int>(params.type()) << "\"";

@@ -8,7 +8,7 @@
 //   none           FILE    SimpleFileResource
 //   none           MEMORY  MmapFileResource
 //
-// The path is joined to the search path with file::internal::JoinPathImpl
+// The path is joined to the search path with file::JoinPath
 // and is not confined to it: paths come from the pipeline definition, which
 // is the application's own configuration, and may reach shared data beside
 // the search path ("../common/x"). In asset mode the asset manager only

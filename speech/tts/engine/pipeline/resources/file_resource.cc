@@ -28,6 +28,18 @@ void SwapItemBytes(void* data, int64_t item_size, int64_t count) {
   }
 }
 
+int StdioWhence(FileResource::SeekWhence whence) {
+  switch (whence) {
+    case FileResource::FROM_START:
+      return SEEK_SET;
+    case FileResource::FROM_CURRENT:
+      return SEEK_CUR;
+    case FileResource::FROM_END:
+      return SEEK_END;
+  }
+  return -1;
+}
+
 }  // namespace internal
 
 int64_t FileResource::write(const void* data, int64_t size, int64_t count) {

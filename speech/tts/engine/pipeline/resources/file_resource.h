@@ -148,6 +148,10 @@ namespace internal {
 // Reverses the bytes of each of `count` items of `item_size` bytes.
 void SwapItemBytes(void* data, int64_t item_size, int64_t count);
 
+// The C library's whence (SEEK_SET, SEEK_CUR, SEEK_END) for `whence`; -1 for
+// an unknown one.
+int StdioWhence(FileResource::SeekWhence whence);
+
 }  // namespace internal
 
 template <typename T>

@@ -6,22 +6,6 @@
 
 namespace speech {
 namespace tts {
-namespace {
-
-// The C library's whence for ours; -1 for an unknown one.
-int StdioWhence(FileResource::SeekWhence whence) {
-  switch (whence) {
-    case FileResource::FROM_START:
-      return SEEK_SET;
-    case FileResource::FROM_CURRENT:
-      return SEEK_CUR;
-    case FileResource::FROM_END:
-      return SEEK_END;
-  }
-  return -1;
-}
-
-}  // namespace
 
 SimpleFileResource::~SimpleFileResource() {
   if (file_ != nullptr) fclose(file_);
@@ -67,7 +51,7 @@ bool SimpleFileResource::Get(const std::string& path, Mode mode,
 }
 
 bool SimpleFileResource::Seek(SeekWhence whence, int64_t offset) {
-  const int stdio_whence = StdioWhence(whence);
+  const int stdio_whence = internal::StdioWhence(whence);
   if (file_ == nullptr || stdio_whence < 0) return false;
   return fseeko(file_, static_cast<off_t>(offset), stdio_whence) == 0;
 }
