@@ -83,6 +83,15 @@ LiveHandles& Handles() {
   return *handles;
 }
 
+// The open controller behind `handle`, or null after an ERROR line.
+JniTtsController* LiveController(jlong handle) {
+  if (handle == 0 || !Handles().HasController(handle)) {
+    LOG(ERROR) << "Invalid controller handle";
+    return nullptr;
+  }
+  return LiveHandles::ToController(handle);
+}
+
 jlong ToHandle(const void* pointer) {
   return static_cast<jlong>(reinterpret_cast<intptr_t>(pointer));
 }
@@ -187,10 +196,8 @@ JNIEXPORT jlong JNICALL Java_com_norvik_speech_tts_engine_AbstractTtsController_
 JNIEXPORT jboolean JNICALL Java_com_norvik_speech_tts_engine_AbstractTtsController_jniInit(
     JNIEnv* env, jobject /*thiz*/, jlong controller, jstring pipeline, jstring search_path) {
   if (!speech::tts::RecordEnvironment(env)) return JNI_FALSE;
-  if (controller == 0 || !Handles().HasController(controller)) {
-    LOG(ERROR) << "Invalid controller handle";
-    return JNI_FALSE;
-  }
+  JniTtsController* owner = speech::tts::LiveController(controller);
+  if (owner == nullptr) return JNI_FALSE;
   std::string definition_text;
   if (!speech::tts::StringChars(env, pipeline, &definition_text)) {
     LOG(ERROR) << "Invalid pipeline definition string";
@@ -207,7 +214,7 @@ JNIEXPORT jboolean JNICALL Java_com_norvik_speech_tts_engine_AbstractTtsControll
     LOG(ERROR) << "Failed parsing proto - not binary or text!";
     return JNI_FALSE;
   }
-  if (!LiveHandles::ToController(controller)->Init(definition, path)) {
+  if (!owner->Init(definition, path)) {
     LOG(ERROR) << "Failed to initialize controller!";
     return JNI_FALSE;
   }
@@ -219,10 +226,8 @@ Java_com_norvik_speech_tts_engine_AbstractTtsController_jniSyncSetupBuffered(
     JNIEnv* env, jobject /*thiz*/, jlong controller, jbyteArray sentence_bytes,
     jbyteArray options_bytes) {
   if (!speech::tts::RecordEnvironment(env)) return 0;
-  if (controller == 0 || !Handles().HasController(controller)) {
-    LOG(ERROR) << "Invalid controller handle";
-    return 0;
-  }
+  JniTtsController* owner = speech::tts::LiveController(controller);
+  if (owner == nullptr) return 0;
   std::string bytes;
   Sentence sentence;
   if (!speech::tts::ArrayBytes(env, sentence_bytes, &bytes) || !sentence.ParseFromString(bytes)) {
@@ -235,7 +240,6 @@ Java_com_norvik_speech_tts_engine_AbstractTtsController_jniSyncSetupBuffered(
     LOG(ERROR) << "Invalid session params";
     return 0;
   }
-  JniTtsController* owner = LiveHandles::ToController(controller);
   TtsController::State* state = owner->SyncSetupBuffered(sentence, options);
   if (state == nullptr) {
     LOG(ERROR) << "Failed to initialize synthesis";
@@ -249,17 +253,14 @@ JNIEXPORT jbyteArray JNICALL
 Java_com_norvik_speech_tts_engine_AbstractTtsController_jniSyncReadBuffered(
     JNIEnv* env, jobject /*thiz*/, jlong controller, jlong state) {
   if (!speech::tts::RecordEnvironment(env)) return nullptr;
-  if (controller == 0 || !Handles().HasController(controller)) {
-    LOG(ERROR) << "Invalid controller handle";
-    return nullptr;
-  }
+  JniTtsController* owner = speech::tts::LiveController(controller);
+  if (owner == nullptr) return nullptr;
   if (state == 0 || !Handles().HasState(state, controller)) {
     LOG(ERROR) << "Invalid state handle";
     return nullptr;
   }
   TtsControllerEvent event;
-  const ReadStatus status = LiveHandles::ToController(controller)->SyncReadBuffered(
-      LiveHandles::ToState(state), &event);
+  const ReadStatus status = owner->SyncReadBuffered(LiveHandles::ToState(state), &event);
   if (status == speech::tts::READ_STATUS_ERROR) return nullptr;
   // An event missing a required field (from a faulty stage) cannot be
   // serialized: the protobuf library would end the process over it.
@@ -302,11 +303,8 @@ Java_com_norvik_speech_tts_engine_AbstractTtsController_jniSyncFinalizeBuffered(
 
 JNIEXPORT void JNICALL Java_com_norvik_speech_tts_engine_AbstractTtsController_jniDelete(
     JNIEnv* /*env*/, jobject /*thiz*/, jlong controller) {
-  if (controller == 0 || !Handles().HasController(controller)) {
-    LOG(ERROR) << "Invalid controller handle";
-    return;
-  }
-  JniTtsController* owner = LiveHandles::ToController(controller);
+  JniTtsController* owner = speech::tts::LiveController(controller);
+  if (owner == nullptr) return;
   const std::vector<TtsController::State*> open = Handles().RemoveController(owner);
   if (!open.empty()) {
     // They read the controller's resources: they cannot outlive it.

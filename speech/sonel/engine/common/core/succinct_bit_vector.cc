@@ -122,53 +122,40 @@ uint32_t SuccinctBitVector::SelectInWord(uint32_t word, uint32_t remaining,
   return BitVector::npos;
 }
 
-uint32_t SuccinctBitVector::select_1(uint32_t k) const {
+template <bool kZeros>
+uint32_t SuccinctBitVector::Select(uint32_t k) const {
   if (k == 0) return 0;
   if (super_count_ == 0 || word_rank_count_ == 0) return BitVector::npos;
-  const uint32_t s = FirstAtLeast(super_count_, k, [this](uint32_t i) { return super_[i]; });
+  // Counts of the selected kind of bit: before superblock i, and before
+  // word w counted from the start of superblock t; a word with those bits
+  // turned into ones.
+  auto before_super = [this](uint32_t i) { return kZeros ? 256 * i - super_[i] : super_[i]; };
+  auto selected = [this](uint32_t w) { return kZeros ? ~bits_.words_[w] : bits_.words_[w]; };
+  const uint32_t s = FirstAtLeast(super_count_, k, before_super);
   const uint32_t t = s == 0 ? 0 : s - 1;
-  if (super_[t] >= k) return BitVector::npos;
-  const uint32_t in_super = k - super_[t];
+  if (before_super(t) >= k) return BitVector::npos;
+  const uint32_t in_super = k - before_super(t);
+  auto before_word = [this, t](uint32_t w) {
+    return kZeros ? 32 * (w - 8 * t) - word_rank_[w] : word_rank_[w];
+  };
   uint32_t w = 8 * t;
   if (w >= word_rank_count_) return BitVector::npos;
-  while (w + 1 < 8 * t + 8 && w + 1 < word_rank_count_ && word_rank_[w + 1] < in_super) ++w;
-  const uint32_t before = word_rank_[w];
+  while (w + 1 < 8 * t + 8 && w + 1 < word_rank_count_ && before_word(w + 1) < in_super) ++w;
+  const uint32_t before = before_word(w);
   if (before >= in_super || w >= bits_.word_count_) return BitVector::npos;
   uint32_t remaining = in_super - before;
-  const uint32_t ones = Ones(bits_.words_[w]);
-  if (ones < remaining) {
-    remaining -= ones;
+  const uint32_t count = Ones(selected(w));
+  if (count < remaining) {
+    remaining -= count;
     ++w;
     if (w >= bits_.word_count_) return BitVector::npos;
   }
-  return SelectInWord(bits_.words_[w], remaining, 32 * w);
+  return SelectInWord(selected(w), remaining, 32 * w);
 }
 
-uint32_t SuccinctBitVector::select_0(uint32_t k) const {
-  if (k == 0) return 0;
-  if (super_count_ == 0 || word_rank_count_ == 0) return BitVector::npos;
-  auto zeros_before_super = [this](uint32_t i) { return 256 * i - super_[i]; };
-  const uint32_t s = FirstAtLeast(super_count_, k, zeros_before_super);
-  const uint32_t t = s == 0 ? 0 : s - 1;
-  if (zeros_before_super(t) >= k) return BitVector::npos;
-  const uint32_t in_super = k - zeros_before_super(t);
-  auto zeros_before_word = [this, t](uint32_t w) { return 32 * (w - 8 * t) - word_rank_[w]; };
-  uint32_t w = 8 * t;
-  if (w >= word_rank_count_) return BitVector::npos;
-  while (w + 1 < 8 * t + 8 && w + 1 < word_rank_count_ && zeros_before_word(w + 1) < in_super) {
-    ++w;
-  }
-  const uint32_t before = zeros_before_word(w);
-  if (before >= in_super || w >= bits_.word_count_) return BitVector::npos;
-  uint32_t remaining = in_super - before;
-  const uint32_t zeros = 32 - Ones(bits_.words_[w]);
-  if (zeros < remaining) {
-    remaining -= zeros;
-    ++w;
-    if (w >= bits_.word_count_) return BitVector::npos;
-  }
-  return SelectInWord(~bits_.words_[w], remaining, 32 * w);
-}
+uint32_t SuccinctBitVector::select_1(uint32_t k) const { return Select<false>(k); }
+
+uint32_t SuccinctBitVector::select_0(uint32_t k) const { return Select<true>(k); }
 
 uint32_t SuccinctBitVector::rank_1(uint32_t i) const {
   if (i > bits_.size_ || i / 256 >= super_count_ || i / 32 >= word_rank_count_ ||

@@ -61,6 +61,9 @@ class SuccinctBitVector {
 
  private:
   void FreeLevels();
+  // select_0 (kZeros) or select_1.
+  template <bool kZeros>
+  uint32_t Select(uint32_t k) const;
   // Position of the `remaining`-th one bit of `word` (from 1), plus one,
   // counted from `first`; npos when the word has fewer.
   uint32_t SelectInWord(uint32_t word, uint32_t remaining, uint32_t first) const;
