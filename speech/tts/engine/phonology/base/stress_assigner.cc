@@ -163,10 +163,6 @@ bool DefaultStressAssigner::AddStress(const std::vector<std::string>& phonemes,
   int n = 0;
   int first_vowel = -1;
   SetupSyllableVowels(phonemes, &flags, &n, &first_vowel);
-  std::set<std::string> ambiguous;
-  for (const std::string& vowel : unstressed_vowels_) {
-    if (stressable_vowels_.count(vowel) > 0) ambiguous.insert(vowel);
-  }
   std::vector<std::string> without_boundaries;
   for (const std::string& phoneme : phonemes) {
     if (phoneme != ".") without_boundaries.push_back(phoneme);
@@ -238,10 +234,13 @@ bool DefaultStressAssigner::AddStress(const std::vector<std::string>& phonemes,
     std::string& phoneme = result[i];
     if (phoneme == ".") {
       ++syllable;
-    } else if (ambiguous.count(phoneme) > 0) {
-      ambiguous_positions.push_back(i);
     } else if (unstressed_vowels_.count(phoneme) > 0) {
-      phoneme += unstressed_mark_;
+      // A vowel both unstressed and stressable is settled after the others.
+      if (stressable_vowels_.count(phoneme) > 0) {
+        ambiguous_positions.push_back(i);
+      } else {
+        phoneme += unstressed_mark_;
+      }
     } else if (stressable_vowels_.count(phoneme) > 0) {
       if (primary == 0) {
         phoneme += (has_primary_level && !assigned) ? primary_mark_ : secondary_mark_;
