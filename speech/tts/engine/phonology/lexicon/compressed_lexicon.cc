@@ -1,11 +1,10 @@
 #include "speech/tts/engine/phonology/lexicon/compressed_lexicon.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <algorithm>
 
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/phonology/lexicon/lexicon_checksum.h"
+#include "strings/numbers.h"
 
 namespace speech {
 namespace tts {
@@ -138,11 +137,7 @@ CompressedLexicon::~CompressedLexicon() = default;
 bool CompressedLexicon::GetIntegerWordId(const std::string& word_id, unsigned int* code) const {
   if (!word_id.empty() && internal::IsNumericWordId(word_id)) {
     // Ids too long for a code are no code at all (not a wrapped one).
-    errno = 0;
-    const unsigned long long value = strtoull(word_id.c_str(), nullptr, 10);
-    if (errno != 0 || value > 0xFFFFFFFFull) return false;
-    *code = static_cast<unsigned int>(value);
-    return true;
+    return safe_strtou32_base(word_id, code, 10);
   }
   return fixed_to_pron_trie_.Lookup(word_id, code);
 }
