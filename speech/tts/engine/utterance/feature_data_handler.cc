@@ -1,26 +1,14 @@
 #include "speech/tts/engine/utterance/feature_data_handler.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "speech/portable/compat/logging.h"
+#include "strings/numbers.h"
 
 namespace speech {
 namespace tts {
 
 namespace {
-
-// Shortest text of a float: "%.*g" with 6 significant digits, or with 8
-// when the 6-digit text does not read back to the same value.
-std::string ShortFloatText(float value) {
-  char buffer[32];
-  snprintf(buffer, sizeof(buffer), "%.*g", 6, static_cast<double>(value));
-  if (strtof(buffer, nullptr) != value) {
-    snprintf(buffer, sizeof(buffer), "%.*g", 8, static_cast<double>(value));
-  }
-  return buffer;
-}
 
 int ValueCount(const FeatureData& data, int type) {
   switch (type) {
@@ -73,7 +61,7 @@ std::string FeatureDataHandler::GetVal(LinguisticFeatureValType type) {
       return data_->string_features(i);
     case FLOAT:
       last_float_ = data_->float_features(i);
-      return ShortFloatText(last_float_);
+      return SimpleFtoa(last_float_);
   }
   return "";
 }
