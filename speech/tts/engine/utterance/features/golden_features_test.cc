@@ -1,5 +1,6 @@
 // Feature data of one small utterance in phone and diphone units, against
 // golden files that list every value with the feature it belongs to.
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -141,8 +142,13 @@ std::string Render(const FeatureSet& feature_set,
 }
 
 std::string ReadGolden(const std::string& name) {
-  std::string path = __FILE__;
-  path = path.substr(0, path.rfind('/') + 1) + "testdata/" + name;
+  // ctest runs the binary in this directory; ENGINE_SOURCE_DIR, when set,
+  // makes the path independent of the working directory.
+  const char* source_dir = std::getenv("ENGINE_SOURCE_DIR");
+  std::string path =
+      std::string(source_dir != nullptr ? source_dir : ".") +
+      (source_dir != nullptr ? "/speech/tts/engine/utterance/features/" : "") +
+      "testdata/" + name;
   std::ifstream in(path);
   EXPECT_TRUE(in.good()) << path;
   std::stringstream text;
