@@ -44,3 +44,8 @@ if(ENGINE_BENCHMARKS)
   pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET fftw3)
   pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 endif()
+
+# Debian's language and voice data packages, unpacked by ./setup (never
+# installed). The build converts what it needs into ${CMAKE_BINARY_DIR}/data.
+set(ENGINE_DEBIAN_DATA /var/lib/ttsengine/debian-data CACHE PATH
+    "Directory where ./setup unpacked Debian's language and voice data packages")
