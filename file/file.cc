@@ -1,9 +1,15 @@
 #include "file/file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "file/path.h"
 #include "speech/portable/compat/logging.h"
@@ -63,6 +69,42 @@ bool SetContents(const std::string& filename, const std::string& data,
 void WriteStringToFileOrDie(const std::string& data,
                             const std::string& filename) {
   CHECK(WriteStringToFile(data, filename)) << " file_name: " << filename;
+}
+
+bool ReplaceFileContents(const std::string& path, const std::string& data) {
+  if (path.empty()) return false;
+  std::string target = path;
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0) {
+    if (S_ISLNK(info.st_mode)) {
+      char resolved[PATH_MAX];
+      if (realpath(path.c_str(), resolved) == nullptr) return false;
+      target = resolved;
+      if (stat(target.c_str(), &info) != 0) return false;
+    }
+    if (!S_ISREG(info.st_mode)) return false;
+  }
+  std::vector<char> temp_name(target.begin(), target.end());
+  const std::string suffix = ".tmp.XXXXXX";
+  temp_name.insert(temp_name.end(), suffix.begin(), suffix.end());
+  temp_name.push_back('\0');
+  const int fd = mkstemp(temp_name.data());
+  if (fd < 0) return false;
+  // mkstemp makes the file private; give it the usual permissions.
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd, 0666 & ~mask) == 0;
+  size_t written = 0;
+  while (ok && written < data.size()) {
+    const ssize_t n = write(fd, data.data() + written, data.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else written += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0) ok = false;
+  if (ok && rename(temp_name.data(), target.c_str()) == 0) return true;
+  unlink(temp_name.data());
+  return false;
 }
 
 bool Exists(const std::string& path, const FakeOptions& /*options*/) {

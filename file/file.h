@@ -40,6 +40,15 @@ bool SetContents(const std::string& filename, const std::string& data,
 void WriteStringToFileOrDie(const std::string& data,
                             const std::string& filename);
 
+// Replaces the file at `path` with `data` without ever leaving a partial or
+// destroyed file there: the data goes to a new temporary file beside the
+// target, which is renamed over it once completely written (a link is
+// followed, so the file it points to is replaced). On failure only the
+// temporary file is removed and whatever was at `path` stays as it was. An
+// existing target that is not a regular file (a directory, a device) is
+// refused. For tools writing their outputs.
+bool ReplaceFileContents(const std::string& path, const std::string& data);
+
 // True when something exists at `path`.
 bool Exists(const std::string& path, const FakeOptions& options = Defaults());
 // True when `path` is a directory.

@@ -1,5 +1,9 @@
 #include "file/file.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "file/testing/scratch_dir.h"
@@ -53,6 +57,43 @@ TEST_F(FileTest, FailuresLeaveTheOutputAlone) {
   }
   EXPECT_FALSE(WriteStringToFile("x", dir_ + "/no/such/file"));
   EXPECT_FALSE(SetContents(dir_, "x", Defaults()));
+}
+
+TEST_F(FileTest, ReplaceFileContentsNeverLeavesAPartialTarget) {
+  const std::string path = dir_ + "/out.bin";
+  ASSERT_TRUE(ReplaceFileContents(path, "first"));
+  ASSERT_TRUE(ReplaceFileContents(path, "second"));
+  std::string out;
+  ASSERT_TRUE(ReadFileToString(path, &out));
+  EXPECT_EQ(out, "second");
+
+  // A link is followed: the file it names is replaced, the link stays.
+  const std::string link = dir_ + "/link";
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(ReplaceFileContents(link, "through the link"));
+  ASSERT_TRUE(ReadFileToString(path, &out));
+  EXPECT_EQ(out, "through the link");
+  struct stat info;
+  ASSERT_EQ(lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+
+  // Targets that are not regular files are refused and left alone; nothing
+  // is left beside them.
+  EXPECT_FALSE(ReplaceFileContents(dir_, "x"));
+  EXPECT_TRUE(IsDirectory(dir_));
+  EXPECT_FALSE(ReplaceFileContents("/dev/null", "x"));
+  ASSERT_EQ(stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  EXPECT_FALSE(ReplaceFileContents(dir_ + "/no/such/file", "x"));
+  EXPECT_FALSE(ReplaceFileContents("", "x"));
+  int entries = 0;
+  DIR* listing = opendir(dir_.c_str());
+  ASSERT_NE(listing, nullptr);
+  while (dirent* entry = readdir(listing)) {
+    if (entry->d_name[0] != '.') ++entries;
+  }
+  closedir(listing);
+  EXPECT_EQ(entries, 2);  // out.bin and link
 }
 
 TEST_F(FileTest, Queries) {
