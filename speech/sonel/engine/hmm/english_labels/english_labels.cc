@@ -109,6 +109,7 @@ struct Segment {
 
 class LabelMaker {
  public:
+  explicit LabelMaker(const std::string& pause_name) : pause_name_(pause_name) {}
   bool Analyse(const UtteranceP& utt, std::string* error);
   void Emit(std::vector<std::string>* labels, std::vector<int>* phoneme_of_label);
 
@@ -127,6 +128,7 @@ class LabelMaker {
   std::string PhoneName(int segment) const;
   std::string Label(int segment) const;
 
+  const std::string pause_name_;
   std::vector<LabelPhrase> phrases_;
   std::vector<SyllableRef> syllables_;            // utterance order
   std::vector<std::pair<int, int>> words_;        // (phrase, word)
@@ -245,7 +247,7 @@ int LabelMaker::WordIndex(const Segment& s) const {
 std::string LabelMaker::PhoneName(int segment) const {
   if (segment < 0 || segment >= static_cast<int>(segments_.size())) return "x";
   const Segment& s = segments_[segment];
-  if (s.pause) return kEnglishPauseName;
+  if (s.pause) return pause_name_;
   return phrases_[s.phrase].words[s.word].syllables[s.syllable].phones[s.phone];
 }
 
@@ -411,8 +413,9 @@ std::string EnglishWordClass(const std::string& word) {
 bool MakeEnglishFullContextLabels(const UtteranceP& utt,
                                   std::vector<std::string>* labels,
                                   std::vector<int>* phoneme_of_label,
-                                  std::string* error) {
-  LabelMaker maker;
+                                  std::string* error,
+                                  const std::string& pause_name) {
+  LabelMaker maker(pause_name);
   std::string local_error;
   if (!maker.Analyse(utt, error != nullptr ? error : &local_error)) return false;
   maker.Emit(labels, phoneme_of_label);

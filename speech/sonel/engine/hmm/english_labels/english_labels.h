@@ -56,16 +56,17 @@ extern const char kEnglishPauseName[];
 // function-word table does not hold). Case is ignored.
 std::string EnglishWordClass(const std::string& word);
 
-// One label per segment, in order: a leading "pau", one per phoneme of every
-// spoken word, one "pau" per run of pause words between spoken words, and a
-// trailing "pau". *phoneme_of_label (optional) receives, per label, the index
+// One label per segment, in order: a leading pause, one per phoneme of every
+// spoken word, one pause per run of pause words between spoken words, and a
+// trailing pause; pauses are named `pause_name`. *phoneme_of_label (optional) receives, per label, the index
 // of its phoneme in utt.phonemes(), or -1 for an inserted pause. False, with
 // *error set, when a word's syllables or a syllable's phonemes lie outside
 // the utterance, or a syllable has no phoneme.
 bool MakeEnglishFullContextLabels(const UtteranceP& utt,
                                   std::vector<std::string>* labels,
                                   std::vector<int>* phoneme_of_label,
-                                  std::string* error);
+                                  std::string* error,
+                                  const std::string& pause_name = kEnglishPauseName);
 
 }  // namespace hmm
 }  // namespace sonel
