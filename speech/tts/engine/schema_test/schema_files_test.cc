@@ -84,6 +84,7 @@ const ExtensionCase kExtensions[] = {
     {"mirel.Params", 69645437, "speech.tts.LstmModelResourceParams.id", "speech.tts.LstmModelResourceParams"},
     {"mirel.Params", 70095885, "speech.tts.VocodingResourceParams.id", "speech.tts.VocodingResourceParams"},
     {"mirel.Params", 72317013, "speech.tts.VoiceParams.id", "speech.tts.VoiceParams"},
+    {"mirel.Params", 79110001, "speech.tts.EnglishFullContextLabelParams.id", "speech.tts.EnglishFullContextLabelParams"},
     {"mirel.Loggable", 29829655, "mirel.Params.log_id", "mirel.Params"},
     {"mirel.Loggable", 48827838, "speech.tts.TtsControllerEvent.log_id", "speech.tts.TtsControllerEvent"},
     {"mirel.Loggable", 62700942, "mirel.LoggableTag.log_id", "mirel.LoggableTag"},
