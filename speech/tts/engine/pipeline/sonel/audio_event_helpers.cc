@@ -1,7 +1,6 @@
 #include "speech/tts/engine/pipeline/sonel/audio_event_helpers.h"
 
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "speech/portable/compat/logging.h"
@@ -44,26 +43,42 @@ bool CopySpecifications(const sonel::LinguisticUtterance& utterance, bool copy_d
   const sonel::LinguisticStream* specs = utterance.specifications();
   message->mutable_specifications()->Reserve(specs->size());
 
-  // Position of every phoneme of the utterance; the message's phonemes are
-  // the same, in the same order.
-  std::unordered_map<const sonel::LinguisticItem*, int> phoneme_positions;
-  int phonemes = 0;
-  for (const sonel::LinguisticItem* p = utterance.phonemes()->head(); p != nullptr;
-       p = p->next()) {
-    phoneme_positions.emplace(p, phonemes++);
-  }
+  // The specifications come in the order of their phonemes, so the phoneme
+  // of each is searched from that of the one before, once round the stream
+  // at most.
+  const sonel::LinguisticItem* const first_phoneme = utterance.phonemes()->head();
+  const int phonemes = utterance.phonemes()->size();
+  const sonel::LinguisticItem* cursor = first_phoneme;
+  int cursor_position = 0;
+  auto position_of = [&](const sonel::LinguisticItem* phoneme) {
+    if (phoneme == nullptr || cursor == nullptr) return -1;
+    const sonel::LinguisticItem* p = cursor;
+    int position = cursor_position;
+    for (int steps = 0; steps < phonemes; ++steps) {
+      if (p == phoneme) {
+        cursor = p;
+        cursor_position = position;
+        return position;
+      }
+      p = p->next();
+      ++position;
+      if (p == nullptr) {
+        p = first_phoneme;
+        position = 0;
+      }
+    }
+    return -1;
+  };
   std::vector<bool> has_spec(phonemes, false);
 
   int i = 0;
   for (const sonel::LinguisticItem* item = specs->head(); item != nullptr;
        item = item->next(), ++i) {
-    const auto it = item->parent() == nullptr ? phoneme_positions.end()
-                                              : phoneme_positions.find(item->parent());
-    if (it == phoneme_positions.end() || it->second >= message->phonemes_size()) {
+    const int p = position_of(item->parent());
+    if (p < 0 || p >= message->phonemes_size()) {
       LOG(ERROR) << "Non-existing phoneme for specification #" << i;
       return false;
     }
-    const int p = it->second;
     sonel::Specification* spec = i < message->specifications_size()
                                      ? message->mutable_specifications(i)
                                      : message->add_specifications();
@@ -75,10 +90,14 @@ bool CopySpecifications(const sonel::LinguisticUtterance& utterance, bool copy_d
     }
     phoneme->set_last_daughter(i);
     if (copy_diagnostics) spec->set_sonel1_diagnostics(item->ToString());
-    if (copy_timing && item->contains("end")) {
-      float end = 0.0f;
-      item->GetFloat("end", &end);
-      spec->set_end(end);
+    if (copy_timing) {
+      const auto& features = item->features().entries();
+      const auto end = features.find("end");
+      if (end != features.end()) {
+        const sonel::Val* value = end->second;
+        spec->set_end(value->type() == sonel::Val::INT ? static_cast<float>(value->int_value())
+                                                       : value->float_value());
+      }
     }
   }
   // A phoneme without a specification has no daughters.
