@@ -158,6 +158,7 @@ TEST(LinguisticItemTest, DaughterLinks) {
   EXPECT_TRUE(log.Has("An item's prev cannot be itself"));
   EXPECT_FALSE(a->Append(a));
   EXPECT_TRUE(log.Has("Cannot be your own sibling"));
+  a->set_next(b);  // so that the stream frees b and c
 }
 
 struct RemoveCase {
