@@ -71,6 +71,7 @@ class LinguisticItem {
   void set(const std::string& key, const std::string& value);
   void set(const std::string& key, const char* value) { set(key, std::string(value)); }
   void set(const std::string& key, float value);
+  void set(const std::string& key, double value) { set(key, static_cast<float>(value)); }
   void set(const std::string& key, int64_t value);
   void set(const std::string& key, int value) { set(key, static_cast<int64_t>(value)); }
   void set(const std::string& key, bool value);

@@ -48,6 +48,10 @@ void ForEachDaughter(const LinguisticItem* item, Body body) {
 }  // namespace
 
 bool LinguisticUtterance::Load(tts::FileResource* f) {
+  if (f == nullptr) {
+    SONEL_ERROR("No label file to read");
+    return false;
+  }
   bool ok = true;
   std::string line;
   for (;;) {
@@ -72,6 +76,7 @@ void LinguisticUtterance::BuildMTLIndex(tts::FileResource* f, StringHashMap<long
   constexpr int kBufferSize = 1024;
   char first[kBufferSize];
   char rest[kBufferSize];
+  if (f == nullptr) return;
   f->rewind();
   while (!f->eof()) {
     if (f->gets(first, kBufferSize) == nullptr) break;
@@ -100,7 +105,7 @@ bool LinguisticUtterance::LoadFromMTL(tts::FileResource* f, const StringHashMap<
     return false;
   }
   name_ = name;
-  if (!f->Seek(tts::FileResource::FROM_START, it->second)) {
+  if (f == nullptr || !f->Seek(tts::FileResource::FROM_START, it->second)) {
     SONEL_ERROR("Couldn't seek to the data of utterance '%s' in MLF file", name.c_str());
     no_label_lines_ = label_lines_.empty();
     return false;
@@ -117,7 +122,7 @@ bool LinguisticUtterance::SingleTLToString(tts::FileResource* f,
     SONEL_ERROR("Couldn't find data for utterance '%s' in MTL file", name.c_str());
     return false;
   }
-  if (!f->Seek(tts::FileResource::FROM_START, it->second)) {
+  if (f == nullptr || !f->Seek(tts::FileResource::FROM_START, it->second)) {
     SONEL_ERROR("Couldn't seek to the data of utterance '%s' in MTL file", name.c_str());
     return false;
   }

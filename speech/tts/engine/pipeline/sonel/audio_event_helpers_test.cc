@@ -104,6 +104,8 @@ TEST(CopySpecificationsTest, Cases) {
        {"0:0.10:-", "1:-:-"}, {"0..0", "1..1"}},
       {"diphones: each specification to its own phoneme", true, false, true, 3, 0, true,
        {"1:-:-", "2:0.30:-"}, {"-", "0..0", "1..1"}},
+      {"a specification without a phoneme", false, false, true, 3, 0, false,
+       {"0:0.10:-", "1:-:-"}, {"0..0", "1..1", "-"}},
   };
   for (const CopyCase& c : kCases) {
     // Phonemes a, b, c; specification ends 0.1, none, 0.3 (one per phoneme,
@@ -121,6 +123,7 @@ TEST(CopySpecificationsTest, Cases) {
       LinguisticItem* spec = b.Spec();
       if (i != 1) spec->set("end", i == 0 ? 0.1f : 0.3f);
     }
+    if (c.message_phonemes == 3 && !c.ok) u.specifications()->tail()->set_parent(nullptr);
     UtteranceP message = Message(c.message_phonemes, c.message_specs);
     if (c.diphones) {
       // What a one-to-one copy would have left wrong.
