@@ -60,7 +60,8 @@ class Wave {
   // Multiplies every sample by `gain` in single precision, clipping to
   // [kMinShort, kMaxShort] and truncating toward zero; owns its data
   // first. True when no sample clipped (a not-a-number product counts as a
-  // clip and gives 0).
+  // clip and gives 0). A gain of exactly 1 changes nothing and is true,
+  // even for the samples -32768 and 32767 outside the limits.
   bool Amplify(float gain);
   static bool AmplifyBuffer(float gain, short* samples, unsigned n);
 
