@@ -110,11 +110,6 @@ TEST(LinguisticUtteranceTest, FreshUtteranceValidates) {
   EXPECT_EQ(u.runtime_id(), 0);
 }
 
-// Sets a float feature on the n-th item of a stream.
-void SetTime(LinguisticStream* s, int n, const char* key, float value) {
-  s->GetNth(n)->set(key, value);
-}
-
 std::vector<std::string> Ends(const LinguisticUtterance& u) {
   std::vector<std::string> ends;
   for (const LinguisticItem* p = u.phonemes()->head(); p != nullptr; p = p->next()) {
@@ -198,7 +193,9 @@ TEST(LinguisticUtteranceTest, PhoneTimes) {
     ScopedSonelLog log;
     const bool ok = c.diphones ? u.AddPhoneTimesFromDiphones() : u.AddPhoneTimesFromPhoneSpec();
     EXPECT_EQ(ok, c.ok) << c.what;
-    if (!c.ok) EXPECT_TRUE(log.Has("' not defined!")) << c.what;
+    if (!c.ok) {
+      EXPECT_TRUE(log.Has("' not defined!")) << c.what;
+    }
     EXPECT_EQ(Ends(u), c.ends) << c.what;
   }
 }

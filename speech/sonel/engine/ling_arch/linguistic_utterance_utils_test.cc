@@ -39,7 +39,9 @@ TEST(LinguisticUtteranceUtilsTest, CreateSpecification) {
     ScopedSonelLog log;
     EXPECT_EQ(Utils::CreateSpecification(&u, c.skip_first), c.ok) << c.what;
     EXPECT_EQ(u.specifications()->size(), c.specs) << c.what;
-    if (!c.ok) EXPECT_TRUE(log.Has("] There are no phonemes in the utterance")) << c.what;
+    if (!c.ok) {
+      EXPECT_TRUE(log.Has("] There are no phonemes in the utterance")) << c.what;
+    }
     LinguisticItem* phoneme = u.phonemes()->head();
     if (c.skip_first && phoneme != nullptr) {
       EXPECT_EQ(phoneme->first_daughter(), nullptr) << c.what;

@@ -133,7 +133,9 @@ TEST(CopySpecificationsTest, Cases) {
     const std::string before = message.SerializeAsString();
     android_host::ScopedLogCapture log;
     EXPECT_EQ(CopySpecifications(u, c.diagnostics, c.timing, &message), c.ok) << c.what;
-    if (!c.diagnostics && !c.timing) EXPECT_EQ(message.SerializeAsString(), before) << c.what;
+    if (!c.diagnostics && !c.timing) {
+      EXPECT_EQ(message.SerializeAsString(), before) << c.what;
+    }
     std::vector<std::string> specs, phonemes;
     for (const auto& s : message.specifications()) specs.push_back(Describe(s));
     for (const auto& p : message.phonemes()) phonemes.push_back(Describe(p));
