@@ -290,6 +290,8 @@ TEST(BandApWarpingTest, DuplicateKnotsAreMerged) {
 
   android_host::ScopedLogCapture capture;
   EXPECT_FALSE(warping.ComputeTransformMatrix({3000, 2000}, {3000, 2000}, &merged));
+  EXPECT_THAT(capture.Text(), HasSubstr("Error: !(interpolator.Initialize( source_freq_extended, "
+                                        "target_freq_extended))"));
   EXPECT_FALSE(warping.ComputeTransformMatrix({3000}, {3000, 2000}, &merged));
   EXPECT_THAT(capture.Text(), HasSubstr("Error: !(source_freq.size() == target_freq.size())"));
 }

@@ -184,10 +184,9 @@ bool BandApTransformPiecewiseLinearFrequencyWarping::ComputeTransformMatrix(
   target_freq_extended.insert(target_freq_extended.end(), target_freq.begin(), target_freq.end());
   source_freq_extended.push_back(static_cast<float>(nyquist_ + 1));
   target_freq_extended.push_back(static_cast<float>(nyquist_ + 1));
-  SOFT_CHECK(sigmod::FixDuplicateXAxisEntries(&source_freq_extended, &target_freq_extended),
-             false);
+  SOFT_CHECK(sigmod::FixDuplicateXAxisEntries( &source_freq_extended, &target_freq_extended), false);
   LinearInterpolator interpolator;
-  SOFT_CHECK(interpolator.Initialize(source_freq_extended, target_freq_extended), false);
+  SOFT_CHECK(interpolator.Initialize( source_freq_extended, target_freq_extended), false);
   const double scale = 2.0 * bins_ / sampling_rate_;
   // Bin index of a mapped frequency, kept inside 0 .. bins.
   auto bin = [&](double hz) {
@@ -219,7 +218,7 @@ bool BandApTransformPiecewiseLinearFrequencyWarping::ComputeTransformMatrix(
     original_frequencies.push_back(nyquist / frequency_warping_factor - kEdge);
     scaled_frequencies.push_back(nyquist - kEdge);
   }
-  SOFT_CHECK(ComputeTransformMatrix(original_frequencies, scaled_frequencies, transform), false);
+  SOFT_CHECK(ComputeTransformMatrix( original_frequencies, scaled_frequencies, transform), false);
   return true;
 }
 
