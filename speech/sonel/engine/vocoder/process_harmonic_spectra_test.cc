@@ -171,6 +171,29 @@ TEST(ProcessHarmonicSpectraTest, UnvoicedShapingAndRandomPhases) {
   for (float a : silent.amplitudes) EXPECT_EQ(a, 0.0f);
 }
 
+TEST(ProcessHarmonicSpectraTest, OwnersDrawIndependently) {
+  // Two vocoders interleaving their frames (as two requests in two threads
+  // would) each draw exactly the numbers of a vocoder running alone.
+  Rand48 random_a;
+  Rand48 random_b;
+  Processor a(&random_a);
+  Processor b(&random_b);
+  ASSERT_TRUE(a.Initialize(kRate, 80));
+  ASSERT_TRUE(b.Initialize(kRate, 80));
+  Rand48 random_alone;
+  Processor alone(&random_alone);
+  ASSERT_TRUE(alone.Initialize(kRate, 80));
+  for (int i = 0; i < 4; ++i) {
+    SpeechFrame<float> fa = SampledFrame(i % 2 ? 0 : 120, 0.3f);
+    SpeechFrame<float> fb = SampledFrame(150, 0.3f);
+    SpeechFrame<float> f_alone = fa;
+    ASSERT_TRUE(a.Process(&fa));
+    ASSERT_TRUE(b.Process(&fb));
+    ASSERT_TRUE(alone.Process(&f_alone));
+    EXPECT_EQ(fa.phases, f_alone.phases) << i;
+  }
+}
+
 }  // namespace
 }  // namespace sonel
 }  // namespace speech

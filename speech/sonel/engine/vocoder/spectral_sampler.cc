@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 #include "speech/portable/compat/logging.h"
 #include "speech/sonel/engine/common/core/logger.h"

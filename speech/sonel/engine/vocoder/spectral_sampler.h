@@ -161,8 +161,6 @@ bool SampleMcepSpectraAndMcepAperiodicitiesAtHarmonicFrequencies(
 template <typename T, typename MathFunctions>
 class SpectralSamplerBase {
  public:
-  // The postfilter factor's range.
-  static constexpr float kMaxPostfilterEnhancementFactor = 10.0f;
   static constexpr float kPhaseDispersion = 0.25f;
 
   // The generator is reseeded with 814 here and must outlive the sampler.
