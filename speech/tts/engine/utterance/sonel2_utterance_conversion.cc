@@ -192,9 +192,11 @@ bool ConvertSpecificationsFromSonel2(const sonel::UtteranceP& source, Utterance*
     if (spec.has_end()) {
       out->mutable_voice_building()->mutable_timing()->set_end_seconds(spec.end());
     }
-    // A specification without a parent keeps none: 0 would hang it under
-    // the first phoneme.
-    if (spec.has_parent()) out->mutable_links()->set_parent(static_cast<int32_t>(spec.parent()));
+    // A specification without a parent keeps none (0 would hang it under
+    // the first phoneme); all ones is how the other direction writes none.
+    if (spec.has_parent() && spec.parent() != UINT32_MAX) {
+      out->mutable_links()->set_parent(static_cast<int32_t>(spec.parent()));
+    }
   }
   return true;
 }

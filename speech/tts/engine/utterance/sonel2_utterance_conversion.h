@@ -15,16 +15,16 @@
 //
 // Engine-core fields that have no pipeline namesake and are only working
 // state of the engine-core modules are dropped on the way to the pipeline
-// form, with a WARNING line: a token's `homograph` candidates and
-// `semiotic_class` name (its class payload itself is carried), and a
-// syllable's `supra_segmental_model_name` and `supra_segmental_slam_values`.
+// form: a token's `homograph` candidates and `semiotic_class` name (with a
+// WARNING line; its class payload itself is carried), and a syllable's
+// `supra_segmental_model_name` and `supra_segmental_slam_values`.
 //
 // Specifications travel only for a named stream (`type` other than NONE):
 // name, model names, durations, features (`f` <-> `feature_data`), timing
 // (`start`, `mid`, `end` <-> `voice_building.timing`) and the parent
-// phoneme. A specification without a parent stays without one on the
-// pipeline side and becomes 4294967295 (-1 as unsigned) on the engine-core
-// side. A pipeline utterance without the named stream converts without
+// phoneme. A specification without a parent becomes 4294967295 (-1 as
+// unsigned) on the engine-core side; an engine-core specification without a
+// parent, or with 4294967295, has none on the pipeline side. A pipeline utterance without the named stream converts without
 // specifications, after a WARNING line.
 //
 // Failures log "Error: !(" lines naming the step and return false (or null);

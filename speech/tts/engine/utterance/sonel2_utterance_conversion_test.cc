@@ -86,10 +86,10 @@ TEST(Sonel2UtteranceConversionTest, FromEngineCore) {
       {"specifications are not carried with NONE",
        "phonemes { name: 'a' } specifications { name: 'a' parent: 0 }", Specification::NONE, true,
        "sentence {} linguistic { phonemes { links { own_index: 0 } name: 'a' } }", ""},
-      {"specifications of a named stream; an absent parent stays absent",
+      {"specifications of a named stream; an absent or all-ones parent is none",
        "specifications { name: 'a' model_name: 'm' supra_segmental_model_name: 'sm' "
        "durations: 0.25 durations: 0.5 f { int_features: 3 } start: 1 end: 2 parent: 4 } "
-       "specifications { name: 'b' mid: 1.5 }",
+       "specifications { name: 'b' mid: 1.5 } specifications { parent: 4294967295 }",
        Specification::PARAMETRIC_SYNTHESIS, true,
        "sentence {} parametric_synthesis_data { input { "
        "target_spec { links { own_index: 0 parent: 4 } name: 'a' model_name: 'm' "
@@ -97,7 +97,7 @@ TEST(Sonel2UtteranceConversionTest, FromEngineCore) {
        "feature_data { int_features: 3 } voice_building { timing { start_seconds: 1 "
        "end_seconds: 2 } } } "
        "target_spec { links { own_index: 1 } name: 'b' voice_building { timing { "
-       "mid_seconds: 1.5 } } } } }",
+       "mid_seconds: 1.5 } } } target_spec { links { own_index: 2 } } } }",
        ""},
       {"a stream type that names no stream", "specifications { name: 'a' }",
        static_cast<Specification_Type>(7), false, "", "Specification type not supported"},
