@@ -380,6 +380,48 @@ TEST(RegressionClassMappingTest, LookupTransform) {
   EXPECT_EQ(mapping.LookupTransform(transform, kModelMcp, 0, -1, 7), -1);
 }
 
+TEST(RegressionClassMappingTest, RemapCarriesClassesToRenumberedPdfs) {
+  RegressionClassMapping source;
+  source.Add("mcp_s2_untied_1", 5);
+  source.Add("mcp_s2_untied_2", 7);
+  ASSERT_TRUE(source.FinalizeConstruction());
+  const RegressionClassMapping::LeafNames source_leaves = {{1, "mcp_s2_untied_1"},
+                                                           {2, "mcp_s2_untied_2"}};
+  const RegressionClassMapping::LeafNames target_leaves = {{1, "t_a"}, {2, "t_b"}, {3, "t_c"}};
+  const std::vector<int> voice_mapping = {1, 0, 1};
+  unsigned short value = 0;
+
+  RegressionClassMapping fresh;
+  ScopedSonelLog log;
+  ASSERT_TRUE(fresh.Remap("v", source, source_leaves, target_leaves, voice_mapping));
+  EXPECT_TRUE(log.Has("v: Target (this) regression classes are missing!"));
+  EXPECT_TRUE(log.Has("v: Done. Regression class mapping with 3 PDFs"));
+  ASSERT_TRUE(fresh.Lookup("t_a", &value));
+  EXPECT_EQ(value, 7);
+  ASSERT_TRUE(fresh.Lookup("t_b", &value));
+  EXPECT_EQ(value, 5);
+
+  RegressionClassMapping existing;
+  for (const char* key : {"t_a", "t_b", "t_c", "t_x"}) existing.Add(key, 1);
+  ASSERT_TRUE(existing.FinalizeConstruction());
+  ASSERT_TRUE(existing.Remap("v", source, source_leaves, target_leaves, voice_mapping));
+  EXPECT_EQ(existing.NumKeys(), 4u);
+  ASSERT_TRUE(existing.Lookup("t_c", &value));
+  EXPECT_EQ(value, 7);
+  ASSERT_TRUE(existing.Lookup("t_x", &value));
+  EXPECT_EQ(value, 1);
+
+  RegressionClassMapping failed;
+  EXPECT_FALSE(failed.Remap("v", RegressionClassMapping(), source_leaves, target_leaves,
+                            voice_mapping));
+  EXPECT_TRUE(log.Has("v: Source regression classes are missing!"));
+  EXPECT_FALSE(failed.Remap("v", source, source_leaves, target_leaves, {0, 4, 1}));
+  EXPECT_TRUE(log.Has("v: Failed to locate source leaf corresponding to source PDF 5"));
+  EXPECT_TRUE(log.Has("v: Remapping failed!"));
+  EXPECT_FALSE(failed.Remap("v", source, source_leaves, target_leaves, {0, 1}));
+  EXPECT_TRUE(log.Has("v: Voice mapping (2 PDFs) mismatches target PDF-to-leaf map (3 PDFs)!"));
+}
+
 TEST(RegressionClassMappingTest, CorruptRecordsFail) {
   RegressionClassMapping mapping;
   FillMapping(&mapping, 3);

@@ -73,6 +73,107 @@ bool RegressionClassMapping::CopyFrom(const RegressionClassMapping& other) {
   return Build(MarisaDictionary::MAXIMUM);
 }
 
+bool RegressionClassMapping::Remap(const std::string& name, const RegressionClassMapping& source,
+                                   const LeafNames& source_leaves, const LeafNames& target_leaves,
+                                   const std::vector<int>& voice_mapping) {
+  const char* log_name = name.c_str();
+  SONEL_INFO("%s: Constructing the remapping for %d target PDFs (%d source leafs and %d target "
+             "leafs) ...",
+             log_name, static_cast<int>(voice_mapping.size()),
+             static_cast<int>(source_leaves.size()), static_cast<int>(target_leaves.size()));
+  if (source.NumKeys() == 0) {
+    SONEL_ERROR("%s: Source regression classes are missing!", log_name);
+    return false;
+  }
+  if (NumKeys() == 0) SONEL_WARN("%s: Target (this) regression classes are missing!", log_name);
+  if (target_leaves.size() != voice_mapping.size()) {
+    SONEL_ERROR("%s: Voice mapping (%d PDFs) mismatches target PDF-to-leaf map (%d PDFs)!",
+                log_name, static_cast<int>(voice_mapping.size()),
+                static_cast<int>(target_leaves.size()));
+    return false;
+  }
+  std::map<std::string, unsigned short> classes;
+  if (!RemapImpl(name, source, source_leaves, target_leaves, voice_mapping, &classes)) {
+    SONEL_ERROR("%s: Remapping failed!", log_name);
+    return false;
+  }
+  return RebuildMapping(name, classes);
+}
+
+bool RegressionClassMapping::RemapImpl(const std::string& name,
+                                       const RegressionClassMapping& source,
+                                       const LeafNames& source_leaves,
+                                       const LeafNames& target_leaves,
+                                       const std::vector<int>& voice_mapping,
+                                       std::map<std::string, unsigned short>* classes) const {
+  const char* log_name = name.c_str();
+  for (size_t i = 0; i < voice_mapping.size(); ++i) {
+    const int source_pdf = voice_mapping[i] + 1;
+    auto source_leaf = source_leaves.find(source_pdf);
+    if (source_leaf == source_leaves.end()) {
+      SONEL_ERROR("%s: Failed to locate source leaf corresponding to source PDF %d", log_name,
+                  source_pdf);
+      return false;
+    }
+    unsigned short source_class = 0;
+    if (!source.Lookup(source_leaf->second, &source_class)) {
+      SONEL_ERROR("%s: Failed to locate source regresison class for %s", log_name,
+                  source_leaf->second.c_str());
+      return false;
+    }
+    const int target_pdf = static_cast<int>(i) + 1;
+    auto target_leaf = target_leaves.find(target_pdf);
+    if (target_leaf == target_leaves.end()) {
+      SONEL_ERROR("%s: Failed to locate target leaf corresponding to target PDF %d", log_name,
+                  target_pdf);
+      return false;
+    }
+    unsigned short target_class = 0;
+    if (NumKeys() > 0 && !Lookup(target_leaf->second, &target_class)) {
+      SONEL_ERROR("%s: Failed to locate target regression class for %s", log_name,
+                  target_leaf->second.c_str());
+      return false;
+    }
+    (*classes)[target_leaf->second] = source_class;
+  }
+  return true;
+}
+
+bool RegressionClassMapping::RebuildMapping(
+    const std::string& name, const std::map<std::string, unsigned short>& classes) {
+  const char* log_name = name.c_str();
+  SONEL_INFO("%s: Updating the trie (%d current entries) with %d entries", log_name,
+             static_cast<int>(NumKeys()), static_cast<int>(classes.size()));
+  std::map<std::string, unsigned short> pairs;
+  if (NumKeys() == 0) {
+    pairs = classes;
+  } else {
+    for (unsigned int id = 0; id < NumKeys(); ++id) {
+      std::string key;
+      if (!RestoreKey(id, &key)) {
+        SONEL_ERROR("%s: Failed to restore key for ID %d!", log_name, static_cast<int>(id));
+        return false;
+      }
+      auto carried = classes.find(key);
+      if (carried != classes.end()) {
+        pairs[key] = carried->second;
+        continue;
+      }
+      unsigned short old_class = 0;
+      if (!Lookup(key, &old_class)) {
+        SONEL_ERROR("%s: Invalid PDF name: \"%s\"!", log_name, key.c_str());
+        return false;
+      }
+      pairs[key] = old_class;
+    }
+  }
+  for (const auto& pair : pairs) Add(pair.first, pair.second);
+  if (!Build(MarisaDictionary::MAXIMUM)) return false;
+  SONEL_INFO("%s: Done. Regression class mapping with %d PDFs", log_name,
+             static_cast<int>(NumKeys()));
+  return true;
+}
+
 }  // namespace hmm
 }  // namespace sonel
 }  // namespace speech

@@ -10,7 +10,9 @@
 #define SPEECH_SONEL_ENGINE_HMM_CORE_REGRESSION_CLASS_MAPPING_H_
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "speech/sonel/engine/common/core/marisa_key_value_trie.h"
 #include "speech/sonel/engine/hmm/core/types.h"
@@ -47,8 +49,29 @@ class RegressionClassMapping : public MarisaKeyValueTrie<unsigned short> {
   // value of `other` and builds. False when a key or value cannot be read.
   bool CopyFrom(const RegressionClassMapping& other);
 
+  // Pdf number (1-based) to leaf (pdf) name.
+  typedef std::map<int, std::string> LeafNames;
+
+  // Voice building: carries the classes of `source` over to a voice whose
+  // pdfs were renumbered. `voice_mapping[i]` is the source pdf (0-based) of
+  // target pdf i; the leaf maps name the pdfs of both voices. An empty
+  // mapping takes the carried pairs; otherwise every key it has is kept,
+  // with its carried class where there is one. `name` prefixes the log
+  // lines. False (after an ERROR line) when a pdf, leaf or class is missing.
+  bool Remap(const std::string& name, const RegressionClassMapping& source,
+             const LeafNames& source_leaves, const LeafNames& target_leaves,
+             const std::vector<int>& voice_mapping);
+
   // Equality of keys and values (see MarisaKeyValueTrie::Equals).
   bool operator==(const RegressionClassMapping& other) const { return Equals(other); }
+
+ private:
+  bool RemapImpl(const std::string& name, const RegressionClassMapping& source,
+                 const LeafNames& source_leaves, const LeafNames& target_leaves,
+                 const std::vector<int>& voice_mapping,
+                 std::map<std::string, unsigned short>* classes) const;
+  bool RebuildMapping(const std::string& name,
+                      const std::map<std::string, unsigned short>& classes);
 };
 
 }  // namespace hmm
