@@ -21,6 +21,7 @@ using tts::FileResource;
 
 // True when `count` items of `size` bytes fit in what is left of the file.
 inline bool Fits(FileResource* file, uint64_t count, uint64_t size) {
+  if (size == 0 || count == 0) return true;
   return count <= std::numeric_limits<uint64_t>::max() / size &&
          stored_io::HasBytes(file, count * size);
 }
