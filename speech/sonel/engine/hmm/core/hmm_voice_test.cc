@@ -9,6 +9,7 @@
 #include "speech/sonel/engine/common/core/file_utils.h"
 #include "speech/sonel/engine/common/core/stored_test_util.h"
 #include "speech/sonel/engine/hmm/core/io_section_tags.h"
+#include "speech/sonel/engine/hmm/pdf_pools/pdf_pools.h"
 #include "speech/sonel/engine/synthesizer/voice_info.h"
 
 namespace speech {
@@ -49,6 +50,42 @@ class SectionVoice : public HmmVoice {
   bool CompressFrom(const HmmVoice&) override { return false; }
   int GetCepstralOrder() const override { return 0; }
   using HmmVoice::Load;
+};
+
+// The same with a MODELS block of lossless pools after the header, where a
+// voice file keeps it (there are no trees here).
+class PooledVoice : public SectionVoice {
+ public:
+  PooledVoice() { set_compression_type(kCompressionLossless); }
+  bool Load(tts::FileResource* file, TreeMap* /*config*/) override {
+    std::string token;
+    return file_utils::getline(file) == MakeOpenTag(SectionNames::kTagTresk) &&
+           LoadHeader(file) && file_utils::getline(file) == MakeOpenTag(SectionNames::kTagModels) &&
+           pools_.Load(file, has_mixed_excitation(), has_supra_segmental(), is_f0_gtd()) &&
+           file_utils::GetToken(file) == MakeCloseTag(SectionNames::kTagModels) &&
+           LoadDynamicWindows(file) && LoadGlobalVariance(file) &&
+           LoadRegressionClassMapping(file, &token) &&
+           token == MakeCloseTag(SectionNames::kTagTresk);
+  }
+  bool Save(tts::FileResource* file) const override {
+    return VoiceInfo(voiceinfo::COMPRESSED_HMM).Save(file) &&
+           WriteTextTag(file, MakeOpenTag(SectionNames::kTagTresk)) && SaveHeader(file) &&
+           WriteTextTag(file, MakeOpenTag(SectionNames::kTagModels)) &&
+           pools_.Save(file, has_mixed_excitation(), has_supra_segmental(), is_f0_gtd()) &&
+           WriteTextTag(file, MakeCloseTag(SectionNames::kTagModels)) &&
+           SaveDynamicWindows(file) && SaveGlobalVariance(file) &&
+           SaveRegressionClassMapping(file) &&
+           WriteTextTag(file, MakeCloseTag(SectionNames::kTagTresk));
+  }
+  bool IsEquivalent(const HmmVoice& other, float tolerance) const override {
+    return HmmVoice::IsEquivalent(other, tolerance) &&
+           pools_.IsEquivalent(static_cast<const PooledVoice&>(other).pools_, tolerance);
+  }
+  LosslessPdfPools* pools() { return &pools_; }
+  using HmmVoice::Load;
+
+ private:
+  LosslessPdfPools pools_;
 };
 
 // A voice of `voice_type` with windows, GV models for every non-duration
@@ -141,6 +178,61 @@ TEST(HmmVoiceTest, SyntheticVoiceRoundTripsEveryWay) {
       EXPECT_EQ(loaded.regression_class_mapping().LookupClassId(kModelMcp, 0, -1, 3), 1);
     }
   }
+}
+
+// A lossless voice saved whole keeps its pool block 4-byte aligned after
+// the header and tag lines, so a mapped voice uses its pools in place.
+TEST(HmmVoiceTest, LosslessVoiceUsesItsPoolsInPlace) {
+  StandardPdfPool durations, cepstra, excitation;
+  StandardF0PdfPool f0;
+  durations.set_dimension(1);
+  durations.mutable_states()->assign(5, {{{3.0f, 1.0f}}, {{4.0f, 2.0f}}});
+  cepstra.set_dimension(3);
+  cepstra.mutable_states()->assign(5, {std::vector<OneDimPdf>(3, {0.5f, 0.25f})});
+  excitation.set_dimension(2);
+  excitation.mutable_states()->assign(5, {std::vector<OneDimPdf>(2, {0.1f, 0.2f})});
+  f0.set_dimension(1);
+  F0Pdf voiced;
+  voiced.dimensions = {{5.0f, 0.5f}};
+  voiced.voiced = true;
+  f0.mutable_states()->assign(5, {voiced, F0Pdf{{{0.0f, 1.0f}}, false, 0.0f}});
+
+  PooledVoice voice;
+  BuildVoice(5, &voice);
+  ASSERT_TRUE(voice.pools()->mutable_duration()->CompressFrom(durations));
+  ASSERT_TRUE(voice.pools()->mutable_cepstra()->CompressFrom(cepstra));
+  ASSERT_TRUE(voice.pools()->mutable_mixed_excitation()->CompressFrom(excitation));
+  ASSERT_TRUE(voice.pools()->mutable_f0()->CompressFrom(f0));
+  voice.pools()->UpdateDimensions(5, false);
+  StoredFile file;
+  ASSERT_TRUE(file.Write([&](tts::FileResource* f) { return voice.Save(f); }));
+  // The block starts right after the line "   <MODELS>\n".
+  EXPECT_EQ((file.Bytes().find("<MODELS>\n") + 9) % 4, 0u);
+
+  auto f = file.Open(ReadKind::kMapped);
+  ASSERT_EQ(VoiceInfo().Load(f.get()), voiceinfo::COMPRESSED_HMM);
+  PooledVoice loaded;
+  ASSERT_TRUE(loaded.Load(f.get(), nullptr));
+  const LosslessPdfPool& mapped = loaded.pools()->cepstra();
+  EXPECT_FALSE(mapped.owns_data());
+  f->rewind();
+  const char* begin = f->BufferPtr();
+  const char* pdf = reinterpret_cast<const char*>(mapped.pdf(4, 0));
+  EXPECT_TRUE(pdf > begin && pdf < begin + f->length());
+  EXPECT_EQ(mapped.pdf(4, 0)[2].variance, 0.25f);
+  EXPECT_TRUE(loaded.pools()->f0().voiced(3, 0));
+  EXPECT_FALSE(loaded.pools()->f0().voiced(3, 1));
+  EXPECT_TRUE(HmmVoice::IsValid(file.Open(ReadKind::kPlain).get()));
+
+  // Read into memory, the voice equals the one saved.
+  auto plain = file.Open(ReadKind::kPlain);
+  VoiceInfo().Load(plain.get());
+  PooledVoice copied;
+  ASSERT_TRUE(copied.Load(plain.get(), nullptr));
+  EXPECT_TRUE(copied.IsEquivalent(voice, 0));
+  ScopedSonelLog log;
+  EXPECT_FALSE(loaded.IsEquivalent(voice, 0));
+  EXPECT_TRUE(log.Has("Memory owner mismatch!"));
 }
 
 TEST(HmmVoiceTest, VoiceWithoutOptionalSectionsHandsBackTheNextToken) {
