@@ -108,8 +108,8 @@ class HmmVoice {
   void InitModelTypes();
 
   // Takes the other voice's header fields, streams and flags, shares its
-  // windows and GV models (this voice then owns none, and must outlive
-  // none of them) and copies its mapping. The vocoder data are not copied.
+  // windows and GV models (this voice then owns none, and the other voice
+  // must outlive it) and copies its mapping. The vocoder data are not copied.
   // A copy only reads its sections: it must not load or set windows or GV
   // models, which it would not free.
   bool Copy(const HmmVoice& other);
