@@ -1,4 +1,7 @@
-// What an HMM voice precomputes once for its vocoder when it loads.
+// speech::sonel::hmm::VocoderPrerequisiteData: per-voice data that a vocoder
+// precomputes once from the voice (tables that depend on the sample rate
+// and the spectrum size). An HmmVoice owns one and deletes it through the
+// virtual destructor.
 #ifndef SPEECH_SONEL_ENGINE_HMM_CORE_VOCODER_PREREQUISITE_DATA_H_
 #define SPEECH_SONEL_ENGINE_HMM_CORE_VOCODER_PREREQUISITE_DATA_H_
 

@@ -28,7 +28,7 @@
 
 #include "speech/tts/engine/phonology/lexicon/flexible_lexicon.h"
 #include "speech/tts/engine/phonology/lexicon/lexicon.h"
-#include "speech/tts/engine/phonology/lexicon/marisa_key_value_trie.h"
+#include "speech/sonel/engine/common/core/marisa_key_value_trie.h"
 #include "speech/tts/engine/phonology/lexicon/pronunciation_coder.h"
 
 namespace speech {
