@@ -7,38 +7,13 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/engine/hmm/dsp/test_log_capture.h"
 
 namespace speech {
 namespace sonel {
 namespace hmm {
 namespace dsp {
 namespace {
-
-std::vector<std::string>* g_lines = nullptr;
-void Sink(LogLevel, const char*, const char* text) { g_lines->push_back(text); }
-
-class LogCapture {
- public:
-  LogCapture() {
-    g_lines = &lines_;
-    Logger::SetCallback(&Sink);
-  }
-  ~LogCapture() {
-    Logger::SetCallback(nullptr);
-    g_lines = nullptr;
-  }
-  bool Contains(const std::string& text) const {
-    for (const std::string& line : lines_) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  const std::vector<std::string>& lines() const { return lines_; }
-
- private:
-  std::vector<std::string> lines_;
-};
 
 // A speech-like mel-cepstrum: a level and a few decaying resonances.
 std::vector<float> SmoothMcep(int m, unsigned seed) {
