@@ -59,7 +59,11 @@ std::array<float, kN * kN> MakeBMatrix() {
       b[i * kN + j] = static_cast<float>((i == j ? 1.0 : 0.0) - k);
     }
   }
-  for (const Entry& e : kKnownEntries) b[e.row * kN + e.column] = e.value;
+  // The known entries, mirrored inside the symmetric block.
+  for (const Entry& e : kKnownEntries) {
+    b[e.row * kN + e.column] = e.value;
+    if (e.row > 0 && e.column > 0) b[e.column * kN + e.row] = e.value;
+  }
   return b;
 }
 
