@@ -38,6 +38,8 @@ struct DoubleArithmetic {
   static Value One() { return 1.0; }
   static Value Coefficient(float w) { return -2.0 * std::cos(static_cast<double>(w)); }
   static Value Mul(Value p, Value s) { return p * s; }
+  static Value Add(Value a, Value b) { return a + b; }
+  static Value Sub(Value a, Value b) { return a - b; }
   static float Output(Value sum) { return static_cast<float>(-0.5 * sum); }
 };
 
@@ -46,9 +48,19 @@ struct FixedArithmetic {
   static Value One() { return kOne; }
   static Value Coefficient(float w) {
     const float scaled = Lsp2LpcConverter::FastCosine(w) * static_cast<float>(kOne);
+    // A frequency that is not a number gives no section coefficient.
+    if (!(std::fabs(scaled) <= 2.0f * static_cast<float>(kOne))) return 0;
     return -2 * static_cast<int64_t>(scaled);
   }
   static Value Mul(Value p, Value s) { return MulQ49(p, s); }
+  // Sums wrap (instead of being undefined) when clustered frequencies drive
+  // the sections beyond the 64-bit range.
+  static Value Add(Value a, Value b) {
+    return static_cast<Value>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+  }
+  static Value Sub(Value a, Value b) {
+    return static_cast<Value>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+  }
   static float Output(Value sum) {
     return static_cast<float>(sum) * -static_cast<float>(std::ldexp(1.0, -(kFractionBits + 1)));
   }
@@ -77,27 +89,27 @@ void Run(const float* lsp, float* a, int m, typename Arithmetic::Value* work) {
   a[0] = 1;
   for (int k = 0; k <= m; ++k) {
     if (even) {
-      a0[0] = x + x1;
-      b0[0] = x - x1;
+      a0[0] = Arithmetic::Add(x, x1);
+      b0[0] = Arithmetic::Sub(x, x1);
       x1 = x;
     } else {
       a0[0] = x;
-      b0[0] = x - x2;
+      b0[0] = Arithmetic::Sub(x, x2);
       x2 = x1;
       x1 = x;
     }
     for (int i = 0; i < m1; ++i) {
-      a0[i + 1] = a0[i] + Arithmetic::Mul(p[i], a1[i]) + a2[i];
+      a0[i + 1] = Arithmetic::Add(Arithmetic::Add(a0[i], Arithmetic::Mul(p[i], a1[i])), a2[i]);
       a2[i] = a1[i];
       a1[i] = a0[i];
     }
     for (int i = 0; i < m2; ++i) {
-      b0[i + 1] = b0[i] + Arithmetic::Mul(q[i], b1[i]) + b2[i];
+      b0[i + 1] = Arithmetic::Add(Arithmetic::Add(b0[i], Arithmetic::Mul(q[i], b1[i])), b2[i]);
       b2[i] = b1[i];
       b1[i] = b0[i];
     }
     // c[k - 1] = -0.5 (A + B) and a[k] = -c[k - 1].
-    if (k >= 1) a[k] = -Arithmetic::Output(a0[m1] + b0[m2]);
+    if (k >= 1) a[k] = -Arithmetic::Output(Arithmetic::Add(a0[m1], b0[m2]));
     x = 0;
   }
 }
@@ -111,9 +123,10 @@ float Lsp2LpcConverter::FastCosine(float w) {
   float u = static_cast<float>(static_cast<double>(w) + M_PI / 2);
   if (u > kPi) u -= 2 * kPi;
   if (u < -kPi || u > kPi) {
-    const int d = static_cast<int>(std::floor(u / kPi));
+    // d = floor(u / pi), kept in floating point so that no value overflows.
+    const float d = std::floor(u / kPi);
     u = u - d * kPi;
-    if (d % 2 != 0) u = -u;
+    if (std::fmod(d, 2.0f) != 0) u = -u;
   }
   const float y = (1.2732395f - 0.40528473f * std::fabs(u)) * u;
   return y + 0.225f * (y * std::fabs(y) - y);

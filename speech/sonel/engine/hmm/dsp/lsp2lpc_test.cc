@@ -124,6 +124,19 @@ TEST(Lsp2LpcTest, FixedAndFloatingPointAgree) {
   converter.Reset();
 }
 
+// Frequencies clustered at 0 drive the fixed-point sections far beyond
+// their range: the result is meaningless but the arithmetic stays defined
+// (checked by the sanitizer build), and a NaN frequency is harmless.
+TEST(Lsp2LpcTest, OutOfRangeInputsStayDefined) {
+  Lsp2LpcConverter converter;
+  std::vector<float> lsp(35, 1e-4f), a(36);
+  converter.FixedImpl(lsp.data(), a.data(), 35);
+  EXPECT_EQ(a[0], 1.0f);
+  lsp[3] = std::nanf("");
+  converter.FixedImpl(lsp.data(), a.data(), 35);
+  EXPECT_EQ(a[0], 1.0f);
+}
+
 TEST(Lsp2LpcTest, FastCosineStaysCloseOverTheRange) {
   for (int i = -400; i <= 800; ++i) {
     const float w = i * 0.01f;
