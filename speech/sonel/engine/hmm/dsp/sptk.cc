@@ -49,10 +49,17 @@ float MlsaFir(float x, const float* b, int m, float a, float* e) {
   const float aa = 1 - a * a;
   e[0] = x;
   e[1] = aa * e[0] + a * e[1];
-  for (int i = 2; i <= m; ++i) e[i] += a * (e[i + 1] - e[i - 1]);
+  // Update, output and the shift by one delay in one pass: the updated
+  // e[i - 1] is carried in `previous` and stored one place up.
   float y = 0;
-  for (int i = 2; i <= m; ++i) y += e[i] * b[i];
-  for (int i = m + 1; i > 1; --i) e[i] = e[i - 1];
+  float previous = e[1];
+  for (int i = 2; i <= m; ++i) {
+    const float current = e[i] + a * (e[i + 1] - previous);
+    y += current * b[i];
+    e[i] = previous;
+    previous = current;
+  }
+  e[m + 1] = previous;
   return y;
 }
 
