@@ -71,7 +71,8 @@ class MlsaVocoder {
 
   // Sets the starting coefficients from the first frame (m + 1 values, may
   // be modified in place); writes no samples. False for an m outside
-  // 2 .. order or a failing postfilter.
+  // 1 .. order (mel-cepstra need 2 or more for the postfilter) or a failing
+  // postfilter.
   bool FilterFirstFrame(const MlsaVocoderParams& params, float* frame, int m);
 
   // Filters one frame period of excitation into out[0 .. frame_period-1].

@@ -88,22 +88,31 @@ void PoleScalingPostfilter::Initialise(float scale, bool deemphasis, bool high_p
   high_pass_ = high_pass;
 }
 
+namespace {
+
+// factors[k] = exp(rho s k), computed in double from the float product.
+void Factors(float rho, float scale, unsigned n, float* factors) {
+  const float product = rho * scale;
+  for (unsigned k = 0; k < n; ++k) {
+    factors[k] = static_cast<float>(std::exp(static_cast<double>(product) * k));
+  }
+}
+
+}  // namespace
+
 bool PoleScalingPostfilter::ScaleFactorsFromRo(float rho, unsigned n,
                                                std::vector<float>* factors) const {
   if (factors == nullptr || n > kN) return false;
   factors->resize(n);
-  const float product = rho * scale_;
-  for (unsigned k = 0; k < n; ++k) {
-    (*factors)[k] = static_cast<float>(std::exp(static_cast<double>(product) * k));
-  }
+  Factors(rho, scale_, n, factors->data());
   return true;
 }
 
 bool PoleScalingPostfilter::FilterFrame(float smoothed_rho, int order, float* mcep) const {
   if (order < 1 || order > static_cast<int>(kN)) return false;
-  std::vector<float> factors;
-  ScaleFactorsFromRo(smoothed_rho, order, &factors);
   if (mcep == nullptr) return true;
+  float factors[kN];
+  Factors(smoothed_rho, scale_, order, factors);
   if (deemphasis_) {
     for (int i = 1; i < order; ++i) mcep[i] += kMcepFilterCoefficients_[i];
   }

@@ -16,17 +16,28 @@ bool SupportedConversionSize(int n) { return n == 64 || n == 128 || n == 256 || 
 
 }  // namespace
 
+namespace internal {
+
 double DurbinRecursion(const float* amplitude, int half, int order, float* polynomial,
-                       float* reflection) {
+                       float* reflection, DurbinWork* work) {
   const int n = 2 * half;
-  std::vector<double> power(half + 1);
+  std::vector<double>& power = work->power;
+  power.resize(half + 1);
   for (int i = 0; i <= half; ++i) {
     power[i] = static_cast<double>(amplitude[i]) * amplitude[i];
   }
   // The inverse real transform of the power spectrum, for the lags needed.
-  std::vector<double> cosine(n);
-  for (int i = 0; i < n; ++i) cosine[i] = std::cos(2 * M_PI * i / n);
-  std::vector<double> r(order + 1), a(order + 1), k(order);
+  std::vector<double>& cosine = work->cosine;
+  if (cosine.size() != static_cast<size_t>(n)) {
+    cosine.resize(n);
+    for (int i = 0; i < n; ++i) cosine[i] = std::cos(2 * M_PI * i / n);
+  }
+  std::vector<double>& r = work->autocorrelation;
+  std::vector<double>& a = work->polynomial;
+  std::vector<double>& k = work->reflection;
+  r.resize(order + 1);
+  a.resize(order + 1);
+  k.resize(order);
   for (int t = 0; t <= order; ++t) {
     double sum = power[0] + ((t % 2 == 0) ? power[half] : -power[half]);
     for (int i = 1; i < half; ++i) sum += 2 * power[i] * cosine[(i * t) % n];
@@ -40,6 +51,14 @@ double DurbinRecursion(const float* amplitude, int half, int order, float* polyn
     for (int j = 0; j < order; ++j) reflection[j] = static_cast<float>(k[j]);
   }
   return std::sqrt(std::max(error, 0.0));
+}
+
+}  // namespace internal
+
+double DurbinRecursion(const float* amplitude, int half, int order, float* polynomial,
+                       float* reflection) {
+  internal::DurbinWork work;
+  return internal::DurbinRecursion(amplitude, half, order, polynomial, reflection, &work);
 }
 
 bool WarpedLatticeFilter::Initialise(int order, int conversion_size) {
@@ -97,8 +116,8 @@ float WarpedLatticeFilter::McepToReflection(const float* c, int m) {
     for (int j = 1; j <= m; ++j) sum += c[j] * cosine_[(i * j) % n];
     spectrum_[i] = std::exp(sum);
   }
-  const double gain =
-      DurbinRecursion(spectrum_.data(), half_size_, order_, polynomial_.data(), target_.data());
+  const double gain = internal::DurbinRecursion(spectrum_.data(), half_size_, order_,
+                                                polynomial_.data(), target_.data(), &durbin_);
   for (float& k : target_) k = std::min(kMaxReflection, std::max(-kMaxReflection, k));
   return static_cast<float>(gain);
 }

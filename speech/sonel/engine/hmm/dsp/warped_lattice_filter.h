@@ -21,6 +21,17 @@ namespace speech {
 namespace sonel {
 namespace hmm {
 namespace dsp {
+namespace internal {
+
+// Reused buffers of the all-pole fit.
+struct DurbinWork {
+  std::vector<double> power, cosine, autocorrelation, polynomial, reflection;
+};
+
+double DurbinRecursion(const float* amplitude, int half, int order, float* polynomial,
+                       float* reflection, DurbinWork* work);
+
+}  // namespace internal
 
 class WarpedLatticeFilter {
  public:
@@ -61,8 +72,8 @@ class WarpedLatticeFilter {
   std::vector<float> spectrum_;
   // Work of the conversion and the lattice step.
   std::vector<float> cosine_;
-  std::vector<double> autocorrelation_, poly_work_, reflection_work_;
-  std::vector<float> forward_y_, forward_c_, backward_y_, backward_c_;
+  internal::DurbinWork durbin_;
+  std::vector<float> backward_y_, backward_c_;
 };
 
 // The model gain of an all-pole fit to the amplitude spectrum A[0..half]
