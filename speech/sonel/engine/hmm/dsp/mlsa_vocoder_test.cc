@@ -68,6 +68,44 @@ TEST(MlsaVocoderTest, GainRampsFromTheFirstFrameOverOneFramePeriod) {
   for (int s = 0; s < params.frame_period; ++s) EXPECT_EQ(out[s], s == 10 ? 0 : 1000) << s;
 }
 
+// A steady mel-cepstrum turns an impulse into the minimum-phase impulse
+// response of its cepstrum (mel-cepstrum warped to the linear axis, then the
+// cepstrum to impulse response recursion), gain included.
+TEST(MlsaVocoderTest, SteadyFrameGivesTheMinimumPhaseImpulseResponse) {
+  MlsaVocoderParams params;
+  params.postfilter_coef = 0;
+  const int m = kStatic;
+  std::vector<float> mcep(m + 1);
+  mcep[0] = 0.3f;
+  for (int k = 1; k <= m; ++k) {
+    mcep[k] = 1.2f * std::pow(0.85f, static_cast<float>(k)) * std::cos(0.9f * k);
+  }
+  constexpr int kTaps = 4 * 80;
+  SptkWorkspace ws;
+  std::vector<float> cepstrum(512), h(kTaps);
+  freqt(mcep.data(), m, cepstrum.data(), 511, -params.alpha, &ws);
+  c2ir(cepstrum.data(), 512, h.data(), kTaps);
+
+  MlsaVocoder vocoder;
+  ASSERT_TRUE(vocoder.Initialize(params, kOrder, true));
+  std::vector<float> frame = mcep;
+  ASSERT_TRUE(vocoder.FilterFirstFrame(params, frame.data(), m));
+  std::vector<int16_t> all;
+  for (int f = 0; f < 4; ++f) {
+    std::vector<float> x(params.frame_period, 0.0f);
+    if (f == 0) x[0] = 1000;
+    std::vector<int16_t> out(params.frame_period);
+    frame = mcep;
+    ASSERT_TRUE(
+        vocoder.FilterNextFrame(params, frame.data(), m, out.data(), x.data(), true, true));
+    all.insert(all.end(), out.begin(), out.end());
+  }
+  float peak = 0;
+  for (float v : h) peak = std::max(peak, std::fabs(1000 * v));
+  ASSERT_GT(peak, 1000.0f);
+  for (int n = 0; n < kTaps; ++n) EXPECT_NEAR(all[n], 1000 * h[n], 0.005f * peak + 1) << n;
+}
+
 TEST(MlsaVocoderTest, OutputIsLimited) {
   MlsaVocoderParams params;
   MlsaVocoder vocoder;
