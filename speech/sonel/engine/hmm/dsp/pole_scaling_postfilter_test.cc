@@ -136,7 +136,9 @@ TEST(PoleScalingPostfilterTest, HighPassTableHasTheKnownEntriesAndShape) {
       EXPECT_LT(B(i, j), 0.0f) << i << " " << j;
       EXPECT_GT(B(i, j), -0.15f) << i << " " << j;
       // Fading with the distance from the diagonal.
-      if (j > i + 1) EXPECT_GE(B(i, j), B(i, j - 1)) << i << " " << j;
+      if (j > i + 1) {
+        EXPECT_GE(B(i, j), B(i, j - 1)) << i << " " << j;
+      }
     }
   }
   EXPECT_GE(diagonal_near_0922, 30);

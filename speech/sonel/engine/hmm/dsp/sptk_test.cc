@@ -219,7 +219,9 @@ TEST(SptkTest, LsparrangeEdgeCases) {
     EXPECT_GE(l[0], delta * 0.999f) << test.name;
     EXPECT_LE(l[3], pi + 1e-6f) << test.name;
     for (int i = 1; i < 4; ++i) EXPECT_GE(l[i] - l[i - 1], delta * 0.999f) << test.name;
-    if (std::string(test.name) == "already good") EXPECT_EQ(l, test.in);
+    if (std::string(test.name) == "already good") {
+      EXPECT_EQ(l, test.in);
+    }
   }
   std::vector<float> folded = {-0.2f, 0.9f, 1.5f, 3.5f};
   lsparrange(folded.data(), 4, 1e-4f);
