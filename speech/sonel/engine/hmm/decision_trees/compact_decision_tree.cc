@@ -126,7 +126,9 @@ bool CompactDecisionTree::FindPdf(const std::string& spec,
     const CompactQuestion q = questions.question(number);
     bool query_answer = false;
     SOFT_CHECK(QuestionMatches( questions, q, spec, query_engine, &query_answer), false);  // NOLINT
-    i = query_answer ? yes : no;
+    const uint32_t next = query_answer ? yes : no;
+    if (next <= i) return false;  // only in a corrupt shape
+    i = next;
   }
 }
 
@@ -175,6 +177,11 @@ bool CompactDecisionTree::CheckIntegrity(uint16_t num_questions) const {
     const uint16_t v = value(r);
     if (yes != no) {
       SONEL_ERROR("[hmm decision tree] Node %d has one child", static_cast<int>(r));
+      return false;
+    }
+    // Children after their parent: every walk from the root ends.
+    if (yes && 2 * r + 1 <= i) {
+      SONEL_ERROR("[hmm decision tree] Node %d precedes its parent", static_cast<int>(r));
       return false;
     }
     if (yes && v >= num_questions) {

@@ -208,6 +208,37 @@ TEST_F(CompactRegistryTest, CorruptEncodingsAreRefused) {
   stored_.SetBytes(bytes);
 }
 
+TEST_F(CompactRegistryTest, ChangedBytesNeverReadOutsideTheEncoding) {
+  // A changed byte may still give a valid encoding; then every lookup must
+  // end, and (under the sanitizers) read nothing outside the data.
+  const std::string bytes = stored_.Bytes();
+  const std::vector<std::string> labels = Labels(20);
+  std::mt19937 random(5);
+  ScopedSonelLog log;
+  for (int round = 0; round < 400; ++round) {
+    std::string changed = bytes;
+    changed[random() % changed.size()] = static_cast<char>(random());
+    stored_.SetBytes(changed);
+    std::unique_ptr<tts::FileResource> file = stored_.Open(ReadKind::kMemory);
+    CompactDecisionTreeRegistry compact;
+    if (!compact.Load(file.get(), {})) continue;
+    for (const std::string& label : labels) {
+      FastSpecQuery_by_Ulbrim query(compact.query_data());
+      ASSERT_TRUE(query.Initialize(label));
+      for (const auto& stream : compact) {
+        for (unsigned short state = 0; state < stream.second->size(); ++state) {
+          unsigned short pdf = 0;
+          if (stream.second->FindPdfId(compact, label, state, pdf, &query)) {
+            EXPECT_GE(pdf, 1);
+            EXPECT_LE(pdf, 65533);
+          }
+        }
+      }
+    }
+  }
+  stored_.SetBytes(bytes);
+}
+
 TEST_F(CompactRegistryTest, InvalidStateIsLogged) {
   std::unique_ptr<tts::FileResource> file = stored_.Open(ReadKind::kMapped);
   CompactDecisionTreeRegistry compact;
