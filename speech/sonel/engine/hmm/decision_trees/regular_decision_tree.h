@@ -50,10 +50,12 @@ class RegularTreeNode : public DecisionTreeNodeBase {
   RegularTreeNode() = default;
   explicit RegularTreeNode(int node_number) : node_number_(node_number) {}
 
-  RegularTreeNode* yes() const { return static_cast<RegularTreeNode*>(
-      const_cast<DecisionTreeNodeBase*>(YesBranch())); }
-  RegularTreeNode* no() const { return static_cast<RegularTreeNode*>(
-      const_cast<DecisionTreeNodeBase*>(NoBranch())); }
+  // The branches (both null at a leaf). Every node of a regular tree is a
+  // RegularTreeNode.
+  RegularTreeNode* yes() { return static_cast<RegularTreeNode*>(YesBranch()); }
+  const RegularTreeNode* yes() const { return static_cast<const RegularTreeNode*>(YesBranch()); }
+  RegularTreeNode* no() { return static_cast<RegularTreeNode*>(NoBranch()); }
+  const RegularTreeNode* no() const { return static_cast<const RegularTreeNode*>(NoBranch()); }
 
   // Chains the nodes created but not yet described while a tree is read.
   RegularTreeNode* pending() const { return pending_; }
