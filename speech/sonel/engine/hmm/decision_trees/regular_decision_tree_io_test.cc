@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "speech/sonel/engine/hmm/decision_trees/compact_decision_tree_registry.h"
 #include "speech/sonel/engine/hmm/decision_trees/regular_decision_tree_registry.h"
 #include "speech/sonel/engine/hmm/decision_trees/tree_test_util.h"
 
@@ -316,40 +317,67 @@ TEST(RegularDecisionTreeRegistryTest, Errors) {
   }
 }
 
-// The trees of a real HTS voice (an .htsvoice file named by ENGINE_HTS_VOICE,
-// for example Debian's festvox-us-slt-hts voice) read, write and read again
-// with the same lookups.
+// The trees of real HTS voices (.htsvoice files, for example those of
+// Debian's festvox-us-slt-hts and hts-voice-nitech-jp-atr503-m001, named by
+// ENGINE_HTS_VOICES, separated by ':') read, write and read again with the
+// same lookups; a registry of their streams loads, and refuses to compile
+// into compact trees because their questions hold anchored and '?'
+// patterns.
 TEST(HtsVoiceTreesTest, RealTreesRoundTrip) {
-  const char* path = getenv("ENGINE_HTS_VOICE");
-  if (path == nullptr) GTEST_SKIP() << "ENGINE_HTS_VOICE names no HTS voice";
-  const std::string voice = file::ReadFile(path);
-  ASSERT_FALSE(voice.empty()) << path;
-  const size_t data = voice.find("[DATA]\n");
-  ASSERT_NE(data, std::string::npos);
-  int streams = 0;
-  size_t line_start = voice.find("[POSITION]");
-  while (line_start < data) {
-    const size_t line_end = voice.find('\n', line_start);
-    const std::string line = voice.substr(line_start, line_end - line_start);
-    line_start = line_end + 1;
-    if (line.find("_TREE") == std::string::npos) continue;
-    const size_t colon = line.find(':');
-    const size_t dash = line.find('-', colon);
-    const size_t first = strtoul(line.c_str() + colon + 1, nullptr, 10);
-    const size_t last = strtoul(line.c_str() + dash + 1, nullptr, 10);
-    const std::string text = voice.substr(data + 7 + first, last - first + 1);
+  const char* paths = getenv("ENGINE_HTS_VOICES");
+  if (paths == nullptr) GTEST_SKIP() << "ENGINE_HTS_VOICES names no HTS voice";
+  std::string list = paths;
+  for (size_t begin = 0; begin < list.size();) {
+    size_t end = list.find(':', begin);
+    if (end == std::string::npos) end = list.size();
+    const std::string path = list.substr(begin, end - begin);
+    begin = end + 1;
+    SCOPED_TRACE(path);
+    const std::string voice = file::ReadFile(path);
+    ASSERT_FALSE(voice.empty());
+    const size_t data = voice.find("[DATA]\n");
+    ASSERT_NE(data, std::string::npos);
+    std::map<std::string, std::string> streams;  // "dur", "mcp", "lf0"
+    size_t line_start = voice.find("[POSITION]");
+    while (line_start < data) {
+      const size_t line_end = voice.find('\n', line_start);
+      const std::string line = voice.substr(line_start, line_end - line_start);
+      line_start = line_end + 1;
+      if (line.find("_TREE") == std::string::npos) continue;
+      const size_t colon = line.find(':');
+      const size_t dash = line.find('-', colon);
+      const size_t first = strtoul(line.c_str() + colon + 1, nullptr, 10);
+      const size_t last = strtoul(line.c_str() + dash + 1, nullptr, 10);
+      const std::string text = voice.substr(data + 7 + first, last - first + 1);
+      testing_util::TextFiles files;
+      std::unique_ptr<RegularDecisionTreeSet> set = files.Load(text);
+      ASSERT_NE(set, nullptr) << line;
+      std::unique_ptr<RegularDecisionTreeSet> again = files.Load(files.Save(*set));
+      ASSERT_NE(again, nullptr) << line;
+      std::mt19937 random(11);
+      const std::vector<std::string> labels = RandomLabels(*set, 200, &random);
+      EXPECT_EQ(Lookups(*again, labels), Lookups(*set, labels)) << line;
+      if (line.rfind("DURATION_TREE", 0) == 0) streams["dur"] = text;
+      if (line.rfind("STREAM_TREE[MCP]", 0) == 0) streams["mcp"] = text;
+      if (line.rfind("STREAM_TREE[LF0]", 0) == 0) streams["lf0"] = text;
+    }
+    ASSERT_EQ(streams.size(), 3u);
+    std::string section = "<TREES>\n";
+    for (const char* name : {"mcp", "lf0", "dur"}) {
+      section += std::string("<") + name + ">\n" + streams[name] + "\n</" + name + ">\n";
+    }
+    section += "</TREES>\n";
     testing_util::TextFiles files;
-    std::unique_ptr<RegularDecisionTreeSet> set = files.Load(text);
-    ASSERT_NE(set, nullptr) << line;
-    EXPECT_GE(set->trees().size(), 1u) << line;
-    std::unique_ptr<RegularDecisionTreeSet> again = files.Load(files.Save(*set));
-    ASSERT_NE(again, nullptr) << line;
-    std::mt19937 random(11);
-    const std::vector<std::string> labels = RandomLabels(*set, 200, &random);
-    EXPECT_EQ(Lookups(*again, labels), Lookups(*set, labels)) << line;
-    ++streams;
+    std::unique_ptr<tts::FileResource> file = files.Open(section, true);
+    RegularDecisionTreeRegistry registry;
+    ASSERT_TRUE(registry.Load(file.get(), {kModelTypeMcep, kModelTypeLogF0, kModelTypeDuration}));
+    EXPECT_EQ(registry.Find(kModelTypeMcep)->trees().size(), 5u);
+    EXPECT_EQ(registry.Find(kModelTypeDuration)->trees().size(), 1u);
+    ScopedSonelLog log;
+    CompactDecisionTreeRegistry compact;
+    EXPECT_FALSE(compact.Compile(registry));
+    EXPECT_TRUE(log.Has("is not of the form *text*"));
   }
-  EXPECT_GT(streams, 0);
 }
 
 }  // namespace
