@@ -285,6 +285,19 @@ TEST(CompactCompileTest, Refusals) {
     EXPECT_FALSE(compact.Compile(*regular)) << c.what;
     EXPECT_TRUE(log.Has(c.message)) << c.what << "\n" << log.Text();
   }
+  // A question with more strings than its count byte holds.
+  std::string many = "QS q { ";
+  for (int i = 0; i < 256; ++i) many += (i > 0 ? ",\"*a" : "\"*a") + std::to_string(i) + "*\"";
+  many += " }\n{*}[2]\n 0 q \"m_1\" \"m_2\"\n";
+  {
+    std::unique_ptr<RegularDecisionTreeRegistry> regular = LoadRegular(
+        &files, "<TREES>\n<mcp>\n" + many + "</mcp>\n</TREES>\n", {kModelTypeMcep});
+    ASSERT_NE(regular, nullptr);
+    ScopedSonelLog log;
+    CompactDecisionTreeRegistry compact;
+    EXPECT_FALSE(compact.Compile(*regular));
+    EXPECT_TRUE(log.Has("Question \"q\" has 256 strings (at most 255 fit)")) << log.Text();
+  }
   // 254 bytes and pdf 65533 compile.
   std::unique_ptr<RegularDecisionTreeRegistry> regular = LoadRegular(
       &files,
@@ -327,6 +340,46 @@ TEST_F(CompactTreeTest, SingleLeaf) {
   EXPECT_EQ(CompactDecisionTreeChecker::Describe(tree), "LEAF3 ");
   EXPECT_TRUE(CompactDecisionTreeChecker::Validate(*regular_->Find(kModelTypeMcep)->trees()[0],
                                                    tree, *data_));
+}
+
+// A complete tree below `node` with 2^depth leaves.
+void Grow(RegularTreeNode* node, int depth, const PattMatchQuestion* question, int* pdf) {
+  if (depth == 0) {
+    node->set_pdf_index(++*pdf % 65533 + 1);
+    node->set_leaf_name("m_" + std::to_string(node->pdf_index()));
+    return;
+  }
+  node->set_question(question);
+  auto* yes = new RegularTreeNode(-1);
+  auto* no = new RegularTreeNode(-1);
+  node->set_yes_branch(yes);
+  node->set_no_branch(no);
+  Grow(yes, depth - 1, question, pdf);
+  Grow(no, depth - 1, question, pdf);
+}
+
+TEST_F(CompactTreeTest, RefusesMoreNodesThanTheCountHolds) {
+  Compile("QS q { \"*a*\" }\n{*}[2]\n 0 q \"m_2\" \"m_1\"\n");
+  const PattMatchQuestion* question = regular_->Find(kModelTypeMcep)->questions().at(0);
+  struct Case {
+    int depth;
+    bool compiles;
+  } cases[] = {{15, true}, {16, false}};  // 65535 and 131071 nodes
+  for (const Case& c : cases) {
+    RegularDecisionTree tree(2, TreeStreamInfo());
+    auto* root = new RegularTreeNode(0);
+    tree.set_root(root);
+    int pdf = 0;
+    Grow(root, c.depth, question, &pdf);
+    ScopedSonelLog log;
+    CompactDecisionTree compact;
+    EXPECT_EQ(compact.MakeFromRegular(tree, *data_), c.compiles) << c.depth;
+    if (!c.compiles) {
+      EXPECT_TRUE(log.Has("Tree has 131071 nodes, more than 65535 fit")) << log.Text();
+    } else {
+      EXPECT_TRUE(CompactDecisionTreeChecker::Validate(tree, compact, *data_));
+    }
+  }
 }
 
 TEST_F(CompactTreeTest, OneQuestion) {
