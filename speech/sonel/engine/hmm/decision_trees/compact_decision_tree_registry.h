@@ -14,7 +14,7 @@
 //   FastSpecQuery_by_Ulbrim query(registry.query_data());
 //   query.Initialize(model_name);
 //   unsigned short pdf;
-//   registry.Find(kModelTypeMcep)->FindPdfId(registry, model_name, state, pdf, &query);
+//   registry.Find(kModelMcp)->FindPdfId(registry, model_name, state, pdf, &query);
 //
 // Loading checks every count against the file and every node value and
 // string index against the encoding, so a corrupt file fails the load.

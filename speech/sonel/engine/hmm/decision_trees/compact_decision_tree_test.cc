@@ -49,7 +49,7 @@ constexpr char kTrees[] =
     "</lf0>\n"
     "</TREES>\n";
 
-const std::vector<ModelType> kTypes = {kModelTypeMcep, kModelTypeLogF0};
+const std::vector<ModelType> kTypes = {kModelMcp, kModelLf0};
 
 std::unique_ptr<RegularDecisionTreeRegistry> LoadRegular(testing_util::TextFiles* files,
                                                          const std::string& text,
@@ -175,7 +175,7 @@ TEST_F(CompactRegistryTest, CorruptEncodingsAreRefused) {
   for (uint16_t q = 0; q < questions.num_questions(); ++q) {
     questions_end += 2 * questions.question(q).size;
   }
-  const CompactDecisionTree& tree = compiled_.Find(kModelTypeMcep)->tree(0);
+  const CompactDecisionTree& tree = compiled_.Find(kModelMcp)->tree(0);
   const size_t first_value = questions_end + 1 + 3 + tree.EstimateBufferSize() - 2 * tree.num_nodes();
 
   struct Case {
@@ -247,7 +247,7 @@ TEST_F(CompactRegistryTest, InvalidStateIsLogged) {
   ASSERT_TRUE(query.Initialize("x"));
   ScopedSonelLog log;
   unsigned short pdf = 0;
-  EXPECT_FALSE(compact.Find(kModelTypeMcep)->FindPdfId(compact, "x", 3, pdf, &query));
+  EXPECT_FALSE(compact.Find(kModelMcp)->FindPdfId(compact, "x", 3, pdf, &query));
   EXPECT_TRUE(log.Has("[hmm decision tree] Invalid state ID 3 (models have 3 states)"));
 }
 
@@ -278,7 +278,7 @@ TEST(CompactCompileTest, Refusals) {
   for (const Case& c : cases) {
     std::unique_ptr<RegularDecisionTreeRegistry> regular =
         LoadRegular(&files, std::string("<TREES>\n<mcp>\n") + c.stream + "</mcp>\n</TREES>\n",
-                    {kModelTypeMcep});
+                    {kModelMcp});
     ASSERT_NE(regular, nullptr) << c.what;
     ScopedSonelLog log;
     CompactDecisionTreeRegistry compact;
@@ -291,7 +291,7 @@ TEST(CompactCompileTest, Refusals) {
   many += " }\n{*}[2]\n 0 q \"m_1\" \"m_2\"\n";
   {
     std::unique_ptr<RegularDecisionTreeRegistry> regular = LoadRegular(
-        &files, "<TREES>\n<mcp>\n" + many + "</mcp>\n</TREES>\n", {kModelTypeMcep});
+        &files, "<TREES>\n<mcp>\n" + many + "</mcp>\n</TREES>\n", {kModelMcp});
     ASSERT_NE(regular, nullptr);
     ScopedSonelLog log;
     CompactDecisionTreeRegistry compact;
@@ -303,7 +303,7 @@ TEST(CompactCompileTest, Refusals) {
       &files,
       "<TREES>\n<mcp>\nQS q { \"*" + std::string(252, 'a') +
           "*\" }\n{*}[2]\n 0 q \"m_1\" \"m_65533\"\n</mcp>\n</TREES>\n",
-      {kModelTypeMcep});
+      {kModelMcp});
   ASSERT_NE(regular, nullptr);
   CompactDecisionTreeRegistry compact;
   EXPECT_TRUE(compact.Compile(*regular));
@@ -314,12 +314,12 @@ class CompactTreeTest : public ::testing::Test {
   // The tree of state 0 of a one-stream registry compiled from `stream`.
   const CompactDecisionTree& Compile(const std::string& stream) {
     regular_ = LoadRegular(&files_, "<TREES>\n<mcp>\n" + stream + "</mcp>\n</TREES>\n",
-                           {kModelTypeMcep});
+                           {kModelMcp});
     EXPECT_NE(regular_, nullptr);
     data_.reset(questions_.Compile(*regular_));
     EXPECT_NE(data_, nullptr);
     tree_ = std::make_unique<CompactDecisionTree>();
-    EXPECT_TRUE(tree_->MakeFromRegular(*regular_->Find(kModelTypeMcep)->trees()[0], *data_));
+    EXPECT_TRUE(tree_->MakeFromRegular(*regular_->Find(kModelMcp)->trees()[0], *data_));
     return *tree_;
   }
 
@@ -338,7 +338,7 @@ TEST_F(CompactTreeTest, SingleLeaf) {
   EXPECT_TRUE(tree.FindPdf("anything", questions_, pdf, nullptr));  // asks nothing
   EXPECT_EQ(pdf, 3);
   EXPECT_EQ(CompactDecisionTreeChecker::Describe(tree), "LEAF3 ");
-  EXPECT_TRUE(CompactDecisionTreeChecker::Validate(*regular_->Find(kModelTypeMcep)->trees()[0],
+  EXPECT_TRUE(CompactDecisionTreeChecker::Validate(*regular_->Find(kModelMcp)->trees()[0],
                                                    tree, *data_));
 }
 
@@ -360,7 +360,7 @@ void Grow(RegularTreeNode* node, int depth, const PattMatchQuestion* question, i
 
 TEST_F(CompactTreeTest, RefusesMoreNodesThanTheCountHolds) {
   Compile("QS q { \"*a*\" }\n{*}[2]\n 0 q \"m_2\" \"m_1\"\n");
-  const PattMatchQuestion* question = regular_->Find(kModelTypeMcep)->questions().at(0);
+  const PattMatchQuestion* question = regular_->Find(kModelMcp)->questions().at(0);
   struct Case {
     int depth;
     bool compiles;
@@ -430,7 +430,7 @@ TEST_F(CompactTreeTest, ValidateFailsOnATreeAlteredByOneNode) {
   const char* stream =
       "QS q { \"*a*\" }\nQS r { \"*b*\" }\n{*}[2]\n{\n 0 q -1 \"m_1\"\n -1 r \"m_2\" \"m_3\"\n}\n";
   const CompactDecisionTree& compiled = Compile(stream);
-  const RegularDecisionTree& regular = *regular_->Find(kModelTypeMcep)->trees()[0];
+  const RegularDecisionTree& regular = *regular_->Find(kModelMcp)->trees()[0];
   EXPECT_TRUE(CompactDecisionTreeChecker::Validate(regular, compiled, *data_));
 
   // The same tree with the branches of one node swapped.
@@ -438,10 +438,10 @@ TEST_F(CompactTreeTest, ValidateFailsOnATreeAlteredByOneNode) {
       &files_,
       "<TREES>\n<mcp>\nQS q { \"*a*\" }\nQS r { \"*b*\" }\n{*}[2]\n{\n 0 q -1 \"m_1\"\n"
       " -1 r \"m_3\" \"m_2\"\n}\n</mcp>\n</TREES>\n",
-      {kModelTypeMcep});
+      {kModelMcp});
   ASSERT_NE(swapped, nullptr);
   CompactDecisionTree other;
-  ASSERT_TRUE(other.MakeFromRegular(*swapped->Find(kModelTypeMcep)->trees()[0], *data_));
+  ASSERT_TRUE(other.MakeFromRegular(*swapped->Find(kModelMcp)->trees()[0], *data_));
   ScopedSonelLog log;
   EXPECT_FALSE(CompactDecisionTreeChecker::Validate(regular, other, *data_));
   EXPECT_TRUE(log.Has("Structural mismatch!"));
@@ -450,10 +450,10 @@ TEST_F(CompactTreeTest, ValidateFailsOnATreeAlteredByOneNode) {
   // One node fewer.
   std::unique_ptr<RegularDecisionTreeRegistry> smaller = LoadRegular(
       &files_, "<TREES>\n<mcp>\nQS q { \"*a*\" }\n{*}[2]\n 0 q \"m_2\" \"m_1\"\n</mcp>\n</TREES>\n",
-      {kModelTypeMcep});
+      {kModelMcp});
   ASSERT_NE(smaller, nullptr);
   CompactDecisionTree small;
-  ASSERT_TRUE(small.MakeFromRegular(*smaller->Find(kModelTypeMcep)->trees()[0], *data_));
+  ASSERT_TRUE(small.MakeFromRegular(*smaller->Find(kModelMcp)->trees()[0], *data_));
   log.Reset();
   EXPECT_FALSE(CompactDecisionTreeChecker::Validate(regular, small, *data_));
   EXPECT_TRUE(log.Has("Number of nodes mismatch (5 <==> 3)"));
@@ -465,7 +465,7 @@ TEST(CompactQuestionRegistryTest, StoredStrings) {
       &files,
       "<TREES>\n<mcp>\nQS q { \"*a*\",\"*bc*\",\"*d*\" }\n{*}[2]\n 0 q \"m_1\" \"m_2\"\n"
       "</mcp>\n</TREES>\n",
-      {kModelTypeMcep});
+      {kModelMcp});
   ASSERT_NE(regular, nullptr);
   CompactQuestionRegistry questions;
   std::unique_ptr<CompactQuestionCompilerData> data(questions.Compile(*regular));

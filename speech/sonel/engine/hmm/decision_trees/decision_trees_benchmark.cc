@@ -97,7 +97,7 @@ struct Fixture {
     tts::SimpleFileResource file;
     file.Get(dir.Write("trees", section), tts::FileResource::READ,
              tts::FileResource::DEFAULT_HINT);
-    if (!regular.Load(&file, {kModelTypeMcep})) abort();
+    if (!regular.Load(&file, {kModelMcp})) abort();
     CompactDecisionTreeRegistry compiled;
     if (!compiled.Compile(regular)) abort();
     const std::string path = dir.Path("compact");
@@ -181,7 +181,7 @@ BENCHMARK(BM_AllPatternsTrieMatcher);
 // Every state's pdf of each label.
 void BM_LookupRegularTrees(benchmark::State& state) {
   Fixture& f = GetFixture();
-  const RegularDecisionTreeSet& set = *f.regular.Find(kModelTypeMcep);
+  const RegularDecisionTreeSet& set = *f.regular.Find(kModelMcp);
   for (auto _ : state) {
     unsigned int sum = 0;
     for (const std::string& label : f.labels) {
@@ -199,7 +199,7 @@ BENCHMARK(BM_LookupRegularTrees);
 
 void BM_LookupCompactTrees(benchmark::State& state) {
   Fixture& f = GetFixture();
-  const CompactDecisionTreeSet& set = *f.compact.Find(kModelTypeMcep);
+  const CompactDecisionTreeSet& set = *f.compact.Find(kModelMcp);
   for (auto _ : state) {
     unsigned int sum = 0;
     for (const std::string& label : f.labels) {

@@ -273,26 +273,26 @@ TEST(RegularDecisionTreeRegistryTest, LoadAndSaveTheSection) {
       "<dur>\n{*}[2]\n \"dur_1\"\n</dur>\n</TREES>\n";
   RegularDecisionTreeRegistry registry;
   std::unique_ptr<tts::FileResource> file = files.Open(section);
-  ASSERT_TRUE(registry.Load(file.get(), {kModelTypeMcep, kModelTypeDuration}));
+  ASSERT_TRUE(registry.Load(file.get(), {kModelMcp, kModelDur}));
   ASSERT_EQ(registry.size(), 2u);
   EXPECT_EQ(registry.query_data().patterns(), std::vector<std::string>{"q"});
   unsigned int pdf = 0;
-  ASSERT_TRUE(registry.Find(kModelTypeMcep)->FindPdfId(registry, "xa", 0, pdf, nullptr));
+  ASSERT_TRUE(registry.Find(kModelMcp)->FindPdfId(registry, "xa", 0, pdf, nullptr));
   EXPECT_EQ(pdf, 2u);
 
   bool ok = false;
   const std::string saved = files.Saved(
       [&](tts::FileResource* out) {
-        return registry.Save(out, {kModelTypeMcep, kModelTypeDuration});
+        return registry.Save(out, {kModelMcp, kModelDur});
       },
       &ok);
   ASSERT_TRUE(ok);
   RegularDecisionTreeRegistry again;
   file = files.Open(saved);
-  ASSERT_TRUE(again.Load(file.get(), {kModelTypeMcep, kModelTypeDuration}));
-  EXPECT_EQ(files.Save(*again.Find(kModelTypeMcep)), files.Save(*registry.Find(kModelTypeMcep)));
+  ASSERT_TRUE(again.Load(file.get(), {kModelMcp, kModelDur}));
+  EXPECT_EQ(files.Save(*again.Find(kModelMcp)), files.Save(*registry.Find(kModelMcp)));
 
-  files.Saved([&](tts::FileResource* out) { return registry.Save(out, {kModelTypeLogF0}); },
+  files.Saved([&](tts::FileResource* out) { return registry.Save(out, {kModelLf0}); },
               &ok);
   EXPECT_FALSE(ok);
 }
@@ -312,7 +312,7 @@ TEST(RegularDecisionTreeRegistryTest, Errors) {
     RegularDecisionTreeRegistry registry;
     ScopedSonelLog log;
     std::unique_ptr<tts::FileResource> file = files.Open(c.text);
-    EXPECT_FALSE(registry.Load(file.get(), {kModelTypeMcep})) << c.text;
+    EXPECT_FALSE(registry.Load(file.get(), {kModelMcp})) << c.text;
     EXPECT_TRUE(log.Has(c.message)) << c.text << "\n" << log.Text();
   }
 }
@@ -370,9 +370,9 @@ TEST(HtsVoiceTreesTest, RealTreesRoundTrip) {
     testing_util::TextFiles files;
     std::unique_ptr<tts::FileResource> file = files.Open(section, true);
     RegularDecisionTreeRegistry registry;
-    ASSERT_TRUE(registry.Load(file.get(), {kModelTypeMcep, kModelTypeLogF0, kModelTypeDuration}));
-    EXPECT_EQ(registry.Find(kModelTypeMcep)->trees().size(), 5u);
-    EXPECT_EQ(registry.Find(kModelTypeDuration)->trees().size(), 1u);
+    ASSERT_TRUE(registry.Load(file.get(), {kModelMcp, kModelLf0, kModelDur}));
+    EXPECT_EQ(registry.Find(kModelMcp)->trees().size(), 5u);
+    EXPECT_EQ(registry.Find(kModelDur)->trees().size(), 1u);
     ScopedSonelLog log;
     CompactDecisionTreeRegistry compact;
     EXPECT_FALSE(compact.Compile(registry));

@@ -28,15 +28,15 @@ bool Write(tts::FileResource* file, const std::string& text) {
 
 const char* TreeStreamName(ModelType type) {
   switch (type) {
-    case kModelTypeDuration:
+    case kModelDur:
       return "dur";
-    case kModelTypeMcep:
+    case kModelMcp:
       return "mcp";
-    case kModelTypeMixedExcitation:
+    case kModelMe:
       return "me";
-    case kModelTypeLogF0:
+    case kModelLf0:
       return "lf0";
-    case kModelTypeSupraSegmental:
+    case kModelSupraSegmental:
       return "supra_segmental";
   }
   return nullptr;
