@@ -24,6 +24,7 @@ bool IsLabelChar(char c) {
 }  // namespace
 
 ProtobufParser::ProtobufParser(const nlp_fst::StdFst* fst) : fst_(fst) {
+  if (fst_ == nullptr) return;  // read as the empty text
   position_.state = fst_->Start();
   position_.previous_state = position_.state;
   // A path has fewer arcs than states; stopping there keeps a cyclic FST
@@ -333,7 +334,7 @@ void ProtobufParser::FixLookahead(Utterance* utterance) {
 
 void ProtobufParser::LogFullInput() const {
   std::string text;
-  nlp_fst::StdArc::StateId state = fst_->Start();
+  nlp_fst::StdArc::StateId state = fst_ != nullptr ? fst_->Start() : nlp_fst::kNoStateId;
   for (int steps = 0; state != nlp_fst::kNoStateId && steps < max_steps_; ++steps) {
     nlp_fst::ArcIterator<nlp_fst::StdFst> arcs(*fst_, state);
     if (arcs.Done()) break;

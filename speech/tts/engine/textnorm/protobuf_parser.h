@@ -29,7 +29,8 @@
 // its repeated string field field_order.
 //
 // A parser serves one parse of one FST, which must outlive it; the FST is
-// never changed. A cyclic FST is read only as far as it has states.
+// never changed. A cyclic FST is read only as far as it has states; a null
+// FST reads as the empty text.
 #ifndef SPEECH_TTS_ENGINE_TEXTNORM_PROTOBUF_PARSER_H_
 #define SPEECH_TTS_ENGINE_TEXTNORM_PROTOBUF_PARSER_H_
 

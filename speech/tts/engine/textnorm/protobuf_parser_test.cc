@@ -264,6 +264,16 @@ TEST(ProtobufParserTest, MessageWithoutFieldOrderRefusesPreserveOrder) {
             std::string::npos);
 }
 
+TEST(ProtobufParserTest, NullFstIsTheEmptyText) {
+  Utterance utterance;
+  ProtobufParser tokens(nullptr);
+  EXPECT_TRUE(tokens.ParseTokensFromFST(&utterance, true, true));
+  EXPECT_EQ(utterance.linguistic().tokens_size(), 0);
+  Cardinal cardinal;
+  ProtobufParser message(nullptr);
+  EXPECT_TRUE(message.ParseMessageFromFST(&cardinal));
+}
+
 TEST(ProtobufParserTest, CyclicFstEndsWhereItsStatesDo) {
   nlp_fst::StdVectorFst fst;
   fst.AddState();
