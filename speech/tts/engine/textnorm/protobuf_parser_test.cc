@@ -158,6 +158,12 @@ const TokensCase kTokensCases[] = {
      "field_order: 'preserve_order' field_order: 'integer' } name: '' start_index: 0 "
      "end_index: 4294967295 }",
      ""},
+    {"an address reads preserve_order true by default and records its labels",
+     "tokens { address { locality: x thoroughfare { name: y } } }", false, false, true,
+     "tokens { links { own_index: 0 } address { locality: 'x' thoroughfare { name: 'y' "
+     "field_order: 'name' } field_order: 'locality' field_order: 'thoroughfare' } name: '' "
+     "start_index: 0 end_index: 4294967295 }",
+     ""},
     {"repeated fields append", "tokens { telephone { number_part: 1 number_part: \"23\" } }",
      false, false, true,
      "tokens { links { own_index: 0 } telephone { number_part: '1' number_part: '23' } name: '' "

@@ -35,11 +35,7 @@ class RewriteGrmTest : public ::testing::Test {
   void SetUp() override {
     // Printable ASCII and the two bytes of the precomposed character; "x"
     // becomes a space and "_" is dropped.
-    nlp_fst::StdVectorFst rule = ByteRule({{'x', ' '}, {'_', 0}});
-    for (int byte : {0xc3, 0xa9}) {
-      rule.AddArc(0, nlp_fst::StdArc(byte, byte, nlp_fst::TropicalWeight::One(), 0));
-    }
-    nlp_fst::ArcSort(&rule, nlp_fst::ILabelCompare<nlp_fst::StdArc>());
+    const nlp_fst::StdVectorFst rule = ByteRule({{'x', ' '}, {'_', 0}}, "\xc3\xa9");
     grm_.AddFst("REWRITE", new nlp_fst::StdVectorFst(rule));
   }
   void TearDown() override { SetUtf8Normalizers(nullptr, nullptr); }

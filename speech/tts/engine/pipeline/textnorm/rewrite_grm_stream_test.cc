@@ -56,11 +56,7 @@ class RewriteGrmStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // "x" becomes a space, "_" is dropped; bytes 0xc3 and 0xa9 pass.
-    nlp_fst::StdVectorFst rule = ByteRule({{'x', ' '}, {'_', 0}});
-    for (int byte : {0xc3, 0xa9}) {
-      rule.AddArc(0, nlp_fst::StdArc(byte, byte, nlp_fst::TropicalWeight::One(), 0));
-    }
-    nlp_fst::ArcSort(&rule, nlp_fst::ILabelCompare<nlp_fst::StdArc>());
+    const nlp_fst::StdVectorFst rule = ByteRule({{'x', ' '}, {'_', 0}}, "\xc3\xa9");
     dir_.Write("rewrite.far", STTableBytes({{"REWRITE", FstBytes(rule)}}));
     dir_.Write("other.far", STTableBytes({{"TOKENIZE_AND_CLASSIFY", FstBytes(rule)}}));
     dir_.Write("nfc.textproto", "textnorm { normalize_to_nfc: true }");
