@@ -31,15 +31,15 @@ bool ParsePartial(const std::string& text, google::protobuf::Message* message) {
 // A linear path written as its output text, where "|x" stands for an arc
 // reading the input byte x with an epsilon output and every other byte for
 // an arc writing it with an epsilon input.
-nlp_fst::StdVectorFst Path(const std::string& spec) {
+nlp_fst::StdVectorFst Path(const std::string& layout) {
   nlp_fst::StdVectorFst fst;
   int state = fst.AddState();
   fst.SetStart(state);
-  for (size_t i = 0; i < spec.size(); ++i) {
+  for (size_t i = 0; i < layout.size(); ++i) {
     int ilabel = 0;
-    int olabel = static_cast<unsigned char>(spec[i]);
-    if (spec[i] == '|' && i + 1 < spec.size()) {
-      ilabel = static_cast<unsigned char>(spec[++i]);
+    int olabel = static_cast<unsigned char>(layout[i]);
+    if (layout[i] == '|' && i + 1 < layout.size()) {
+      ilabel = static_cast<unsigned char>(layout[++i]);
       olabel = 0;
     }
     const int next = fst.AddState();
