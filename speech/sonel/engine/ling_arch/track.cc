@@ -487,10 +487,21 @@ bool Track::Load(tts::FileResource* f) {
     for (int i = 0; i < frames; ++i) set_voiced(i, true);
   }
   if (channels > 0) {
-    for (int i = 0; i < frames; ++i) {
-      if (f->SafeRead(data_.row(i) + 1, channels, false) != channels) {
+    // Read in blocks of rows through a small buffer, then spread over the
+    // rows beside the times.
+    constexpr int kBlockFloats = 16384;
+    const int rows_per_block = std::max(1, kBlockFloats / channels);
+    std::vector<float> block(static_cast<size_t>(rows_per_block) * channels);
+    for (int first = 0; first < frames; first += rows_per_block) {
+      const int rows = std::min(rows_per_block, frames - first);
+      const int64_t count = static_cast<int64_t>(rows) * channels;
+      if (f->SafeRead(block.data(), count, false) != count) {
         SONEL_ERROR("Failed to read frames from track");
         return false;
+      }
+      for (int r = 0; r < rows; ++r) {
+        std::memcpy(data_.row(first + r) + 1, block.data() + static_cast<int64_t>(r) * channels,
+                    channels * sizeof(float));
       }
     }
   }
