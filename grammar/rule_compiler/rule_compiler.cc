@@ -1,4 +1,4 @@
-#include "grammar/compiler/rule_compiler.h"
+#include "grammar/rule_compiler/rule_compiler.h"
 
 #include <unistd.h>
 
@@ -419,7 +419,8 @@ class Parser {
     }
     std::string name;
     if (!ReadName(&name)) return Fail(std::string("unexpected '") + c + "'");
-    if (Peek('(')) return ParseFunction(name, out);
+    // A function call has its parenthesis right after the name.
+    if (pos_ < src_.size() && src_[pos_] == '(') return ParseFunction(name, out);
     auto it = compiler_->rules_.find(name);
     if (it == compiler_->rules_.end()) return Fail("unknown rule " + name);
     *out = it->second;
@@ -429,7 +430,7 @@ class Parser {
   bool ParseFunction(const std::string& name, Fst* out) {
     const int line = line_;
     if (name == "file") {
-      ++pos_;
+      ++pos_;  // '('
       SkipBlanks();
       std::string file;
       if (!ReadQuoted(&file) || !Expect(')')) return false;

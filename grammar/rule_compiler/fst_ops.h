@@ -4,8 +4,8 @@
 //
 // Every operation returns an FST; one that cannot be done (for example the
 // difference of a transducer) returns false with a reason in `error`.
-#ifndef GRAMMAR_COMPILER_FST_OPS_H_
-#define GRAMMAR_COMPILER_FST_OPS_H_
+#ifndef GRAMMAR_RULE_COMPILER_FST_OPS_H_
+#define GRAMMAR_RULE_COMPILER_FST_OPS_H_
 
 #include <bitset>
 #include <string>
@@ -60,10 +60,10 @@ Fst Invert(const Fst& fst);
 // alignment of input to output.
 Fst Optimize(const Fst& fst);
 
-// A one-byte input delay: the first input byte is read without output, and
-// whatever `fst` writes for input byte k is written while byte k+1 is read
-// (the writing for the last byte follows with no input). The relation is
-// unchanged; only the alignment moves. Empty input is not accepted.
+// A one-byte look-ahead: the first input byte is read before `fst` writes
+// anything, and `fst` then takes that byte on an arc without input; the rest
+// of the input is read as `fst` reads it. The relation is unchanged, only the
+// alignment moves. Empty input is not accepted.
 Fst Delay(const Fst& fst);
 
 // Obligatory rewrite of `tau`'s input strings by its output strings where
@@ -85,4 +85,4 @@ bool RewriteString(const Fst& rule, const std::string& input, std::string* outpu
 }  // namespace tts
 }  // namespace speech
 
-#endif  // GRAMMAR_COMPILER_FST_OPS_H_
+#endif  // GRAMMAR_RULE_COMPILER_FST_OPS_H_

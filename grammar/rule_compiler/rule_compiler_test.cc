@@ -1,4 +1,4 @@
-#include "grammar/compiler/rule_compiler.h"
+#include "grammar/rule_compiler/rule_compiler.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "grammar/compiler/fst_ops.h"
+#include "grammar/rule_compiler/fst_ops.h"
 
 #include <memory>
 
@@ -250,22 +250,21 @@ Fst Optimize(const Fst& fst) {
 }
 
 Fst Delay(const Fst& fst) {
-  // States: 0 start, 1 + b "byte b read, not yet passed on", 257 end.
+  // States: 0 start, b "byte b read, not yet passed on", 256 pass-through.
   Fst delay;
-  for (int i = 0; i < 258; ++i) delay.AddState();
+  for (int i = 0; i < 257; ++i) delay.AddState();
   delay.SetStart(0);
-  delay.SetFinal(257, Weight::One());
+  delay.SetFinal(256, Weight::One());
   for (Label b = 1; b < 256; ++b) {
     delay.AddArc(0, StdArc(b, 0, Weight::One(), b));
-    delay.AddArc(b, StdArc(0, b, Weight::One(), 257));
-    for (Label c = 1; c < 256; ++c) delay.AddArc(b, StdArc(c, b, Weight::One(), c));
+    delay.AddArc(b, StdArc(0, b, Weight::One(), 256));
+    delay.AddArc(256, StdArc(b, b, Weight::One(), 256));
   }
   Fst right(fst);
   nlp_fst::ArcSort(&delay, nlp_fst::OLabelCompare<StdArc>());
   nlp_fst::ArcSort(&right, nlp_fst::ILabelCompare<StdArc>());
-  // The sequence filter reads the delay's silent first byte before any
-  // epsilon-input arc of `fst`, so the alignment is one and the same for
-  // every path.
+  // The sequence filter reads the silent first byte before any epsilon-input
+  // arc of `fst`, so every path gets the same alignment.
   using Matcher = nlp_fst::SortedMatcher<nlp_fst::Fst<StdArc>>;
   nlp_fst::ComposeFstOptions<StdArc, Matcher, nlp_fst::SequenceComposeFilter<Matcher>> options;
   Fst out(nlp_fst::ComposeFst<StdArc>(delay, right, options));

@@ -32,28 +32,30 @@
 //                escapes \] \\ \- \^ \n \t \xHH
 //   name         a rule defined earlier
 //   ( a )
-//   file("x.tsv")       a string map: each line "input<TAB>output" pairs the
+//   file("x.tsv")       (a function's parenthesis follows its name directly)
+//                       a string map: each line "input<TAB>output" pairs the
 //                       two strings, a line without a tab accepts its text;
 //                       empty lines and lines starting with "#" are skipped
 //   optimize(a)         determinized and minimized, alignment kept
 //   input(a) output(a)  one side of a, as an acceptor
 //   invert(a)           input and output swapped
-//   delay(a)            a, with its output one input byte late (fst_ops.h)
+//   delay(a)            a, with its first input byte read before anything
+//                       is written (a one-byte look-ahead, fst_ops.h)
 //   rewrite(tau, left, right, sigma)
 //                       obligatory rewrite of tau between the contexts, over
 //                       the strings of the one-byte acceptor sigma ("" for
 //                       no context)
 //
 // Errors name the file and line; a failed build writes no archive.
-#ifndef GRAMMAR_COMPILER_RULE_COMPILER_H_
-#define GRAMMAR_COMPILER_RULE_COMPILER_H_
+#ifndef GRAMMAR_RULE_COMPILER_RULE_COMPILER_H_
+#define GRAMMAR_RULE_COMPILER_RULE_COMPILER_H_
 
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "grammar/compiler/fst_ops.h"
+#include "grammar/rule_compiler/fst_ops.h"
 
 namespace speech {
 namespace tts {
@@ -94,4 +96,4 @@ class RuleCompiler {
 }  // namespace tts
 }  // namespace speech
 
-#endif  // GRAMMAR_COMPILER_RULE_COMPILER_H_
+#endif  // GRAMMAR_RULE_COMPILER_RULE_COMPILER_H_

@@ -1,4 +1,4 @@
-#include "grammar/compiler/fst_ops.h"
+#include "grammar/rule_compiler/fst_ops.h"
 
 #include <string>
 #include <utility>
@@ -44,10 +44,10 @@ TEST(FstOpsTest, GeneralCrossReadsBeforeWriting) {
   EXPECT_EQ(BestPathArcs(cross, "12"), (Arcs{{'1', 0}, {'2', 0}, {0, 'n'}}));
 }
 
-TEST(FstOpsTest, DelayWritesOneByteLate) {
-  // "ab" -> "xy" aligned a:x b:y becomes a:- b:x -:y.
+TEST(FstOpsTest, DelayReadsTheFirstByteFirst) {
+  // "ab" -> "xy" aligned a:x b:y becomes a:- -:x b:y.
   EXPECT_EQ(BestPathArcs(Delay(CrossStrings("ab", "xy")), "ab"),
-            (Arcs{{'a', 0}, {'b', 'x'}, {0, 'y'}}));
+            (Arcs{{'a', 0}, {0, 'x'}, {'b', 'y'}}));
   // Output written before any input follows the silent first byte.
   const Fst prefixed = Concat(CrossStrings("", "<"), CrossStrings("a", "a"));
   EXPECT_EQ(BestPathArcs(Delay(prefixed), "a"), (Arcs{{'a', 0}, {0, '<'}, {0, 'a'}}));
