@@ -18,7 +18,8 @@ void Append(std::string* out, T value) {
 
 }  // namespace
 
-nlp_fst::StdVectorFst ByteRule(const std::vector<std::pair<char, char>>& changes) {
+nlp_fst::StdVectorFst ByteRule(const std::vector<std::pair<char, char>>& changes,
+                               const std::string& also_copied) {
   nlp_fst::StdVectorFst fst;
   fst.SetStart(fst.AddState());
   fst.SetFinal(0, nlp_fst::TropicalWeight::One());
@@ -29,6 +30,11 @@ nlp_fst::StdVectorFst ByteRule(const std::vector<std::pair<char, char>>& changes
     }
     fst.AddArc(0, nlp_fst::StdArc(c, out, nlp_fst::TropicalWeight::One(), 0));
   }
+  for (char c : also_copied) {
+    const int label = static_cast<unsigned char>(c);
+    fst.AddArc(0, nlp_fst::StdArc(label, label, nlp_fst::TropicalWeight::One(), 0));
+  }
+  nlp_fst::ArcSort(&fst, nlp_fst::ILabelCompare<nlp_fst::StdArc>());
   fst.Properties(nlp_fst::kFstProperties, true);
   return fst;
 }

@@ -16,8 +16,10 @@ namespace grammar_testing {
 
 // A one-state loop (start and final) over the printable ASCII bytes that
 // copies each byte except those in `changes`, which map to the paired byte
-// (0: deleted). Input-label sorted, properties stored.
-nlp_fst::StdVectorFst ByteRule(const std::vector<std::pair<char, char>>& changes);
+// (0: deleted); the bytes of `also_copied` (for example those of a UTF-8
+// character) are copied too. Input-label sorted, properties stored.
+nlp_fst::StdVectorFst ByteRule(const std::vector<std::pair<char, char>>& changes,
+                               const std::string& also_copied = "");
 
 // The OpenFst binary form of `fst`.
 std::string FstBytes(const nlp_fst::StdFst& fst);
