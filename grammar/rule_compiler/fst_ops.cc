@@ -272,6 +272,35 @@ Fst Delay(const Fst& fst) {
   return out;
 }
 
+Fst Lead(const Fst& fst) {
+  Fst out = Delay(fst);
+  const StateId start = out.Start();
+  if (start == nlp_fst::kNoStateId) return out;
+  std::vector<StdArc> arcs;
+  for (nlp_fst::ArcIterator<Fst> a(out, start); !a.Done(); a.Next()) {
+    const StdArc& first = a.Value();
+    const StateId q = first.nextstate;
+    bool movable = first.olabel == 0 && first.ilabel != 0 && q != start &&
+                   out.Final(q) == Weight::Zero() && out.NumArcs(q) > 0;
+    for (nlp_fst::ArcIterator<Fst> b(out, q); movable && !b.Done(); b.Next()) {
+      movable = b.Value().ilabel == 0 && b.Value().olabel != 0;
+    }
+    if (!movable) {
+      arcs.push_back(first);
+      continue;
+    }
+    for (nlp_fst::ArcIterator<Fst> b(out, q); !b.Done(); b.Next()) {
+      const StdArc& next = b.Value();
+      arcs.emplace_back(first.ilabel, next.olabel, nlp_fst::Times(first.weight, next.weight),
+                        next.nextstate);
+    }
+  }
+  out.DeleteArcs(start);
+  for (const StdArc& arc : arcs) out.AddArc(start, arc);
+  nlp_fst::Connect(&out);
+  return out;
+}
+
 bool ContextRewrite(const Fst& tau, const Fst& left, const Fst& right, const Fst& sigma,
                     Fst* out, std::string* error) {
   if (!IsAcceptor(left) || !IsAcceptor(right) || !IsAcceptor(sigma)) {

@@ -66,6 +66,11 @@ Fst Optimize(const Fst& fst);
 // alignment moves. Empty input is not accepted.
 Fst Delay(const Fst& fst);
 
+// Delay(fst), with the first byte written after the silent first input byte
+// moved onto the arc that reads it, where that can be done: the first arc
+// then reads the first input byte and writes the first output byte.
+Fst Lead(const Fst& fst);
+
 // Obligatory rewrite of `tau`'s input strings by its output strings where
 // `left` is on the left and `right` on the right, over the strings of the
 // one-byte acceptor `sigma`; all other bytes are copied. Matches are taken

@@ -53,6 +53,17 @@ TEST(FstOpsTest, DelayReadsTheFirstByteFirst) {
   EXPECT_EQ(BestPathArcs(Delay(prefixed), "a"), (Arcs{{'a', 0}, {0, '<'}, {0, 'a'}}));
 }
 
+TEST(FstOpsTest, LeadWritesTheFirstByteWithTheFirstInput) {
+  const Fst prefixed = Concat(CrossStrings("", "<"), CrossStrings("ab", "ab"));
+  EXPECT_EQ(BestPathArcs(Lead(prefixed), "ab"), (Arcs{{'a', '<'}, {0, 'a'}, {'b', 'b'}}));
+  // A first arc that already writes stays as it is.
+  EXPECT_EQ(BestPathArcs(Lead(CrossStrings("ab", "ab")), "ab"),
+            (Arcs{{'a', 'a'}, {'b', 'b'}}));
+  std::string out;
+  EXPECT_TRUE(RewriteString(Lead(Union(CrossStrings("a", "x"), CrossStrings("b", "y"))), "b", &out));
+  EXPECT_EQ(out, "y");
+}
+
 TEST(FstOpsTest, OptimizeKeepsAlignment) {
   const Fst fst = Union(CrossStrings("ab", "x"), CrossStrings("ac", "yz"));
   EXPECT_EQ(BestPathArcs(Optimize(fst), "ac"), (Arcs{{'a', 'y'}, {'c', 'z'}}));

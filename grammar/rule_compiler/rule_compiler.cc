@@ -439,13 +439,14 @@ class Parser {
     std::vector<Fst> args;
     std::string error;
     if (name == "optimize" || name == "input" || name == "output" || name == "invert" ||
-        name == "delay") {
+        name == "delay" || name == "lead") {
       if (!ParseArgs(&args, 1, name)) return false;
       if (name == "optimize") *out = Optimize(args[0]);
       if (name == "input") *out = Project(args[0], false);
       if (name == "output") *out = Project(args[0], true);
       if (name == "invert") *out = Invert(args[0]);
       if (name == "delay") *out = Delay(args[0]);
+      if (name == "lead") *out = Lead(args[0]);
       return true;
     }
     if (name == "rewrite") {

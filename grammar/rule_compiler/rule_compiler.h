@@ -41,6 +41,8 @@
 //   invert(a)           input and output swapped
 //   delay(a)            a, with its first input byte read before anything
 //                       is written (a one-byte look-ahead, fst_ops.h)
+//   lead(a)             delay(a), with the first byte written moved onto
+//                       the arc that reads the first input byte
 //   rewrite(tau, left, right, sigma)
 //                       obligatory rewrite of tau between the contexts, over
 //                       the strings of the one-byte acceptor sigma ("" for
