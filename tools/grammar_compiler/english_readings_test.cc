@@ -1,5 +1,6 @@
 // Readings of the English archive through the token text parser, the token
 // serializer and the grammar manager (english_textnorm_testing.h).
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,14 @@ namespace tts {
 namespace {
 
 using english_testing::EnglishNormalizer;
+
+std::string Collapse(const std::string& text) {
+  std::istringstream in(text);
+  std::string word;
+  std::string out;
+  while (in >> word) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
 
 class EnglishReadingsTest : public ::testing::Test {
  protected:
@@ -40,6 +49,24 @@ TEST_F(EnglishReadingsTest, ReadingsOfTheClasses) {
       {"10%", "ten percent"},
   };
   for (const auto& c : cases) EXPECT_EQ(normalizer_.Read(c.text), c.words) << "[" << c.text << "]";
+}
+
+// An address Say reaches the tokenizer as "address { " + its serialized
+// text + " }" and comes back as one address token that "ALL" reads.
+TEST_F(EnglishReadingsTest, AddressSayIsOneToken) {
+  Address address;
+  address.mutable_thoroughfare()->set_number("221");
+  address.mutable_thoroughfare()->set_name("Baker Street");
+  address.set_locality("London");
+  ProtobufSerializer serializer(&address, nullptr, 0);
+  const std::string text = "address { " + serializer.SerializeToString() + " }";
+  Utterance utterance;
+  ASSERT_TRUE(normalizer_.Tokenize(text, &utterance)) << text;
+  ASSERT_EQ(utterance.linguistic().tokens_size(), 1) << utterance.linguistic().ShortDebugString();
+  const Token& token = utterance.linguistic().tokens(0);
+  EXPECT_EQ(token.address().locality(), "London");
+  EXPECT_EQ(token.address().thoroughfare().number(), "221");
+  EXPECT_EQ(Collapse(normalizer_.Verbalize(token)), "two hundred twenty one baker street london");
 }
 
 // Adjacent tokens keep their names and spans under the look-ahead

@@ -162,6 +162,7 @@ TEST_F(EnglishArchiveTest, VerbalizerReadsSerializedTokens) {
       {"money { amount { integer_part: \"3\" } currency: \"chf\" }", "three c h f"},
       {"measure { cardinal { integer: \"5\" } units: \"kilogram\" }", "five kilograms"},
       {"measure { cardinal { integer: \"1\" } units: \"kilogram\" }", "one kilogram"},
+      {"measure { cardinal { integer: \"3\" } units: \"ft\" }", "three feet"},
       {"measure { decimal { integer_part: \"2\" fractional_part: \"5\" } units: \"mile\" }",
        "two point five miles"},
       {"measure { cardinal { integer: \"10\" } units: \"percent\" }", "ten percent"},
@@ -191,6 +192,12 @@ TEST_F(EnglishArchiveTest, VerbalizerReadsSerializedTokens) {
       {"verbatim: \"&\"", "and"},
       {"verbatim: \"\xf0\x9f\x98\x80\"", "<rejected>"},
       {"abbreviation { text: \"Dr.\" }", "doctor"},
+      {"address { thoroughfare { number: \"12\" name: \"Elm Street\" } locality: "
+       "\"Springfield\" post_code: \"02134\" }",
+       "twelve elm street springfield zero two one three four"},
+      {"address { locality: \"Boston\" thoroughfare { name: \"Main\" number: \"5\" "
+       "preserve_order: true } preserve_order: true }",
+       "boston main five"},
       {"cardinal { integer: \"12\" style: 1 }", "twelve"},
   };
   for (const Case& c : cases) {
