@@ -190,6 +190,7 @@ TEST_F(EnglishArchiveTest, VerbalizerReadsSerializedTokens) {
       {"letters: \"IBM\"", "i b m"},
       {"letters: \"A\"", "a_n"},
       {"verbatim: \"&\"", "and"},
+      {"digit: \"123\"", "one two three"},
       {"verbatim: \"\xf0\x9f\x98\x80\"", "<rejected>"},
       {"abbreviation { text: \"Dr.\" }", "doctor"},
       {"address { thoroughfare { number: \"12\" name: \"Elm Street\" } locality: "
