@@ -341,9 +341,14 @@ void CombinedLexicon::Filter(const std::string& code, std::set<std::string>* rem
         kept.add_w()->Swap(&entry);
       }
     }
+    // The kept entries now live in `kept` (an unchanged lexicon too), and
+    // the index pointed into the old ones. The spelling index must not name
+    // the dropped words.
+    lex_.mutable_w()->Swap(kept.mutable_w());
+    MakeWordIdIndex();
     if (dropped > 0) {
-      lex_.mutable_w()->Swap(kept.mutable_w());
-      MakeWordIdIndex();
+      spelling_index_.clear();
+      MakeSpellingIndex();
     }
     SONEL_INFO("Filtered out %d foreign pronunciations", foreign);
     SONEL_INFO("Filtered out %d words (%d remaining)", dropped, Size());

@@ -267,12 +267,26 @@ TEST_F(CombinedLexiconTest, FilterByVariantCode) {
   EXPECT_EQ(Ids(lexicon_), "lead_n lead_v café ");
   EXPECT_TRUE(log.Has("Filtered out 2 foreign pronunciations")) << log.Text();
   EXPECT_TRUE(log.Has("Filtered out 1 words (3 remaining)")) << log.Text();
+  // The spellings of a dropped word lead nowhere.
+  EXPECT_TRUE(lexicon_.WordIdsFromSpelling("colour").empty());
+  EXPECT_EQ(lexicon_.WordIdsFromSpelling("lead"), (std::vector<std::string>{"lead_n", "lead_v"}));
   log.Reset();
   lexicon_.Filter("fr-FR", nullptr);
   EXPECT_EQ(lexicon_.Size(), 0);
   EXPECT_TRUE(log.Has("All entries have been filtered out. Wrong variant code (\"fr-FR\") "
                       "specified?"))
       << log.Text();
+}
+
+TEST_F(CombinedLexiconTest, FilterDroppingOnlyPronunciations) {
+  // Without colour, lead_v loses one pronunciation and every word stays,
+  // entries and lookups intact.
+  ASSERT_TRUE(lexicon_.Remove("colour"));
+  lexicon_.Filter("US", nullptr);
+  EXPECT_EQ(Ids(lexicon_), "lead_n lead_v café ");
+  EXPECT_EQ(lexicon_.AllProns("lead_v"), (std::vector<std::string>{"l iy1 d"}));
+  EXPECT_EQ(lexicon_.Pron("lead_n", 0), "l eh1 d");
+  EXPECT_EQ(lexicon_.Get(0)->s(0).v(), "lead");
 }
 
 TEST_F(CombinedLexiconTest, PruneByComment) {

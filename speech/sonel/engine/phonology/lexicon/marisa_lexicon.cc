@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/common/core/string_utils.h"
@@ -301,6 +302,37 @@ std::vector<std::string> MarisaLexicon::FixedWordIds() const {
   fixed_word_ids_.PrefixSearch("", &keys, &ids);
   std::sort(keys.begin(), keys.end());
   return keys;
+}
+
+std::vector<std::string> MarisaLexicon::InspectSpellings() const {
+  std::set<std::string> keys;
+  for (const MarisaKeyValueTrie<unsigned int>* trie : {&spelling_trie_, &spelling_to_fixed_trie_}) {
+    std::vector<std::string> found;
+    std::vector<unsigned int> ids;
+    trie->dictionary().PrefixSearch("", &found, &ids);
+    keys.insert(found.begin(), found.end());
+  }
+  // True when `key` is the key of word m >= 1 of the spelling key.substr(0, cut)
+  // for some cut, that is when that spelling's keys 0 to m-1 all exist.
+  auto continues_shorter = [&keys](const std::string& key) {
+    for (size_t cut = 1; cut < key.size(); ++cut) {
+      const std::string number = key.substr(cut);
+      if (number[0] == '0' || number.size() > 6 || !IsNumericWordId(number)) continue;
+      const std::string shorter = key.substr(0, cut);
+      const int m = std::stoi(number);
+      int n = 0;
+      while (n < m && keys.count(shorter + std::to_string(n)) > 0) ++n;
+      if (n == m) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> spellings;
+  for (const std::string& key : keys) {
+    if (key.size() < 2 || key.back() != '0' || continues_shorter(key)) continue;
+    spellings.push_back(key.substr(0, key.size() - 1));
+  }
+  std::sort(spellings.begin(), spellings.end());
+  return spellings;
 }
 
 bool MarisaLexicon::CompareToOther(const Lexicon& other) const {

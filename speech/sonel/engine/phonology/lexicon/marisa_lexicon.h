@@ -92,6 +92,10 @@ class MarisaLexicon : public Lexicon {
 
   // For inspection: every fixed word id.
   std::vector<std::string> FixedWordIds() const;
+  // For inspection: every spelling, sorted, recovered from the spelling
+  // keys (a key spelling + "0" starts a spelling unless it continues the
+  // keys of a shorter one, as "s10" continues "s0" ... "s9").
+  std::vector<std::string> InspectSpellings() const;
 
  private:
   // The key id of a numeric id's set (false when it is too large) or of a
