@@ -404,6 +404,30 @@ TEST_F(MarisaLexiconTest, CompilerRefusals) {
   EXPECT_TRUE(log.Has("Spelling key \"s10\" of \"s1\" is also a key of \"s\"")) << log.Text();
 }
 
+TEST_F(MarisaLexiconTest, InspectSpellings) {
+  // "s" has eleven words, so its key "s10" looks like the first key of "s1";
+  // "s1" must not appear, while "t1" beside a one-word "t" does.
+  std::string lexicon = "w { id: \"sil\" p { id: \"a\" v: \"sil\" } c: \"\" }";
+  for (int i = 0; i < 11; ++i) {
+    lexicon += "w { id: \"s_" + std::to_string(100 + i) +
+               "\" p { id: \"a\" v: \"t\" } s { id: \"xx.0\" v: \"s\" } c: \"\" }";
+  }
+  lexicon += "w { id: \"t\" p { id: \"a\" v: \"t\" } s { id: \"xx.0\" v: \"t\" } c: \"\" }";
+  lexicon += "w { id: \"t1\" p { id: \"a\" v: \"d\" } s { id: \"xx.0\" v: \"t1\" } c: \"\" }";
+  CombinedLexicon text;
+  ASSERT_TRUE(ParseLexicon(lexicon, &text));
+  MarisaLexicon compiled;
+  std::map<std::string, unsigned int> codes;
+  ASSERT_TRUE(compiled.Compile(params_, text, {}, &codes, true));
+  EXPECT_EQ(Join(compiled.InspectSpellings()), "s,t,t1");
+  EXPECT_EQ(compiled.WordIdsFromSpelling("s").size(), 11u);
+  // The fixture's spellings, from both tries.
+  MarisaLexicon fixture;
+  ASSERT_TRUE(fixture.Compile(params_, text_, {}, &codes, false));
+  EXPECT_EQ(Join(fixture.InspectSpellings()),
+            "a,color,colour,lead,ned,nit,nopron,read,the,three,tin,tinn,tinnit");
+}
+
 TEST_F(MarisaLexiconTest, LoaderRefusals) {
   ScopedSonelLog log;
   const std::string path = CompileToFile(text_, "lexicon.lex05");
