@@ -1,6 +1,6 @@
 #include "speech/sonel/engine/text_normalizer/tarvel/utterance_converter.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +19,9 @@ namespace {
 
 const char kSilence[] = "sil";
 
+// `index` names one of `count` items.
+bool IsIndex(uint32_t index, int count) { return index < static_cast<uint32_t>(count); }
+
 // Makes `child` the last daughter of `parent` (the first one too when it
 // has none yet).
 bool AppendChild(LinguisticItem* parent, LinguisticItem* child) {
@@ -28,13 +31,18 @@ bool AppendChild(LinguisticItem* parent, LinguisticItem* child) {
 
 // The inclusive child range of an item, clipped to the `count` items of
 // the level below; empty (first > last) for an item without children.
+// Links are unsigned: one beyond the int range is as invalid as any other
+// index at or above the count.
 template <typename Item>
 void ChildRange(const Item& item, int count, int* first, int* last) {
   *first = 0;
   *last = -1;
-  if (!item.has_first_daughter() || !item.has_last_daughter()) return;
+  if (!item.has_first_daughter() || !item.has_last_daughter() ||
+      !IsIndex(item.first_daughter(), count)) {
+    return;
+  }
   *first = static_cast<int>(item.first_daughter());
-  *last = std::min(static_cast<int>(item.last_daughter()), count - 1);
+  *last = IsIndex(item.last_daughter(), count) ? static_cast<int>(item.last_daughter()) : count - 1;
 }
 
 int StressMark(const Syllable& syllable) {
@@ -57,7 +65,7 @@ void SetBool(TreeMap* map, const std::string& key, bool value) {
 std::string SpecPhoneme(const UtteranceP& utterance, int k) {
   if (k < 0 || k >= utterance.specifications_size()) return kSilence;
   const Specification& spec = utterance.specifications(k);
-  if (!spec.has_parent() || static_cast<int>(spec.parent()) >= utterance.phonemes_size()) {
+  if (!spec.has_parent() || !IsIndex(spec.parent(), utterance.phonemes_size())) {
     return kSilence;
   }
   return utterance.phonemes(spec.parent()).name();
@@ -101,7 +109,7 @@ bool Convert(const UtteranceP& utterance, const tts::Phonology& phonology, bool 
     word_items.push_back(word);
     token->set("name", w.spelling());
     token->set("spelling", w.spelling());
-    if (w.has_parent() && static_cast<int>(w.parent()) < utterance.tokens_size()) {
+    if (w.has_parent() && IsIndex(w.parent(), utterance.tokens_size())) {
       const Token& parent = utterance.tokens(w.parent());
       token->set("start_char", static_cast<int64_t>(parent.start_index()));
       token->set("end_char", static_cast<int64_t>(parent.end_index()));
@@ -150,7 +158,7 @@ bool Convert(const UtteranceP& utterance, const tts::Phonology& phonology, bool 
         if (phonology.vowel(name)) pron += std::to_string(StressMark(syllable));
         pron += " ";
       }
-      if (s < static_cast<int>(w.last_daughter())) pron += ". ";
+      if (static_cast<uint32_t>(s) < w.last_daughter()) pron += ". ";
     }
     if (!pron.empty()) word->set("pron", pron);
   }

@@ -57,6 +57,13 @@ UtteranceP MakeUtterance() {
 
 void BM_ConvertAcoustic(benchmark::State& state) {
   const UtteranceP utterance = MakeUtterance();
+  {
+    LinguisticUtterance out;
+    if (!Convert(false, utterance, &out) ||
+        out.specifications()->size() != utterance.specifications_size()) {
+      return state.SkipWithError("the conversion failed");
+    }
+  }
   for (auto _ : state) {
     LinguisticUtterance out;
     benchmark::DoNotOptimize(Convert(false, utterance, &out));

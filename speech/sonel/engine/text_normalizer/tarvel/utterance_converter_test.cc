@@ -127,6 +127,28 @@ TEST_F(UtteranceConverterTest, TextForm) {
   EXPECT_TRUE(out.specifications()->empty());
 }
 
+TEST_F(UtteranceConverterTest, LinksBeyondTheIntRange) {
+  // Unsigned links that read negative as int name no item: no positions,
+  // no children, "sil" as context; a last daughter beyond the level is
+  // clipped to its last item.
+  android_host::ScopedLogCapture capture;
+  Word* word = utterance_.mutable_words(1);
+  word->set_parent(0xFFFFFFFFu);
+  word->set_first_daughter(0xFFFFFFF0u);
+  utterance_.mutable_syllables(2)->set_last_daughter(0xFFFFFFFFu);
+  utterance_.mutable_specifications(2)->set_parent(0x80000000u);
+  LinguisticUtterance text;
+  ASSERT_TRUE(Convert(utterance_, phonology_, true, true, &text));
+  EXPECT_EQ(Names(text.tokens(), "start_char"), "0|<none>|<none>|5|");
+  EXPECT_EQ(Names(text.words(), "pron"), "sil |<none>|d a1 e1 sil . e0 |sil |");
+  LinguisticUtterance acoustic;
+  ASSERT_TRUE(Convert(false, utterance_, &acoustic));
+  EXPECT_EQ(Names(acoustic.syllables(), "stress"), "sil|1|0|sil|");
+  TreeMap mf;
+  AddTriphoneFeatures(utterance_, 4, &mf);
+  EXPECT_EQ(mf.ToString(), "left+segment+prev+name \"sil\" ; right+segment+next+name \"a\" ; ");
+}
+
 TEST_F(UtteranceConverterTest, TextFormWithLowerLevels) {
   LinguisticUtterance out;
   ASSERT_TRUE(Convert(utterance_, phonology_, false, true, &out));
