@@ -294,29 +294,48 @@ TEST_F(DebianVoiceTest, PdfsAreBitEqualToTheSource) {
   }
 }
 
-// The GV models are the pdfs of the all-"no" leaves, variances inverted to
-// the precisions the engine's GV models hold.
-TEST_F(DebianVoiceTest, GvModelsHoldThePrecisionsOfTheAllNoLeaves) {
+// The GV models are the pdfs of the all-"no" leaves (or of the leaves a
+// --gv_label reaches), variances inverted to the precisions the engine's GV
+// models hold.
+TEST_F(DebianVoiceTest, GvModelsHoldThePrecisionsOfTheirLeaves) {
+  // "/J:5+" answers the MCP GV tree's only question "yes".
+  const std::string kLabel = "a^b-c+d=e/J:5+3-1";
+  LoadedVoice labelled;
+  {
+    std::string output;
+    const std::string path = dir_.path() + "/labelled.voice";
+    ASSERT_EQ(RunTool(dir_, "--gv_label=" + kLabel + " " + kSlt + " " + path + " " +
+                                dir_.path() + "/labelled.config",
+                      &output),
+              0)
+        << output;
+    ASSERT_TRUE(labelled.Load(path));
+  }
   const struct {
     ModelType type;
     const char* stream;
     uint32_t length;
   } kStreams[] = {{kModelMcp, "MCP", 45}, {kModelLf0, "LF0", 1}};
   for (const auto& stream : kStreams) {
-    SCOPED_TRACE(stream.stream);
-    const std::string tree = source_.Block(std::string("GV_TREE[") + stream.stream + "]");
-    const std::string pdfs = source_.Block(std::string("GV_PDF[") + stream.stream + "]");
-    // A label no question asks about reaches the all-"no" leaf.
-    const int pdf = TextTrees(tree).Walk("#", 0);
-    ASSERT_GE(pdf, 1);
-    std::vector<float> values(2 * stream.length);
-    memcpy(values.data(), pdfs.data() + 4 + 8 * stream.length * (pdf - 1), 8 * stream.length);
-    const gv::Model* model = loaded_.voice.gv_model(stream.type);
-    ASSERT_NE(model, nullptr);
-    ASSERT_EQ(model->dimension(), stream.length);
-    for (uint32_t d = 0; d < stream.length; ++d) {
-      EXPECT_FLOAT_EQ(model->mean()[d], values[d]) << d;
-      EXPECT_DOUBLE_EQ(model->variance()[d], 1.0 / values[stream.length + d]) << d;
+    for (const std::string& label : {std::string(), kLabel}) {
+      SCOPED_TRACE(std::string(stream.stream) + " " + label);
+      const std::string tree = source_.Block(std::string("GV_TREE[") + stream.stream + "]");
+      const std::string pdfs = source_.Block(std::string("GV_PDF[") + stream.stream + "]");
+      // A label no question asks about reaches the all-"no" leaf.
+      const int pdf = TextTrees(tree).Walk(label.empty() ? "#" : label, 0);
+      ASSERT_GE(pdf, 1);
+      if (stream.type == kModelMcp) {
+        EXPECT_EQ(pdf, label.empty() ? 2 : 1);
+      }
+      std::vector<float> values(2 * stream.length);
+      memcpy(values.data(), pdfs.data() + 4 + 8 * stream.length * (pdf - 1), 8 * stream.length);
+      const gv::Model* model = (label.empty() ? loaded_ : labelled).voice.gv_model(stream.type);
+      ASSERT_NE(model, nullptr);
+      ASSERT_EQ(model->dimension(), stream.length);
+      for (uint32_t d = 0; d < stream.length; ++d) {
+        EXPECT_FLOAT_EQ(model->mean()[d], values[d]) << d;
+        EXPECT_DOUBLE_EQ(model->variance()[d], 1.0 / values[stream.length + d]) << d;
+      }
     }
   }
 }
