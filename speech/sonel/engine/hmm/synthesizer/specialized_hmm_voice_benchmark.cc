@@ -1,5 +1,5 @@
 // Loading whole HMM voices: the converted US English voice (slt, standard,
-// copied from the file) and the small test voice compressed losslessly and
+// copied from a plain file and from a mapped one) and the small test voice compressed losslessly and
 // used in place from a mapped file, each beside the baseline of reading the
 // same bytes into a std::string. Counters: the file size and the growth of
 // the resident set over the first load.
@@ -43,22 +43,21 @@ bool LoadVoice(tts::FileResource* file, Voice* voice) {
   return VoiceInfo().Load(file) != voiceinfo::UNKNOWN && voice->Load(file, nullptr);
 }
 
-// Loads `Voice` from `file` in every iteration.
+// Loads `Voice` from `file` in every iteration. The benchmark runs each
+// case several times; only its first load shows the growth (later ones
+// reuse freed heap pages), kept in *growth (negative before).
 template <typename Voice>
-void RunLoads(benchmark::State& state, tts::FileResource* file, double size) {
-  // The benchmark runs this function several times; only the first load
-  // of the process shows the growth (later ones reuse freed heap pages).
-  static double growth = -1;
-  if (growth < 0) {
+void RunLoads(benchmark::State& state, tts::FileResource* file, double size, double* growth) {
+  if (*growth < 0) {
     const double before = ResidentBytes();
     std::unique_ptr<Voice> first(new Voice);
     if (!LoadVoice(file, first.get())) {
       state.SkipWithError("load failed");
       return;
     }
-    growth = ResidentBytes() - before;
+    *growth = ResidentBytes() - before;
   }
-  state.counters["rss_growth_bytes"] = growth;
+  state.counters["rss_growth_bytes"] = *growth;
   state.counters["file_bytes"] = size;
   for (auto _ : state) {
     Voice voice;
@@ -91,7 +90,23 @@ void BM_SltLoadCopied(benchmark::State& state) {
   }
   std::string bytes;
   file::ReadFileToString(kSltVoice, &bytes);
-  RunLoads<StandardHmmVoice>(state, &file, bytes.size());
+  static double growth = -1;
+  RunLoads<StandardHmmVoice>(state, &file, bytes.size(), &growth);
+}
+
+// The same voice copied out of a mapped file (a MEMORY data source): the
+// text sections are then read without a system call per byte.
+void BM_SltLoadCopiedFromMapping(benchmark::State& state) {
+  std::string bytes;
+  if (!file::ReadFileToString(kSltVoice, &bytes)) {
+    state.SkipWithError("the voice file is missing (build the data)");
+    return;
+  }
+  StoredFile stored;
+  stored.SetBytes(bytes);
+  std::unique_ptr<tts::FileResource> file = stored.Open(ReadKind::kMapped);
+  static double growth = -1;
+  RunLoads<StandardHmmVoice>(state, file.get(), bytes.size(), &growth);
 }
 
 // The lossless test voice, stored once per process.
@@ -125,12 +140,15 @@ void BM_LosslessFixtureLoadMapped(benchmark::State& state) {
   StoredFile* stored = LosslessFixture();
   if (stored == nullptr) return state.SkipWithError("the fixture was not made");
   std::unique_ptr<tts::FileResource> file = stored->Open(ReadKind::kMapped);
-  RunLoads<SpecializedHmmVoice<BinaryHmmVoiceTraits>>(state, file.get(), stored->Bytes().size());
+  static double growth = -1;
+  RunLoads<SpecializedHmmVoice<BinaryHmmVoiceTraits>>(state, file.get(), stored->Bytes().size(),
+                                                      &growth);
 }
 
 // The loads run first, so that their resident-set growth is not hidden by
 // heap pages a baseline freed.
 BENCHMARK(BM_SltLoadCopied)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SltLoadCopiedFromMapping)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LosslessFixtureLoadMapped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SltReadIntoString)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LosslessFixtureReadIntoString)->Unit(benchmark::kMicrosecond);
