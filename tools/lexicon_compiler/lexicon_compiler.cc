@@ -6,6 +6,16 @@
 //   lexicon_compiler --phonology=defs.textproto --format=05 [--fixed_ids=ids.txt]
 //                    [--removed_spellings=spellings.txt] in.textproto out.lex05
 //   lexicon_compiler --phonology=defs.textproto --dump in.lex06 [out.textproto]
+//   lexicon_compiler --engine_core --params=voice.params [--word_ids=out.wordids]
+//                    [--removed_spellings=spellings.txt] in.textproto out.lex05
+//   lexicon_compiler --engine_core --dump in.lex05 [out.textproto]
+//
+// The engine-core mode writes the engine core's own format 05 from a text
+// lexicon and a parameter file: "phone_defs.all_with_stress" and
+// "phone_defs.vowel" give the phones, "text_norm.all_explicit_wordids" the
+// paths of the word ids that keep their text, and an optional "language"
+// keeps only the pronunciations of that language. --word_ids receives the
+// number of every word as a parameter file ("lex.wordid.<id> <number> ;").
 //
 // Format 05 keeps only fixed word ids by name: the ids of every word whose
 // spelling has several words (homographs), the ids listed one per line in
@@ -16,6 +26,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -25,6 +36,9 @@
 #include <vector>
 
 #include "file/file.h"
+#include "speech/sonel/engine/common/core/tree_map.h"
+#include "speech/sonel/engine/phonology/lexicon/combined_lexicon.h"
+#include "speech/sonel/engine/phonology/lexicon/marisa_lexicon.h"
 #include "speech/tts/engine/phonology/base/phonology.h"
 #include "speech/tts/engine/phonology/lexicon/binary_lexicon.h"
 #include "speech/tts/engine/phonology/lexicon/compressed_lexicon.h"
@@ -39,13 +53,19 @@ namespace {
 const char kUsage[] =
     "usage: lexicon_compiler --phonology=FILE --format=05|06 [--fixed_ids=FILE]\n"
     "                        [--removed_spellings=FILE] INPUT.textproto OUTPUT\n"
-    "       lexicon_compiler --phonology=FILE --dump INPUT [OUTPUT.textproto]\n";
+    "       lexicon_compiler --phonology=FILE --dump INPUT [OUTPUT.textproto]\n"
+    "       lexicon_compiler --engine_core --params=FILE [--word_ids=FILE]\n"
+    "                        [--removed_spellings=FILE] INPUT.textproto OUTPUT\n"
+    "       lexicon_compiler --engine_core --dump INPUT [OUTPUT.textproto]\n";
 
 struct Options {
   std::string phonology;
   std::string format;
   std::string fixed_ids;
   std::string removed_spellings;
+  std::string params;
+  std::string word_ids;
+  bool engine_core = false;
   bool dump = false;
   std::vector<std::string> files;
 };
@@ -61,17 +81,24 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     };
     if (value("--phonology", &options->phonology) || value("--format", &options->format) ||
         value("--fixed_ids", &options->fixed_ids) ||
-        value("--removed_spellings", &options->removed_spellings)) {
+        value("--removed_spellings", &options->removed_spellings) ||
+        value("--params", &options->params) || value("--word_ids", &options->word_ids)) {
       continue;
     }
     if (arg == "--dump") {
       options->dump = true;
+    } else if (arg == "--engine_core") {
+      options->engine_core = true;
     } else if (arg.compare(0, 2, "--") == 0) {
       std::cerr << "Unknown option " << arg << "\n";
       return false;
     } else {
       options->files.push_back(arg);
     }
+  }
+  if (options->engine_core) {
+    if (options->dump) return options->files.size() == 1 || options->files.size() == 2;
+    return !options->params.empty() && options->files.size() == 2;
   }
   if (options->phonology.empty()) return false;
   if (options->dump) return options->files.size() == 1 || options->files.size() == 2;
@@ -230,6 +257,116 @@ bool Dump(const Options& options, const Phonology& phonology) {
   return static_cast<bool>(out);
 }
 
+// Writes `path` through `write` into a temporary file beside it, renamed
+// over `path` on success; on failure only the temporary file is removed.
+bool WriteReplacing(const std::string& path, const std::function<bool(FileResource*)>& write) {
+  const std::string temporary = path + ".tmp";
+  std::unique_ptr<FileResource> output(SimpleFileResource::Open(temporary, FileResource::WRITE));
+  if (output == nullptr) {
+    std::cerr << "Cannot open " << temporary << " for writing\n";
+    return false;
+  }
+  bool ok = write(output.get());
+  ok = output->flush() && ok;
+  output.reset();
+  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  std::remove(temporary.c_str());
+  std::cerr << "Failed to write " << path << "\n";
+  return false;
+}
+
+bool CompileEngineCore(const Options& options) {
+  sonel::TreeMap params;
+  {
+    std::unique_ptr<FileResource> input(SimpleFileResource::Open(options.params, FileResource::READ));
+    if (input == nullptr || !params.Load(input.get())) {
+      std::cerr << "Failed to load the parameters " << options.params << "\n";
+      return false;
+    }
+  }
+  sonel::CombinedLexicon lexicon;
+  if (!lexicon.Load(options.files[0])) {
+    std::cerr << "Failed to load the text lexicon " << options.files[0] << "\n";
+    return false;
+  }
+  const sonel::Val* language = params.GetVal("language");
+  if (language != nullptr && language->string_value() != nullptr) {
+    lexicon.Filter(*language->string_value(), nullptr);
+  }
+  std::set<std::string> removed;
+  if (!ReadLines(options.removed_spellings, &removed)) return false;
+  sonel::MarisaLexicon compiled;
+  std::map<std::string, unsigned int> codes;
+  if (!compiled.Compile(params, lexicon, removed, &codes, false)) {
+    std::cerr << "Failed to compile " << options.files[0] << "\n";
+    return false;
+  }
+  if (!WriteReplacing(options.files[1],
+                      [&compiled](FileResource* out) { return compiled.Save(out); })) {
+    return false;
+  }
+  if (!options.word_ids.empty() &&
+      !WriteReplacing(options.word_ids, [&compiled, &codes](FileResource* out) {
+        return compiled.SaveWordIdMapping(out, codes);
+      })) {
+    return false;
+  }
+  std::cerr << "Compiled " << lexicon.Size() << " words into " << options.files[1] << "\n";
+  return true;
+}
+
+// Every word of an engine-core compiled lexicon, by the ids its spellings
+// lead to (numbers for all but the fixed ids), with those spellings.
+bool DumpEngineCore(const Options& options) {
+  std::unique_ptr<FileResource> file(MmapFileResource::Open(options.files[0], FileResource::READ));
+  std::unique_ptr<sonel::Lexicon> lexicon(
+      file == nullptr ? nullptr : sonel::LexiconLoader::Load(file.get()));
+  auto* compiled = dynamic_cast<sonel::MarisaLexicon*>(lexicon.get());
+  if (compiled == nullptr) {
+    std::cerr << "Failed to open the compiled lexicon " << options.files[0] << "\n";
+    return false;
+  }
+  std::map<std::string, std::vector<std::string>> spellings_of;
+  spellings_of["sil"];
+  for (const std::string& spelling : compiled->InspectSpellings()) {
+    for (const std::string& id : compiled->WordIdsFromSpelling(spelling)) {
+      spellings_of[id].push_back(spelling);
+    }
+  }
+  for (const std::string& id : compiled->FixedWordIds()) spellings_of[id];
+  LexiconProto proto;
+  proto.set_header("CombinedLexicon");
+  for (const auto& word : spellings_of) {
+    LexiconProto_Entry* entry = proto.add_w();
+    entry->set_id(word.first);
+    const std::vector<std::string> prons = compiled->AllProns(word.first);
+    for (size_t i = 0; i < prons.size(); ++i) {
+      auto* p = entry->add_p();
+      p->set_id(std::to_string(i));
+      p->set_v(prons[i]);
+    }
+    for (size_t i = 0; i < word.second.size(); ++i) {
+      auto* s = entry->add_s();
+      s->set_id(std::to_string(i));
+      s->set_v(word.second[i]);
+    }
+    entry->set_c("");
+  }
+  std::string text;
+  google::protobuf::TextFormat::Printer printer;
+  printer.SetUseUtf8StringEscaping(true);
+  if (!printer.PrintToString(proto, &text)) return false;
+  if (options.files.size() == 1) {
+    std::cout << text << std::flush;
+    if (!std::cout) std::cerr << "Failed to write the standard output\n";
+    return static_cast<bool>(std::cout);
+  }
+  return WriteReplacing(options.files[1], [&text](FileResource* out) {
+    return out->write(text.data(), 1, static_cast<int64_t>(text.size())) ==
+           static_cast<int64_t>(text.size());
+  });
+}
+
 }  // namespace
 }  // namespace tts
 }  // namespace speech
@@ -239,6 +376,11 @@ int main(int argc, char** argv) {
   if (!speech::tts::ParseOptions(argc, argv, &options)) {
     std::cerr << speech::tts::kUsage;
     return 2;
+  }
+  if (options.engine_core) {
+    const bool ok = options.dump ? speech::tts::DumpEngineCore(options)
+                                 : speech::tts::CompileEngineCore(options);
+    return ok ? 0 : 1;
   }
   speech::tts::Phonology phonology;
   if (!speech::tts::SetupPhonology(options.phonology, &phonology)) return 1;

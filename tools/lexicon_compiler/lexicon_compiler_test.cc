@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "file/file.h"
 #include "file/testing/scratch_dir.h"
 #include "speech/tts/public/lexicon.pb.h"
 
@@ -112,6 +113,87 @@ TEST(LexiconCompilerTest, CompileAndDumpRoundTrip) {
         << file::ReadFile(errors);
     EXPECT_EQ(file::ReadFile(kept), "earlier output") << option;
   }
+}
+
+// The engine-core mode: the parameters name the phones and the fixed ids;
+// "language" keeps only that language's pronunciations.
+const char kEngineCoreParams[] = R"(# test parameters
+phone_defs.all_with_stress { "sil" "r" "d" "l" "a0" "a1" "e0" "e1" } ;
+phone_defs.vowel { "a" "e" } ;
+text_norm.all_explicit_wordids { "word_type.function" } ;
+word_type.function { "lad" } ;
+language "YY" ;
+)";
+
+const char kEngineCoreLexicon[] = R"(header: "CombinedLexicon"
+w { id: "sil" p { id: "YY.0" v: "sil" } c: "" syn: SILENCE }
+w { id: "read_a" p { id: "YY.0" v: "r e1 d" } s { id: "xx.0" v: "read" } c: "" }
+w { id: "read_b" p { id: "YY.0" v: "r a1 d" } s { id: "xx.0" v: "read" } c: "" }
+w { id: "lad" p { id: "YY.0" v: "l a1 d" } p { id: "ZZ.0" v: "l e1 d" } s { id: "xx.0" v: "lad" }
+  s { id: "xx.1" v: "ladd" } c: "" }
+w { id: "rad" p { id: "YY.0" v: "r a1 . d e0" } s { id: "xx.0" v: "rad" } c: "" }
+w { id: "dal" p { id: "YY.0" v: "r a1 . d e0" } s { id: "xx.0" v: "dal" } c: "" }
+)";
+
+TEST(LexiconCompilerTest, EngineCoreCompileAndDump) {
+  ASSERT_NE(getenv("ENGINE_BINARY_DIR"), nullptr) << "run through ctest";
+  file::ScratchDir dir;
+  const std::string params = dir.Write("voice.params", kEngineCoreParams);
+  const std::string text = dir.Write("lexicon.textproto", kEngineCoreLexicon);
+  const std::string compiled = dir.Path("lexicon.lex05");
+  const std::string word_ids = dir.Path("lexicon.wordids");
+  const std::string dumped = dir.Path("dump.textproto");
+  ASSERT_EQ(RunCompiler("--engine_core --params=" + params + " --word_ids=" + word_ids + " " +
+                        text + " " + compiled + " 2>/dev/null"),
+            0);
+  EXPECT_FALSE(file::Exists(compiled + ".tmp"));
+  const std::string mapping = file::ReadFile(word_ids);
+  EXPECT_NE(mapping.find("lex.wordid.lad "), std::string::npos) << mapping;
+  ASSERT_EQ(RunCompiler("--engine_core --dump " + compiled + " " + dumped), 0);
+  speech::tts::LexiconProto proto;
+  ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(file::ReadFile(dumped), &proto));
+  std::string all;
+  for (const auto& entry : proto.w()) {
+    std::string id = entry.id();
+    if (id.find_first_not_of("0123456789") == std::string::npos) id = "#";
+    all += id + ":";
+    for (const auto& p : entry.p()) all += " " + p.v();
+    all += " /";
+    for (const auto& s : entry.s()) all += " " + s.v();
+    all += "\n";
+  }
+  // Homographs and listed ids keep their text; "rad" and "dal" share one
+  // number; the pronunciation of another language is gone.
+  EXPECT_EQ(all,
+            "#: r a1 . d e0 / dal rad\n"
+            "lad: l a1 d / lad ladd\n"
+            "read_a: r e1 d / read\n"
+            "read_b: r a1 d / read\n"
+            "sil: sil /\n")
+      << all;
+  // Failures keep an earlier output and leave no temporary file.
+  const std::string errors = dir.Path("errors.txt");
+  const std::string kept = dir.Write("kept.lex05", "earlier output");
+  const std::string bad_params = dir.Write("bad.params", "phone_defs.vowel { \"a\" } ;\n");
+  const struct {
+    std::string arguments;
+    const char* reason;
+  } failures[] = {
+      {"--params=" + dir.Path("missing.params") + " " + text + " " + kept,
+       "Failed to load the parameters"},
+      {"--params=" + bad_params + " " + text + " " + kept, "Failed to compile"},
+      {"--params=" + params + " " + params + " " + kept, "Failed to load the text lexicon"},
+      {"--dump " + text, "Failed to open the compiled lexicon"},
+  };
+  for (const auto& failure : failures) {
+    EXPECT_EQ(RunCompiler("--engine_core " + failure.arguments + " 2>" + errors), 1 << 8)
+        << failure.arguments;
+    EXPECT_NE(file::ReadFile(errors).find(failure.reason), std::string::npos)
+        << file::ReadFile(errors);
+    EXPECT_EQ(file::ReadFile(kept), "earlier output");
+    EXPECT_FALSE(file::Exists(kept + ".tmp"));
+  }
+  EXPECT_EQ(RunCompiler("--engine_core " + text + " " + kept + " 2>/dev/null"), 2 << 8);
 }
 
 }  // namespace
