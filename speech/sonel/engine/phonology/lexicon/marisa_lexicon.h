@@ -34,7 +34,7 @@
 #include "speech/sonel/engine/phonology/lexicon/combined_lexicon.h"
 #include "speech/sonel/engine/phonology/lexicon/lexicon.h"
 #include "speech/sonel/engine/phonology/lexicon/pronunciation_coder.h"
-#include "speech/tts/engine/phonology/lexicon/marisa_key_value_trie.h"
+#include "speech/sonel/engine/common/core/marisa_key_value_trie.h"
 
 namespace speech {
 namespace sonel {
