@@ -29,7 +29,7 @@ namespace dsp {
 namespace me {
 
 // The form of one frame's aperiodicity values.
-enum ApType {
+enum ApType : int {  // fixed type: a value read from data may be any int
   kApBandDb = 0,    // one value per ApBands band, in dB
   kApBinDb = 1,     // nfft / 2 + 1 values, in dB
   kApBandLinear = 2,  // one value per band, linear
