@@ -31,8 +31,8 @@ std::vector<float> Contour() {
   return f0;
 }
 
-void Count(benchmark::State& state, int rate) {
-  state.SetItemsProcessed(state.iterations() * int64_t{kFrames} * FramePeriod(rate));
+void Count(benchmark::State& state, int rate, unsigned frames = kFrames) {
+  state.SetItemsProcessed(state.iterations() * int64_t{frames} * FramePeriod(rate));
 }
 
 void BM_Baseline_PulseTrainWithNormalNoise(benchmark::State& state) {
@@ -111,7 +111,7 @@ void BM_EmbeddedMixed(benchmark::State& state) {
       benchmark::DoNotOptimize(out.data());
     }
   }
-  Count(state, rate);
+  Count(state, rate, kFrames - 1);
 }
 BENCHMARK_TEMPLATE(BM_EmbeddedMixed, PulsesEmbeddedMixedExcitation)->Arg(16000)->Arg(22050);
 BENCHMARK_TEMPLATE(BM_EmbeddedMixed, CosineEmbeddedMixedExcitation)->Arg(16000)->Arg(22050);
