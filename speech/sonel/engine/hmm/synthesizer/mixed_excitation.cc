@@ -26,6 +26,7 @@ bool EmbeddedMixedExcitation<Impl>::Initialise(const HmmVoice& voice) {
 template <typename Impl>
 bool EmbeddedMixedExcitation<Impl>::Initialise(int sample_rate, int frame_period) {
   frame_count_ = 0;
+  frame_period_ = frame_period;
   me_ = std::make_unique<sonel::dsp::me::MeEmbedded<Impl>>(
       static_cast<unsigned>(std::max(frame_period, 0)), sample_rate);
   if (!me_->Init()) {
@@ -40,7 +41,7 @@ template <typename Impl>
 bool EmbeddedMixedExcitation<Impl>::GenerateFirst(const ExcitationInputs& inputs, float* out) {
   if (me_ == nullptr) {
     SONEL_ERROR("Embedded excitation has not been initialized or no utterance set");
-    return false;
+    return Refuse(out, frame_period_);
   }
   me_->Reset();
   const unsigned frames = inputs.f0 == nullptr ? 0 : static_cast<unsigned>(inputs.f0->size());
@@ -54,12 +55,11 @@ template <typename Impl>
 bool EmbeddedMixedExcitation<Impl>::GenerateNext(const ExcitationInputs& inputs, float* out) {
   if (me_ == nullptr) {
     SONEL_ERROR("Embedded excitation has not been initialized or no utterance set");
-    return false;
+    return Refuse(out, frame_period_);
   }
-  const int frame_period = static_cast<int>(me_->frame_shift());
   if (frame_count_ >= inputs.band_ap.rows || inputs.band_ap.empty()) {
     SONEL_ERROR("No aperiodicities for excitation frame %u", frame_count_);
-    return Refuse(out, frame_period);
+    return Refuse(out, frame_period_);
   }
   const bool ok = me_->GenerateFrame(inputs.band_ap.row(frame_count_), out);
   ++frame_count_;

@@ -56,6 +56,7 @@ class EmbeddedMixedExcitation {
 
  private:
   std::unique_ptr<sonel::dsp::me::MeEmbedded<Impl>> me_;
+  int frame_period_ = 0;
   unsigned frame_count_ = 0;
 };
 

@@ -76,10 +76,12 @@ TEST(EmbeddedMixedExcitationTest, RatesWithoutBandFiltersFailInitialise) {
   LogCapture log;
   PulsesEmbeddedMixedExcitation pulses;
   EXPECT_FALSE(pulses.Initialise(kRate, 0));
-  // Not initialised: every frame fails.
+  // Not initialised: every frame fails with zeros.
   const Utterance utterance(0.0f);
-  std::vector<float> frame(kPeriod);
+  std::vector<float> frame(kPeriod, 2.0f);
+  ASSERT_FALSE(pulses.Initialise(kRate + 1, kPeriod));
   EXPECT_FALSE(pulses.GenerateFirst(utterance.inputs, frame.data()));
+  EXPECT_EQ(frame, std::vector<float>(kPeriod, 0.0f));
 }
 
 TEST(EmbeddedMixedExcitationTest, EmptyContourFailsEveryFrameWithZeros) {
