@@ -93,6 +93,18 @@ bool SpectralSamplerDspBase<T, MathFunctions>::Initialize(const MathFunctions& m
   mel_warper_ = mel_warper;
   sample_rate_ = sample_rate;
   postfilter_enhancement_factor_ = postfilter_enhancement_factor;
+  speech_morphing_ = nullptr;
+  return true;
+}
+
+template <typename T, typename MathFunctions>
+bool SpectralSamplerDspBase<T, MathFunctions>::Initialize(const MathFunctions& math,
+                                                          const MelFrequencyWarper<T>* mel_warper,
+                                                          T sample_rate,
+                                                          T postfilter_enhancement_factor,
+                                                          SpeechMorpher* speech_morphing) {
+  if (!Initialize(math, mel_warper, sample_rate, postfilter_enhancement_factor)) return false;
+  speech_morphing_ = speech_morphing;
   return true;
 }
 
@@ -191,6 +203,7 @@ bool PhaseModelsForMcep<T, MathFunctions>::DerivePseudoMixedPhase(const std::vec
 template <typename T, typename MathFunctions>
 bool SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter<T, MathFunctions>::operator()(
     const std::vector<T>& mcep, int t0, std::vector<T>* amplitudes) {
+  if (this->speech_morphing_ != nullptr) return SampleWithMorphing(mcep, t0, amplitudes);
   const int number_mcep = static_cast<int>(mcep.size());
   SOFT_CHECK_GE(number_mcep, kMinNumberMcep, false);
   const std::vector<T>* harmonics = this->Harmonics(t0);
@@ -212,6 +225,56 @@ bool SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter<T, MathFunctions>::oper
   // An envelope that is 0 at every harmonic stays 0.
   const T factor =
       filtered_energy > 0 ? static_cast<T>(std::sqrt(plain_energy / filtered_energy)) : T(0);
+  for (T& a : *amplitudes) a *= factor;
+  return true;
+}
+
+template <typename T, typename MathFunctions>
+bool SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter<T, MathFunctions>::SampleWithMorphing(
+    const std::vector<T>& mcep, int t0, std::vector<T>* amplitudes) {
+  const int number_mcep = static_cast<int>(mcep.size());
+  SOFT_CHECK_GE(number_mcep, kMinNumberMcep, false);
+  SpeechMorpher* morpher = this->speech_morphing_;
+  const std::vector<float>& bias_mcep = morpher->bias_mcep();
+  {
+    const size_t number_mcep = mcep.size();
+    SOFT_CHECK_EQ(number_mcep, bias_mcep.size(), false);
+  }
+  const std::vector<T>* harmonics = this->Harmonics(t0);
+  if (harmonics == nullptr) return false;
+  const MathFunctions& math = *this->mathfun_;
+  const T beta = this->postfilter_enhancement_factor_;
+  const T fs = this->sample_rate_;
+  const T source_nyquist =
+      morpher->TargetToSourceInRadians(static_cast<T>(M_PI)) * fs / static_cast<T>(2 * M_PI);
+  amplitudes->resize(harmonics->size());
+  double plain_energy = 0;
+  double morphed_energy = 0;
+  for (size_t j = 0; j < harmonics->size(); ++j) {
+    const T w = (*harmonics)[j];
+    const T m = morpher->TargetToSourceInMelRadians(w);
+    T first;
+    T rest;
+    CosineSeries(math, mcep, m, &first, &rest);
+    T bias_first;
+    T bias_rest;
+    CosineSeries(math, bias_mcep, w, &bias_first, &bias_rest);
+    const T bias = bias_mcep[0] + bias_first + bias_rest;
+    const T plain = ExpOrZero(mcep[0] + first + rest);
+    const T morphed = ExpOrZero(mcep[0] + first + (1 + beta) * rest + bias);
+    plain_energy += static_cast<double>(plain) * plain;
+    morphed_energy += static_cast<double>(morphed) * morphed;
+    const T h = static_cast<T>(j + 1) * fs / static_cast<T>(t0);
+    T amplitude = 0;
+    if (h <= source_nyquist - 1000) {
+      amplitude = morphed;
+    } else if (h <= source_nyquist) {
+      amplitude = (source_nyquist - h) * static_cast<T>(0.001) * morphed;
+    }
+    (*amplitudes)[j] = amplitude;
+  }
+  const T factor =
+      morphed_energy > 0 ? static_cast<T>(std::sqrt(plain_energy / morphed_energy)) : T(0);
   for (T& a : *amplitudes) a *= factor;
   return true;
 }
@@ -290,12 +353,12 @@ bool SampleDbAperiodicitiesAtHarmonicFrequencies<T, MathFunctions>::operator()(
 }
 
 template <typename T, typename MathFunctions, int kTransition>
-bool ConstructBandApEnvelope(const MathFunctions& /*math*/, T sample_rate, bool flag,
+bool ConstructBandApEnvelope(const MathFunctions& /*math*/, T sample_rate, bool in_radians,
                              const std::vector<T>& band_aper, std::vector<T>* frequencies,
                              std::vector<T>* aperiodicities) {
   SOFT_CHECK(band_aper.size() > 0, false);
   dsp::me::ApBands bands(static_cast<int>(sample_rate));
-  SOFT_CHECK(bands.Init(flag), false);
+  SOFT_CHECK(bands.Init(false), false);
   SOFT_CHECK(bands.NumBands() == band_aper.size(), false);
   auto envelope = [&](int b) {
     return Clamp01(static_cast<T>(1.55) * std::pow(T(10), band_aper[b] / 20) -
@@ -316,12 +379,17 @@ bool ConstructBandApEnvelope(const MathFunctions& /*math*/, T sample_rate, bool 
   }
   frequencies->push_back(sample_rate / 2);
   aperiodicities->push_back(envelope(std::max(0, k - 2)));
+  if (in_radians) {
+    const T radians_per_hz = static_cast<T>(2 * M_PI) / sample_rate;
+    for (T& f : *frequencies) f *= radians_per_hz;
+  }
   return true;
 }
 
 template <typename T, typename MathFunctions>
 bool SampleBandDbAperiodicitiesAtHarmonicFrequencies<T, MathFunctions>::operator()(
     const std::vector<T>& band_aper, int t0, std::vector<T>* out) {
+  if (this->speech_morphing_ != nullptr) return SampleWithMorphing(band_aper, t0, out);
   const std::vector<T>* harmonics = this->Harmonics(t0);
   if (harmonics == nullptr) return false;
   SOFT_CHECK((ConstructBandApEnvelope<T, MathFunctions, 400>( *this->mathfun_, this->sample_rate_, false, band_aper, &frequencies_, &aperiodicities_)), false);
@@ -331,6 +399,22 @@ bool SampleBandDbAperiodicitiesAtHarmonicFrequencies<T, MathFunctions>::operator
   out->resize(harmonics->size());
   for (size_t j = 0; j < harmonics->size(); ++j) {
     (*out)[j] = interp.Interpolate(static_cast<T>(j + 1) * f0);
+  }
+  return true;
+}
+
+template <typename T, typename MathFunctions>
+bool SampleBandDbAperiodicitiesAtHarmonicFrequencies<T, MathFunctions>::SampleWithMorphing(
+    const std::vector<T>& band_aper, int t0, std::vector<T>* out) {
+  const std::vector<T>* harmonics = this->Harmonics(t0);
+  if (harmonics == nullptr) return false;
+  SOFT_CHECK((ConstructBandApEnvelope<T, MathFunctions, 400>( *this->mathfun_, this->sample_rate_, true, band_aper, &frequencies_, &aperiodicities_)), false);
+  LinearInterpolator<T> interp;
+  SOFT_CHECK(interp.Initialize(frequencies_, aperiodicities_), false);
+  SpeechMorpher* morpher = this->speech_morphing_;
+  out->resize(harmonics->size());
+  for (size_t j = 0; j < harmonics->size(); ++j) {
+    (*out)[j] = interp.Interpolate(morpher->TargetToSourceInRadians((*harmonics)[j]));
   }
   return true;
 }
@@ -453,11 +537,11 @@ bool SpectralSamplerBase<T, MathFunctions>::DefaultSampler(SpeechFrame<T>* frame
   if (!frame->amplitudes.empty()) return true;
   if (!CheckFrame(frame)) return false;
   Spectral spectral_sampler;
-  SOFT_CHECK(spectral_sampler.Initialize( math_, mel_warper(), sample_rate_, postfilter_enhancement_factor_), false);
+  SOFT_CHECK(spectral_sampler.Initialize( math_, mel_warper(), sample_rate_, postfilter_enhancement_factor_, speech_morphing_), false);
   SOFT_CHECK(spectral_sampler(frame->raw_amplitudes, frame->t0, &frame->amplitudes), false);
   if (frame->f0 != 0) {
     Aperiodic aperiodicity_sampler;
-    SOFT_CHECK(aperiodicity_sampler.Initialize( math_, mel_warper(), sample_rate_, postfilter_enhancement_factor_), false);
+    SOFT_CHECK(aperiodicity_sampler.Initialize( math_, mel_warper(), sample_rate_, postfilter_enhancement_factor_, speech_morphing_), false);
     SOFT_CHECK(aperiodicity_sampler( frame->raw_aperiodicities, frame->t0, &frame->aperiodicities), false);
   } else {
     frame->aperiodicities.assign(frame->num_sinusoids, T(0));
