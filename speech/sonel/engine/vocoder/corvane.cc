@@ -141,6 +141,7 @@ bool Corvane<T, MathFunctions, Sampler>::Initialize(
   SOFT_CHECK(equalizer_.Initialize(spectral_sampler_->sample_rate()), false);
   apply_low_shelf_equalizer_ = false;
   SOFT_CHECK(compressor_.Initialize( CorvaneParams_DynamicRangeCompressionType_NO_COMPRESSION, output_gain_, spectral_sampler_->sample_rate()), false);
+  compression_type_ = CorvaneParams::NO_COMPRESSION;
   frame_buffer_.Clear();
   buffer_.clear();
   time_position_ = -1.0f;
@@ -154,13 +155,17 @@ bool Corvane<T, MathFunctions, Sampler>::Initialize(
 }
 
 template <typename T, typename MathFunctions, typename Sampler>
-void Corvane<T, MathFunctions, Sampler>::ResetStream() {
+bool Corvane<T, MathFunctions, Sampler>::ResetStream() {
+  SOFT_CHECK(spectral_sampler_ != nullptr, false);
+  SOFT_CHECK(equalizer_.Initialize(spectral_sampler_->sample_rate()), false);
+  SOFT_CHECK(compressor_.Initialize(compression_type_, output_gain_, spectral_sampler_->sample_rate()), false);
   frame_buffer_.Clear();
   buffer_.clear();
   time_position_ = -1.0f;
   number_pushed_frames_ = -1;
-  if (spectral_processor_ != nullptr) spectral_processor_->set_voiced_run(0);
+  spectral_processor_->set_voiced_run(0);
   random_.Seed(MathFunctions::kSeed);
+  return true;
 }
 
 template <typename T, typename MathFunctions, typename Sampler>
@@ -174,6 +179,7 @@ bool Corvane<T, MathFunctions, Sampler>::SetParams(const CorvaneParams& params) 
   spectral_sampler_->set_phase_model(params.phase_model());
   SOFT_CHECK(compressor_.Initialize( params.dynamic_range_compression(), params.output_gain(), spectral_sampler()->sample_rate()), false);
   SOFT_CHECK(spectral_sampler()->set_postfilter_enhancement_factor( params.postfilter_factor()), false);
+  compression_type_ = params.dynamic_range_compression();
   output_gain_ = params.output_gain();
   apply_low_shelf_equalizer_ = params.apply_low_shelf_equalizer();
   use_duration_scale_ = params.use_duration_scale();

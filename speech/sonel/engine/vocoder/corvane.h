@@ -103,9 +103,10 @@ class Corvane {
   // be pushed first.
   bool PullFrameWaveform(std::vector<T>* waveform);
 
-  // Forgets the stream (frames, samples, counters, position, voiced run)
-  // and reseeds the generator; parameters, morphing and palette stay.
-  void ResetStream();
+  // Forgets the stream (frames, samples, counters, position, voiced run,
+  // equaliser and compressor history) and reseeds the generator;
+  // parameters, morphing and palette stay.
+  bool ResetStream();
 
   int frame_size() const { return frame_size_; }
   T f0_scaling_factor() const { return f0_scaling_factor_; }
@@ -143,6 +144,7 @@ class Corvane {
   const SpeechMorphingTransformPalette* morphing_palette_ = nullptr;
   std::string morphing_target_;
   DynamicRangeCompression compressor_;
+  CorvaneParams::DynamicRangeCompressionType compression_type_ = CorvaneParams::NO_COMPRESSION;
   dsp::LowShelfEqualizer equalizer_;
   bool apply_low_shelf_equalizer_ = false;
   T output_gain_ = 1;
