@@ -371,7 +371,7 @@ double RoundTripSnr(double (*f0_at)(double seconds), int frames) {
   const std::vector<float> silent_band = {-80, -80, -80, -80, -80};
   std::vector<float> output;
   std::vector<std::vector<double>> input_amplitudes(frames);
-  const int margin = 400;
+  const int margin = 500;
   for (int k = 0; k < frames; ++k) {
     const int center = std::max(k * kFrameSize, margin);
     const double f0 = f0_at(center / kRate);
@@ -384,9 +384,10 @@ double RoundTripSnr(double (*f0_at)(double seconds), int frames) {
   double rr = 0, ro = 0, oo = 0;
   for (int k = 10; k < frames - 10; ++k) {
     const int center = k * kFrameSize;
-    if (center + margin >= static_cast<int>(out.size())) break;
     const double f0 = f0_at(center / kRate);
     const double vocoder_f0 = kRate / std::round(kRate / f0);
+    // The analysis window must lie inside the output.
+    if (center + static_cast<int>(3 * kRate / vocoder_f0) >= static_cast<int>(out.size())) break;
     const std::vector<double> measured = HarmonicAmplitudes(out, center, vocoder_f0);
     for (size_t h = 0; h < measured.size() && h < input_amplitudes[k].size(); ++h) {
       if ((h + 1) * vocoder_f0 >= 5200) break;
