@@ -32,23 +32,49 @@ template <typename T>
 using LinearInterpolator = sigmod::InterpolatorBase<T, sigmod::InterpolatorLinear<T>>;
 
 // sum_{k>=1} c_k cos(k w) (cos w and cos 2w from the codebook, the rest by
-// the three-term recurrence) split into the c_1 term and the rest.
+// the three-term recurrence) split into the c_1 term and the rest, for
+// kLanes angles at once: the recurrences of different angles are
+// independent, so running them side by side hides their latency. Each
+// lane computes exactly what a lone series would.
+constexpr int kLanes = 4;
+
 template <typename T, typename MathFunctions>
-void CosineSeries(const MathFunctions& math, const std::vector<T>& c, T w, T* first, T* rest) {
-  const T cos1 = math.Cos(w);
-  const T cos2 = math.Cos(2 * w);
-  const T two_cos = 2 * cos1;
-  *first = c[1] * cos1;
-  T sum = c[2] * cos2;
-  T previous = cos1;
-  T current = cos2;
-  for (size_t k = 3; k < c.size(); ++k) {
-    const T next = two_cos * current - previous;
-    sum += c[k] * next;
-    previous = current;
-    current = next;
+void CosineSeries(const MathFunctions& math, const std::vector<T>& c, const T* w, T* first,
+                  T* rest) {
+  T two_cos[kLanes], previous[kLanes], current[kLanes], sum[kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    const T cos1 = math.Cos(w[l]);
+    const T cos2 = math.Cos(2 * w[l]);
+    two_cos[l] = 2 * cos1;
+    first[l] = c[1] * cos1;
+    sum[l] = c[2] * cos2;
+    previous[l] = cos1;
+    current[l] = cos2;
   }
-  *rest = sum;
+  for (size_t k = 3; k < c.size(); ++k) {
+    const T ck = c[k];
+    for (int l = 0; l < kLanes; ++l) {
+      const T next = two_cos[l] * current[l] - previous[l];
+      sum[l] += ck * next;
+      previous[l] = current[l];
+      current[l] = next;
+    }
+  }
+  for (int l = 0; l < kLanes; ++l) rest[l] = sum[l];
+}
+
+// Calls visit(j, first_j, rest_j) for j = 0 .. count - 1 with the series of
+// c at angle(j), computed kLanes angles at a time.
+template <typename T, typename MathFunctions, typename Angle, typename Visit>
+void ForEachCosineSeries(const MathFunctions& math, const std::vector<T>& c, size_t count,
+                         Angle angle, Visit visit) {
+  T w[kLanes], first[kLanes], rest[kLanes];
+  for (size_t j0 = 0; j0 < count; j0 += kLanes) {
+    const size_t lanes = std::min<size_t>(kLanes, count - j0);
+    for (size_t l = 0; l < kLanes; ++l) w[l] = l < lanes ? angle(j0 + l) : T(0);
+    CosineSeries(math, c, w, first, rest);
+    for (size_t l = 0; l < lanes; ++l) visit(j0 + l, first[l], rest[l]);
+  }
 }
 
 }  // namespace
@@ -212,16 +238,15 @@ bool SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter<T, MathFunctions>::oper
   amplitudes->resize(harmonics->size());
   double plain_energy = 0;
   double filtered_energy = 0;
-  for (size_t j = 0; j < harmonics->size(); ++j) {
-    T first;
-    T rest;
-    CosineSeries(*this->mathfun_, mcep, (*harmonics)[j], &first, &rest);
-    const T plain = ExpOrZero(mcep[0] + first + rest);
-    const T filtered = ExpOrZero(mcep[0] + first + (1 + beta) * rest);
-    plain_energy += static_cast<double>(plain) * plain;
-    filtered_energy += static_cast<double>(filtered) * filtered;
-    (*amplitudes)[j] = filtered;
-  }
+  ForEachCosineSeries(
+      *this->mathfun_, mcep, harmonics->size(), [harmonics](size_t j) { return (*harmonics)[j]; },
+      [&](size_t j, T first, T rest) {
+        const T plain = ExpOrZero(mcep[0] + first + rest);
+        const T filtered = ExpOrZero(mcep[0] + first + (1 + beta) * rest);
+        plain_energy += static_cast<double>(plain) * plain;
+        filtered_energy += static_cast<double>(filtered) * filtered;
+        (*amplitudes)[j] = filtered;
+      });
   // An envelope that is 0 at every harmonic stays 0.
   const T factor =
       filtered_energy > 0 ? static_cast<T>(std::sqrt(plain_energy / filtered_energy)) : T(0);
@@ -250,29 +275,29 @@ bool SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter<T, MathFunctions>::Samp
   amplitudes->resize(harmonics->size());
   double plain_energy = 0;
   double morphed_energy = 0;
-  for (size_t j = 0; j < harmonics->size(); ++j) {
-    const T w = (*harmonics)[j];
-    const T m = morpher->TargetToSourceInMelRadians(w);
-    T first;
-    T rest;
-    CosineSeries(math, mcep, m, &first, &rest);
-    T bias_first;
-    T bias_rest;
-    CosineSeries(math, bias_mcep, w, &bias_first, &bias_rest);
-    const T bias = bias_mcep[0] + bias_first + bias_rest;
-    const T plain = ExpOrZero(mcep[0] + first + rest);
-    const T morphed = ExpOrZero(mcep[0] + first + (1 + beta) * rest + bias);
-    plain_energy += static_cast<double>(plain) * plain;
-    morphed_energy += static_cast<double>(morphed) * morphed;
-    const T h = static_cast<T>(j + 1) * fs / static_cast<T>(t0);
-    T amplitude = 0;
-    if (h <= source_nyquist - 1000) {
-      amplitude = morphed;
-    } else if (h <= source_nyquist) {
-      amplitude = (source_nyquist - h) * static_cast<T>(0.001) * morphed;
-    }
-    (*amplitudes)[j] = amplitude;
-  }
+  // The bias at the target's harmonics, then the envelope at their source
+  // frequencies.
+  ForEachCosineSeries(
+      math, bias_mcep, harmonics->size(), [harmonics](size_t j) { return (*harmonics)[j]; },
+      [&](size_t j, T first, T rest) { (*amplitudes)[j] = bias_mcep[0] + first + rest; });
+  ForEachCosineSeries(
+      math, mcep, harmonics->size(),
+      [&](size_t j) { return morpher->TargetToSourceInMelRadians((*harmonics)[j]); },
+      [&](size_t j, T first, T rest) {
+        const T bias = (*amplitudes)[j];
+        const T plain = ExpOrZero(mcep[0] + first + rest);
+        const T morphed = ExpOrZero(mcep[0] + first + (1 + beta) * rest + bias);
+        plain_energy += static_cast<double>(plain) * plain;
+        morphed_energy += static_cast<double>(morphed) * morphed;
+        const T h = static_cast<T>(j + 1) * fs / static_cast<T>(t0);
+        T amplitude = 0;
+        if (h <= source_nyquist - 1000) {
+          amplitude = morphed;
+        } else if (h <= source_nyquist) {
+          amplitude = (source_nyquist - h) * static_cast<T>(0.001) * morphed;
+        }
+        (*amplitudes)[j] = amplitude;
+      });
   const T factor =
       morphed_energy > 0 ? static_cast<T>(std::sqrt(plain_energy / morphed_energy)) : T(0);
   for (T& a : *amplitudes) a *= factor;
@@ -287,12 +312,9 @@ bool SampleMcepSpectraAtHarmonicFrequencies<T, MathFunctions>::operator()(
   const std::vector<T>* harmonics = this->Harmonics(t0);
   if (harmonics == nullptr) return false;
   amplitudes->resize(harmonics->size());
-  for (size_t j = 0; j < harmonics->size(); ++j) {
-    T first;
-    T rest;
-    CosineSeries(*this->mathfun_, mcep, (*harmonics)[j], &first, &rest);
-    (*amplitudes)[j] = ExpOrZero(mcep[0] + first + rest);
-  }
+  ForEachCosineSeries(
+      *this->mathfun_, mcep, harmonics->size(), [harmonics](size_t j) { return (*harmonics)[j]; },
+      [&](size_t j, T first, T rest) { (*amplitudes)[j] = ExpOrZero(mcep[0] + first + rest); });
   return true;
 }
 
