@@ -207,7 +207,16 @@ bool Corvane<T, MathFunctions, Sampler>::SetMorphing(const std::string& referenc
   for (int n = 0; n < morphing_palette_->speaker_size(); ++n) {
     SOFT_CHECK(morphing_palette_->speaker(n).has_speaker_id(), false);
     if (morphing_palette_->speaker(n).speaker_id() != name) continue;
-    SOFT_CHECK(SetMorphing(morphing_palette_->speaker(n)), false);
+    if (!SetMorphing(morphing_palette_->speaker(n))) {
+      // A transform that failed half-way must not shape the sound: the
+      // vocoder goes on unmorphed.
+      speech_morphing_.Deactivate();
+      spectral_sampler_->set_speech_morphing(nullptr);
+      morphing_target_.clear();
+      LOG(ERROR) << "Error: !(SetMorphing(morphing_palette_->speaker(n)))";
+      compat::BreakpointOnError();
+      return false;
+    }
     spectral_sampler_->set_speech_morphing(&speech_morphing_);
     morphing_target_ = name;
     return true;

@@ -506,6 +506,8 @@ TEST(CorvaneTest, PaletteDefaultAndBadTransforms) {
   broken.mutable_speaker(1)->mutable_frequency_warp_weight()->mutable_global()->add_target_frequency(3);
   android_host::ScopedLogCapture capture;
   auto other = MakeVocoder();
+  other->set_morphing_palette(&palette);
+  ASSERT_TRUE(other->SetMorphing("a"));
   other->set_morphing_palette(&broken);
   EXPECT_FALSE(other->SetMorphing("b"));
   EXPECT_THAT(capture.Text(), HasSubstr("Error: !(morphing_palette_->speaker(n).has_speaker_id())"));
@@ -513,6 +515,12 @@ TEST(CorvaneTest, PaletteDefaultAndBadTransforms) {
   EXPECT_FALSE(other->SetMorphing("b"));
   EXPECT_THAT(capture.Text(), HasSubstr("condition failed: num_source_freq (3) == num_target_freq (4)."));
   EXPECT_THAT(capture.Text(), HasSubstr("Error: !(SetMorphing(morphing_palette_->speaker(n)))"));
+  // A transform that failed half-way leaves the vocoder unmorphed, not
+  // half-morphed, and the stream goes on.
+  EXPECT_FALSE(other->speech_morphing().active());
+  EXPECT_EQ(other->morphing_target(), "");
+  ASSERT_TRUE(other->PushFrameParameters(Mcep(), {}, kBandAp, 120));
+  EXPECT_EQ(other->frame_buffer().Get(0)->t0, 133);
 }
 
 }  // namespace

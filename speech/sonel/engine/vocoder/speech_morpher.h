@@ -33,6 +33,9 @@ class SpeechMorpher {
                   const SpeechMorphingTransform& speech_morphing);
   bool Initialize(const FrequencyWarpAndWeightTransforms& transforms);
 
+  // Back to no morphing (after a transform that failed half-way).
+  void Deactivate() { active_ = false; }
+
   // exp(ln f0 + target mean - source mean) for a voiced f0 when active;
   // otherwise f0 unchanged.
   float MapF0(float f0) const;
