@@ -238,6 +238,14 @@ void DspEngine<T, MathFunctions>::SynthesizeSinusoid(const SpeechFrame<T>& left,
   T* out = waveform->data();
   const T* m = modulation_.data();
   const T offset = modulation_offset_;
+  if (trajectory.aperiodicity == 0 && trajectory.aperiodicity_step == 0) {
+    // No modulation (always so in unvoiced stretches): the same values
+    // without reading the envelope.
+    WalkTrajectory(trajectory, [out, offset](int n, T c, T amplitude, T) {
+      out[n] += amplitude * c * offset;
+    });
+    return;
+  }
   WalkTrajectory(trajectory, [out, m, offset](int n, T c, T amplitude, T aperiodicity) {
     out[n] += amplitude * c * (offset - aperiodicity * m[n]);
   });
