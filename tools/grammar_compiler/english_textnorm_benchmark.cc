@@ -1,0 +1,100 @@
+// Throughput of English text normalization over build/data/en-US/textnorm.far
+// (run with ENGINE_BINARY_DIR set to the build directory): 1,000 sentences
+// tokenized, parsed, and their semiotic tokens serialized and verbalized as
+// the normalization algorithms do it, beside the baseline of plain OpenFst
+// composition and shortest path over the same two rules (the sentence
+// through the tokenizer, one rendering of each token through "ALL").
+#include <string>
+#include <vector>
+
+#include "benchmark/benchmark.h"
+#include "tools/grammar_compiler/english_textnorm_testing.h"
+
+namespace speech {
+namespace tts {
+namespace {
+
+using english_testing::BestPath;
+using english_testing::Chain;
+using english_testing::EnglishNormalizer;
+
+std::vector<std::string> Sentences() {
+  const char* subjects[] = {"Dr. Smith", "The committee", "IBM", "My neighbor", "Alice"};
+  const char* verbs[] = {"paid", "reported", "expected", "counted", "mentioned"};
+  const char* objects[] = {"$1,234.56", "12 apples", "5 kg of flour", "10% more", "3.14",
+                           "the 21st visitor", "1/2 of it", "+1 555 123 4567",
+                           "www.example.com", "the 1990s"};
+  const char* tails[] = {"on 12/03/2024.", "at 3:45 pm.", "yesterday, again.", "(twice).",
+                         "in -7 degrees!"};
+  std::vector<std::string> sentences;
+  for (int i = 0; i < 1000; ++i) {
+    sentences.push_back(std::string(subjects[i % 5]) + " " + verbs[(i / 5) % 5] + " " +
+                        objects[(i / 25) % 10] + " " + tails[(i / 7) % 5]);
+  }
+  return sentences;
+}
+
+const EnglishNormalizer* Normalizer() {
+  static EnglishNormalizer* normalizer = [] {
+    auto* n = new EnglishNormalizer;
+    return n->Load() ? n : nullptr;
+  }();
+  return normalizer;
+}
+
+void BM_NormalizeSentences(benchmark::State& state) {
+  const EnglishNormalizer* normalizer = Normalizer();
+  if (normalizer == nullptr) {
+    state.SkipWithError("build/data/en-US/textnorm.far not found (set ENGINE_BINARY_DIR)");
+    return;
+  }
+  const std::vector<std::string> sentences = Sentences();
+  for (auto _ : state) {
+    for (const std::string& sentence : sentences) {
+      benchmark::DoNotOptimize(normalizer->Read(sentence));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * sentences.size());
+  state.SetLabel("sentences");
+}
+BENCHMARK(BM_NormalizeSentences)->Unit(benchmark::kMillisecond);
+
+// Baseline: the same rules, composition and shortest path only.
+void BM_ComposeShortestPathBaseline(benchmark::State& state) {
+  const EnglishNormalizer* normalizer = Normalizer();
+  if (normalizer == nullptr) {
+    state.SkipWithError("build/data/en-US/textnorm.far not found (set ENGINE_BINARY_DIR)");
+    return;
+  }
+  const std::vector<std::string> sentences = Sentences();
+  const auto& tokenizer = *normalizer->manager().GetFst("TOKENIZE_AND_CLASSIFY");
+  const auto& verbalizer = *normalizer->manager().GetFst("ALL");
+  // The one rendering of each semiotic token that "ALL" reads, found once.
+  std::vector<std::vector<std::string>> renderings;
+  for (const std::string& sentence : sentences) {
+    Utterance utterance;
+    normalizer->Tokenize(sentence, &utterance);
+    renderings.emplace_back();
+    for (const Token& token : utterance.linguistic().tokens()) {
+      if (token.type() != Token::SEMIOTIC_CLASS) continue;
+      std::string rendering;
+      normalizer->Verbalize(token, &rendering);
+      renderings.back().push_back(rendering);
+    }
+  }
+  for (auto _ : state) {
+    for (size_t i = 0; i < sentences.size(); ++i) {
+      benchmark::DoNotOptimize(BestPath(Chain(sentences[i]), tokenizer));
+      for (const std::string& text : renderings[i]) {
+        benchmark::DoNotOptimize(BestPath(Chain(text), verbalizer));
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * sentences.size());
+  state.SetLabel("sentences");
+}
+BENCHMARK(BM_ComposeShortestPathBaseline)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tts
+}  // namespace speech

@@ -1,0 +1,146 @@
+// Test and benchmark helper: English text normalization over the archive
+// build/data/en-US/textnorm.far, applied the way the normalization
+// algorithms apply it: the tokenizer's best path parsed into tokens (with
+// the look-ahead correction), each semiotic token copied the way the
+// verbalizer copies it, serialized and rewritten by "ALL", and word tokens
+// read by their names.
+#ifndef TOOLS_GRAMMAR_COMPILER_ENGLISH_TEXTNORM_TESTING_H_
+#define TOOLS_GRAMMAR_COMPILER_ENGLISH_TEXTNORM_TESTING_H_
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "grammar/manager/grm_manager.h"
+#include "speech/portable/compat/openfst.h"
+#include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+#include "speech/tts/engine/textnorm/protobuf_parser.h"
+#include "speech/tts/engine/textnorm/protobuf_serializer.h"
+#include "speech/tts/engine/utterance/utterance.pb.h"
+
+namespace speech {
+namespace tts {
+namespace english_testing {
+
+using nlp_fst::StdArc;
+using nlp_fst::StdVectorFst;
+
+// The linear acceptor of the bytes of `text`.
+inline StdVectorFst Chain(const std::string& text) {
+  StdVectorFst fst;
+  fst.SetStart(fst.AddState());
+  for (unsigned char c : text) {
+    const int next = fst.AddState();
+    fst.AddArc(next - 1, StdArc(c, c, StdArc::Weight::One(), next));
+  }
+  fst.SetFinal(fst.NumStates() - 1, StdArc::Weight::One());
+  return fst;
+}
+
+// The best path of `input` through `rule`; no start state when rejected.
+inline StdVectorFst BestPath(const StdVectorFst& input, const nlp_fst::StdFst& rule) {
+  StdVectorFst left(input);
+  nlp_fst::ArcSort(&left, nlp_fst::OLabelCompare<StdArc>());
+  StdVectorFst composed(nlp_fst::ComposeFst<StdArc>(left, rule));
+  nlp_fst::Connect(&composed);
+  StdVectorFst best;
+  if (composed.Start() != nlp_fst::kNoStateId) nlp_fst::ShortestPath(composed, &best);
+  return best;
+}
+
+// One side of a single path.
+inline std::string PathText(const StdVectorFst& path, bool output) {
+  std::string out;
+  if (path.Start() == nlp_fst::kNoStateId) return out;
+  for (auto s = path.Start(); path.Final(s) == StdArc::Weight::Zero();) {
+    nlp_fst::ArcIterator<StdVectorFst> a(path, s);
+    if (a.Done()) break;
+    const int label = output ? a.Value().olabel : a.Value().ilabel;
+    if (label != 0) out.push_back(static_cast<char>(label));
+    s = a.Value().nextstate;
+  }
+  return out;
+}
+
+inline std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
+  }
+  return text;
+}
+
+class EnglishNormalizer {
+ public:
+  // Loads build/data/en-US/textnorm.far (ENGINE_BINARY_DIR, else ".").
+  bool Load() {
+    const char* dir = std::getenv("ENGINE_BINARY_DIR");
+    SimpleFileResource resource;
+    return resource.Get(std::string(dir == nullptr ? "." : dir) + "/data/en-US/textnorm.far",
+                        FileResource::READ, FileResource::DEFAULT_HINT) &&
+           manager_.LoadArchive(&resource) && manager_.GetFst("TOKENIZE_AND_CLASSIFY") != nullptr &&
+           manager_.GetFst("ALL") != nullptr;
+  }
+
+  const GrmManager& manager() const { return manager_; }
+
+  // The tokens of `text`, as the tokenizer's parser makes them.
+  bool Tokenize(const std::string& text, Utterance* utterance) const {
+    const StdVectorFst path = BestPath(Chain(text), *manager_.GetFst("TOKENIZE_AND_CLASSIFY"));
+    if (path.Start() == nlp_fst::kNoStateId) return false;
+    ProtobufParser parser(&path);
+    return parser.ParseTokensFromFST(utterance, /*mark_semiotic=*/true, /*fix_lookahead=*/true);
+  }
+
+  // The verbalizer output of one semiotic token ("<copy>" when rejected);
+  // with `rendering`, also the serialized text that "ALL" read.
+  std::string Verbalize(const Token& token, std::string* rendering = nullptr) const {
+    Token copy = token;
+    copy.clear_name();
+    copy.clear_type();
+    copy.clear_start_index();
+    copy.clear_end_index();
+    copy.clear_links();
+    copy.clear_phrase_break();
+    copy.clear_wordid();
+    copy.clear_spelling();
+    StdVectorFst input;
+    ProtobufSerializer serializer(&copy, &input, 0);
+    serializer.SerializeToFst();
+    const StdVectorFst path = BestPath(input, *manager_.GetFst("ALL"));
+    if (path.Start() == nlp_fst::kNoStateId) return "<" + copy.ShortDebugString() + ">";
+    if (rendering != nullptr) *rendering = PathText(path, false);
+    return PathText(path, true);
+  }
+
+  // The spoken words of `text`: word ids without their homograph suffixes
+  // ("a_n" is "a"), silences dropped.
+  std::string Read(const std::string& text) const {
+    Utterance utterance;
+    if (!Tokenize(text, &utterance)) return "<not tokenized>";
+    std::string words;
+    for (const Token& token : utterance.linguistic().tokens()) {
+      if (token.type() == Token::PUNCT) continue;
+      std::istringstream items(token.type() == Token::SEMIOTIC_CLASS ? Verbalize(token)
+                                                                     : Lower(token.name()));
+      std::string item;
+      while (items >> item) {
+        if (item == "sil" || item.compare(0, 4, "sil|") == 0) continue;
+        const size_t bar = item.find('|');
+        if (bar != std::string::npos) item = item.substr(0, bar);
+        const size_t underscore = item.find('_');
+        if (underscore != std::string::npos && underscore > 0) item = item.substr(0, underscore);
+        words += (words.empty() ? "" : " ") + item;
+      }
+    }
+    return words;
+  }
+
+ private:
+  GrmManager manager_;
+};
+
+}  // namespace english_testing
+}  // namespace tts
+}  // namespace speech
+
+#endif  // TOOLS_GRAMMAR_COMPILER_ENGLISH_TEXTNORM_TESTING_H_

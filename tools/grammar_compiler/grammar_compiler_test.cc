@@ -1,0 +1,292 @@
+// The English text-normalization archive made by the build
+// (build/data/en-US/textnorm.far), and the grammar_compiler tool itself.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "file/testing/scratch_dir.h"
+#include "grammar/manager/grm_manager.h"
+#include "gtest/gtest.h"
+#include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+
+namespace speech {
+namespace tts {
+namespace {
+
+std::string BinaryDir() {
+  const char* dir = std::getenv("ENGINE_BINARY_DIR");
+  return dir == nullptr ? "." : dir;
+}
+
+std::string SourceDir() {
+  const char* dir = std::getenv("ENGINE_SOURCE_DIR");
+  return dir == nullptr ? "." : dir;
+}
+
+std::string GrammarDir() { return SourceDir() + "/speech/tts/engine/textnorm/data/en-US"; }
+
+// Collapses runs of spaces and trims, as the verbalizer reads its output.
+std::string Squeeze(const std::string& text) {
+  std::istringstream in(text);
+  std::string word;
+  std::string out;
+  while (in >> word) out += (out.empty() ? "" : " ") + word;
+  return out;
+}
+
+class EnglishArchiveTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    manager_ = new GrmManager;
+    SimpleFileResource resource;
+    const std::string path = BinaryDir() + "/data/en-US/textnorm.far";
+    loaded_ = resource.Get(path, FileResource::READ, FileResource::DEFAULT_HINT) &&
+              manager_->LoadArchive(&resource);
+  }
+  static void TearDownTestSuite() {
+    delete manager_;
+    manager_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(loaded_) << "build/data/en-US/textnorm.far is missing"; }
+
+  static std::string Rewrite(const std::string& rule, const std::string& input) {
+    std::string out;
+    if (!manager_->RewriteBytes(rule, input, &out, "")) return "<rejected>";
+    return out;
+  }
+
+  static GrmManager* manager_;
+  static bool loaded_;
+};
+
+GrmManager* EnglishArchiveTest::manager_ = nullptr;
+bool EnglishArchiveTest::loaded_ = false;
+
+struct Case {
+  const char* input;
+  const char* output;
+};
+
+TEST_F(EnglishArchiveTest, HasTheRulesTheAlgorithmsAskFor) {
+  EXPECT_NE(manager_->GetFst("TOKENIZE_AND_CLASSIFY"), nullptr);
+  EXPECT_NE(manager_->GetFst("ALL"), nullptr);
+  // The verbalizer applies these when present; this grammar has none.
+  EXPECT_EQ(manager_->GetFst("REDUP"), nullptr);
+  EXPECT_EQ(manager_->GetFst("PARENS"), nullptr);
+}
+
+TEST_F(EnglishArchiveTest, TokenizerWritesTokenText) {
+  const Case cases[] = {
+      {"Smith", "tokens { name: \"Smith\" }"},
+      {"Smith,", "tokens { name: \"Smith\" } tokens { name: \",\" type: PUNCT pause_length: PAUSE_SHORT }"},
+      {"Hi there.",
+       "tokens { name: \"Hi\" } tokens { name: \"there\" } tokens { name: \".\" type: PUNCT "
+       "phrase_break: true }"},
+      {"(12)",
+       "tokens { name: \"(\" type: PUNCT } tokens { cardinal { integer: \"12\" } } tokens { "
+       "name: \")\" type: PUNCT }"},
+      {"1,234", "tokens { cardinal { integer: \"1234\" } }"},
+      {"-7", "tokens { cardinal { integer: \"-7\" } }"},
+      {"21st", "tokens { ordinal { integer: \"21\" } }"},
+      {"3.14", "tokens { decimal { integer_part: \"3\" fractional_part: \"14\" } }"},
+      {"1/2", "tokens { fraction { numerator: \"1\" denominator: \"2\" } }"},
+      {"$1,234.56",
+       "tokens { money { currency: \"usd\" amount { integer_part: \"1234\" fractional_part: "
+       "\"56\" } } }"},
+      {"5 kg", "tokens { measure { cardinal { integer: \"5\" } units: \"kilogram\" } }"},
+      {"10%", "tokens { measure { cardinal { integer: \"10\" } units: \"percent\" } }"},
+      {"12/03/2024", "tokens { date { month: \"12\" day: \"03\" year: \"2024\" } }"},
+      {"1990s", "tokens { date { year: \"1990s\" } }"},
+      {"3:45 pm", "tokens { time { hours: 3 minutes: 45 suffix: \"pm\" } }"},
+      {"+1 555 123 4567",
+       "tokens { telephone { country_code: \"1\" number_part: \"555\" number_part: \"123\" "
+       "number_part: \"4567\" } }"},
+      {"www.example.com", "tokens { electronic { domain: \"www.example.com\" } }"},
+      {"john@example.com",
+       "tokens { electronic { username: \"john\" domain: \"example.com\" } }"},
+      {"IBM", "tokens { letters: \"IBM\" }"},
+      {"Dr.", "tokens { abbreviation { text: \"Dr.\" } }"},
+      {"&", "tokens { verbatim: \"&\" }"},
+      {"\"", "tokens { name: \"\\\"\" type: PUNCT }"},
+      {"  a  ", "tokens { name: \"a\" }"},
+      {"   ", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Squeeze(Rewrite("TOKENIZE_AND_CLASSIFY", c.input)), Squeeze(c.output))
+        << "[" << c.input << "]";
+  }
+}
+
+TEST_F(EnglishArchiveTest, VerbalizerReadsSerializedTokens) {
+  const Case cases[] = {
+      {"cardinal { integer: \"0\" }", "zero"},
+      {"cardinal { integer: \"12\" }", "twelve"},
+      {"cardinal { integer: 12 }", "<rejected>"},
+      {"cardinal { integer: \"-7\" }", "minus seven"},
+      {"cardinal { integer: \"1000000\" }", "one million"},
+      {"cardinal { integer: \"1001010\" }", "one million one thousand ten"},
+      {"cardinal { integer: \"1234567890123\" }",
+       "one trillion two hundred thirty four billion five hundred sixty seven million eight "
+       "hundred ninety thousand one hundred twenty three"},
+      {"cardinal { integer: \"1234567890123456789012345678901234567890\" }",
+       "one two three four five six seven eight nine zero one two three four five six seven "
+       "eight nine zero one two three four five six seven eight nine zero one two three four "
+       "five six seven eight nine zero"},
+      {"cardinal { integer: \"007\" }", "zero zero seven"},
+      {"ordinal { integer: \"21\" }", "twenty first"},
+      {"ordinal { integer: \"12\" }", "twelfth"},
+      {"ordinal { integer: \"100\" }", "one hundredth"},
+      {"decimal { integer_part: \"3\" fractional_part: \"14\" }", "three point one four"},
+      {"decimal { negative: true integer_part: \"0\" fractional_part: \"5\" }",
+       "minus zero point five"},
+      {"decimal { fractional_part: \"5\" }", "point five"},
+      {"percent { integer_part: \"2\" fractional_part: \"5\" }", "two point five percent"},
+      {"fraction { numerator: \"1\" denominator: \"2\" }", "one half"},
+      {"fraction { numerator: \"3\" denominator: \"4\" }", "three quarters"},
+      {"fraction { integer_part: \"1\" numerator: \"1\" denominator: \"3\" }",
+       "one and one third"},
+      {"fraction { numerator: \"5\" denominator: \"37\" }", "five over thirty seven"},
+      {"money { currency: \"usd\" amount { integer_part: \"1234\" fractional_part: \"56\" } }",
+       "one thousand two hundred thirty four dollars and fifty six cents"},
+      {"money { currency: \"usd\" amount { integer_part: \"1\" } }", "one dollar"},
+      {"money { currency: \"usd\" amount { integer_part: \"1\" fractional_part: \"01\" } }",
+       "one dollar and one cent"},
+      {"money { currency: \"usd\" amount { integer_part: \"5\" fractional_part: \"00\" } }",
+       "five dollars"},
+      {"money { currency: \"gbp\" amount { integer_part: \"3\" } }", "three pounds"},
+      {"money { amount { integer_part: \"3\" } currency: \"chf\" }", "three c h f"},
+      {"measure { cardinal { integer: \"5\" } units: \"kilogram\" }", "five kilograms"},
+      {"measure { cardinal { integer: \"1\" } units: \"kilogram\" }", "one kilogram"},
+      {"measure { cardinal { integer: \"3\" } units: \"ft\" }", "three feet"},
+      {"measure { decimal { integer_part: \"2\" fractional_part: \"5\" } units: \"mile\" }",
+       "two point five miles"},
+      {"measure { cardinal { integer: \"10\" } units: \"percent\" }", "ten percent"},
+      {"date { month: \"12\" day: \"03\" year: \"2024\" }", "december third twenty twenty four"},
+      {"date { month: \"December\" day: \"3\" }", "december third"},
+      {"date { weekday: \"tuesday\" month: \"5\" day: \"31\" year: \"1905\" }",
+       "tuesday may thirty first nineteen oh five"},
+      {"date { year: \"2000\" }", "two thousand"},
+      {"date { year: \"2009\" }", "two thousand nine"},
+      {"date { year: \"1900\" }", "nineteen hundred"},
+      {"date { year: \"1990s\" }", "nineteen nineties"},
+      {"time { hours: 3 minutes: 45 suffix: \"pm\" }", "three forty five p m"},
+      {"time { hours: 3 minutes: 5 }", "three oh five"},
+      {"time { hours: 3 minutes: 0 }", "three oclock"},
+      {"time { hours: 11 suffix: \"a.m.\" }", "eleven a_n m"},
+      {"time { hours: 15 minutes: 30 zone: \"UTC\" }", "fifteen thirty u t c"},
+      {"telephone { country_code: \"1\" number_part: \"555\" number_part: \"123\" number_part: "
+       "\"4567\" }",
+       "plus one five five five one two three four five six seven"},
+      {"telephone { number_part: \"555\" extension: \"12\" }", "five five five extension one two"},
+      {"electronic { domain: \"www.example.com\" }", "w w w dot example dot com"},
+      {"electronic { username: \"john\" domain: \"example.com\" }", "john at example dot com"},
+      {"electronic { protocol: \"https\" domain: \"a1.org\" path: \"/x\" }",
+       "h t t p s colon slash slash a one dot org slash x"},
+      {"letters: \"IBM\"", "i b m"},
+      {"letters: \"A\"", "a_n"},
+      {"verbatim: \"&\"", "and"},
+      {"verbatim: \"\xf0\x9f\x98\x80\"", "<rejected>"},
+      {"abbreviation { text: \"Dr.\" }", "doctor"},
+      {"address { thoroughfare { number: \"12\" name: \"Elm Street\" } locality: "
+       "\"Springfield\" post_code: \"02134\" }",
+       "twelve elm street springfield zero two one three four"},
+      {"address { locality: \"Boston\" thoroughfare { name: \"Main\" number: \"5\" "
+       "preserve_order: true } preserve_order: true }",
+       "boston main five"},
+      {"cardinal { integer: \"12\" style: 1 }", "twelve"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Squeeze(Rewrite("ALL", c.input)), c.output) << "[" << c.input << "]";
+  }
+}
+
+// Every word the word lists write must be a word id of the English lexicon
+// the build makes.
+TEST_F(EnglishArchiveTest, WordListsWriteLexiconWordIds) {
+  std::ifstream lexicon(BinaryDir() + "/data/en-US/lexicon.textproto");
+  ASSERT_TRUE(lexicon.good()) << "build/data/en-US/lexicon.textproto is missing";
+  std::set<std::string> ids;
+  std::string line;
+  const std::string key = "w { id: \"";
+  while (std::getline(lexicon, line)) {
+    if (line.compare(0, key.size(), key) != 0) continue;
+    const size_t end = line.find('"', key.size());
+    ids.insert(line.substr(key.size(), end - key.size()));
+  }
+  ASSERT_GT(ids.size(), 1000u);
+  // Lists whose second column is spoken words (the rest map to field values).
+  const char* lists[] = {"abbreviations.tsv", "decades.tsv", "denominators_plural.tsv",
+                         "denominators_singular.tsv", "digits.tsv", "letters.tsv",
+                         "months.tsv", "ordinals.tsv", "quantities.tsv", "symbols.tsv",
+                         "teens.tsv", "tens.tsv", "time_suffixes.tsv", "unit_plurals.tsv",
+                         "unit_singulars.tsv", "weekdays.tsv"};
+  for (const char* list : lists) {
+    std::ifstream in(GrammarDir() + "/" + list);
+    ASSERT_TRUE(in.good()) << list;
+    int number = 0;
+    while (std::getline(in, line)) {
+      ++number;
+      if (line.empty() || line[0] == '#') continue;
+      const size_t tab = line.find('\t');
+      std::istringstream words(tab == std::string::npos ? line : line.substr(tab + 1));
+      std::string word;
+      while (words >> word) {
+        EXPECT_TRUE(ids.count(word)) << list << ":" << number << ": " << word;
+      }
+    }
+  }
+  // Words written by the grammar sources themselves.
+  for (const char* word :
+       {"zero", "hundred", "thousand", "million", "billion", "trillion", "oh", "minus", "point",
+        "and", "over", "dollar", "dollars", "cent", "cents", "euro", "pound", "pounds", "penny",
+        "pence", "yen", "sen", "plus", "extension", "colon", "slash", "at", "dot", "question",
+        "mark", "hash", "oclock", "two", "percent", "h", "t", "p", "s", "f", "w"}) {
+    EXPECT_TRUE(ids.count(word)) << word;
+  }
+}
+
+TEST_F(EnglishArchiveTest, LongAndUnusualInputGetAReading) {
+  // A 5,000-character line and a 40-digit number are tokenized.
+  std::string line;
+  while (line.size() < 5000) line += "The 3 cats sat on 12 mats. ";
+  const std::string tokens = Rewrite("TOKENIZE_AND_CLASSIFY", line);
+  EXPECT_NE(tokens, "<rejected>");
+  EXPECT_NE(tokens.find("cardinal { integer: \"12\" }"), std::string::npos);
+  EXPECT_EQ(Squeeze(Rewrite("TOKENIZE_AND_CLASSIFY", std::string(40, '9'))),
+            "tokens { cardinal { integer: \"" + std::string(40, '9') + "\" } }");
+  EXPECT_EQ(Squeeze(Rewrite("TOKENIZE_AND_CLASSIFY", "\xf0\x9f\x98\x80")),
+            "tokens { verbatim: \"\xf0\x9f\x98\x80\" }");
+  // Bytes that are not UTF-8 still make tokens.
+  EXPECT_NE(Rewrite("TOKENIZE_AND_CLASSIFY", "a\xff"), "<rejected>");
+}
+
+// The tool: errors name the file and line, and a failed build leaves no
+// archive (an existing one is kept as it was).
+TEST(GrammarCompilerToolTest, FailedBuildKeepsExistingArchive) {
+  file::ScratchDir dir;
+  const std::string tool = BinaryDir() + "/bin/grammar_compiler";
+  const std::string good = dir.Write("good.grm", "R = \"a\" : \"b\";\n");
+  const std::string bad = dir.Write("bad.grm", "R = \"a\";\nS = missing;\n");
+  const std::string far = dir.Path("out.far");
+  ASSERT_EQ(std::system((tool + " " + good + " " + far).c_str()), 0);
+  const std::string before = file::ReadFile(far);
+  ASSERT_FALSE(before.empty());
+  const std::string log = dir.Path("log.txt");
+  EXPECT_NE(std::system((tool + " " + bad + " " + far + " 2> " + log).c_str()), 0);
+  EXPECT_NE(file::ReadFile(log).find("bad.grm:2: unknown rule missing"), std::string::npos);
+  EXPECT_EQ(file::ReadFile(far), before);
+  EXPECT_NE(std::system((tool + " --rules=ALL " + good + " " + dir.Path("x.far") + " 2> " +
+                         log).c_str()),
+            0);
+  EXPECT_NE(file::ReadFile(log).find("no exported rule ALL"), std::string::npos);
+  EXPECT_NE(access(dir.Path("x.far").c_str(), F_OK), 0);
+}
+
+}  // namespace
+}  // namespace tts
+}  // namespace speech
