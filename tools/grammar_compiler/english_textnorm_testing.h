@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "grammar/manager/grm_manager.h"
 #include "speech/portable/compat/openfst.h"
@@ -91,6 +92,24 @@ inline constexpr Reading kReadings[] = {
     {"-7", "minus seven"},
     {"10%", "ten percent"},
 };
+
+// 1,000 English sentences made of a few patterns, every class of the
+// readings table among them, for the throughput benchmarks.
+inline std::vector<std::string> BenchmarkSentences() {
+  const char* subjects[] = {"Dr. Smith", "The committee", "IBM", "My neighbor", "Alice"};
+  const char* verbs[] = {"paid", "reported", "expected", "counted", "mentioned"};
+  const char* objects[] = {"$1,234.56", "12 apples", "5 kg of flour", "10% more", "3.14",
+                           "the 21st visitor", "1/2 of it", "+1 555 123 4567",
+                           "www.example.com", "the 1990s"};
+  const char* tails[] = {"on 12/03/2024.", "at 3:45 pm.", "yesterday, again.", "(twice).",
+                         "in -7 degrees!"};
+  std::vector<std::string> sentences;
+  for (int i = 0; i < 1000; ++i) {
+    sentences.push_back(std::string(subjects[i % 5]) + " " + verbs[(i / 5) % 5] + " " +
+                        objects[(i / 25) % 10] + " " + tails[(i / 7) % 5]);
+  }
+  return sentences;
+}
 
 class EnglishNormalizer {
  public:
