@@ -2,9 +2,14 @@
 // front end of textnorm/testing (string-map grammars, a compiled lexicon).
 #include <android/host_log_sink.h>
 
+#include <memory>
+#include <set>
 #include <string>
 
 #include "google/protobuf/text_format.h"
+#include "grammar/compact/lookahead_grammar_fst.h"
+#include "grammar/manager/grm_manager.h"
+#include "grammar/manager/testing/grammar_fixtures.h"
 #include "gtest/gtest.h"
 #include "speech/mirel3/core/status_codes.h"
 #include "speech/tts/engine/pipeline/textnorm/testing/front_end_fixture.h"
@@ -264,6 +269,44 @@ TEST(TextnormConfigurationTest, ConfiguredRulesAndPauses) {
   EXPECT_EQ(WordIds(utterance), "sil hello sil world sil");
   EXPECT_FLOAT_EQ(utterance.linguistic().words(2).pause_length(), 0.1f);
   EXPECT_NE(capture.Text().find("Unknown pause type requested"), std::string::npos);
+}
+
+TEST(TextnormConfigurationTest, LookAheadTokenizerIsExpandedOnce) {
+  // A one-token tokenizer (a final state on a cycle has no look-ahead form)
+  // stored as an input-label look-ahead rule.
+  const nlp_fst::StdVectorFst rule = grammar_testing::StringMapRule(
+      {{"hello", "tokens { name: \"hello\" } "}}, /*repeated=*/false);
+  std::set<int> ialphabet = {0}, oalphabet = {0};
+  for (nlp_fst::StateIterator<nlp_fst::StdVectorFst> s(rule); !s.Done(); s.Next()) {
+    for (nlp_fst::ArcIterator<nlp_fst::StdVectorFst> a(rule, s.Value()); !a.Done(); a.Next()) {
+      ialphabet.insert(a.Value().ilabel);
+      oalphabet.insert(a.Value().olabel);
+    }
+  }
+  std::string type;
+  for (const std::string& name : nlp_fst::grm_utils::LookAheadFstTypeNames()) {
+    if (type.empty() && name.find("ilabel_lookahead") != std::string::npos) type = name;
+  }
+  std::unique_ptr<nlp_fst::StdFst> lookahead(
+      nlp_fst::grm_utils::CreateLookAheadFst(type, rule, ialphabet, oalphabet));
+  ASSERT_NE(lookahead, nullptr) << type;
+  FrontEnd front_end("", textnorm_testing::kResources, grammar_testing::FstBytes(*lookahead));
+  ASSERT_TRUE(front_end.status().ok()) << front_end.status().message();
+  // The manager now holds the expanded rule, for every later user.
+  const GrmManager* manager = nullptr;
+  ASSERT_TRUE(front_end.global()->Get<GrmManager>("grammar", &manager).ok());
+  const nlp_fst::StdFst* stored = manager->GetFst("TOKENIZE_AND_CLASSIFY");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_TRUE(nlp_fst::grm_utils::IsExpandedLookAheadFst(*stored));
+  // Texts are relabelled for it and tokenized as by the plain rule.
+  for (int run = 0; run < 2; ++run) {
+    Utterance utterance;
+    android_host::ScopedLogCapture capture;
+    ASSERT_TRUE(front_end.Run("say { text: 'hello' }", "tokenize", &utterance).ok())
+        << capture.Text();
+    EXPECT_EQ(Tokens(utterance), "/PUNCT hello/WORD/hello /PUNCT");
+  }
+  EXPECT_EQ(manager->GetFst("TOKENIZE_AND_CLASSIFY"), stored);
 }
 
 TEST(TextnormConfigurationTest, BuilderFailures) {

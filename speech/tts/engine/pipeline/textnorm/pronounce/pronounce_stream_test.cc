@@ -161,11 +161,20 @@ TEST_F(PronounceStreamTest, VariantFailures) {
             std::string::npos)
       << capture.Text();
 
-  // A word no lexicon knows has no pronunciation under any variant but the
-  // default one.
+  // A word no lexicon knows takes the lexicon's silence word, whose
+  // pronunciation serves its variant.
   Utterance unknown = Words({"id: 'gloop' variant: 'en-US.0'"});
   EXPECT_TRUE(pronounce_.Run(&unknown, false));
   EXPECT_EQ(Pronunciations(unknown), "gloop: sil");
+
+  // "None" is an entry without the requested pronunciation; for a word
+  // without variant ("default") an entry without any pronunciation, as when
+  // there is not even a silence word to fall back to.
+  Pronounce without_lexicon;
+  ASSERT_TRUE(without_lexicon.InitPronounce(nullptr, nullptr));
+  Utterance nothing = Words({"id: 'hello'"});
+  EXPECT_FALSE(without_lexicon.Run(&nothing, false));
+  EXPECT_EQ(nothing.linguistic().syllables_size(), 0);
 }
 
 TEST_F(PronounceStreamTest, UtteranceWithPhonemesIsLeftAlone) {

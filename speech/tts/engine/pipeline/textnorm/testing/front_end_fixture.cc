@@ -126,11 +126,14 @@ connect { from: 'tokenize' to: 'verbalize' }
 connect { from: 'verbalize' to: 'pronounce' }
 )";
 
-FrontEnd::FrontEnd(const std::string& config, const std::string& resources) : status_(0) {
+FrontEnd::FrontEnd(const std::string& config, const std::string& resources,
+                   const std::string& tokenizer)
+    : status_(0) {
   dir_.Write("phonology.textproto", kPhonology);
   dir_.Write("config.textproto", config);
-  dir_.Write("textnorm.far", STTableBytes({{"TOKENIZE_AND_CLASSIFY", TokenizerBytes()},
-                                           {"ALL", VerbalizerBytes()}}));
+  dir_.Write("textnorm.far",
+             STTableBytes({{"TOKENIZE_AND_CLASSIFY", tokenizer.empty() ? TokenizerBytes() : tokenizer},
+                           {"ALL", VerbalizerBytes()}}));
   Phonology phonology;
   LexiconProto proto;
   FlexibleLexicon text;

@@ -43,11 +43,12 @@ extern const char kStages[];
 
 class FrontEnd {
  public:
-  // Writes the data (the engine configuration `config`, text format) into
-  // a scratch directory and loads `resources` (by default kResources);
-  // check status() before use.
-  explicit FrontEnd(const std::string& config = "",
-                    const std::string& resources = kResources);
+  // Writes the data (the engine configuration `config`, text format; the
+  // FST bytes `tokenizer`, when not empty, as the tokenizer rule) into a
+  // scratch directory and loads `resources` (by default kResources); check
+  // status() before use.
+  explicit FrontEnd(const std::string& config = "", const std::string& resources = kResources,
+                    const std::string& tokenizer = "");
   ~FrontEnd();
 
   const Res& status() const { return status_; }
