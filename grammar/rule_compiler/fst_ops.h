@@ -72,10 +72,13 @@ Fst Delay(const Fst& fst);
 Fst Lead(const Fst& fst);
 
 // Obligatory rewrite of `tau`'s input strings by its output strings where
-// `left` is on the left and `right` on the right, over the strings of the
-// one-byte acceptor `sigma`; all other bytes are copied. Matches are taken
-// left to right. `left` and `right` are acceptors over sigma; "[BOS]" and
-// "[EOS]" are not supported, use the empty acceptor for no context.
+// `left` is on the left and `right` on the right; the input is a string over
+// the bytes of the one-byte acceptor `sigma` (other bytes are rejected) and
+// every byte outside a rewritten match is copied. Overlapping matches are
+// taken left to right; the left context is matched against the text as
+// already rewritten, the right context against the input. `left` and
+// `right` are acceptors over sigma (the empty string for no context); tau
+// must not accept the empty string.
 bool ContextRewrite(const Fst& tau, const Fst& left, const Fst& right, const Fst& sigma,
                     Fst* out, std::string* error);
 

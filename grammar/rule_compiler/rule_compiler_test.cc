@@ -106,6 +106,10 @@ TEST_F(RuleCompilerTest, ContextRewriteHandlesEdgesAndOverlaps) {
       {"R = rewrite(\"a\" : \"x\", \"\", \"b\", [a-z]);", "aba", "xba"},
       {"R = rewrite(\"a\" : \"x\", \"b\", \"b\", [a-z]);", "babab", "bxbxb"},
       {"R = rewrite(\"a\" : \"x\", \"b\", \"b\", [a-z]);", "baab", "baab"},
+      // The left context is read on the rewritten text, the right one on the
+      // input.
+      {"R = rewrite(\"a\" : \"b\", \"b\", \"\", [ab]);", "baa", "bbb"},
+      {"R = rewrite(\"a\" : \"b\", \"\", \"b\", [ab]);", "aab", "abb"},
       // Deletion and insertion-like growth.
       {"R = rewrite(\"a\" : \"\", \"\", \"\", [a-z]);", "banana", "bnn"},
       {"R = rewrite(\"a\" : \"aa\", \"\", \"\", [a-z]);", "ab", "aab"},

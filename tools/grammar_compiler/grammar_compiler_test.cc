@@ -190,6 +190,7 @@ TEST_F(EnglishArchiveTest, VerbalizerReadsSerializedTokens) {
       {"letters: \"IBM\"", "i b m"},
       {"letters: \"A\"", "a_n"},
       {"verbatim: \"&\"", "and"},
+      {"digit: \"123\"", "one two three"},
       {"verbatim: \"\xf0\x9f\x98\x80\"", "<rejected>"},
       {"abbreviation { text: \"Dr.\" }", "doctor"},
       {"address { thoroughfare { number: \"12\" name: \"Elm Street\" } locality: "
@@ -259,6 +260,11 @@ TEST_F(EnglishArchiveTest, LongAndUnusualInputGetAReading) {
   EXPECT_NE(tokens.find("cardinal { integer: \"12\" }"), std::string::npos);
   EXPECT_EQ(Squeeze(Rewrite("TOKENIZE_AND_CLASSIFY", std::string(40, '9'))),
             "tokens { cardinal { integer: \"" + std::string(40, '9') + "\" } }");
+  // Beyond the scale words a number is read digit by digit.
+  std::string nines;
+  for (int i = 0; i < 40; ++i) nines += i == 0 ? "nine" : " nine";
+  EXPECT_EQ(Squeeze(Rewrite("ALL", "cardinal { integer: \"" + std::string(40, '9') + "\" }")),
+            nines);
   EXPECT_EQ(Squeeze(Rewrite("TOKENIZE_AND_CLASSIFY", "\xf0\x9f\x98\x80")),
             "tokens { verbatim: \"\xf0\x9f\x98\x80\" }");
   // Bytes that are not UTF-8 still make tokens.

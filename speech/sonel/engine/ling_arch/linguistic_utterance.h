@@ -30,10 +30,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "speech/sonel/engine/common/core/string_utils.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/ling_arch/linguistic_item.h"
+#include "speech/sonel/public/linguistic_utterance.pb.h"
 #include "speech/tts/engine/pipeline/resources/file_resource.h"
 
 namespace speech {
@@ -105,6 +107,40 @@ class LinguisticUtterance {
   // when such a specification has no "end".
   bool AddPhoneTimesFromPhoneSpec();
 
+  // ---- Exchange message (speech/sonel/public/linguistic_utterance.proto) ----
+  // The name, the runtime id and the six hierarchical streams (phrase,
+  // token, word, syllable, phoneme, specification, in this order), links as
+  // positions (-1 for none). Feature values: integers as `ival` (`lval`
+  // when they do not fit 32 bits), floats, strings, bools, the four vector
+  // kinds and nested maps (also as vector elements). The label lines,
+  // no_label_lines() and the controls are not written. False after an
+  // ERROR line ("Error converting <stream> to proto", with the cause before
+  // it) when a value cannot be written (an empty vector, an unset or opaque
+  // value); `out` then holds what was written so far.
+  bool ToProto(ling_utt::Utterance* out) const;
+  // Clear()s the utterance, then rebuilds it from `in`. Absent index fields
+  // mean no link. False after an ERROR line when an item or value cannot be
+  // read ("Error creating Value.", "Error creating Linguistic Item."; the
+  // items read before it stay), a stream has an unknown name ("Invalid
+  // stream!"; the known streams are read) or a link is inconsistent.
+  // Positions beyond the items read are never linked.
+  bool FromProto(const ling_utt::Utterance& in);
+  // Copies `other` through the exchange message: on success of ToProto the
+  // result of FromProto; otherwise false with this utterance unchanged.
+  // Label lines are not copied and this utterance keeps its controls.
+  bool CopyFrom(const LinguisticUtterance& other);
+
+  // A feature map as a TreeMap message and back (entries are added to
+  // `map`, replacing values of the same key). False after an ERROR line, as
+  // for the item features above.
+  static bool ToTreeMapProto(const TreeMap* map, ling_utt::TreeMap* out);
+  static bool FromTreeMapProto(const ling_utt::TreeMap& in, TreeMap* map);
+  // One value as a `Val` message named `key`, and a `Val` message into
+  // `map` under its name; FromVal returns the stored value (owned by `map`)
+  // or null after an ERROR line.
+  static bool ToVal(ling_utt::Val* out, const std::string& key, const Val& value);
+  static Val* FromVal(const ling_utt::Val& in, TreeMap* map);
+
   // ---- Diagnostic listings ----
   // The six hierarchical streams, phrase first, each under a header such as
   // "Phrase stream (3 items):\n".
@@ -147,6 +183,23 @@ class LinguisticUtterance {
   std::string ToString() const;
 
  private:
+  // The utterance's stream of a hierarchical level named as in the
+  // message, and of the levels above and below it; null (after "Invalid
+  // stream!" for an unknown name) when there is none.
+  LinguisticStream* StreamNamed(const std::string& name);
+  LinguisticStream* GetParentStream(const ling_utt::Stream& stream);
+  LinguisticStream* GetChildStream(const ling_utt::Stream& stream);
+  // Links the rebuilt `stream` as the message says; positions that have no
+  // item in the rebuilt streams are left alone.
+  bool SetReferences(const ling_utt::Stream& message, LinguisticStream* stream);
+  bool AssignParents(const ling_utt::Utterance& in);
+  static bool ToStream(ling_utt::Stream* out, const LinguisticStream& stream,
+                       const std::string& name);
+  static bool ToItem(ling_utt::Item* out, const LinguisticItem& item);
+  static bool ToTreeMap(ling_utt::Val* out, const std::string& key, const TreeMap& map);
+  static bool FromStream(const ling_utt::Stream& in, LinguisticStream* stream);
+  static bool FromItem(const ling_utt::Item& in, LinguisticItem* item);
+
   LinguisticStream label_lines_;
   LinguisticStream tokens_;
   LinguisticStream words_;
