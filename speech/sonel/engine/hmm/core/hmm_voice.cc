@@ -333,6 +333,26 @@ bool HmmVoice::Copy(const HmmVoice& other) {
   return true;
 }
 
+bool HmmVoice::CopyOwning(const HmmVoice& other) {
+  if (!Copy(other)) return false;
+  dynamic_windows_.clear();
+  gv_models_.clear();
+  owns_data_ = true;
+  for (const auto& item : other.dynamic_windows_) {
+    dynamic_windows_[item.first] = new DynamicWindow(*item.second);
+  }
+  for (const auto& item : other.gv_models_) {
+    const uint32_t dimension = item.second->dimension();
+    gv::Model* model = new gv::Model(dimension);
+    for (uint32_t d = 0; d < dimension; ++d) {
+      model->mutable_mean()[d] = item.second->mean()[d];
+      model->mutable_variance()[d] = item.second->variance()[d];
+    }
+    gv_models_[item.first] = model;
+  }
+  return true;
+}
+
 bool HmmVoice::IsEquivalent(const HmmVoice& other, float tolerance) const {
   struct Field {
     bool same;

@@ -113,6 +113,9 @@ class HmmVoice {
   // A copy only reads its sections: it must not load or set windows or GV
   // models, which it would not free.
   bool Copy(const HmmVoice& other);
+  // Copy, but with copies of the other voice's windows and GV models, which
+  // this voice then owns: the other voice may be destroyed first.
+  bool CopyOwning(const HmmVoice& other);
 
   // True when the file's voice header line names an HMM or compressed HMM
   // voice.

@@ -17,6 +17,7 @@
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/common/core/stored_io.h"
 #include "speech/sonel/engine/hmm/pdf_pools/binary_pdf_pool.h"
+#include "speech/sonel/engine/hmm/pdf_pools/pool_compression.h"
 #include "speech/sonel/engine/hmm/pdf_pools/pool_io.h"
 #include "speech/sonel/engine/hmm/pdf_pools/quantized_pdf_pool.h"
 #include "speech/sonel/engine/hmm/pdf_pools/standard_pdf_pool.h"
@@ -173,6 +174,32 @@ class PdfPools {
       return false;
     }
     return true;
+  }
+
+  // Converts the pools of a standard pool set into this set's kind (see
+  // pool_compression.h), taking over its state count and dimensions. False
+  // when a pool does not fit this kind (its counts exceed 16 bits).
+  template <typename SourcePools>
+  bool CompressFrom(const SourcePools& source, bool has_mixed_excitation,
+                    bool has_supra_segmental) {
+    num_states_ = source.num_states();
+    cepstral_dimension_ = source.cepstral_dimension();
+    mixed_excitation_dimension_ = source.mixed_excitation_dimension();
+    f0_dimension_ = source.f0_dimension();
+    SONEL_DEBUG("[quantization]>>> Compressing duration ...");
+    if (!CompressPool(source.duration(), &duration_)) return false;
+    SONEL_DEBUG("[quantization]>>> Compressing cepstra ...");
+    if (!CompressPool(source.cepstra(), &cepstra_)) return false;
+    if (has_mixed_excitation) {
+      SONEL_DEBUG("[quantization]>>> Compressing mixed excitation ...");
+      if (!CompressPool(source.mixed_excitation(), &mixed_excitation_)) return false;
+    }
+    if (has_supra_segmental) {
+      SONEL_DEBUG("[quantization]>>> Compressing supra-segmental ...");
+      if (!CompressPool(source.supra_segmental(), &supra_segmental_)) return false;
+    }
+    SONEL_DEBUG("[quantization]>>> Compressing F0 ...");
+    return CompressPool(source.f0(), &f0_);
   }
 
   uint32_t num_states() const { return num_states_; }

@@ -1,0 +1,50 @@
+// The full HMM voice classes, one per storage kind:
+//
+//   SpecializedHmmVoice<StandardHmmVoiceTraits>                    COMPRESSION 0
+//   SpecializedHmmVoice<QuantizedHmmVoiceTraits<unsigned short>>   1
+//   SpecializedHmmVoice<QuantizedHmmVoiceTraits<unsigned char>>    2
+//   SpecializedHmmVoice<BinaryHmmVoiceTraits>                      3
+//
+// A compressed voice is made from a loaded standard voice:
+//
+//   SpecializedHmmVoice<BinaryHmmVoiceTraits> compact;
+//   if (compact.CompressFrom(standard) && compact.Save(file)) ...
+#ifndef SPEECH_SONEL_ENGINE_HMM_SYNTHESIZER_SPECIALIZED_HMM_VOICE_H_
+#define SPEECH_SONEL_ENGINE_HMM_SYNTHESIZER_SPECIALIZED_HMM_VOICE_H_
+
+#include "speech/sonel/engine/hmm/synthesizer/specialized_hmm_voice_base.h"
+
+namespace speech {
+namespace sonel {
+namespace hmm {
+
+template <typename Traits>
+class SpecializedHmmVoice : public SpecializedHmmVoiceBase<Traits> {
+ public:
+  SpecializedHmmVoice() = default;
+
+  // Makes this freshly made voice a copy of the standard voice `source`
+  // with this class's storage: the configuration (windows and GV models
+  // copied, so the source need not outlive this voice), the converted
+  // pools and the compiled trees. False for a source of another class,
+  // pools whose counts do not fit the compressed form, or trees that do not
+  // compile (always for a standard target, whose trees are not copied);
+  // the voice must then be discarded.
+  bool CompressFrom(const HmmVoice& source) override;
+
+ protected:
+  bool is_embedded() const override { return false; }
+};
+
+extern template class SpecializedHmmVoice<StandardHmmVoiceTraits>;
+extern template class SpecializedHmmVoice<QuantizedHmmVoiceTraits<unsigned short>>;
+extern template class SpecializedHmmVoice<QuantizedHmmVoiceTraits<unsigned char>>;
+extern template class SpecializedHmmVoice<BinaryHmmVoiceTraits>;
+
+typedef SpecializedHmmVoice<StandardHmmVoiceTraits> StandardHmmVoice;
+
+}  // namespace hmm
+}  // namespace sonel
+}  // namespace speech
+
+#endif  // SPEECH_SONEL_ENGINE_HMM_SYNTHESIZER_SPECIALIZED_HMM_VOICE_H_

@@ -1,0 +1,449 @@
+// Runs the converter on Debian's HTS voices (and on broken copies of one)
+// and checks the engine voices against the source files, read here by a
+// small independent reader.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "file/file.h"
+#include "file/testing/scratch_dir.h"
+#include "gtest/gtest.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
+#include "speech/sonel/engine/common/core/tree_map.h"
+#include "speech/sonel/engine/hmm/synthesizer/specialized_hmm_voice.h"
+#include "speech/sonel/engine/synthesizer/voice_info.h"
+#include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+
+namespace speech {
+namespace sonel {
+namespace hmm {
+namespace {
+
+using sonel::testing_util::ScopedSonelLog;
+
+// Runs the tool; its standard output and error go to `output`.
+int RunTool(const file::ScratchDir& dir, const std::string& arguments, std::string* output) {
+  const std::string log = dir.path() + "/tool.log";
+  const std::string command = std::string(getenv("ENGINE_BINARY_DIR")) +
+                              "/bin/htsvoice_to_hmm_voice " + arguments + " >" + log + " 2>&1";
+  const int status = system(command.c_str());
+  output->clear();
+  file::ReadFileToString(log, output);
+  return status;
+}
+
+// The header values and the data of an HTS voice file.
+struct HtsFile {
+  std::map<std::string, std::string> values;
+  std::string header;
+  std::string data;
+
+  bool Read(const std::string& path) {
+    std::string contents;
+    if (!file::ReadFileToString(path, &contents)) return false;
+    const size_t at = contents.find("[DATA]\n");
+    if (at == std::string::npos) return false;
+    header = contents.substr(0, at);
+    data = contents.substr(at + 7);
+    std::istringstream lines(header);
+    std::string line;
+    while (std::getline(lines, line)) {
+      const size_t colon = line.find(':');
+      if (colon != std::string::npos) values[line.substr(0, colon)] = line.substr(colon + 1);
+    }
+    return true;
+  }
+  // The single inclusive range of `key`.
+  std::string Block(const std::string& key) const {
+    unsigned long first = 0, last = 0;
+    if (sscanf(values.at(key).c_str(), "%lu-%lu", &first, &last) != 2) return "";
+    return data.substr(first, last - first + 1);
+  }
+};
+
+// HTS trees as text: questions and one node list per state, walked by a
+// matcher of '*' and '?' patterns.
+class TextTrees {
+ public:
+  explicit TextTrees(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    int state = -1;
+    while (std::getline(lines, line)) {
+      std::istringstream words(line);
+      std::string first;
+      if (!(words >> first)) continue;
+      if (first == "QS") {
+        std::string name, pattern;
+        words >> name;
+        std::vector<std::string>& patterns = questions_[name];
+        while (words >> pattern) {
+          for (const std::string& piece : Split(pattern)) patterns.push_back(piece);
+        }
+      } else if (first.compare(0, 4, "{*}[") == 0) {
+        state = atoi(first.c_str() + 4) - 2;
+      } else if (first == "{" || first == "}") {
+        continue;
+      } else if (first[0] == '"') {
+        nodes_[state]["0"] = {"", first, first};  // a tree of one leaf
+      } else {
+        Node node;
+        words >> node.question >> node.no >> node.yes;
+        nodes_[state][first] = node;
+      }
+    }
+  }
+
+  size_t num_questions() const { return questions_.size(); }
+
+  // The pdf index of the leaf `label` reaches in the tree of `state`.
+  int Walk(const std::string& label, int state) const {
+    const auto& nodes = nodes_.at(state);
+    std::string at = "0";
+    for (;;) {
+      const Node& node = nodes.at(at);
+      if (node.question.empty()) return PdfOf(node.no);
+      at = Asks(node.question, label) ? node.yes : node.no;
+      if (at[0] == '"') return PdfOf(at);
+    }
+  }
+
+ private:
+  struct Node {
+    std::string question, no, yes;
+  };
+
+  static std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (char c : text + ",") {
+      if (c == ',') {
+        if (!piece.empty()) pieces.push_back(piece);
+        piece.clear();
+      } else if (c != '"' && c != '{' && c != '}') {
+        piece += c;
+      }
+    }
+    return pieces;
+  }
+  static int PdfOf(const std::string& leaf) {
+    return atoi(leaf.substr(leaf.rfind('_') + 1).c_str());
+  }
+  static bool Matches(const char* pattern, const char* text) {
+    if (*pattern == '\0') return *text == '\0';
+    if (*pattern == '*') return Matches(pattern + 1, text) || (*text && Matches(pattern, text + 1));
+    return *text && (*pattern == '?' || *pattern == *text) && Matches(pattern + 1, text + 1);
+  }
+  bool Asks(const std::string& question, const std::string& label) const {
+    for (const std::string& pattern : questions_.at(question)) {
+      if (Matches(pattern.c_str(), label.c_str())) return true;
+    }
+    return false;
+  }
+
+  std::map<std::string, std::vector<std::string>> questions_;
+  std::map<int, std::map<std::string, Node>> nodes_;
+};
+
+// Loads a converted voice; the file stays open beside it.
+struct LoadedVoice {
+  tts::SimpleFileResource file;
+  StandardHmmVoice voice;
+  bool Load(const std::string& path) {
+    return file.Get(path, tts::FileResource::READ, tts::FileResource::DEFAULT_HINT) &&
+           VoiceInfo().Load(&file) == voiceinfo::HMM && voice.Load(&file, nullptr);
+  }
+};
+
+class DebianVoiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getenv("ENGINE_BINARY_DIR"), nullptr) << "run through ctest";
+    if (!file::Exists(kSlt)) GTEST_SKIP() << kSlt << " is missing (run ./setup)";
+    ASSERT_TRUE(source_.Read(kSlt));
+    std::string output;
+    voice_path_ = dir_.path() + "/slt.voice";
+    ASSERT_EQ(RunTool(dir_, std::string(kSlt) + " " + voice_path_ + " " + dir_.path() +
+                                "/slt.config",
+                      &output),
+              0)
+        << output;
+    ASSERT_TRUE(loaded_.Load(voice_path_));
+  }
+
+  static constexpr const char* kSlt = SLT_HTS_VOICE;
+  file::ScratchDir dir_;
+  HtsFile source_;
+  std::string voice_path_;
+  LoadedVoice loaded_;
+};
+
+TEST(HtsVoiceToHmmVoiceTest, DescribesBothDebianVoices) {
+  ASSERT_NE(getenv("ENGINE_BINARY_DIR"), nullptr) << "run through ctest";
+  const struct {
+    const char* source;
+    const char* name;
+    std::vector<std::string> lines;
+  } kVoices[] = {
+      {SLT_HTS_VOICE, "slt",
+       {"sample rate: 32000 Hz", "frame period: 160 samples", "states: 5",
+        "mcp dimension: 135 (static order 44)", "pdfs: dur 1029, mcp 793, lf0 3683",
+        "questions: dur 501, mcp 245, lf0 968", "gv: yes"}},
+      {M001_HTS_VOICE, "m001",
+       {"sample rate: 48000 Hz", "frame period: 240 samples", "states: 5",
+        "mcp dimension: 105 (static order 34)", "pdfs: dur 245, mcp 890, lf0 2152", "gv: yes"}},
+  };
+  for (const auto& voice : kVoices) {
+    SCOPED_TRACE(voice.name);
+    if (!file::Exists(voice.source)) GTEST_SKIP() << voice.source << " is missing (run ./setup)";
+    file::ScratchDir dir;
+    const std::string out = dir.path() + "/" + voice.name;
+    std::string output;
+    ASSERT_EQ(RunTool(dir, std::string(voice.source) + " " + out + ".voice " + out + ".config",
+                      &output),
+              0)
+        << output;
+    ASSERT_EQ(RunTool(dir, "--describe=" + out + ".voice", &output), 0) << output;
+    for (const std::string& line : voice.lines) {
+      EXPECT_NE(output.find(line + "\n"), std::string::npos) << line << "\n" << output;
+    }
+    // Both configurations are tree maps naming their synthesis method.
+    for (const char* suffix : {".config", "_embedded.config"}) {
+      tts::SimpleFileResource file;
+      ASSERT_TRUE(file.Get(out + suffix, tts::FileResource::READ,
+                           tts::FileResource::DEFAULT_HINT));
+      TreeMap config;
+      ASSERT_TRUE(config.Load(&file)) << suffix;
+      const std::string text = config.ToString();
+      EXPECT_NE(text.find(strcmp(suffix, ".config") == 0 ? "synthesis_method \"hmm\""
+                                                          : "synthesis_method \"embedded_hmm\""),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find("unit_type \"phone\""), std::string::npos) << text;
+      EXPECT_NE(text.find("hmms.use_gv true"), std::string::npos) << text;
+    }
+  }
+}
+
+TEST_F(DebianVoiceTest, PdfsAreBitEqualToTheSource) {
+  const StandardPdfPools& pools = loaded_.voice.pools();
+  const uint32_t kStates = 5;
+  {
+    const std::string block = source_.Block("DURATION_PDF");
+    int32_t count = 0;
+    memcpy(&count, block.data(), 4);
+    ASSERT_EQ(static_cast<uint32_t>(count), pools.duration().num_pdfs(0));
+    const char* at = block.data() + 4;
+    for (int32_t p = 0; p < count; ++p) {
+      for (uint32_t s = 0; s < kStates; ++s, at += 4) {
+        ASSERT_EQ(memcmp(at, &pools.duration().pdf(s, p)[0].mean, 4), 0) << s << " " << p;
+      }
+      for (uint32_t s = 0; s < kStates; ++s, at += 4) {
+        ASSERT_EQ(memcmp(at, &pools.duration().pdf(s, p)[0].variance, 4), 0) << s << " " << p;
+      }
+    }
+  }
+  {
+    const std::string block = source_.Block("STREAM_PDF[MCP]");
+    const uint32_t dimension = pools.cepstra().dimension();
+    ASSERT_EQ(dimension, 135u);
+    const char* at = block.data() + 4 * kStates;
+    for (uint32_t s = 0; s < kStates; ++s) {
+      for (uint32_t p = 0; p < pools.cepstra().num_pdfs(s); ++p) {
+        const std::vector<OneDimPdf>& pdf = pools.cepstra().pdf(s, p);
+        for (uint32_t d = 0; d < dimension; ++d, at += 4) {
+          ASSERT_EQ(memcmp(at, &pdf[d].mean, 4), 0);
+        }
+        for (uint32_t d = 0; d < dimension; ++d, at += 4) {
+          ASSERT_EQ(memcmp(at, &pdf[d].variance, 4), 0);
+        }
+      }
+    }
+    EXPECT_EQ(at, block.data() + block.size());
+  }
+  {
+    const std::string block = source_.Block("STREAM_PDF[LF0]");
+    const char* at = block.data() + 4 * kStates;
+    for (uint32_t s = 0; s < kStates; ++s) {
+      for (uint32_t p = 0; p < pools.f0().num_pdfs(s); ++p) {
+        const F0Pdf& pdf = pools.f0().pdf(s, p);
+        ASSERT_EQ(pdf.dimensions.size(), 3u);
+        for (const OneDimPdf& g : pdf.dimensions) {
+          ASSERT_EQ(memcmp(at, &g.mean, 4), 0);
+          at += 4;
+        }
+        for (const OneDimPdf& g : pdf.dimensions) {
+          ASSERT_EQ(memcmp(at, &g.variance, 4), 0);
+          at += 4;
+        }
+        ASSERT_EQ(memcmp(at, &pdf.voiced_weight, 4), 0);
+        EXPECT_EQ(pdf.voiced, pdf.voiced_weight > 0.5f);
+        at += 4;
+      }
+    }
+    EXPECT_EQ(at, block.data() + block.size());
+  }
+}
+
+// The GV models are the pdfs of the all-"no" leaves (or of the leaves a
+// --gv_label reaches), variances inverted to the precisions the engine's GV
+// models hold.
+TEST_F(DebianVoiceTest, GvModelsHoldThePrecisionsOfTheirLeaves) {
+  // "/J:5+" answers the MCP GV tree's only question "yes".
+  const std::string kLabel = "a^b-c+d=e/J:5+3-1";
+  LoadedVoice labelled;
+  {
+    std::string output;
+    const std::string path = dir_.path() + "/labelled.voice";
+    ASSERT_EQ(RunTool(dir_, "--gv_label=" + kLabel + " " + kSlt + " " + path + " " +
+                                dir_.path() + "/labelled.config",
+                      &output),
+              0)
+        << output;
+    ASSERT_TRUE(labelled.Load(path));
+  }
+  const struct {
+    ModelType type;
+    const char* stream;
+    uint32_t length;
+  } kStreams[] = {{kModelMcp, "MCP", 45}, {kModelLf0, "LF0", 1}};
+  for (const auto& stream : kStreams) {
+    for (const std::string& label : {std::string(), kLabel}) {
+      SCOPED_TRACE(std::string(stream.stream) + " " + label);
+      const std::string tree = source_.Block(std::string("GV_TREE[") + stream.stream + "]");
+      const std::string pdfs = source_.Block(std::string("GV_PDF[") + stream.stream + "]");
+      // A label no question asks about reaches the all-"no" leaf.
+      const int pdf = TextTrees(tree).Walk(label.empty() ? "#" : label, 0);
+      ASSERT_GE(pdf, 1);
+      if (stream.type == kModelMcp) {
+        EXPECT_EQ(pdf, label.empty() ? 2 : 1);
+      }
+      std::vector<float> values(2 * stream.length);
+      memcpy(values.data(), pdfs.data() + 4 + 8 * stream.length * (pdf - 1), 8 * stream.length);
+      const gv::Model* model = (label.empty() ? loaded_ : labelled).voice.gv_model(stream.type);
+      ASSERT_NE(model, nullptr);
+      ASSERT_EQ(model->dimension(), stream.length);
+      for (uint32_t d = 0; d < stream.length; ++d) {
+        EXPECT_FLOAT_EQ(model->mean()[d], values[d]) << d;
+        EXPECT_DOUBLE_EQ(model->variance()[d], 1.0 / values[stream.length + d]) << d;
+      }
+    }
+  }
+}
+
+TEST_F(DebianVoiceTest, LabelsReachTheLeavesOfTheSourceTrees) {
+  const char* kLabels[] = {
+      "x^pau-h+ax=l@x_x/A:0_0_0/B:x-x-x@x-x&x-x#x-x$x-x!x-x;x-x|x/C:1+0+2/D:0_0/E:x+x@x+x&x+x#x+x/"
+      "F:content_1/G:0_0/H:x=x^1=2|0/I:12=8/J:21+12-2",
+      "pau^h-ax+l=ow@1_2/A:0_0_0/B:0-0-2@1-1&1-12#1-6$1-4!0-1;0-3|ax/C:1+1+2/D:0_0/E:content+1@1+8&1+4#0+1/"
+      "F:content_1/G:0_0/H:12=8^1=2|L-L%/I:9=5/J:21+12-2",
+      "ax^l-ow+w=er@2_1/A:1_1_2/B:1-1-2@1-1&2-11#1-5$1-3!1-2;1-2|ow/C:0+0+3/D:content_1/E:content+1@2+7&1+4#1+1/"
+      "F:in_1/G:0_0/H:12=8^1=2|L-L%/I:9=5/J:21+12-2",
+      "w^er-l+d=pau@1_3/A:0_0_3/B:0-0-3@2-1&3-10#2-4$2-2!2-1;2-1|er/C:0+0+0/D:in_1/E:content+2@3+6&2+3#1+2/"
+      "F:content_1/G:0_0/H:12=8^1=2|L-L%/I:0=0/J:21+12-2",
+  };
+  const struct {
+    ModelType type;
+    const char* tree;
+    int states;
+  } kStreams[] = {{kModelMcp, "STREAM_TREE[MCP]", 5},
+                  {kModelLf0, "STREAM_TREE[LF0]", 5},
+                  {kModelDur, "DURATION_TREE", 1}};
+  for (const auto& stream : kStreams) {
+    SCOPED_TRACE(stream.tree);
+    const TextTrees trees(source_.Block(stream.tree));
+    const RegularDecisionTreeSet* set = loaded_.voice.trees().Find(stream.type);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->questions().size(), trees.num_questions());
+    for (const char* label : kLabels) {
+      for (int state = 0; state < stream.states; ++state) {
+        unsigned int pdf = 0;
+        ASSERT_TRUE(set->FindPdfId(loaded_.voice.trees(), label, state, pdf, nullptr));
+        EXPECT_EQ(static_cast<int>(pdf), trees.Walk(label, state)) << label << " " << state;
+      }
+    }
+  }
+}
+
+TEST_F(DebianVoiceTest, SavedVoiceLoadsEquivalent) {
+  const std::string again = dir_.path() + "/again.voice";
+  {
+    tts::SimpleFileResource file;
+    ASSERT_TRUE(file.Get(again, tts::FileResource::WRITE, tts::FileResource::DEFAULT_HINT));
+    ASSERT_TRUE(loaded_.voice.Save(&file));
+    ASSERT_TRUE(file.flush());
+  }
+  LoadedVoice reloaded;
+  ASSERT_TRUE(reloaded.Load(again));
+  EXPECT_TRUE(reloaded.voice.IsEquivalent(loaded_.voice, 0));
+}
+
+// Its questions hold patterns of other forms than *text*, which compact
+// trees cannot ask.
+TEST_F(DebianVoiceTest, CompressingTheVoiceFailsOnItsPatterns) {
+  ScopedSonelLog log;
+  SpecializedHmmVoice<BinaryHmmVoiceTraits> compact;
+  EXPECT_FALSE(compact.CompressFrom(loaded_.voice));
+  EXPECT_TRUE(log.Has("is not of the form *text*")) << log.Text();
+}
+
+// Broken copies of the source are refused and leave no output behind.
+TEST_F(DebianVoiceTest, RefusesBrokenVoiceFiles) {
+  std::string contents;
+  ASSERT_TRUE(file::ReadFileToString(kSlt, &contents));
+  const std::string& mcp = source_.values.at("STREAM_PDF[MCP]");
+  unsigned long first = 0, last = 0;
+  ASSERT_EQ(sscanf(mcp.c_str(), "%lu-%lu", &first, &last), 2);
+  auto replace = [&](const std::string& from, const std::string& to) {
+    std::string bytes = contents;
+    const size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) bytes.replace(at, from.size(), to);
+    return bytes;
+  };
+  const std::string mcp_line = "STREAM_PDF[MCP]:" + mcp + "\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  } kCases[] = {
+      {"version", replace("HTS_VOICE_VERSION:1.0", "HTS_VOICE_VERSION:2.0"),
+       "unsupported HTS voice version 2.0"},
+      {"stream", replace("STREAM_TYPE:MCP,LF0", "STREAM_TYPE:MCP,LF0,BAP"),
+       "unsupported stream BAP"},
+      {"position beyond the data",
+       replace(mcp_line, "STREAM_PDF[MCP]:" + std::to_string(first) + "-99999999\n"),
+       "out of range"},
+      {"reversed position",
+       replace(mcp_line, "STREAM_PDF[MCP]:" + std::to_string(last) + "-" + std::to_string(first) +
+                             "\n"),
+       "out of range"},
+      {"counts against the size",
+       replace(mcp_line,
+               "STREAM_PDF[MCP]:" + std::to_string(first) + "-" + std::to_string(last - 4) + "\n"),
+       "the pdf counts disagree with the block's size"},
+      {"no data", replace("[DATA]\n", "[DATAX]"), "no [DATA] section"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string broken = dir_.path() + "/broken.htsvoice";
+    ASSERT_TRUE(file::ReplaceFileContents(broken, c.bytes));
+    const std::string out = dir_.path() + "/broken";
+    std::string output;
+    EXPECT_NE(RunTool(dir_, broken + " " + out + ".voice " + out + ".config", &output), 0);
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_FALSE(file::Exists(out + ".voice"));
+    EXPECT_FALSE(file::Exists(out + ".config"));
+  }
+}
+
+}  // namespace
+}  // namespace hmm
+}  // namespace sonel
+}  // namespace speech
