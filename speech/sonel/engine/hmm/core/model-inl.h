@@ -1,8 +1,8 @@
 // The model-setup templates of MultiSpaceModel over a voice's pool set
 // (hmm::PdfPools of any storage kind): state durations from the duration
 // pools with the rate factor, the copy-cat durations of a segment, and the
-// per-state F0 pdfs. Include where the templates are instantiated; the F0
-// setup also needs the voice converter's class there.
+// per-state F0 pdfs. Include where the templates are instantiated (the
+// target then also needs the pools and the voice converter).
 #ifndef SPEECH_SONEL_ENGINE_HMM_CORE_MODEL_INL_H_
 #define SPEECH_SONEL_ENGINE_HMM_CORE_MODEL_INL_H_
 
@@ -19,6 +19,7 @@
 #include "speech/sonel/engine/hmm/pdf_pools/binary_pdf_pool.h"
 #include "speech/sonel/engine/hmm/pdf_pools/quantized_pdf_pool.h"
 #include "speech/sonel/engine/hmm/pdf_pools/standard_pdf_pool.h"
+#include "speech/sonel/engine/voice_conversion/voice_converter.h"
 
 namespace speech {
 namespace sonel {
@@ -82,14 +83,6 @@ inline bool ReadNumber(const TreeMap& map, const char* key, double* value) {
     return true;
   }
   return false;
-}
-
-// The voice converter's F0 conversion; instantiated only where the class
-// of the converter is complete.
-template <typename Converter>
-bool ConvertF0Pdf(Converter* converter, uint32_t pdf, uint32_t state,
-                  const std::string& model_name, F0Pdf* f0_pdf) {
-  return converter->ConvertF0(pdf, state, model_name, f0_pdf);
 }
 
 }  // namespace internal
@@ -212,7 +205,8 @@ bool MultiSpaceModel::SetupF0(const Pools& pools, uint32_t pdf, uint32_t state,
   internal::CopyF0Pdf(pools.f0(), state, pdf, &target->lf0_pdf);
   target->lf0_pdf_id = static_cast<int>(pdf);
   if (converter_ == nullptr) return true;
-  return internal::ConvertF0Pdf(converter_, pdf, state, model_name, &target->lf0_pdf);
+  return converter_->ConvertF0(static_cast<int>(pdf), static_cast<int>(state), model_name,
+                               &target->lf0_pdf);
 }
 
 }  // namespace hmm

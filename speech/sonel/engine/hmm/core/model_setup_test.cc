@@ -247,6 +247,33 @@ TEST(SetupF0Test, CopiesGaussiansAndVoicingOfEveryPoolFamily) {
   EXPECT_FLOAT_EQ(pdf[0].mean, 5.0f);
 }
 
+TEST(SetupF0Test, SetsThePdfOfOneStateAndConverts) {
+  SynthParams params;
+  StandardPdfPools pools;
+  StandardF0PdfPool* f0 = pools.mutable_f0();
+  f0->set_dimension(1);
+  F0Pdf voiced;
+  voiced.dimensions = {{5.0f, 0.1f}};
+  voiced.voiced = true;
+  voiced.voiced_weight = 0.8f;
+  f0->mutable_states()->assign(2, {F0Pdf(), voiced});
+  pools.UpdateDimensions(2, false);
+
+  VoiceConverter converter(&params, nullptr, nullptr);  // no transform: no change
+  ASSERT_TRUE(converter.Initialize());
+  for (VoiceConverter* c : {static_cast<VoiceConverter*>(nullptr), &converter}) {
+    MultiSpaceModel model(2, &params, c);
+    ASSERT_TRUE(model.SetupF0(pools, 1, 1, "^a-b+c="));
+    const MultiSpaceState& state = model.state(1);
+    EXPECT_EQ(state.lf0_pdf_id, 1);
+    ASSERT_EQ(state.lf0_pdf.dimensions.size(), 1u);
+    EXPECT_FLOAT_EQ(state.lf0_pdf.dimensions[0].mean, 5.0f);
+    EXPECT_TRUE(state.lf0_pdf.voiced);
+    EXPECT_FLOAT_EQ(state.lf0_pdf.voiced_weight, 0.8f);
+    EXPECT_TRUE(model.state(0).lf0_pdf.dimensions.empty());
+  }
+}
+
 }  // namespace
 }  // namespace hmm
 }  // namespace sonel

@@ -7,6 +7,7 @@
 
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/common/core/val.h"
+#include "speech/sonel/engine/voice_conversion/voice_converter.h"
 
 namespace speech {
 namespace sonel {
@@ -21,21 +22,8 @@ struct Knots {
     positions.push_back(static_cast<float>(position));
     values.push_back(value);
   }
-  // The piecewise-linear curve through the knots at x: between the two
-  // knots around x, extended with the first or last pair outside them. One
-  // knot gives a constant; a pair at one position gives the later value.
-  float At(float x) const {
-    const size_t n = positions.size();
-    if (n == 0) return 0;
-    if (n == 1) return values[0];
-    size_t upper = 0;
-    while (upper < n && positions[upper] <= x) ++upper;
-    if (upper == 0) upper = 1;
-    if (upper == n) upper = n - 1;
-    const float x0 = positions[upper - 1], x1 = positions[upper];
-    if (x1 == x0) return values[upper];
-    return values[upper - 1] + (values[upper] - values[upper - 1]) * (x - x0) / (x1 - x0);
-  }
+  // The piecewise-linear curve through the knots at x.
+  float At(float x) const { return EvaluateLinearSpline(positions, values, x); }
 
   std::vector<float> positions;
   std::vector<float> values;
