@@ -126,8 +126,8 @@ bool HmmLabelGenerator::AddFeaturesToUtterance(const TreeMap& params,
     return false;
   }
   const bool diphone = Text(*params.GetVal("unit_type")) == "diphone";
-  const bool quinphone =
-      params.contains("hmm_quinphone_context") && params.GetVal("hmm_quinphone_context")->bool_value();
+  const bool quinphone = params.contains("hmm_quinphone_context") &&
+                         params.GetVal("hmm_quinphone_context")->bool_value();
 
   for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
        item = item->next()) {

@@ -20,7 +20,8 @@ using ::speech::sonel::testing_util::ScopedSonelLog;
 
 struct Labels {
   // Parameters with the given unit type and feature codes.
-  Labels(const std::string& unit_type, const std::vector<std::pair<std::string, std::string>>& codes) {
+  Labels(const std::string& unit_type,
+         const std::vector<std::pair<std::string, std::string>>& codes) {
     params.set_val("unit_type", new Val(unit_type));
     TreeMap* mapping = params.add("hts_features");
     for (const auto& code : codes) mapping->set_val(code.first, new Val(code.second));
