@@ -9,6 +9,7 @@
 #include "speech/sonel/engine/common/core/string_utils.h"
 #include "speech/sonel/engine/common/core/val.h"
 #include "speech/sonel/engine/ling_arch/linguistic_item.h"
+#include "speech/sonel/engine/synthesizer/synthesizer.h"
 
 namespace speech {
 namespace sonel {
@@ -174,6 +175,16 @@ bool HmmLabelGenerator::AddFeaturesToUtterance(const TreeMap& params,
   }
   return true;
 }
+
+namespace {
+
+// The synthesizer facade adds HMM labels through this generator.
+const bool kLabelHookSet = [] {
+  SetHmmLabelHook(&HmmLabelGenerator::AddFeaturesToUtterance);
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace sonel
 }  // namespace speech

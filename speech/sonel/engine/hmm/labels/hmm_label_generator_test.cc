@@ -11,6 +11,7 @@
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/common/core/val.h"
 #include "speech/sonel/engine/ling_arch/linguistic_item.h"
+#include "speech/sonel/engine/synthesizer/synthesizer.h"
 
 namespace speech {
 namespace sonel {
@@ -52,6 +53,11 @@ struct Labels {
   TreeMap params;
   LinguisticUtterance utterance;
 };
+
+// Linking the generator is what lets the synthesizer facade add HMM labels.
+TEST(HmmLabelGeneratorTest, IsTheFacadesLabelHook) {
+  EXPECT_EQ(GetHmmLabelHook(), &HmmLabelGenerator::AddFeaturesToUtterance);
+}
 
 TEST(HmmLabelGeneratorTest, ReplaceSpecialChars) {
   EXPECT_EQ(HmmLabelGenerator::ReplaceSpecialChars("x-y#z*"), "x_y|z");
