@@ -4,14 +4,14 @@
 
 #include "google/protobuf/text_format.h"
 #include "gtest/gtest.h"
-#include "speech/sonel/engine/hmm/dsp/test_log_capture.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
 
 namespace speech {
 namespace sonel {
 namespace {
 
 using google::protobuf::TextFormat;
-using hmm::dsp::LogCapture;
+using testing_util::ScopedSonelLog;
 
 // Payloads with required fields left out are enough here.
 template <typename T>
@@ -64,7 +64,7 @@ TEST(ConvertersTest, CopiesTakeTheFirstClassPresent) {
 }
 
 TEST(ConvertersTest, CopyExtrasAndUnknownClasses) {
-  LogCapture log;
+  ScopedSonelLog log;
   Token token;
   ASSERT_TRUE(SaySemioticClassAsToken(
       Parse<tts::Say>("money { amount { integer_part: '9' } currency: 'USD' }"), &token));
@@ -84,7 +84,13 @@ TEST(ConvertersTest, CopyExtrasAndUnknownClasses) {
     EXPECT_FALSE(SaySemioticClassAsToken(Parse<tts::Say>(unknown), &untouched));
     EXPECT_EQ(untouched.ShortDebugString(), "name: \"n\"");
   }
-  EXPECT_EQ(log.Count("Unknown semiotic class in Say proto."), 4);
+  const std::string text = log.Text();
+  int unknown_lines = 0;
+  for (size_t at = text.find("Unknown semiotic class in Say proto."); at != std::string::npos;
+       at = text.find("Unknown semiotic class in Say proto.", at + 1)) {
+    ++unknown_lines;
+  }
+  EXPECT_EQ(unknown_lines, 4);
 
   tts::Say untouched = Parse<tts::Say>("text: 't'");
   EXPECT_FALSE(TokenSemioticClassAsSay(Parse<Token>("address { }"), &untouched));

@@ -388,11 +388,12 @@ bool Utterance::RemoveWord(int first, int count, bool shift_parents) {
     SONEL_ERROR("Can't remove word index %d in stream with %d words", first + count, size);
     return false;
   }
-  if (count == 0) return true;
   int syllable_count = 0;
-  for (int k = first; k < first + count; ++k) syllable_count += RangeSize(proto_.words(k));
-  const int syllable_start = ChildStart(proto_.words(), first, proto_.syllables_size());
-  if (!RemoveSyllables(syllable_start, syllable_count, count)) return false;
+  if (count > 0) {
+    for (int k = first; k < first + count; ++k) syllable_count += RangeSize(proto_.words(k));
+    const int syllable_start = ChildStart(proto_.words(), first, proto_.syllables_size());
+    if (!RemoveSyllables(syllable_start, syllable_count, count)) return false;
+  }
   RemoveRange(proto_.mutable_words(), first, count, syllable_count, shift_parents ? 1 : 0);
   return true;
 }

@@ -8,7 +8,7 @@
 #include "google/protobuf/text_format.h"
 #include "google/protobuf/util/message_differencer.h"
 #include "gtest/gtest.h"
-#include "speech/sonel/engine/hmm/dsp/test_log_capture.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
 
 namespace speech {
 namespace sonel {
@@ -16,7 +16,7 @@ namespace {
 
 using google::protobuf::TextFormat;
 using google::protobuf::util::MessageDifferencer;
-using hmm::dsp::LogCapture;
+using testing_util::ScopedSonelLog;
 
 UtteranceP Parse(const std::string& text) {
   UtteranceP proto;
@@ -119,7 +119,7 @@ Model RandomModel(std::mt19937* random) {
 // Random edits at every level, each applied to the wrapper and to the
 // model; indexes one past either end must be refused without a change.
 TEST(UtteranceTest, RandomEditsKeepTheLinksOfAPlainModel) {
-  LogCapture log;
+  ScopedSonelLog log;
   std::mt19937 random(33);
   for (int round = 0; round < 20; ++round) {
     Model model = RandomModel(&random);
@@ -247,7 +247,7 @@ constexpr char kSmall[] =
     "phonemes { parent: 1 name: 'c' }";
 
 TEST(UtteranceTest, EditEdgeCases) {
-  LogCapture log;
+  ScopedSonelLog log;
   struct Case {
     const char* what;
     const char* input;
@@ -296,6 +296,10 @@ TEST(UtteranceTest, EditEdgeCases) {
        "phonemes { parent: 1 name: 'b' } phonemes { parent: 1 name: 'c' }"},
       {"RemoveWord of a token's only word unlinks the token", kSmall,
        [](Utterance* u) { return u->RemoveWord(0); }, "tokens { }"},
+      {"RemoveWord of no words still lowers the later words' tokens",
+       "words { parent: 1 } words { parent: 2 }",
+       [](Utterance* u) { return u->RemoveWord(0, 0, true); },
+       "words { parent: 0 } words { parent: 1 }"},
       {"RemoveToken of a token without words is refused", "tokens { } words { }",
        [](Utterance* u) { return !u->RemoveToken(0); }, nullptr},
       {"negative and too large indexes are refused", kSmall,
@@ -326,22 +330,22 @@ TEST(UtteranceTest, EditEdgeCases) {
 }
 
 TEST(UtteranceTest, RangeMessagesNameTheEndOfTheRange) {
-  LogCapture log;
+  ScopedSonelLog log;
   Utterance utterance(Parse(kSmall));
   EXPECT_FALSE(utterance.RemoveWord(0, 2, true));
-  EXPECT_TRUE(log.Contains("Can't remove word index 2 in stream with 1 words"));
+  EXPECT_TRUE(log.Has("Can't remove word index 2 in stream with 1 words"));
   EXPECT_FALSE(utterance.RemovePhoneme(2, 3, 0));
-  EXPECT_TRUE(log.Contains("Can't remove phoneme index 5 in stream with 3 phonemes"));
+  EXPECT_TRUE(log.Has("Can't remove phoneme index 5 in stream with 3 phonemes"));
   EXPECT_FALSE(utterance.RemovePhoneme(3));
-  EXPECT_TRUE(log.Contains("Can't remove phoneme index 4 in stream with 3 phonemes"));
+  EXPECT_TRUE(log.Has("Can't remove phoneme index 4 in stream with 3 phonemes"));
   EXPECT_FALSE(utterance.RemoveToken(1));
-  EXPECT_TRUE(log.Contains("Can't remove token index 1 in stream with 1 tokens"));
+  EXPECT_TRUE(log.Has("Can't remove token index 1 in stream with 1 tokens"));
 }
 
 // A syllable range that reaches past the phonemes: the phoneme removal
 // fails, and so does the syllable removal, changing nothing.
 TEST(UtteranceTest, RemoveSyllableReportsAFailedPhonemeRemoval) {
-  LogCapture log;
+  ScopedSonelLog log;
   const UtteranceP broken = Parse(
       "words { first_daughter: 0 last_daughter: 1 } "
       "syllables { parent: 0 first_daughter: 0 last_daughter: 0 } "
@@ -391,20 +395,20 @@ TEST(UtteranceTest, CheckIntegrityMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    LogCapture log;
+    ScopedSonelLog log;
     const Utterance utterance(Parse(c.input));
     EXPECT_EQ(utterance.CheckIntegrity(), c.passes);
     if (c.line != nullptr) {
-      EXPECT_TRUE(log.Contains(c.line)) << (log.lines().empty() ? "" : log.lines()[0]);
+      EXPECT_TRUE(log.Has(c.line)) << log.Text();
     }
     if (c.passes && c.line == nullptr) {
-      EXPECT_TRUE(log.lines().empty());
+      EXPECT_EQ(log.Text(), "");
     }
   }
 }
 
 TEST(UtteranceTest, IndexInputAndText) {
-  LogCapture log;
+  ScopedSonelLog log;
   Utterance utterance(Parse(kSmall));
   EXPECT_EQ(utterance.Index(utterance.Phoneme(2)), 2);
   const Phoneme copy = *utterance.Phoneme(2);
@@ -424,8 +428,8 @@ TEST(UtteranceTest, IndexInputAndText) {
   EXPECT_EQ(utterance.PrintFrames(), "");
   EXPECT_FALSE(utterance.Load("u.txt"));
   EXPECT_FALSE(utterance.Save("u.txt", true));
-  EXPECT_TRUE(log.Contains("Utterance loading not supported on Android."));
-  EXPECT_TRUE(log.Contains("Utterance saving not supported on Android."));
+  EXPECT_TRUE(log.Has("Utterance loading not supported on Android."));
+  EXPECT_TRUE(log.Has("Utterance saving not supported on Android."));
 }
 
 TEST(UtteranceTest, WaveIsOwnedAndReplaced) {
@@ -442,7 +446,7 @@ TEST(UtteranceTest, WaveIsOwnedAndReplaced) {
 }
 
 TEST(UtteranceTest, PopulateUserLexiconAddsTheInputEntries) {
-  LogCapture log;
+  ScopedSonelLog log;
   tts::Phonology phonology;
   ASSERT_TRUE(phonology.Setup(
       "language: 'en' region: 'US' wordid_definition: '.+' spelling_definition: '.+' "
@@ -458,7 +462,7 @@ TEST(UtteranceTest, PopulateUserLexiconAddsTheInputEntries) {
   utterance.PopulateUserLexicon(phonology);
   EXPECT_TRUE(utterance.user_lexicon().ContainsWordId("cat"));
   EXPECT_TRUE(utterance.user_lexicon().ContainsSpelling("cat"));
-  EXPECT_TRUE(log.Contains("Couldn't populate user lexicon with entry: bad"));
+  EXPECT_TRUE(log.Has("Couldn't populate user lexicon with entry: bad"));
 
   utterance.Clear();
   utterance.SetInput(Parse("input { " + entry("tack", "t ae1 k") + "}").input());
