@@ -100,7 +100,8 @@ class Utterance {
   // A new syllable at i (an existing syllable) with one new empty phoneme,
   // taking the word of the syllable it displaces; later syllables' phoneme
   // ranges (and, with shift_parents, their `parent`) move up by one. Word
-  // ranges are not changed. Null when i is not a syllable with children.
+  // ranges are not changed. Null when i is not a syllable or has no
+  // first_daughter inside the phonemes (the new phoneme's place).
   sonel::Syllable* InsertSyllable(int i, bool shift_parents);
   // As InsertSyllable, keeping the word ranges: the new syllable belongs to
   // the word of syllable i (before it, or after it). Null for a bad i.
