@@ -326,14 +326,15 @@ TEST_F(FixtureSynthesisTest, FailuresAreReported) {
 // last unit keep their mean durations).
 TEST_F(FixtureSynthesisTest, TotalLengthScalesTheInnerUnits) {
   std::vector<int> frames;
-  for (const char* config : {"hmms.total_length_secs 0.5;", "hmms.total_length_secs 1.5;"}) {
+  for (const char* config : {"hmms.total_length_secs 2.0;", "hmms.total_length_secs 3.0;"}) {
     std::unique_ptr<TreeMap> map = Config(config);
     bool ok = false;
     std::unique_ptr<SynthesisOutput> output = SynthesizeLabels(&voice_, map.get(), Labels(6), &ok);
     ASSERT_TRUE(ok) << config;
     frames.push_back(output->track->num_frames());
   }
-  EXPECT_GE(frames[0], 30);
+  // The mean durations give 255 frames; 400 and 600 frames are asked for.
+  EXPECT_GT(frames[0], 255 + 80);
   EXPECT_GT(frames[1], frames[0] + 100);
 }
 
