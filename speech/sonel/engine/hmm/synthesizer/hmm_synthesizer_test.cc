@@ -40,7 +40,7 @@ namespace {
 using sonel::testing_util::ScopedSonelLog;
 
 const char kSentence[] =
-    "the quick brown fox jumps over the lazy dog and then it runs away to find a quiet place";
+    "the quick brown fox jumps over the lazy dog and it runs away to find a quiet place to rest";
 
 std::string BinaryDir() {
   const char* dir = getenv("ENGINE_BINARY_DIR");
