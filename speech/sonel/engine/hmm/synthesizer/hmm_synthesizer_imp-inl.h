@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "speech/sonel/engine/common/core/logger.h"
@@ -27,6 +28,8 @@
 #include "speech/sonel/engine/hmm/decision_trees/compact_decision_tree.h"
 #include "speech/sonel/engine/hmm/decision_trees/regular_decision_tree.h"
 #include "speech/sonel/engine/hmm/synthesizer/f0_generator.h"
+#include "speech/sonel/engine/hmm/synthesizer/hmm_debugger.h"
+#include "speech/sonel/engine/hmm/synthesizer/hmm_diags.h"
 #include "speech/sonel/engine/hmm/synthesizer/hmm_synthesis_state.h"
 #include "speech/sonel/engine/hmm/synthesizer/pdf2speech_converter-inl.h"
 #include "speech/sonel/engine/hmm/voice_modification/hmm_voice_modification.h"
@@ -35,6 +38,7 @@
 #include "speech/sonel/engine/ling_arch/wave.h"
 #include "speech/sonel/engine/synthesizer/synthesis_output.h"
 #include "speech/sonel/engine/voice_conversion/voice_converter.h"
+#include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 
 namespace speech {
 namespace sonel {
@@ -104,6 +108,15 @@ class HmmSynthesizerImp {
   // states; false after an ERROR line for models of neither 3 nor 5 states.
   static bool AddUnitFeatures(float seconds_per_frame, const UtteranceHmm& models,
                               const Track& f0, LinguisticUtterance* utterance);
+  // Standard voices: the decision-tree paths of every unit's log-F0 and
+  // cepstrum pdfs (null for the other voices).
+  std::unique_ptr<HmmDiags> CollectDiagnostics(const LinguisticUtterance& utterance) const;
+  // The state durations into the "hmm_state_durs" control of the utterance
+  // (a serialized HmmDiagsProto) or, when "trace_durs_file" is named, into
+  // that file; with verbose and "hmm_diag_file", the full report there.
+  bool SaveDiagnostics(const TreeMap* config, const SynthParams& params,
+                       const UtteranceHmm& models, const HmmDiags& diags,
+                       LinguisticUtterance* utterance) const;
 
  private:
   const Voice& voice_;
@@ -342,6 +355,90 @@ bool HmmSynthesizerImp<Voice>::AddUnitFeatures(float seconds_per_frame,
 }
 
 template <typename Voice>
+std::unique_ptr<HmmDiags> HmmSynthesizerImp<Voice>::CollectDiagnostics(
+    const LinguisticUtterance& utterance) const {
+  if constexpr (!std::is_same<typename Voice::Trees, RegularDecisionTreeRegistry>::value) {
+    return nullptr;
+  } else {
+    auto diags = std::make_unique<HmmDiags>();
+    const auto& trees = voice_.trees();
+    const std::pair<const char*, ModelType> kStreams[] = {{HmmDiags::kTagF0, kModelLf0},
+                                                          {HmmDiags::kTagMcp, kModelMcp}};
+    for (const auto& stream : kStreams) {
+      HmmDiag* diag = diags->Add(stream.first);
+      const RegularDecisionTreeSet* set = trees.Find(stream.second);
+      const unsigned count = set == nullptr ? 0 : static_cast<unsigned>(set->trees().size());
+      for (const LinguisticItem* item = utterance.specifications()->head(); item != nullptr;
+           item = item->next()) {
+        std::string name;
+        item->GetString(synthesis::kHmmLabel, &name);
+        HmmDiagModel model(name, count);
+        for (unsigned s = 0; s < count; ++s) {
+          unsigned int pdf = 0;
+          std::vector<std::string> questions;
+          std::vector<bool> answers;
+          set->FindPdfIdAndTrace(trees, name, static_cast<unsigned short>(s), &pdf, &questions,
+                                 &answers);
+          model.push_back(questions, answers);
+        }
+        diag->models.push_back(model);
+      }
+    }
+    return diags;
+  }
+}
+
+template <typename Voice>
+bool HmmSynthesizerImp<Voice>::SaveDiagnostics(const TreeMap* config, const SynthParams& params,
+                                               const UtteranceHmm& models,
+                                               const HmmDiags& diags,
+                                               LinguisticUtterance* utterance) const {
+  const HmmDebugger debugger(models, params, static_cast<int>(voice_.pools().num_states()),
+                             &diags);
+  auto path_of = [config](const char* key) {
+    const Val* val = config == nullptr || !config->contains(key) ? nullptr : config->GetVal(key);
+    return val == nullptr || val->string_value() == nullptr ? std::string()
+                                                            : *val->string_value();
+  };
+  const std::string durations_file = path_of("trace_durs_file");
+  if (durations_file.empty()) {
+    HmmDiagsProto proto;
+    if (!debugger.TraceDurs(&proto)) {
+      SONEL_ERROR("Error tracing durations");
+      return false;
+    }
+    std::string bytes;
+    if (!proto.SerializeToString(&bytes)) {
+      SONEL_ERROR("Failed to serialize to string");
+      return false;
+    }
+    utterance->mutable_sentence_controls()->set_val("hmm_state_durs", new Val(bytes));
+  } else {
+    SONEL_INFO("Saving HMM diagnostics file");
+    std::unique_ptr<tts::SimpleFileResource> file(
+        tts::SimpleFileResource::Open(durations_file, tts::FileResource::WRITE));
+    if (file == nullptr) {
+      SONEL_ERROR("Cannot open %s for writing", durations_file.c_str());
+      return false;
+    }
+    if (!debugger.TraceDurs(file.get()) || !file->flush()) {
+      SONEL_ERROR("Error tracing durations");
+      return false;
+    }
+  }
+  const std::string report_file = path_of("hmm_diag_file");
+  if (params.verbose && !report_file.empty()) {
+    std::unique_ptr<tts::SimpleFileResource> file(
+        tts::SimpleFileResource::Open(report_file, tts::FileResource::WRITE));
+    if (file == nullptr || !debugger.Trace(file.get()) || !file->flush()) {
+      SONEL_ERROR("Cannot write %s", report_file.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+template <typename Voice>
 bool HmmSynthesizerImp<Voice>::Synthesize(TreeMap* config, bool copycat,
                                           SynthesisOutput* output) const {
   if (output == nullptr || output->utterance == nullptr) {
@@ -372,6 +469,9 @@ bool HmmSynthesizerImp<Voice>::Synthesize(TreeMap* config, bool copycat,
     return false;
   }
 
+  std::unique_ptr<HmmDiags> diags;
+  if (params->verbose) diags = CollectDiagnostics(*utterance);
+
   TreeMap options;
   Val* copycat_val = new Val;
   copycat_val->SetBool(copycat);
@@ -384,6 +484,13 @@ bool HmmSynthesizerImp<Voice>::Synthesize(TreeMap* config, bool copycat,
       if (config->contains(key)) options.set_val(key, new Val(*config->GetVal(key)));
     }
   }
+
+  if (diags != nullptr &&
+      !SaveDiagnostics(config, *params, *state->utterance_hmm, *diags, utterance)) {
+    SONEL_ERROR("Error building HMM diagnostics");
+    return false;
+  }
+  diags.reset();
 
   const bool mixed = state->use_mixed_excitation;
   std::unique_ptr<Track> mcep_track, me_track;

@@ -21,6 +21,7 @@
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/hmm/english_labels/english_labels.h"
 #include "speech/sonel/engine/hmm/english_labels/lexicon_utterance.h"
+#include "speech/sonel/engine/hmm/synthesizer/hmm_diags.pb.h"
 #include "speech/sonel/engine/hmm/synthesizer/hmm_synthesis_state.h"
 #include "speech/sonel/engine/hmm/synthesizer/label_utterance.h"
 #include "speech/sonel/engine/hmm/synthesizer/specialized_hmm_voice.h"
@@ -348,6 +349,41 @@ TEST_F(FixtureSynthesisTest, SilenceDurationFixesTheEndUnits) {
   for (const LinguisticItem* item : {specs.head(), specs.tail()}) {
     EXPECT_NEAR(item->GetVal("uf")->feats()->GetVal("duration")->float_value(), 0.2f, 1e-4);
   }
+}
+
+// verbose keeps the state durations, save_gen_params the generated tracks
+// (in their text form, which the utterance owns).
+TEST_F(FixtureSynthesisTest, DiagnosticsAndGeneratedParametersAreKept) {
+  const std::string durations = dir_.path() + "/durations.txt";
+  const std::string report = dir_.path() + "/report.txt";
+  std::unique_ptr<TreeMap> config = Config(
+      "hmms.verbose true; hmms.save_gen_params true; hmm_diag_file \"" + report + "\";");
+  bool ok = false;
+  std::unique_ptr<SynthesisOutput> output = SynthesizeLabels(&voice_, config.get(), Labels(3),
+                                                             &ok);
+  ASSERT_TRUE(ok);
+  const TreeMap& controls = output->utterance->sentence_controls();
+  ASSERT_TRUE(controls.contains("hmm_state_durs"));
+  HmmDiagsProto proto;
+  ASSERT_TRUE(proto.ParseFromString(*controls.GetVal("hmm_state_durs")->string_value()));
+  EXPECT_EQ(proto.model_size(), 3);
+  Track mcep;
+  ASSERT_TRUE(controls.contains("p_mcp"));
+  ASSERT_TRUE(mcep.StringParse(*controls.GetVal("p_mcp")->string_value()));
+  EXPECT_EQ(mcep.num_frames(), output->track->num_frames());
+  EXPECT_EQ(mcep.num_channels(), 13);
+  EXPECT_TRUE(controls.contains("p_f0"));
+  EXPECT_FALSE(controls.contains("p_me"));
+  std::string text;
+  ASSERT_TRUE(file::ReadFileToString(report, &text));
+  EXPECT_NE(text.find("x-a+y"), std::string::npos);
+
+  config = Config("hmms.verbose true; trace_durs_file \"" + durations + "\";");
+  output = SynthesizeLabels(&voice_, config.get(), Labels(2), &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_FALSE(output->utterance->sentence_controls().contains("hmm_state_durs"));
+  ASSERT_TRUE(file::ReadFileToString(durations, &text));
+  EXPECT_EQ(text.substr(0, 6), "x-a+y ");
 }
 
 // ---- The converted voices ----
