@@ -29,7 +29,8 @@ Sonel1ControllerEvent* Sonel1FillSpecificationStream::ModifyProto(
   auto* utterance = new sonel::LinguisticUtterance;
   std::unique_ptr<Sonel1ControllerEvent> pair(
       new Sonel1ControllerEvent(new TtsControllerEvent(event), utterance));
-  const sonel::Val* unit_type = config_->tree_map().GetVal("unit_type");
+  const sonel::TreeMap& map = config_->tree_map();
+  const sonel::Val* unit_type = map.contains("unit_type") ? map.GetVal("unit_type") : nullptr;
   if (unit_type == nullptr || unit_type->string_value() == nullptr) {
     LOG(ERROR) << "Feature 'unit_type' not defined!";
     return nullptr;

@@ -17,8 +17,8 @@ namespace {
 
 // The string value of `key` in `map`, or null.
 const std::string* StringOf(const sonel::TreeMap& map, const std::string& key) {
-  const sonel::Val* value = map.GetVal(key);
-  return value == nullptr ? nullptr : value->string_value();
+  if (!map.contains(key)) return nullptr;
+  return map.GetVal(key)->string_value();
 }
 
 }  // namespace
@@ -101,9 +101,9 @@ Res Sonel1HybridSynthesizerStream::PrepareUtterance(const sonel::UtteranceP& mes
 
 Res Sonel1HybridSynthesizerStream::Synthesize(sonel::SynthesisOutput* output) const {
   int n_best = 1;
-  const sonel::Val* value = config_->tree_map().GetVal("n_best");
-  if (value != nullptr && value->type() == sonel::Val::INT) {
-    n_best = static_cast<int>(value->int_value());
+  const sonel::TreeMap& map = config_->tree_map();
+  if (map.contains("n_best") && map.GetVal("n_best")->type() == sonel::Val::INT) {
+    n_best = static_cast<int>(map.GetVal("n_best")->int_value());
   }
   if (!synthesizer_resource_->synthesizer()->Synthesize(output, n_best, nullptr, nullptr)) {
     return Res(TTS_RUNTIME_ERROR, "Failed to run synthesis");
