@@ -105,18 +105,22 @@ class StagePipeline {
   // Loads the definition's resources and builds its pipeline for a request
   // with `session`.
   Res Build(const std::string& definition, const SessionParams& session) {
-    mirel::PipelineDef def;
-    if (!google::protobuf::TextFormat::ParseFromString(definition, &def)) {
+    if (!google::protobuf::TextFormat::ParseFromString(definition, &def_)) {
       return Res(mirel::UNEXPECTED_INPUT, "definition does not parse");
     }
     mirel::ResourceManager* global = nullptr;
-    Res res = mirel::PipelineBuilder::LoadResources(def, {dir_.path()}, &global);
+    Res res = mirel::PipelineBuilder::LoadResources(def_, {dir_.path()}, &global);
     if (!res.ok()) return res;
     global_.reset(global);
+    return BuildRequest(session);
+  }
+
+  // A new pipeline of the built definition, over the loaded resources.
+  Res BuildRequest(const SessionParams& session) {
     pipeline_ = std::make_unique<mirel::Pipeline>();
     mirel::Params params;
     *params.MutableExtension(SessionParams::id) = session;
-    return mirel::PipelineBuilder::BuildPipeline(pipeline_.get(), def, params, global_.get(),
+    return mirel::PipelineBuilder::BuildPipeline(pipeline_.get(), def_, params, global_.get(),
                                                  std::make_shared<mirel::Logger>());
   }
 
@@ -152,6 +156,7 @@ class StagePipeline {
 
  private:
   file::ScratchDir dir_;
+  mirel::PipelineDef def_;
   std::unique_ptr<mirel::ResourceManager> global_;
   std::unique_ptr<mirel::Pipeline> pipeline_;
 };
