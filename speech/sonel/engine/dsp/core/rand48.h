@@ -31,6 +31,12 @@ class Rand48 {
   uint64_t state_;
 };
 
+// Uniform noise in [-1, 1] from the generator: 2 ((Next() >> 16) / 32767 -
+// 0.5), the constant 1/32767 in single precision.
+inline float UniformNoiseSample(Rand48* random) {
+  return 2.0f * (static_cast<float>(random->Next() >> 16) * (1.0f / 32767.0f) - 0.5f);
+}
+
 }  // namespace sonel
 }  // namespace speech
 

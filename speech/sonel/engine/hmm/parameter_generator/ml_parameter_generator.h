@@ -1,0 +1,128 @@
+// speech::sonel::hmm::MlParameterGenerator: maximum-likelihood parameter
+// generation of one stream of an utterance. From the per-frame Gaussian
+// means and precisions of the static and dynamic features it solves, one
+// static dimension at a time, the banded normal equations of the dynamic
+// windows for the static trajectory. With a global-variance (GV) model it
+// then scales the trajectory to the variance the model expects, refines it
+// by a few gradient steps on the joint HMM and GV objective and blends it
+// into the ML trajectory on selected frames.
+//
+// Use, per utterance and stream: set vector_size, static_size, num_frames
+// and windows; EstimateSize; hand Initialize a zero-filled slice of `size`
+// floats (the streams of an utterance may follow each other in one
+// buffer); fill means and precisions (inverse variances); set gv.gv_weight
+// and gv.max_steps; Run; read parameters.
+#ifndef SPEECH_SONEL_ENGINE_HMM_PARAMETER_GENERATOR_ML_PARAMETER_GENERATOR_H_
+#define SPEECH_SONEL_ENGINE_HMM_PARAMETER_GENERATOR_ML_PARAMETER_GENERATOR_H_
+
+#include <vector>
+
+#include "speech/sonel/engine/common/core/bit_vector.h"
+#include "speech/sonel/engine/hmm/core/dynamic_window.h"
+#include "speech/sonel/engine/hmm/core/gv_model.h"
+#include "speech/sonel/engine/hmm/core/synthesis_control_params.h"
+
+namespace speech {
+namespace sonel {
+namespace hmm {
+
+// The solver's arrays, all inside the stream's work area.
+struct MlAlgoMatrixStructures {
+  // T x vector_size; frame t, window d, dimension m at
+  // [t * mean_stride + d * static_size + m].
+  float* means = nullptr;
+  int mean_stride = 0;
+  float* precisions = nullptr;  // same layout, inverse variances
+  int precision_stride = 0;
+  // T x band_width: row t holds the diagonal and the elements right of it
+  // of the symmetric band matrix.
+  float* wuw = nullptr;
+  int band_stride = 0;
+  float* wum = nullptr;   // T
+  float* work = nullptr;  // T
+};
+
+// The GV arrays and settings of a stream.
+struct GlobalVarianceParameters {
+  float* trajectory = nullptr;    // working copy of one dimension
+  float* gv_mean = nullptr;       // static_size: expected utterance variance
+  float* gv_precision = nullptr;  // static_size: weight of the GV term
+  float gv_weight = 0;            // share of the GV trajectory in the result
+  unsigned max_steps = 0;         // gradient steps
+};
+
+struct MlParameterStream {
+  MlParameterStream() = default;
+  MlParameterStream(const MlParameterStream&) = delete;
+  MlParameterStream& operator=(const MlParameterStream&) = delete;
+
+  // Sets band_width (1 without dynamic windows, else 2 * max_width + 1) and
+  // size, the floats of work area the stream needs:
+  // 2 T V + T W + 2 T + T S, plus T + 2 S with a GV model. `windows` must
+  // be set.
+  void EstimateSize(int num_frames, int vector_size, int static_size, const gv::Model* gv_model);
+
+  // Points the arrays into `buffer` (at least `size` floats, zero-filled)
+  // in the order means, precisions, wuw, work, wum, parameters and, with a
+  // GV model, trajectory, gv_mean, gv_precision; copies the model's means
+  // into gv_mean and its variance array, as it is, into gv_precision.
+  void Initialize(float* buffer, const gv::Model* gv_model);
+
+  int size = 0;
+  int vector_size = 0;
+  int static_size = 0;
+  int band_width = 0;
+  int num_frames = 0;
+  const DynamicWindow* windows = nullptr;
+  // T x static_size, frame-major: [t * parameter_stride + m].
+  float* parameters = nullptr;
+  int parameter_stride = 0;
+  MlAlgoMatrixStructures matrices;
+  GlobalVarianceParameters gv;
+  // One vector per frame for the pole-scaling postfilter; owned.
+  std::vector<std::vector<float>> frame_factors;
+};
+
+class MlParameterGenerator {
+ public:
+  explicit MlParameterGenerator(const SynthParams& params) : params_(params) {}
+
+  // Generates `parameters` for every static dimension. GV is applied when
+  // use_gv is set and the stream has a GV model, to the first dimension
+  // only with gv_on_first_dimension, and blended only into the frames whose
+  // bit is set in gv_frames (all frames when it is null). A dimension whose
+  // trajectory has (almost) no variance keeps its ML values. False after an
+  // ERROR line for a stream without a band width or a matrix that is not
+  // positive definite; the dimensions before the failing one are generated.
+  bool Run(MlParameterStream* stream, bool use_gv, bool gv_on_first_dimension,
+           const BitVector* gv_frames) const;
+  bool Run(MlParameterStream* stream, bool use_gv, bool gv_on_first_dimension) const {
+    return Run(stream, use_gv, gv_on_first_dimension, nullptr);
+  }
+
+  // The quantities of a minimum-generation-error gradient against
+  // `target` (per frame the static_size target values): per dimension the
+  // windowed solution of R y = c - target and the windowed trajectory c,
+  // each T x N values (window d of frame t at d + t N). False when a
+  // factorisation fails or the target is shorter than the stream.
+  bool AccMge(MlParameterStream* stream, const std::vector<std::vector<float>>& target,
+              std::vector<std::vector<float>>* out_error_gradient,
+              std::vector<std::vector<float>>* out_trajectory) const;
+
+  // -(HMM log-likelihood term + GV term) of the trajectory x of dimension
+  // m, as the GV steps minimise it; the normal equations of m must be in
+  // wuw and wum (unfactorised). For tests and diagnostics.
+  static double GvObjective(const MlParameterStream& stream, int m, const float* x);
+
+  // Fills wuw and wum with the normal equations of dimension m.
+  static void BuildNormalEquations(MlParameterStream* stream, int m);
+
+ private:
+  const SynthParams& params_;
+};
+
+}  // namespace hmm
+}  // namespace sonel
+}  // namespace speech
+
+#endif  // SPEECH_SONEL_ENGINE_HMM_PARAMETER_GENERATOR_ML_PARAMETER_GENERATOR_H_

@@ -1,0 +1,314 @@
+// Tests of whole-utterance ML parameter generation: the banded solve
+// against a dense solve, the layout of the work area, the GV steps and the
+// failures.
+#include "speech/sonel/engine/hmm/parameter_generator/ml_parameter_generator.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "Eigen/Dense"
+#include "gtest/gtest.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
+#include "speech/sonel/engine/hmm/parameter_generator/test_streams.h"
+
+namespace speech {
+namespace sonel {
+namespace hmm {
+namespace {
+
+using ::speech::sonel::testing_util::ScopedSonelLog;
+using testing_util::RandomStream;
+using testing_util::ThreeWindows;
+
+// A stream over its own zero-filled buffer.
+struct StreamFixture {
+  StreamFixture(const DynamicWindow* windows, int frames, int statics,
+                const gv::Model* gv_model = nullptr) {
+    stream.windows = windows;
+    stream.num_frames = frames;
+    stream.static_size = statics;
+    stream.vector_size = statics * windows->num_windows();
+    stream.EstimateSize(frames, stream.vector_size, statics, gv_model);
+    buffer.assign(stream.size + 1, 0.0f);
+    buffer.back() = 12345.0f;  // guard after the work area
+    stream.Initialize(buffer.data(), gv_model);
+  }
+  float parameter(int t, int m) const { return stream.parameters[t * stream.parameter_stride + m]; }
+
+  MlParameterStream stream;
+  std::vector<float> buffer;
+};
+
+// A GV model of `dimension` dimensions with the given means; its variance
+// array is the GV precision.
+std::unique_ptr<gv::Model> MakeGvModel(const std::vector<double>& means, double precision) {
+  auto model = std::make_unique<gv::Model>(means.size());
+  for (size_t i = 0; i < means.size(); ++i) {
+    model->mutable_mean()[i] = means[i];
+    model->mutable_variance()[i] = precision;
+  }
+  return model;
+}
+
+TEST(MlParameterGeneratorTest, SingleStaticWindowReproducesMeans) {
+  std::unique_ptr<DynamicWindow> windows(DynamicWindow::FromString("1 1.0\n"));
+  ASSERT_NE(windows, nullptr);
+  StreamFixture f(windows.get(), 5, 2);
+  EXPECT_EQ(f.stream.band_width, 1);
+  EXPECT_EQ(f.stream.size, 2 * 5 * 2 + 5 * 1 + 2 * 5 + 5 * 2);
+  for (int i = 0; i < 10; ++i) {
+    f.stream.matrices.means[i] = 0.5f * i - 1.0f;
+    f.stream.matrices.precisions[i] = 1.0f + i;
+  }
+  SynthParams params;
+  ASSERT_TRUE(MlParameterGenerator(params).Run(&f.stream, false, false));
+  for (int t = 0; t < 5; ++t) {
+    for (int m = 0; m < 2; ++m) EXPECT_FLOAT_EQ(f.parameter(t, m), 0.5f * (2 * t + m) - 1.0f);
+  }
+  EXPECT_EQ(f.buffer.back(), 12345.0f);
+}
+
+TEST(MlParameterGeneratorTest, WorkAreaLayout) {
+  auto windows = ThreeWindows();
+  auto model = MakeGvModel({0.25, 0.5}, 3.0);
+  StreamFixture f(windows.get(), 7, 2, model.get());
+  const int t = 7, v = 6, s = 2, w = 3;  // half-width 1: 2 * 1 + 1
+  EXPECT_EQ(f.stream.band_width, w);
+  EXPECT_EQ(f.stream.size, 2 * t * v + t * w + 2 * t + t * s + t + 2 * s);
+  const float* base = f.buffer.data();
+  EXPECT_EQ(f.stream.matrices.means, base);
+  EXPECT_EQ(f.stream.matrices.precisions, base + t * v);
+  EXPECT_EQ(f.stream.matrices.wuw, base + 2 * t * v);
+  EXPECT_EQ(f.stream.matrices.work, base + 2 * t * v + t * w);
+  EXPECT_EQ(f.stream.matrices.wum, base + 2 * t * v + t * w + t);
+  EXPECT_EQ(f.stream.parameters, base + 2 * t * v + t * w + 2 * t);
+  EXPECT_EQ(f.stream.gv.trajectory, base + 2 * t * v + t * w + 2 * t + t * s);
+  EXPECT_EQ(f.stream.gv.gv_mean, f.stream.gv.trajectory + t);
+  EXPECT_EQ(f.stream.gv.gv_precision, f.stream.gv.gv_mean + s);
+  EXPECT_FLOAT_EQ(f.stream.gv.gv_mean[1], 0.5f);
+  EXPECT_FLOAT_EQ(f.stream.gv.gv_precision[0], 3.0f);  // the variance array as it is
+  EXPECT_EQ(f.stream.matrices.mean_stride, v);
+  EXPECT_EQ(f.stream.matrices.band_stride, w);
+  EXPECT_EQ(f.stream.parameter_stride, s);
+}
+
+TEST(MlParameterGeneratorTest, BandedSolveMatchesDenseSolve) {
+  auto windows = ThreeWindows();
+  SynthParams params;
+  const MlParameterGenerator generator(params);
+  for (int frames : {1, 2, 3, 17, 400}) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(testing::Message() << frames << " frames, seed " << seed);
+      const RandomStream random(frames, 3, 3, seed);
+      StreamFixture f(windows.get(), frames, 3);
+      random.Fill(&f.stream);
+      ASSERT_TRUE(generator.Run(&f.stream, false, false));
+      for (int m = 0; m < 3; ++m) {
+        Eigen::MatrixXd r;
+        Eigen::VectorXd rhs;
+        testing_util::DenseNormalEquations(random, *windows, m, &r, &rhs);
+        const Eigen::VectorXd expected = r.ldlt().solve(rhs);
+        for (int t = 0; t < frames; ++t) {
+          EXPECT_NEAR(f.parameter(t, m), expected(t), 1e-3 * (1.0 + std::fabs(expected(t))))
+              << "frame " << t << " dimension " << m;
+        }
+      }
+      EXPECT_EQ(f.buffer.back(), 12345.0f);
+    }
+  }
+}
+
+TEST(MlParameterGeneratorTest, Failures) {
+  auto windows = ThreeWindows();
+  SynthParams params;
+  const MlParameterGenerator generator(params);
+  {
+    StreamFixture f(windows.get(), 0, 2);
+    EXPECT_TRUE(generator.Run(&f.stream, true, true));  // nothing to generate
+  }
+  {
+    // Dimension 1 has no information at all.
+    const RandomStream random(20, 2, 3, 5);
+    StreamFixture f(windows.get(), 20, 2);
+    random.Fill(&f.stream);
+    for (int t = 0; t < 20; ++t) {
+      for (int d = 0; d < 3; ++d) f.stream.matrices.precisions[t * 6 + d * 2 + 1] = 0;
+    }
+    ScopedSonelLog log;
+    EXPECT_FALSE(generator.Run(&f.stream, false, false));
+    EXPECT_TRUE(log.Has("Matrix not positive definite (0.000000 <= 0.0)")) << log.Text();
+    EXPECT_NE(f.parameter(10, 0), 0.0f);  // the dimension before it was generated
+  }
+  {
+    MlParameterStream stream;
+    stream.windows = windows.get();
+    stream.num_frames = 3;
+    stream.static_size = 1;
+    ScopedSonelLog log;
+    EXPECT_FALSE(generator.Run(&stream, false, false));
+    EXPECT_TRUE(log.Has("bad band diagonal width (0)"));
+  }
+}
+
+// Runs a random stream with a GV model whose expected variances are twice
+// those of the ML trajectory's dimensions.
+struct GvRun {
+  GvRun(const DynamicWindow* windows, unsigned max_steps, float weight, bool use_gv,
+        bool first_dimension, const BitVector* frames_bits, bool with_model = true)
+      : random(120, 3, 3, 11) {
+    SynthParams params;
+    const MlParameterGenerator generator(params);
+    StreamFixture ml(windows, 120, 3);
+    random.Fill(&ml.stream);
+    EXPECT_TRUE(generator.Run(&ml.stream, false, false));
+    std::vector<double> expected(3);
+    for (int m = 0; m < 3; ++m) {
+      double sum = 0, squares = 0;
+      for (int t = 0; t < 120; ++t) sum += ml.parameter(t, m);
+      for (int t = 0; t < 120; ++t) {
+        squares += (ml.parameter(t, m) - sum / 120) * (ml.parameter(t, m) - sum / 120);
+      }
+      expected[m] = 2.0 * squares / 120;
+      ml_values.emplace_back();
+      for (int t = 0; t < 120; ++t) ml_values.back().push_back(ml.parameter(t, m));
+    }
+    model = MakeGvModel(expected, 20.0);
+    fixture = std::make_unique<StreamFixture>(windows, 120, 3, with_model ? model.get() : nullptr);
+    random.Fill(&fixture->stream);
+    fixture->stream.gv.gv_weight = weight;
+    fixture->stream.gv.max_steps = max_steps;
+    ok = generator.Run(&fixture->stream, use_gv, first_dimension, frames_bits);
+  }
+  // The objective of dimension m's generated trajectory.
+  double Objective(int m) {
+    std::vector<float> x(120);
+    for (int t = 0; t < 120; ++t) x[t] = fixture->parameter(t, m);
+    MlParameterGenerator::BuildNormalEquations(&fixture->stream, m);
+    return MlParameterGenerator::GvObjective(fixture->stream, m, x.data());
+  }
+  double Variance(int m) const {
+    double sum = 0, squares = 0;
+    for (int t = 0; t < 120; ++t) sum += fixture->parameter(t, m);
+    for (int t = 0; t < 120; ++t) {
+      const double d = fixture->parameter(t, m) - sum / 120;
+      squares += d * d;
+    }
+    return squares / 120;
+  }
+
+  RandomStream random;
+  std::vector<std::vector<float>> ml_values;
+  std::unique_ptr<gv::Model> model;
+  std::unique_ptr<StreamFixture> fixture;
+  bool ok = false;
+};
+
+TEST(MlParameterGeneratorTest, GvScalingAndSteps) {
+  auto windows = ThreeWindows();
+  GvRun scaled(windows.get(), 0, 1.0f, true, true, nullptr);
+  GvRun stepped(windows.get(), 25, 1.0f, true, true, nullptr);
+  ASSERT_TRUE(scaled.ok);
+  ASSERT_TRUE(stepped.ok);
+  for (int m = 0; m < 3; ++m) {
+    SCOPED_TRACE(m);
+    // The scaling alone gives exactly the GV variance.
+    EXPECT_NEAR(scaled.Variance(m), scaled.model->mean()[m], 1e-3 * scaled.model->mean()[m]);
+    // The steps do not raise the objective of the scaled trajectory.
+    EXPECT_LE(stepped.Objective(m), scaled.Objective(m) + 1e-6);
+    for (int t = 0; t < 120; ++t) ASSERT_TRUE(std::isfinite(stepped.fixture->parameter(t, m)));
+  }
+}
+
+TEST(MlParameterGeneratorTest, GvBlendsOnlySelectedFrames) {
+  auto windows = ThreeWindows();
+  BitVector selected(120, false);
+  for (uint32_t t = 10; t < 50; ++t) selected.set(t);
+  GvRun full(windows.get(), 25, 1.0f, true, true, nullptr);
+  GvRun part(windows.get(), 25, 0.5f, true, false, &selected);
+  ASSERT_TRUE(part.ok);
+  for (int t = 0; t < 120; ++t) {
+    SCOPED_TRACE(t);
+    // The first dimension is left out unless asked for.
+    EXPECT_FLOAT_EQ(part.fixture->parameter(t, 0), part.ml_values[0][t]);
+    for (int m = 1; m < 3; ++m) {
+      const float ml = part.ml_values[m][t];
+      const float expected =
+          selected.test(t) ? ml + (full.fixture->parameter(t, m) - ml) * 0.5f : ml;
+      EXPECT_NEAR(part.fixture->parameter(t, m), expected, 1e-5f * (1 + std::fabs(expected)));
+    }
+  }
+}
+
+TEST(MlParameterGeneratorTest, GvSettingsThatChangeNothing) {
+  auto windows = ThreeWindows();
+  const struct {
+    const char* name;
+    float weight;
+    bool use_gv;
+    bool with_model;
+  } kCases[] = {
+      {"weight 0", 0.0f, true, true},
+      {"GV not asked for", 1.0f, false, true},
+      {"no GV model", 1.0f, true, false},
+  };
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.name);
+    GvRun run(windows.get(), 25, test.weight, test.use_gv, true, nullptr, test.with_model);
+    ASSERT_TRUE(run.ok);
+    for (int m = 0; m < 3; ++m) {
+      for (int t = 0; t < 120; ++t) EXPECT_FLOAT_EQ(run.fixture->parameter(t, m), run.ml_values[m][t]);
+    }
+  }
+}
+
+TEST(MlParameterGeneratorTest, FlatTrajectoryKeepsItsValues) {
+  // One frame, and a constant stream whose dynamic features carry no
+  // information: the trajectories have no variance, so there is nothing to
+  // scale.
+  auto windows = ThreeWindows();
+  auto model = MakeGvModel({1.0}, 1.0);
+  SynthParams params;
+  for (int frames : {1, 30}) {
+    StreamFixture f(windows.get(), frames, 1, model.get());
+    for (int t = 0; t < frames; ++t) {
+      for (int d = 0; d < 3; ++d) {
+        f.stream.matrices.means[t * 3 + d] = d == 0 ? 2.0f : 0.0f;
+        f.stream.matrices.precisions[t * 3 + d] = d == 0 ? 1.0f : 0.0f;
+      }
+    }
+    f.stream.gv.gv_weight = 1.0f;
+    f.stream.gv.max_steps = 25;
+    ASSERT_TRUE(MlParameterGenerator(params).Run(&f.stream, true, true));
+    for (int t = 0; t < frames; ++t) EXPECT_NEAR(f.parameter(t, 0), 2.0f, 1e-5f);
+  }
+}
+
+TEST(MlParameterGeneratorTest, AccMgeWindowsTrajectoryAndError) {
+  auto windows = ThreeWindows();
+  SynthParams params;
+  const MlParameterGenerator generator(params);
+  const RandomStream random(12, 2, 3, 3);
+  StreamFixture f(windows.get(), 12, 2);
+  random.Fill(&f.stream);
+  ASSERT_TRUE(generator.Run(&f.stream, false, false));
+  std::vector<std::vector<float>> target(12, std::vector<float>(2));
+  for (int t = 0; t < 12; ++t) {
+    target[t][0] = f.parameter(t, 0);  // no error in dimension 0
+    target[t][1] = f.parameter(t, 1) - 1.0f;
+  }
+  std::vector<std::vector<float>> gradient, trajectory;
+  ASSERT_TRUE(generator.AccMge(&f.stream, target, &gradient, &trajectory));
+  ASSERT_EQ(gradient.size(), 2u);
+  ASSERT_EQ(trajectory[0].size(), 36u);
+  for (int t = 0; t < 12; ++t) {
+    EXPECT_NEAR(trajectory[1][t * 3], f.parameter(t, 1), 1e-4f);  // static window
+    EXPECT_NEAR(gradient[0][t * 3], 0.0f, 1e-4f);
+  }
+  EXPECT_FALSE(generator.AccMge(&f.stream, {}, &gradient, &trajectory));
+}
+
+}  // namespace
+}  // namespace hmm
+}  // namespace sonel
+}  // namespace speech
