@@ -166,8 +166,12 @@ SynthesisOutput* Synthesizer::WLStringToWordIds(const std::string& text) const {
 }
 
 bool Synthesizer::WordIdsToUtterance(SynthesisOutput* output) const {
-  if (params_ == nullptr || linguistic_attributes_ == nullptr) {
+  if (params_ == nullptr) {
     SONEL_ERROR("Failed to compile linguistic attributes. Params not set.");
+    return false;
+  }
+  if (linguistic_attributes_ == nullptr) {
+    SONEL_ERROR("Linguistic attributes not compiled");
     return false;
   }
   LinguisticBuilder builder(*params_, lexicon_, &output->user_lexicon, *linguistic_attributes_);

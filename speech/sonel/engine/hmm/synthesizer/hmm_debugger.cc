@@ -56,7 +56,8 @@ bool HmmDebugger::Trace(tts::FileResource* file) const {
   file->fprintf("number of HMMs        -> %zu\n", models_.models.size());
   file->fprintf("number of HMM states  -> %d\n", num_states_);
   file->fprintf("length of this speech -> %1.3lf sec. (%d frames)\n\n",
-                static_cast<double>(models_.total_frames) * params_.frame_period / params_.sample_rate,
+                static_cast<double>(models_.total_frames) * params_.frame_period /
+                    params_.sample_rate,
                 static_cast<int>(models_.total_frames));
 
   const HmmDiag* f0 = diags_ == nullptr ? nullptr : diags_->Find(HmmDiags::kTagF0);
