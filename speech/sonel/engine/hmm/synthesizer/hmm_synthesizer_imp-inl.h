@@ -451,13 +451,14 @@ bool HmmSynthesizerImp<Voice>::Synthesize(TreeMap* config, bool copycat,
   std::unique_ptr<HmmSynthesisState> state = InitializeState(config, *utterance);
   if (state == nullptr) return false;
   SynthParams* params = &state->params;
-  VoiceConverter converter(params, output->transform, &voice_.regression_class_mapping());
-  if (!converter.Initialize()) {
+  state->converter = std::make_unique<VoiceConverter>(params, output->transform,
+                                                      &voice_.regression_class_mapping());
+  if (!state->converter->Initialize()) {
     SONEL_ERROR("Error: !(voice_converter.Initialize())");
     return false;
   }
-  if (!SetupModels(params, *utterance, state->utterance_hmm, &converter, nullptr, copycat,
-                   state->use_mixed_excitation)) {
+  if (!SetupModels(params, *utterance, state->utterance_hmm, state->converter.get(), nullptr,
+                   copycat, state->use_mixed_excitation)) {
     SONEL_ERROR("Failed to setup models");
     return false;
   }
@@ -538,14 +539,14 @@ SynthesisState* HmmSynthesizerImp<Voice>::CreateSynthesisState(
     return nullptr;
   }
   SynthParams* params = &state->params;
-  VoiceConverter converter(params, transform, &voice_.regression_class_mapping());
-  if (!converter.Initialize()) {
+  state->converter = std::make_unique<VoiceConverter>(params, transform,
+                                                      &voice_.regression_class_mapping());
+  if (!state->converter->Initialize()) {
     SONEL_ERROR("Error: !(voice_converter.Initialize())");
     return nullptr;
   }
-  // The models keep the converter only while their pdfs are set up.
-  if (!SetupModels(params, *utterance, state->utterance_hmm, &converter, nullptr, true,
-                   state->use_mixed_excitation)) {
+  if (!SetupModels(params, *utterance, state->utterance_hmm, state->converter.get(), nullptr,
+                   true, state->use_mixed_excitation)) {
     SONEL_ERROR("Failed to setup models");
     return nullptr;
   }
@@ -587,7 +588,13 @@ int HmmSynthesizerImp<Voice>::GenerateBuffer(int16_t* buffer, unsigned size,
     SONEL_ERROR("GenerateBuffer needs a state of this synthesizer and a buffer");
     return 0;
   }
-  if (state->failed() || state->finished() || state->params.no_vocoder) return 0;
+  if (state->failed() || state->finished()) return 0;
+  // Without the vocoder there are no samples: the utterance ends at once
+  // (the buffered caller reads until the state finishes or fails).
+  if (state->params.no_vocoder) {
+    state->set_status(SYNTHESIS_FINISHED);
+    return 0;
+  }
   if (!state->parameters_ready) {
     SONEL_ERROR("Synthesis state is not initialized");
     state->set_status(SYNTHESIS_FAILED);
