@@ -497,15 +497,39 @@ bool HmmSynthesizerImp<Voice>::Synthesize(TreeMap* config, bool copycat,
   std::unique_ptr<Track> mcep_track, me_track;
   if (params->save_gen_params || mixed) mcep_track = std::make_unique<Track>();
   if (mixed) me_track = std::make_unique<Track>();
+  LmgeDiags lmge_diags;
   if (!Pdf2SpeechConverter<Voice>::SynthesizeWhole(state.get(), voice_, &options, modification,
                                                    output->wave, mcep_track.get(),
-                                                   me_track.get(), output->track, nullptr)) {
+                                                   me_track.get(), output->track, &lmge_diags)) {
     SONEL_ERROR("Failed to convert PDFs to speech");
     return false;
   }
-  if (config != nullptr && config->contains("lmge_diag_file")) {
-    SONEL_ERROR("Error building LMGE diagnostics");
-    return false;
+  const Val* lmge_file = config == nullptr || !config->contains("lmge_diag_file")
+                             ? nullptr
+                             : config->GetVal("lmge_diag_file");
+  if (lmge_file != nullptr) {
+    SONEL_INFO("Saving LMGE diagnostics file");
+    std::unique_ptr<tts::SimpleFileResource> file;
+    if (lmge_file->string_value() != nullptr) {
+      file.reset(tts::SimpleFileResource::Open(*lmge_file->string_value(),
+                                               tts::FileResource::WRITE));
+    }
+    if (file == nullptr) {
+      SONEL_ERROR("Error building LMGE diagnostics");
+      return false;
+    }
+    for (unsigned k = 0; k < lmge_diags.frames.size(); ++k) {
+      const std::string line =
+          "(k = " + std::to_string(k) + ") " + lmge_diags.ToString(k) + "\n";
+      if (file->fputs(line.c_str()) != 1) {
+        SONEL_ERROR("Error building LMGE diagnostics");
+        return false;
+      }
+    }
+    if (!file->flush()) {
+      SONEL_ERROR("Error building LMGE diagnostics");
+      return false;
+    }
   }
   if (!AddUnitFeatures(static_cast<float>(params->frame_period) / params->sample_rate,
                        *state->utterance_hmm, *output->track, utterance)) {

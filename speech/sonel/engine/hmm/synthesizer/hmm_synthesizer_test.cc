@@ -353,6 +353,50 @@ TEST_F(FixtureSynthesisTest, SilenceDurationFixesTheEndUnits) {
   }
 }
 
+// The state refuses voice types without a full-synthesis excitation, and a
+// mixed excitation on a voice without one.
+TEST_F(FixtureSynthesisTest, StateInitializationFollowsTheVoiceType) {
+  struct Case {
+    int voice_type;
+    const char* config;
+    bool ok;
+  };
+  const Case cases[] = {{0, "", true},  {0, "hmms.excitation_type \"ap_server\";", false},
+                        {1, "", false}, {2, "", false},
+                        {3, "", false}, {4, "", false},
+                        {11, "", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.voice_type);
+    voice_.set_voice_type(c.voice_type);
+    std::unique_ptr<TreeMap> config = Config(c.config);
+    LinguisticUtterance utterance;
+    ScopedSonelLog log;
+    HmmSynthesisState state(voice_, config.get(), &utterance);
+    EXPECT_EQ(state.Initialize(), c.ok);
+    EXPECT_EQ(state.context != nullptr, c.ok);
+    EXPECT_EQ(log.Text().find("Core HMM state initialization failed!") != std::string::npos,
+              !c.ok);
+  }
+  voice_.set_voice_type(0);
+}
+
+// Without LMGE the named LMGE file is written empty.
+TEST_F(FixtureSynthesisTest, LmgeDiagnosticsFileIsWritten) {
+  const std::string path = dir_.path() + "/lmge.txt";
+  std::unique_ptr<TreeMap> config = Config("lmge_diag_file \"" + path + "\";");
+  bool ok = false;
+  SynthesizeLabels(&voice_, config.get(), Labels(2), &ok);
+  EXPECT_TRUE(ok);
+  std::string text = "unread";
+  EXPECT_TRUE(file::ReadFileToString(path, &text));
+  EXPECT_EQ(text, "");
+  config = Config("lmge_diag_file \"" + dir_.path() + "/missing/lmge.txt\";");
+  ScopedSonelLog log;
+  SynthesizeLabels(&voice_, config.get(), Labels(2), &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_NE(log.Text().find("Error building LMGE diagnostics"), std::string::npos);
+}
+
 // Guards of the stages: custom models must match the units; models whose
 // frame total disagrees with their states are refused.
 TEST_F(FixtureSynthesisTest, StagesRefuseInconsistentModels) {
