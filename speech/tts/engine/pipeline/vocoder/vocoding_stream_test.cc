@@ -253,6 +253,22 @@ TEST_F(VocodingStreamTest, WordFactorsChangePitchAndLength) {
   EXPECT_NEAR(MeasuredF0(scaled), 225, 8);
   EXPECT_NEAR(static_cast<double>(scaled.size()), 32000, 80);
 
+  // A broken link on the way from the frames to the word: factors of 1.
+  for (int broken = 0; broken < 4; ++broken) {
+    SCOPED_TRACE(broken);
+    Utterance utt = MakeUtterance(200, 150, &mod);
+    LinguisticStructure* ling = utt.mutable_linguistic();
+    switch (broken) {
+      case 0: utt.mutable_parametric_synthesis_data()->mutable_input()->mutable_target_spec(0)
+                  ->mutable_links()->set_parent(3); break;
+      case 1: ling->mutable_phonemes(0)->mutable_links()->clear_parent(); break;
+      case 2: ling->mutable_syllables(0)->mutable_links()->set_parent(-1); break;
+      case 3: ling->mutable_words(0)->mutable_links()->clear_own_index(); break;
+    }
+    ASSERT_TRUE(Build({utt}).ok());
+    EXPECT_EQ(ReadUtterance(), plain);
+  }
+
   android_host::ScopedLogCapture log;
   mod.set_f0_scale(5);
   ASSERT_TRUE(Build({MakeUtterance(50, 150, &mod)}).ok());
@@ -325,6 +341,51 @@ TEST_F(VocodingStreamTest, SilentFramesGiveZeros) {
   const std::vector<int16_t> audio = ReadUtterance();
   ASSERT_EQ(audio.size(), 40u * 80);
   for (int16_t s : audio) ASSERT_EQ(s, 0);
+}
+
+// A speaker whose transform raises f0 by `log_f0_shift` (natural log).
+sonel::SpeechMorphingTransform Speaker(const std::string& id, double log_f0_shift) {
+  sonel::SpeechMorphingTransform transform;
+  transform.set_speaker_id(id);
+  auto* warp = transform.mutable_frequency_warp_weight();
+  warp->mutable_prosody()->add_target_f0_mean(5.0 + log_f0_shift);
+  warp->mutable_prosody()->add_target_f0_std(0.2);
+  warp->mutable_prosody()->add_source_f0_mean(5.0);
+  auto* global = warp->mutable_global();
+  global->set_linear_factor(1.1);
+  for (double f : {0.5, 1.0, 2.0}) global->add_source_frequency(f);
+  for (double f : {0.6, 1.1, 2.1}) global->add_target_frequency(f);
+  for (int k = 0; k < kMcep; ++k) global->add_frequency_weighting(k == 0 ? 0.1 : 0.01 / k);
+  return transform;
+}
+
+TEST_F(VocodingStreamTest, DefaultTargetSpeakerOverridesThePalettes) {
+  sonel::SpeechMorphingTransformPalette palette;
+  *palette.add_speaker() = Speaker("low", -0.2);
+  *palette.add_speaker() = Speaker("high", 0.3);
+  std::string text;
+  const auto write = [&](const std::string& name, const std::string& default_speaker) {
+    palette.set_default_speaker_reference(default_speaker);
+    ASSERT_TRUE(google::protobuf::TextFormat::PrintToString(palette, &text));
+    dir_.Write(name, text);
+  };
+  write("low.txt", "low");
+  write("high.txt", "high");
+  const auto audio = [&](const std::string& palette_params) {
+    std::string definition = kDefinition;
+    definition.replace(definition.find("corvane_params"), 14, palette_params + " corvane_params");
+    EXPECT_TRUE(Build({MakeUtterance(200)}, 0, definition).ok());
+    return ReadUtterance();
+  };
+  const std::vector<int16_t> plain = audio("");
+  const std::vector<int16_t> low = audio("morphing_palette { path: \"low.txt\" }");
+  const std::vector<int16_t> high = audio("morphing_palette { path: \"high.txt\" }");
+  const std::vector<int16_t> overridden = audio(
+      "morphing_palette { path: \"low.txt\" } default_target_speaker_reference: \"high\"");
+  EXPECT_NE(low, plain);
+  EXPECT_NE(high, low);
+  EXPECT_EQ(overridden, high);
+  EXPECT_GT(MeasuredF0(high), MeasuredF0(plain) * 1.2);
 }
 
 TEST_F(VocodingStreamTest, InitAndResourceErrors) {
