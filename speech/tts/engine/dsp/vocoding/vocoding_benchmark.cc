@@ -26,7 +26,7 @@ using DbVocoder = sonel::Corvane<
 
 constexpr int kFrames = 200;
 constexpr int kMcep = 40;
-constexpr int kSpectrum = 129;
+constexpr int kSpectrum = 513;
 
 struct Voice {
   VocodingData data;

@@ -2,7 +2,11 @@
 
 #include <android/host_log_sink.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -82,14 +86,22 @@ TEST(VocodingTest, LinearAperiodicitiesAreDecibels) {
 TEST(VocodingTest, SampledSpectrumVoiceAt24kHz) {
   AcousticFrameConfig config = Config(R"pb(
     sample_rate: 24000 dsp_type: PROC_TYPE_SWOP_APR_LF0_D_A
-    amplitude_spec { dimensionality: 129 windows {} }
-    aperiodicity_spec { dimensionality: 129 windows {} }
+    amplitude_spec { dimensionality: 513 windows {} }
+    aperiodicity_spec { dimensionality: 513 windows {} }
   )pb");
-  Utterance utt = Frames(50, 0, std::vector<float>(129, -20));
+  Utterance utt = Frames(50, 0, std::vector<float>(513, -20));
   for (auto& frame : *utt.mutable_parametric_synthesis_data()->mutable_output(0)->mutable_frame()) {
-    for (int k = 0; k < 129; ++k) frame.mutable_vocoder_param()->add_amplitude(5 - 0.03f * k);
+    for (int k = 0; k < 513; ++k) frame.mutable_vocoder_param()->add_amplitude(5 - 0.006f * k);
   }
-  EXPECT_EQ(Audio(config, utt).size(), 50u * 120 * 2);
+  const std::string audio = Audio(config, utt);
+  ASSERT_EQ(audio.size(), 50u * 120 * 2);
+  int peak = 0;
+  for (size_t i = 0; i + 1 < audio.size(); i += 2) {
+    int16_t s;
+    std::memcpy(&s, audio.data() + i, 2);
+    peak = std::max(peak, std::abs(static_cast<int>(s)));
+  }
+  EXPECT_GT(peak, 100);
 }
 
 TEST(VocodingTest, RefusedLayoutsAndUtterances) {
