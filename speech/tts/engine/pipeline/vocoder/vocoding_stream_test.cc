@@ -386,6 +386,26 @@ TEST_F(VocodingStreamTest, DefaultTargetSpeakerOverridesThePalettes) {
   EXPECT_NE(high, low);
   EXPECT_EQ(overridden, high);
   EXPECT_GT(MeasuredF0(high), MeasuredF0(plain) * 1.2);
+
+  // A request's timbre target selects its speaker; other types are skipped,
+  // a target without reference fails the frames.
+  std::string definition = kDefinition;
+  definition.replace(definition.find("corvane_params"), 14,
+                     "morphing_palette { path: \"low.txt\" } corvane_params");
+  Utterance utt = MakeUtterance(200);
+  auto* targets = utt.mutable_sentence()->mutable_morphing();
+  targets->add_target()->set_type(SpeechMorphingTarget::NONE);
+  targets->mutable_target(0)->set_reference("low");
+  targets->add_target()->set_type(SpeechMorphingTarget::VOICE_TIMBRE_USING_ODFWW);
+  targets->mutable_target(1)->set_reference("high");
+  ASSERT_TRUE(Build({utt}, 0, definition).ok());
+  EXPECT_EQ(ReadUtterance(), high);
+  targets->mutable_target(0)->clear_reference();
+  android_host::ScopedLogCapture log;
+  ASSERT_TRUE(Build({utt}, 0, definition).ok());
+  TtsControllerEvent event;
+  EXPECT_EQ(Next(&event).code(), TTS_RUNTIME_ERROR);
+  EXPECT_NE(log.Text().find("Error: !(target.has_reference())"), std::string::npos);
 }
 
 TEST_F(VocodingStreamTest, InitAndResourceErrors) {
