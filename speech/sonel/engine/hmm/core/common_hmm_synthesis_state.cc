@@ -49,7 +49,7 @@ bool CommonHmmSynthesisState::Initialize() {
         voice_type, static_cast<int>(voice_excitation_type));
     return false;
   }
-  set_stage(kNotStarted);
+  set_status(SYNTHESIS_NOT_STARTED);
   f0_gtd = voice_type == 8;
   return true;
 }

@@ -9,7 +9,7 @@
 
 #include "speech/sonel/engine/hmm/core/model.h"
 #include "speech/sonel/engine/hmm/core/synthesis_control_params.h"
-#include "speech/sonel/engine/synthesizer/synthesis_state.h"
+#include "speech/sonel/engine/synthesizer/synthesis_output.h"
 
 namespace speech {
 namespace sonel {

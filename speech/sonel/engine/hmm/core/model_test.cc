@@ -210,7 +210,7 @@ TEST(CommonHmmSynthesisStateTest, InitializeForEveryVoiceType) {
     }
     EXPECT_EQ(state.use_mixed_excitation, test.excitation < kExcitationApEmbeddedPulses);
     EXPECT_EQ(state.f0_gtd, test.voice_type == 8);
-    EXPECT_EQ(state.stage(), SynthesisState::kNotStarted);
+    EXPECT_EQ(state.status(), SYNTHESIS_NOT_STARTED);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "speech/sonel/engine/hmm/synthesizer/specialized_hmm_voice.h"
 
 #include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/engine/hmm/synthesizer/hmm_synthesizer_imp-inl.h"
 #include "speech/sonel/engine/hmm/synthesizer/specialized_hmm_voice-inl.h"
 
 namespace speech {
@@ -35,6 +36,25 @@ bool SpecializedHmmVoice<Traits>::CompressFrom(const HmmVoice& source) {
     return false;
   }
   return CompileTrees(standard->trees(), &this->trees_);
+}
+
+template <typename Traits>
+bool SpecializedHmmVoice<Traits>::Synthesize(TreeMap* config, bool copycat,
+                                             SynthesisOutput* output) {
+  return HmmSynthesizerImp<SpecializedHmmVoice<Traits>>(*this).Synthesize(config, copycat, output);
+}
+
+template <typename Traits>
+SynthesisState* SpecializedHmmVoice<Traits>::CreateSynthesisState(
+    TreeMap* config, const SpeechMorphingTransform* transform, LinguisticUtterance* utterance) {
+  return HmmSynthesizerImp<SpecializedHmmVoice<Traits>>(*this).CreateSynthesisState(
+      config, transform, utterance);
+}
+
+template <typename Traits>
+int SpecializedHmmVoice<Traits>::GenerateBuffer(SynthesisOutput*, int16_t* buffer, unsigned size,
+                                                SynthesisState* state) {
+  return HmmSynthesizerImp<SpecializedHmmVoice<Traits>>(*this).GenerateBuffer(buffer, size, state);
 }
 
 template class SpecializedHmmVoiceBase<StandardHmmVoiceTraits>;

@@ -32,6 +32,20 @@ class SpecializedHmmVoice : public SpecializedHmmVoiceBase<Traits> {
   // the voice must then be discarded.
   bool CompressFrom(const HmmVoice& source) override;
 
+  // Whole synthesis of output->utterance (one specification item per unit,
+  // its HTS model name under "hmm_label") into output->wave and the F0
+  // track output->track, with output->transform's voice conversion;
+  // `copycat` takes durations and F0 from the units' features.
+  bool Synthesize(TreeMap* config, bool copycat, SynthesisOutput* output) override;
+  // Buffered synthesis: a state (the caller's) to drain with GenerateBuffer
+  // until its status is finished or failed; null after an ERROR line.
+  SynthesisState* CreateSynthesisState(TreeMap* config, const SpeechMorphingTransform* transform,
+                                       LinguisticUtterance* utterance) override;
+  // Up to `size` samples into `buffer`; the samples written. `output` is
+  // not used.
+  int GenerateBuffer(SynthesisOutput* output, int16_t* buffer, unsigned size,
+                     SynthesisState* state) override;
+
  protected:
   bool is_embedded() const override { return false; }
 };

@@ -1,0 +1,390 @@
+// hmm::Pdf2SpeechConverter<Voice>: from the utterance's models to speech for
+// the full HMM voices (Voice is a SpecializedHmmVoiceBase).
+//
+// Initialise decides the voicing of every frame, lays the state pdfs out
+// frame by frame into the cepstrum, log-F0 and mixed-excitation streams of
+// the state's context, generates the trajectories (maximum likelihood with
+// dynamic windows, optional global variance), applies the F0 markup, turns
+// log F0 into per-frame F0 with prosody control and computes the
+// pole-scaling values when a scale-factor file is named.
+//
+// SynthesizeWhole then drives the vocoder over frames 1 .. N-2 into a wave
+// of N frame periods (the last two stay silent) and fills the optional
+// F0, cepstrum and mixed-excitation tracks. Buffered generation reads the
+// same context (hmm_synthesizer_imp-inl.h).
+//
+// Every failure logs its ERROR line and returns false; the utterance is
+// then abandoned by the caller.
+#ifndef SPEECH_SONEL_ENGINE_HMM_SYNTHESIZER_PDF2SPEECH_CONVERTER_INL_H_
+#define SPEECH_SONEL_ENGINE_HMM_SYNTHESIZER_PDF2SPEECH_CONVERTER_INL_H_
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/engine/common/core/tree_map.h"
+#include "speech/sonel/engine/common/core/wave_data.h"
+#include "speech/sonel/engine/hmm/core/model.h"
+#include "speech/sonel/engine/hmm/parameter_generator/ml_parameter_generator.h"
+#include "speech/sonel/engine/hmm/synthesizer/f0_generator.h"
+#include "speech/sonel/engine/hmm/synthesizer/hmm_synthesis_state.h"
+#include "speech/sonel/engine/hmm/synthesizer/pole_scaling_mcep_postfilter.h"
+#include "speech/sonel/engine/hmm/voice_modification/hmm_voice_modification.h"
+#include "speech/sonel/engine/ling_arch/track.h"
+#include "speech/sonel/engine/ling_arch/wave.h"
+
+namespace speech {
+namespace sonel {
+namespace hmm {
+
+struct LmgeDiags;
+
+namespace pdf2speech {
+
+// 1 / variance, with huge variances giving 0 and tiny ones a huge
+// precision of their sign.
+inline float Precision(float variance) {
+  if (std::fabs(variance) >= 1e19f) return 0.0f;
+  if (variance >= 0.0f && variance <= 1e-19f) return 1e37f;
+  if (variance < 0.0f && variance >= -1e-19f) return -1e37f;
+  return 1.0f / variance;
+}
+
+// Whether the model's centre phone (between the first "-" and the first
+// "+") is "sil".
+inline bool IsSilenceModel(const std::string& name) {
+  const size_t dash = name.find('-');
+  const size_t plus = name.find('+');
+  if (dash == std::string::npos || plus == std::string::npos || plus < dash) return false;
+  return name.compare(dash + 1, plus - dash - 1, "sil") == 0;
+}
+
+inline bool OptionFlag(const TreeMap* options, const char* key) {
+  if (options == nullptr || !options->contains(key)) return false;
+  const Val* val = options->GetVal(key);
+  return val->type() == Val::BOOL ? val->bool_value() : val->int_value() != 0;
+}
+
+// Sizes one stream of `frames` frames from its window and pool dimension;
+// false after an ERROR line when the voice has no window for it or the
+// dimension does not divide into the windows.
+inline bool SizeStream(const DynamicWindow* window, int vector_size, int static_size,
+                       int frames, const char* name, MlParameterStream* stream) {
+  if (window == nullptr || window->num_windows() <= 0) {
+    SONEL_ERROR("No dynamic windows for the %s stream", name);
+    return false;
+  }
+  if (static_size <= 0) static_size = vector_size / window->num_windows();
+  if (static_size <= 0 || static_size * window->num_windows() != vector_size) {
+    SONEL_ERROR("The %s dimension %d does not fit %d windows", name, vector_size,
+                window->num_windows());
+    return false;
+  }
+  stream->windows = window;
+  stream->vector_size = vector_size;
+  stream->static_size = static_size;
+  stream->num_frames = frames;
+  return true;
+}
+
+// Row `row` of a stream from the Gaussians of a state; the dynamic
+// features get precision 0 when `no_dynamics`.
+inline void FillRow(const std::vector<OneDimPdf>& pdf, bool no_dynamics, int row,
+                    MlParameterStream* stream) {
+  float* mean = stream->matrices.means + static_cast<size_t>(row) * stream->matrices.mean_stride;
+  float* precision =
+      stream->matrices.precisions + static_cast<size_t>(row) * stream->matrices.precision_stride;
+  for (int j = 0; j < stream->vector_size; ++j) {
+    mean[j] = pdf[j].mean;
+    precision[j] = no_dynamics && j >= stream->static_size ? 0.0f : Precision(pdf[j].variance);
+  }
+}
+
+}  // namespace pdf2speech
+
+template <typename Voice>
+class Pdf2SpeechConverter {
+ public:
+  // The parameters of the state's models into its context (see above).
+  // `options` may be null (buffered synthesis); LMGE diagnostics are not
+  // written (LMGE is not available in this build).
+  static bool Initialise(HmmSynthesisState* state, const Voice& voice, const TreeMap* options,
+                         const HmmVoiceModification& modification, LmgeDiags* diags);
+
+  // Initialise, then the wave and the optional tracks (may be null; the
+  // mixed-excitation track is used only with the cepstrum track).
+  static bool SynthesizeWhole(HmmSynthesisState* state, const Voice& voice,
+                              const TreeMap* options, const HmmVoiceModification& modification,
+                              Wave* wave, Track* mcep_track, Track* me_track, Track* f0_track,
+                              LmgeDiags* diags);
+};
+
+template <typename Voice>
+bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voice& voice,
+                                            const TreeMap* options,
+                                            const HmmVoiceModification& modification,
+                                            LmgeDiags* /*diags*/) {
+  if (state->context != nullptr && state->parameters_ready) return true;
+  if (state->context == nullptr || state->utterance_hmm == nullptr ||
+      state->utterance == nullptr) {
+    SONEL_ERROR("Synthesis state is not initialized");
+    return false;
+  }
+  const SynthParams& params = state->params;
+  const UtteranceHmm& models = *state->utterance_hmm;
+  Pdf2SpeechContext& c = *state->context;
+  const bool gv = !pdf2speech::OptionFlag(options, "no_gv_for_excitation_and_f0");
+  const bool mixed = state->use_mixed_excitation;
+  const bool pulse_only = params.excitation_type == kExcitationPulse;
+  if (params.tavrin_hybrid) {
+    const TreeMap* config = state->config;
+    if (config == nullptr || !config->contains("lmge")) {
+      SONEL_ERROR("Feature 'lmge' not found");
+    } else {
+      SONEL_ERROR("LMGE refinement is not available in this build");
+    }
+    return false;
+  }
+
+  // Voicing, frame by frame over the whole utterance.
+  uint32_t walked = 0;
+  for (const MultiSpaceModel* model : models.models) {
+    for (const MultiSpaceState& s : model->states()) walked += s.duration;
+  }
+  if (walked != models.total_frames) {
+    SONEL_ERROR("Number of frames differ: %d, %d", static_cast<int>(models.total_frames),
+                static_cast<int>(walked));
+    return false;
+  }
+  const int frames = static_cast<int>(walked);
+  c.voiced.resize(walked, false);
+  state->silence.resize(walked, false);
+  const bool standard = voice.compression_type() == kCompressionStandard;
+  int voiced_frames = 0;
+  {
+    uint32_t t = 0;
+    for (const MultiSpaceModel* model : models.models) {
+      const bool silence_model = pdf2speech::IsSilenceModel(model->name());
+      for (const MultiSpaceState& s : model->states()) {
+        const bool voiced = standard ? s.lf0_pdf.voiced_weight > params.uv_threshold
+                                     : s.lf0_pdf.voiced;
+        for (uint32_t k = 0; k < s.duration; ++k, ++t) {
+          if (voiced) {
+            c.voiced.set(t);
+            ++voiced_frames;
+          } else if (silence_model && params.process_silences) {
+            state->silence.set(t);
+          }
+        }
+      }
+    }
+  }
+
+  // Stream sizes, then the shared buffer.
+  const auto& pools = voice.pools();
+  const bool gtd = state->f0_gtd;
+  if (!pdf2speech::SizeStream(voice.dynamic_window(kModelMcp),
+                              static_cast<int>(pools.cepstral_dimension()), 0, frames, "mcp",
+                              &c.mcep) ||
+      !pdf2speech::SizeStream(voice.dynamic_window(kModelLf0),
+                              gtd ? 3 : static_cast<int>(pools.f0_dimension()), 1,
+                              gtd ? frames : voiced_frames, "lf0", &c.lf0)) {
+    return false;
+  }
+  if (mixed && !pulse_only &&
+      !pdf2speech::SizeStream(voice.dynamic_window(kModelMe),
+                              static_cast<int>(pools.mixed_excitation_dimension()), 0, frames,
+                              "me", &c.me)) {
+    return false;
+  }
+  const bool use_gv = params.use_gv;
+  if (!c.init(static_cast<int>(params.frame_period), mixed, params.excitation_type,
+              use_gv ? voice.gv_model(kModelMcp) : nullptr,
+              use_gv ? voice.gv_model(kModelLf0) : nullptr,
+              use_gv ? voice.gv_model(kModelMe) : nullptr, voice.voice_type() == 9)) {
+    return false;
+  }
+  c.mcep.gv.gv_weight = params.mcep_gvweight;
+  c.lf0.gv.gv_weight = params.lf0_gvweight;
+  c.me.gv.gv_weight = params.me_gvweight;
+  for (MlParameterStream* stream : {&c.mcep, &c.lf0, &c.me}) {
+    stream->gv.max_steps = static_cast<unsigned>(std::max(params.gv_max_steps, 0));
+  }
+
+  // The state pdfs, frame by frame.
+  const DynamicWindow& lf0_windows = *c.lf0.windows;
+  auto window_voiced = [&](int t, int d) {
+    for (int p = t + lf0_windows.left_offset(d); p <= t + lf0_windows.right_offset(d); ++p) {
+      if (p <= 0 || p >= frames || !c.voiced.test(static_cast<uint32_t>(p))) return false;
+    }
+    return true;
+  };
+  int t = 0;
+  int v = 0;
+  for (size_t i = 0; i < models.models.size(); ++i) {
+    const MultiSpaceModel& model = *models.models[i];
+    for (uint32_t s = 0; s < model.num_states(); ++s) {
+      const MultiSpaceState& st = model.state(s);
+      const bool edge = (i == 0 && s == 0) ||
+                        (i + 1 == models.models.size() && s + 1 == model.num_states());
+      if (st.mcep_pdf.size() < static_cast<size_t>(c.mcep.vector_size) ||
+          (c.me.num_frames > 0 && st.me_pdf.size() < static_cast<size_t>(c.me.vector_size)) ||
+          st.lf0_pdf.dimensions.size() < static_cast<size_t>(c.lf0.vector_size)) {
+        SONEL_ERROR("State %u of model \"%s\" has no pdfs of the stream sizes", s,
+                    model.name().c_str());
+        return false;
+      }
+      for (uint32_t k = 0; k < st.duration; ++k, ++t) {
+        pdf2speech::FillRow(st.mcep_pdf, edge, t, &c.mcep);
+        if (c.me.num_frames > 0) pdf2speech::FillRow(st.me_pdf, edge, t, &c.me);
+        const std::vector<OneDimPdf>& lf0 = st.lf0_pdf.dimensions;
+        if (gtd) {
+          pdf2speech::FillRow(lf0, false, t, &c.lf0);
+          continue;
+        }
+        if (!c.voiced.test(static_cast<uint32_t>(t))) continue;
+        float* mean = c.lf0.matrices.means + static_cast<size_t>(v) * c.lf0.matrices.mean_stride;
+        float* precision = c.lf0.matrices.precisions +
+                           static_cast<size_t>(v) * c.lf0.matrices.precision_stride;
+        for (int d = 0; d < c.lf0.vector_size; ++d) {
+          mean[d] = d == 0 ? lf0[d].mean : lf0[d].mean * params.varscale_f0;
+          precision[d] =
+              d == 0 || window_voiced(t, d) ? pdf2speech::Precision(lf0[d].variance) : 0.0f;
+        }
+        ++v;
+      }
+    }
+  }
+
+  MlParameterGenerator generator(params);
+  if (voiced_frames > 0) {
+    if (!modification.ModifyF0(c.voiced, &c.lf0)) {
+      SONEL_ERROR("Failed to perform F0 modification.");
+      return false;
+    }
+    if (!generator.Run(&c.lf0, gv, gv)) {
+      SONEL_ERROR("Parameter generation for lf0 failed");
+      return false;
+    }
+  }
+  c.f0.assign(frames, 0.0f);
+  if (!GenerateF0WithProsody(params, *state->utterance, models, c.lf0, c.voiced, frames, options,
+                             gtd, &c.f0)) {
+    return false;
+  }
+  if (!generator.Run(&c.mcep, true, false, &c.voiced)) {
+    SONEL_ERROR("Parameter generation for mcp failed");
+    return false;
+  }
+  if (options != nullptr && options->contains("param_scale_factors_file")) {
+    const Val* path = options->GetVal("param_scale_factors_file");
+    PoleScalingMcepPostfilterPreProcessor preprocessor;
+    if (path->string_value() == nullptr || !preprocessor.Initialise(*path->string_value())) {
+      return false;
+    }
+    std::vector<PoleScalingMcepPostfilterPreProcessor::Model> units;
+    for (const MultiSpaceModel* model : models.models) {
+      PoleScalingMcepPostfilterPreProcessor::Model unit;
+      unit.name = model->name();
+      for (const MultiSpaceState& s : model->states()) unit.state_durations.push_back(s.duration);
+      units.push_back(unit);
+    }
+    preprocessor.Compute(units, &c.mcep.frame_factors);
+  }
+  if (c.me.num_frames > 0 && !generator.Run(&c.me, gv, gv)) {
+    SONEL_ERROR("Parameter generation for me failed");
+    return false;
+  }
+  state->parameters_ready = true;
+  return true;
+}
+
+template <typename Voice>
+bool Pdf2SpeechConverter<Voice>::SynthesizeWhole(HmmSynthesisState* state, const Voice& voice,
+                                                 const TreeMap* options,
+                                                 const HmmVoiceModification& modification,
+                                                 Wave* wave, Track* mcep_track, Track* me_track,
+                                                 Track* f0_track, LmgeDiags* diags) {
+  if (!Initialise(state, voice, options, modification, diags)) return false;
+  const SynthParams& params = state->params;
+  const Pdf2SpeechContext& c = *state->context;
+  const int frames = c.mcep.num_frames;
+  const int period = params.frame_period;
+  const size_t total = static_cast<size_t>(frames) * static_cast<size_t>(period);
+  if (total == 0) {
+    SONEL_ERROR("No frames found in spectral stream!");
+    return false;
+  }
+  WaveData data;
+  data.set_sample_rate(params.sample_rate);
+  data.samples().assign(total, 0);
+
+  const bool with_me = me_track != nullptr && mcep_track != nullptr &&
+                       state->use_mixed_excitation && c.me.num_frames == frames;
+  auto copy_rows = [&](int f) {
+    if (mcep_track != nullptr) {
+      for (int m = 0; m < c.mcep.static_size; ++m) {
+        mcep_track->set_value(f, m, c.mcep.parameters[f * c.mcep.parameter_stride + m]);
+      }
+    }
+    if (with_me) {
+      for (int m = 0; m < c.me.static_size; ++m) {
+        me_track->set_value(f, m, c.me.parameters[f * c.me.parameter_stride + m]);
+      }
+    }
+  };
+  if (f0_track != nullptr) f0_track->resize(frames, 1);
+  if (mcep_track != nullptr) mcep_track->resize(frames, c.mcep.static_size);
+  if (with_me) me_track->resize(frames, c.me.static_size);
+  copy_rows(0);
+  copy_rows(frames - 1);
+
+  const dsp::VocoderInputs inputs = state->vocoder_inputs();
+  float* excitation = state->excitation.data();
+  bool ok = true;
+  if (!params.no_vocoder) {
+    if (options != nullptr && options->contains("param_scale_factors_file")) {
+      const Val* scale = options->GetVal("param_scale_over_emphasis");
+      ok = state->vocoder.SynthesisFilterPrepare(
+          inputs, scale == nullptr ? 0.0f : scale->float_value(),
+          pdf2speech::OptionFlag(options, "mcep_do_deemphasis"),
+          pdf2speech::OptionFlag(options, "apply_mcep_hp_filter"));
+    } else {
+      ok = state->vocoder.SynthesisFilterPrepare(inputs);
+    }
+    ok = state->vocoder.ExcitationGenerateFirst(inputs, excitation, !state->silence.test(0)) && ok;
+  }
+  int16_t* out = data.samples().data();
+  for (int i = 1; i + 1 < frames; ++i) {
+    if (f0_track != nullptr) {
+      float value = c.f0[i];
+      if (!state->f0_is_frequency && value != 0.0f) value = params.sample_rate / value;
+      f0_track->set_time(i, static_cast<float>(i) * period / params.sample_rate);
+      f0_track->set_value(i, 0, value);
+      f0_track->set_voiced(i, value != 0.0f);
+    }
+    copy_rows(i);
+    if (params.no_vocoder) continue;
+    const bool silent = state->silence.test(static_cast<uint32_t>(i));
+    ok = state->vocoder.ExcitationGenerateNext(inputs, excitation, !silent) && ok;
+    ok = state->vocoder.SynthesisFilterGenerateSamples(inputs, static_cast<unsigned>(i),
+                                                       excitation, !silent, out) &&
+         ok;
+    out += period;
+  }
+  if (f0_track != nullptr) f0_track->set_voicing_enabled(true);
+  wave->copy_data(data);
+  if (!ok) {
+    SONEL_ERROR("Failed to synthesize the waveform");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace hmm
+}  // namespace sonel
+}  // namespace speech
+
+#endif  // SPEECH_SONEL_ENGINE_HMM_SYNTHESIZER_PDF2SPEECH_CONVERTER_INL_H_
