@@ -29,26 +29,9 @@ class EnglishReadingsTest : public ::testing::Test {
 };
 
 TEST_F(EnglishReadingsTest, ReadingsOfTheClasses) {
-  const struct {
-    const char* text;
-    const char* words;
-  } cases[] = {
-      {"$1,234.56", "one thousand two hundred thirty four dollars and fifty six cents"},
-      {"12/03/2024", "december third twenty twenty four"},
-      {"3:45 pm", "three forty five p m"},
-      {"Dr. Smith lives at 12 Elm St.", "doctor smith lives at twelve elm street"},
-      {"21st", "twenty first"},
-      {"1/2", "one half"},
-      {"5 kg", "five kilograms"},
-      {"+1 555 123 4567", "plus one five five five one two three four five six seven"},
-      {"www.example.com", "w w w dot example dot com"},
-      {"IBM", "i b m"},
-      {"3.14", "three point one four"},
-      {"1990s", "nineteen nineties"},
-      {"-7", "minus seven"},
-      {"10%", "ten percent"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(normalizer_.Read(c.text), c.words) << "[" << c.text << "]";
+  for (const auto& c : english_testing::kReadings) {
+    EXPECT_EQ(normalizer_.Read(c.text), c.words) << "[" << c.text << "]";
+  }
 }
 
 // An address Say reaches the tokenizer as "address { " + its serialized

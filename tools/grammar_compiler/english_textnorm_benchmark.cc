@@ -18,22 +18,6 @@ using english_testing::BestPath;
 using english_testing::Chain;
 using english_testing::EnglishNormalizer;
 
-std::vector<std::string> Sentences() {
-  const char* subjects[] = {"Dr. Smith", "The committee", "IBM", "My neighbor", "Alice"};
-  const char* verbs[] = {"paid", "reported", "expected", "counted", "mentioned"};
-  const char* objects[] = {"$1,234.56", "12 apples", "5 kg of flour", "10% more", "3.14",
-                           "the 21st visitor", "1/2 of it", "+1 555 123 4567",
-                           "www.example.com", "the 1990s"};
-  const char* tails[] = {"on 12/03/2024.", "at 3:45 pm.", "yesterday, again.", "(twice).",
-                         "in -7 degrees!"};
-  std::vector<std::string> sentences;
-  for (int i = 0; i < 1000; ++i) {
-    sentences.push_back(std::string(subjects[i % 5]) + " " + verbs[(i / 5) % 5] + " " +
-                        objects[(i / 25) % 10] + " " + tails[(i / 7) % 5]);
-  }
-  return sentences;
-}
-
 const EnglishNormalizer* Normalizer() {
   static EnglishNormalizer* normalizer = [] {
     auto* n = new EnglishNormalizer;
@@ -48,7 +32,7 @@ void BM_NormalizeSentences(benchmark::State& state) {
     state.SkipWithError("build/data/en-US/textnorm.far not found (set ENGINE_BINARY_DIR)");
     return;
   }
-  const std::vector<std::string> sentences = Sentences();
+  const std::vector<std::string> sentences = english_testing::BenchmarkSentences();
   for (auto _ : state) {
     for (const std::string& sentence : sentences) {
       benchmark::DoNotOptimize(normalizer->Read(sentence));
@@ -66,7 +50,7 @@ void BM_ComposeShortestPathBaseline(benchmark::State& state) {
     state.SkipWithError("build/data/en-US/textnorm.far not found (set ENGINE_BINARY_DIR)");
     return;
   }
-  const std::vector<std::string> sentences = Sentences();
+  const std::vector<std::string> sentences = english_testing::BenchmarkSentences();
   const auto& tokenizer = *normalizer->manager().GetFst("TOKENIZE_AND_CLASSIFY");
   const auto& verbalizer = *normalizer->manager().GetFst("ALL");
   // The one rendering of each semiotic token that "ALL" reads, found once.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "grammar/manager/grm_manager.h"
 #include "speech/portable/compat/openfst.h"
@@ -67,6 +68,47 @@ inline std::string Lower(std::string text) {
     if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
   }
   return text;
+}
+
+// Readings of the archive's classes: a text and its spoken words, as
+// EnglishNormalizer::Read gives them.
+struct Reading {
+  const char* text;
+  const char* words;
+};
+inline constexpr Reading kReadings[] = {
+    {"$1,234.56", "one thousand two hundred thirty four dollars and fifty six cents"},
+    {"12/03/2024", "december third twenty twenty four"},
+    {"3:45 pm", "three forty five p m"},
+    {"Dr. Smith lives at 12 Elm St.", "doctor smith lives at twelve elm street"},
+    {"21st", "twenty first"},
+    {"1/2", "one half"},
+    {"5 kg", "five kilograms"},
+    {"+1 555 123 4567", "plus one five five five one two three four five six seven"},
+    {"www.example.com", "w w w dot example dot com"},
+    {"IBM", "i b m"},
+    {"3.14", "three point one four"},
+    {"1990s", "nineteen nineties"},
+    {"-7", "minus seven"},
+    {"10%", "ten percent"},
+};
+
+// 1,000 English sentences made of a few patterns, every class of the
+// readings table among them, for the throughput benchmarks.
+inline std::vector<std::string> BenchmarkSentences() {
+  const char* subjects[] = {"Dr. Smith", "The committee", "IBM", "My neighbor", "Alice"};
+  const char* verbs[] = {"paid", "reported", "expected", "counted", "mentioned"};
+  const char* objects[] = {"$1,234.56", "12 apples", "5 kg of flour", "10% more", "3.14",
+                           "the 21st visitor", "1/2 of it", "+1 555 123 4567",
+                           "www.example.com", "the 1990s"};
+  const char* tails[] = {"on 12/03/2024.", "at 3:45 pm.", "yesterday, again.", "(twice).",
+                         "in -7 degrees!"};
+  std::vector<std::string> sentences;
+  for (int i = 0; i < 1000; ++i) {
+    sentences.push_back(std::string(subjects[i % 5]) + " " + verbs[(i / 5) % 5] + " " +
+                        objects[(i / 25) % 10] + " " + tails[(i / 7) % 5]);
+  }
+  return sentences;
 }
 
 class EnglishNormalizer {

@@ -1,15 +1,27 @@
-// tts_cli: runs one synthesis request through the engine's controller and
-// writes what it produced.
+// tts_cli: runs synthesis requests through the engine's controller and
+// writes what they produced.
 //
 //   tts_cli [--pipeline=<definition>] [--search_path=<dir>] [--output=<wav>]
-//           [--buffered] [--audio_buffer_size=<n>] <text>...
+//           [--buffered] [--audio_buffer_size=<n>] [--print=words|phonemes]
+//           <text>... | -
 //
-// The definition (text or binary format, by default the one in
-// tools/tts_cli/data) is loaded with its data files relative to the search
-// path (by default the definition's directory). The text is sent as one say
+// The definition (text or binary format, by default the English front end
+// in tools/tts_cli/data) is loaded with its data files relative to the
+// search path (by default the build's English data for the default
+// definition, else the definition's directory). The text is sent as one say
 // item. Every event is summarised on standard output; the audio of all
-// events goes to the WAV file (16-bit mono, default tts_cli.wav). Exit
-// status 0 on success, 1 when the engine fails, 2 for bad arguments.
+// events goes to the WAV file (16-bit mono, default tts_cli.wav).
+//
+// With --print, nothing but one line per sentence goes to standard output
+// and no WAV is written: the words of the delivered utterance (each word's
+// spelling, else its id) or their phonemes (every vowel followed by its
+// syllable's stress digit, words separated by " | "), silence words left
+// out. The text arguments form one sentence; the single argument "-" makes
+// each line of standard input a sentence. A failed sentence prints an empty
+// line and a message on standard error.
+//
+// Exit status 0 on success, 1 when the engine fails (with --print: when any
+// sentence failed), 2 for bad arguments.
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -20,6 +32,8 @@
 #include "speech/sonel/libs/io/wave_io.h"
 #include "speech/tts/engine/controller/tts_controller.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+#include "speech/tts/engine/utterance/link_accessors.h"
+#include "speech/tts/engine/utterance/sonel2_utterance_conversion.h"
 
 namespace {
 
@@ -35,11 +49,16 @@ struct Options {
   bool buffered = false;
   int audio_buffer_size = 0;
   std::string text;
+  // "words", "phonemes", or empty for the plain run.
+  std::string print;
+  // The sentences are the lines of standard input (the single argument "-").
+  bool sentences_from_stdin = false;
 };
 
 void Usage() {
   std::cerr << "usage: tts_cli [--pipeline=<definition>] [--search_path=<dir>]"
-               " [--output=<wav>] [--buffered] [--audio_buffer_size=<n>] <text>...\n";
+               " [--output=<wav>] [--buffered] [--audio_buffer_size=<n>]"
+               " [--print=words|phonemes] <text>... | -\n";
 }
 
 // The value of "--name=value" in `arg`, when it has that name.
@@ -52,13 +71,20 @@ bool Flag(const std::string& arg, const std::string& name, std::string* value) {
 
 bool ParseArguments(int argc, char** argv, Options* options) {
   std::string value;
+  bool default_pipeline = true;
+  int texts = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (Flag(arg, "pipeline", &options->pipeline) ||
-        Flag(arg, "search_path", &options->search_path) || Flag(arg, "output", &options->output)) {
+    if (Flag(arg, "pipeline", &options->pipeline)) {
+      default_pipeline = false;
       continue;
     }
-    if (arg == "--buffered") {
+    if (Flag(arg, "search_path", &options->search_path) || Flag(arg, "output", &options->output)) {
+      continue;
+    }
+    if (Flag(arg, "print", &options->print)) {
+      if (options->print != "words" && options->print != "phonemes") return false;
+    } else if (arg == "--buffered") {
       options->buffered = true;
     } else if (Flag(arg, "audio_buffer_size", &value)) {
       char* end = nullptr;
@@ -68,11 +94,15 @@ bool ParseArguments(int argc, char** argv, Options* options) {
     } else if (arg.compare(0, 2, "--") == 0) {
       return false;
     } else {
+      ++texts;
       if (!options->text.empty()) options->text += ' ';
       options->text += arg;
     }
   }
-  if (options->search_path.empty()) {
+  options->sentences_from_stdin = !options->print.empty() && texts == 1 && options->text == "-";
+  if (options->search_path.empty() && default_pipeline) {
+    options->search_path = TTS_CLI_DEFAULT_DATA;
+  } else if (options->search_path.empty()) {
     const size_t slash = options->pipeline.rfind('/');
     options->search_path = slash == std::string::npos ? "." : options->pipeline.substr(0, slash);
   }
@@ -100,6 +130,88 @@ std::string Summary(const TtsControllerEvent& event) {
   return line;
 }
 
+// The words of an utterance delivered in an event, silences left out: with
+// `phonemes`, each word's phonemes (vowels followed by their syllable's
+// stress digit when it has one) separated by spaces, words by " | "; else
+// each word's spelling (its id when it has none) separated by spaces.
+std::string PrintedWords(const speech::tts::Utterance& utterance, bool phonemes) {
+  using speech::tts::GetFirstChild;
+  using speech::tts::GetLastChild;
+  const speech::tts::LinguisticStructure& structure = utterance.linguistic();
+  std::string line;
+  for (const speech::tts::Word& word : structure.words()) {
+    if (word.id() == "sil") continue;
+    if (!line.empty()) line += phonemes ? " | " : " ";
+    if (!phonemes) {
+      line += word.spelling().empty() ? word.id() : word.spelling();
+      continue;
+    }
+    std::string sounds;
+    for (int s = GetFirstChild(word); s >= 0 && s <= GetLastChild(word) &&
+                                      s < structure.syllables_size();
+         ++s) {
+      const speech::tts::Syllable& syllable = structure.syllables(s);
+      for (int p = GetFirstChild(syllable); p >= 0 && p <= GetLastChild(syllable) &&
+                                            p < structure.phonemes_size();
+           ++p) {
+        const speech::tts::Phoneme& phoneme = structure.phonemes(p);
+        if (!sounds.empty()) sounds += ' ';
+        sounds += phoneme.name();
+        if (phoneme.vowel() && syllable.stress() >= 0) sounds += std::to_string(syllable.stress());
+      }
+    }
+    line += sounds;
+  }
+  return line;
+}
+
+// Runs one sentence and writes its printed line (empty on failure, with a
+// message on standard error); false when the sentence failed.
+bool PrintSentence(TtsController* controller, const Options& options, const std::string& text) {
+  speech::tts::Sentence sentence;
+  sentence.add_say()->set_text(text);
+  SessionParams session;
+  std::unique_ptr<TtsController::State, void (*)(const TtsController::State*)> state(
+      controller->SyncSetupBuffered(sentence, session), &TtsController::SyncFinalizeBuffered);
+  std::string line;
+  bool ok = state != nullptr;
+  if (!ok) std::cerr << "tts_cli: the request could not be set up: \"" << text << "\"\n";
+  while (ok) {
+    TtsControllerEvent event;
+    const ReadStatus status = controller->SyncReadBuffered(state.get(), &event);
+    if (status == speech::tts::READ_STATUS_END_OF_STREAM) break;
+    if (status == speech::tts::READ_STATUS_ERROR) {
+      std::cerr << "tts_cli: the engine failed on \"" << text << "\"\n";
+      ok = false;
+      break;
+    }
+    if (!event.has_utterance()) continue;
+    const std::unique_ptr<speech::tts::Utterance> utterance =
+        speech::tts::ConvertFromSonel2Utterance(event.utterance(), speech::tts::Specification::NONE);
+    if (utterance == nullptr) {
+      std::cerr << "tts_cli: cannot read the utterance of \"" << text << "\"\n";
+      ok = false;
+      break;
+    }
+    const std::string words = PrintedWords(*utterance, options.print == "phonemes");
+    if (!line.empty() && !words.empty()) line += options.print == "phonemes" ? " | " : " ";
+    line += words;
+  }
+  std::cout << (ok ? line : "") << "\n";
+  return ok;
+}
+
+// The --print run: one line per sentence; exit status 1 when any failed.
+int PrintSentences(TtsController* controller, const Options& options) {
+  bool all_ok = true;
+  if (!options.sentences_from_stdin) return PrintSentence(controller, options, options.text) ? 0 : 1;
+  std::string text;
+  while (std::getline(std::cin, text)) {
+    if (!PrintSentence(controller, options, text)) all_ok = false;
+  }
+  return all_ok ? 0 : 1;
+}
+
 bool WriteWave(const std::string& path, const std::vector<short>& samples, int sample_rate) {
   std::unique_ptr<speech::tts::SimpleFileResource> file(
       speech::tts::SimpleFileResource::Open(path, speech::tts::FileResource::WRITE));
@@ -122,6 +234,7 @@ int main(int argc, char** argv) {
     std::cerr << "tts_cli: cannot load the pipeline " << options.pipeline << "\n";
     return 1;
   }
+  if (!options.print.empty()) return PrintSentences(&controller, options);
   speech::tts::Sentence sentence;
   sentence.add_say()->set_text(options.text);
   SessionParams session;

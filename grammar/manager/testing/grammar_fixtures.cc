@@ -39,6 +39,42 @@ nlp_fst::StdVectorFst ByteRule(const std::vector<std::pair<char, char>>& changes
   return fst;
 }
 
+nlp_fst::StdVectorFst StringMapRule(const std::vector<StringPair>& pairs, bool repeated) {
+  using nlp_fst::StdArc;
+  nlp_fst::StdVectorFst fst;
+  const int start = fst.AddState();
+  fst.SetStart(start);
+  const int end = repeated ? start : fst.AddState();
+  fst.SetFinal(end, nlp_fst::TropicalWeight::One());
+  for (const StringPair& pair : pairs) {
+    // (input label, output label) steps of the path.
+    std::vector<std::pair<int, int>> steps;
+    const size_t at = pair.output.find(pair.input);
+    auto byte = [](char c) { return static_cast<int>(static_cast<unsigned char>(c)); };
+    if (!pair.input.empty() && at != std::string::npos) {
+      for (size_t i = 0; i < at; ++i) steps.push_back({0, byte(pair.output[i])});
+      for (char c : pair.input) steps.push_back({byte(c), byte(c)});
+      for (size_t i = at + pair.input.size(); i < pair.output.size(); ++i) {
+        steps.push_back({0, byte(pair.output[i])});
+      }
+    } else {
+      for (char c : pair.input) steps.push_back({byte(c), 0});
+      for (char c : pair.output) steps.push_back({0, byte(c)});
+    }
+    if (steps.empty()) continue;
+    int state = start;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const int next = i + 1 == steps.size() ? end : fst.AddState();
+      fst.AddArc(state, StdArc(steps[i].first, steps[i].second, nlp_fst::TropicalWeight::One(),
+                               next));
+      state = next;
+    }
+  }
+  nlp_fst::ArcSort(&fst, nlp_fst::ILabelCompare<StdArc>());
+  fst.Properties(nlp_fst::kFstProperties, true);
+  return fst;
+}
+
 std::string FstBytes(const nlp_fst::StdFst& fst) {
   std::ostringstream out;
   fst.Write(out, nlp_fst::FstWriteOptions("fixture"));

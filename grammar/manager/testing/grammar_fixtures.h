@@ -21,6 +21,22 @@ namespace grammar_testing {
 nlp_fst::StdVectorFst ByteRule(const std::vector<std::pair<char, char>>& changes,
                                const std::string& also_copied = "");
 
+// One pair of a string map: the input bytes and the output bytes they are
+// rewritten to.
+struct StringPair {
+  std::string input;
+  std::string output;
+};
+
+// A transducer rewriting each input of `pairs` to its output (the union of
+// the pairs; with `repeated`, any sequence of them, the empty one included).
+// Where the input occurs inside its output, the input bytes are copied in
+// place and the rest of the output sits on epsilon inputs around them (so
+// `{"hello", "tokens { name: \"hello\" } "}` reads "hello" where the name
+// is written); otherwise the input is read first and the output written
+// after it. Input-label sorted, properties stored.
+nlp_fst::StdVectorFst StringMapRule(const std::vector<StringPair>& pairs, bool repeated);
+
 // The OpenFst binary form of `fst`.
 std::string FstBytes(const nlp_fst::StdFst& fst);
 

@@ -19,7 +19,10 @@ import java.util.List;
  * test build (TestSynthesisStream speaks one sample per text byte).
  *
  * Usage: java -Djava.library.path=... TtsControllerTest <path of the library>
- * Prints "N passed, N failed" and exits with 1 when a case failed.
+ *     [<English definition> <English data directory>]
+ * With the English definition (tools/tts_cli's default one) and the build's
+ * English data, the English front end also runs. Prints "N passed, N failed"
+ * and exits with 1 when a case failed.
  */
 public final class TtsControllerTest {
   /** A controller of the engine under test. */
@@ -37,6 +40,8 @@ public final class TtsControllerTest {
   }
 
   private static Path root;
+  private static Path englishDefinition;
+  private static Path englishData;
   private static int passed = 0;
   private static int failed = 0;
 
@@ -323,6 +328,38 @@ public final class TtsControllerTest {
     }
   }
 
+  // "hello world" through the English front end: phrase tokens around the
+  // two words, silences around their words, and syllables and phonemes
+  // linked to every word.
+  private static void englishFrontEnd() throws Exception {
+    Controller controller = new Controller(null);
+    check(controller.jniInit(controller.handle, Files.readString(englishDefinition),
+        englishData.toString()), "init of the English front end");
+    List<TtsControllerEvent> events = request(controller, sentence("hello world"),
+        options(true, 0));
+    checkEqual(TtsControllerEventType.TTS_EVENT_PRONUNCIATIONS_READY, events.get(0).getEventType(),
+        "first event");
+    check(events.get(0).hasUtterance(), "the first event has the utterance");
+    com.norvik.speech.sonel.Item.UtteranceP utterance = events.get(0).getUtterance();
+    List<String> tokens = new ArrayList<>();
+    for (speech.sonel.TokenOuterClass.Token token : utterance.getTokensList()) {
+      tokens.add(token.getPhraseBreak() ? "phrase" : token.getName());
+    }
+    checkEqual(List.of("phrase", "hello", "world", "phrase"), tokens, "tokens");
+    List<String> words = new ArrayList<>();
+    int nextSyllable = 0;
+    for (speech.sonel.TokenOuterClass.Word word : utterance.getWordsList()) {
+      words.add(word.getId());
+      checkEqual(nextSyllable, word.getFirstDaughter(), "first syllable of " + word.getId());
+      check(word.getLastDaughter() >= word.getFirstDaughter(), "syllables of " + word.getId());
+      nextSyllable = word.getLastDaughter() + 1;
+    }
+    checkEqual(List.of("sil", "hello", "world", "sil"), words, "words");
+    checkEqual(nextSyllable, utterance.getSyllablesCount(), "syllables");
+    check(utterance.getPhonemesCount() >= utterance.getSyllablesCount(), "phonemes");
+    controller.jniDelete(controller.handle);
+  }
+
   private static void run(String name, Case test) {
     try {
       test.run();
@@ -336,8 +373,9 @@ public final class TtsControllerTest {
   }
 
   public static void main(String[] args) throws Exception {
-    if (args.length != 1) {
-      System.err.println("usage: TtsControllerTest <libttsengine_test.so>");
+    if (args.length != 1 && args.length != 3) {
+      System.err.println("usage: TtsControllerTest <libttsengine_test.so>"
+          + " [<English definition> <English data directory>]");
       System.exit(2);
     }
     System.load(args[0]);
@@ -356,6 +394,11 @@ public final class TtsControllerTest {
     run("bad handles and arguments", TtsControllerTest::badHandlesAndArguments);
     run("asset and file-system modes", TtsControllerTest::assetAndFileSystemModes);
     run("Java normalisation", TtsControllerTest::javaNormalisation);
+    if (args.length == 3) {
+      englishDefinition = Path.of(args[1]);
+      englishData = Path.of(args[2]);
+      run("English front end", TtsControllerTest::englishFrontEnd);
+    }
 
     try (java.util.stream.Stream<Path> files = Files.walk(root)) {
       files.sorted(java.util.Comparator.reverseOrder()).forEach(path -> path.toFile().delete());

@@ -1,0 +1,186 @@
+// Throughput of the English front end over the build's English data (run
+// with ENGINE_SOURCE_DIR and ENGINE_BINARY_DIR set): 1,000 English
+// sentences through the controller (tokenize and classify, verbalize,
+// pronounce, engine-core conversion and event), and through each of the
+// three algorithms alone (each fed the previous one's utterances, copied
+// per run), beside the baseline of plain OpenFst composition and shortest
+// path over the same archive rules (the sentence through the tokenizer rule,
+// one rendering of each semiotic token through "ALL").
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "benchmark/benchmark.h"
+#include "google/protobuf/text_format.h"
+#include "speech/mirel3/pipeline/pipeline_builder.h"
+#include "speech/tts/engine/pipeline/resources/language/lexicon_resource.h"
+#include "speech/tts/engine/pipeline/textnorm/english/english_front_end.h"
+#include "speech/tts/engine/textnorm/pronounce/pronounce.h"
+#include "speech/tts/engine/textnorm/tokenize_and_classify_grm.h"
+#include "speech/tts/engine/textnorm/verbalize_grm.h"
+#include "tools/grammar_compiler/english_textnorm_testing.h"
+
+namespace speech {
+namespace tts {
+namespace {
+
+std::string Directory(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value == nullptr ? "." : value;
+}
+
+// The algorithms of the default definition's resources and the utterances
+// each stage reads for the benchmark sentences.
+struct Stages {
+  mirel::ResourceManager* resources = nullptr;
+  const TokenizeAndClassifyGrm* tokenizer = nullptr;
+  const VerbalizeGrm* verbalizer = nullptr;
+  Pronounce pronounce;
+  std::vector<Utterance> sentences;  // the tokenizer's input
+  std::vector<Utterance> tokens;     // the verbalizer's input
+  std::vector<Utterance> words;      // the pronunciation's input
+
+  bool Load() {
+    std::ifstream file(Directory("ENGINE_SOURCE_DIR") +
+                       "/tools/tts_cli/data/default_pipeline.pbtxt");
+    std::stringstream text;
+    text << file.rdbuf();
+    mirel::PipelineDef def;
+    const Phonology* phonology = nullptr;
+    const LexiconResource* lexicon = nullptr;
+    if (!google::protobuf::TextFormat::ParseFromString(text.str(), &def) ||
+        !mirel::PipelineBuilder::LoadResources(def, {Directory("ENGINE_BINARY_DIR") + "/data/en-US"},
+                                               &resources)
+             .ok() ||
+        !resources->Get("tokenizer", &tokenizer).ok() ||
+        !resources->Get("verbalizer", &verbalizer).ok() ||
+        !resources->Get("phonology", &phonology).ok() ||
+        !resources->Get("combined_lexicon", &lexicon).ok() ||
+        !pronounce.InitPronounce(phonology, lexicon->lexicon())) {
+      return false;
+    }
+    for (const std::string& sentence : english_testing::BenchmarkSentences()) {
+      Utterance utterance;
+      utterance.mutable_sentence()->add_say()->set_text(sentence);
+      sentences.push_back(utterance);
+      if (!tokenizer->Run(&utterance, false)) return false;
+      tokens.push_back(utterance);
+      if (!verbalizer->Run(&utterance, false)) return false;
+      words.push_back(utterance);
+    }
+    return true;
+  }
+};
+
+const Stages* LoadedStages() {
+  static Stages* stages = [] {
+    auto* s = new Stages;
+    return s->Load() ? s : nullptr;
+  }();
+  return stages;
+}
+
+const english_testing::EnglishFrontEnd* LoadedFrontEnd() {
+  static english_testing::EnglishFrontEnd* front_end = [] {
+    auto* f = new english_testing::EnglishFrontEnd;
+    return f->Load() ? f : nullptr;
+  }();
+  return front_end;
+}
+
+const char kNoData[] = "English data not found (set ENGINE_SOURCE_DIR and ENGINE_BINARY_DIR)";
+
+void BM_FrontEndThroughController(benchmark::State& state) {
+  const english_testing::EnglishFrontEnd* front_end = LoadedFrontEnd();
+  if (front_end == nullptr) return state.SkipWithError(kNoData);
+  const std::vector<std::string> sentences = english_testing::BenchmarkSentences();
+  for (auto _ : state) {
+    for (const std::string& sentence : sentences) {
+      Utterance utterance;
+      if (!front_end->Run(sentence, &utterance)) return state.SkipWithError("request failed");
+      benchmark::DoNotOptimize(utterance);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * sentences.size());
+  state.SetLabel("sentences");
+}
+BENCHMARK(BM_FrontEndThroughController)->Unit(benchmark::kMillisecond);
+
+// One algorithm over copies of its input utterances.
+template <typename Algorithm>
+void RunStage(benchmark::State& state, const Algorithm& algorithm,
+              const std::vector<Utterance>& inputs) {
+  for (auto _ : state) {
+    for (const Utterance& input : inputs) {
+      Utterance utterance = input;
+      if (!algorithm.Run(&utterance, false)) return state.SkipWithError("stage failed");
+      benchmark::DoNotOptimize(utterance);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * inputs.size());
+  state.SetLabel("sentences");
+}
+
+void BM_TokenizeAndClassify(benchmark::State& state) {
+  const Stages* stages = LoadedStages();
+  if (stages == nullptr) return state.SkipWithError(kNoData);
+  RunStage(state, *stages->tokenizer, stages->sentences);
+}
+BENCHMARK(BM_TokenizeAndClassify)->Unit(benchmark::kMillisecond);
+
+void BM_Verbalize(benchmark::State& state) {
+  const Stages* stages = LoadedStages();
+  if (stages == nullptr) return state.SkipWithError(kNoData);
+  RunStage(state, *stages->verbalizer, stages->tokens);
+}
+BENCHMARK(BM_Verbalize)->Unit(benchmark::kMillisecond);
+
+void BM_Pronounce(benchmark::State& state) {
+  const Stages* stages = LoadedStages();
+  if (stages == nullptr) return state.SkipWithError(kNoData);
+  RunStage(state, stages->pronounce, stages->words);
+}
+BENCHMARK(BM_Pronounce)->Unit(benchmark::kMillisecond);
+
+// Baseline: the archive's two rules, composition and shortest path only.
+void BM_ComposeShortestPathBaseline(benchmark::State& state) {
+  const Stages* stages = LoadedStages();
+  if (stages == nullptr) return state.SkipWithError(kNoData);
+  english_testing::EnglishNormalizer normalizer;
+  if (!normalizer.Load()) return state.SkipWithError(kNoData);
+  const auto& tokenizer = *normalizer.manager().GetFst("TOKENIZE_AND_CLASSIFY");
+  const auto& verbalizer = *normalizer.manager().GetFst("ALL");
+  const std::vector<std::string> sentences = english_testing::BenchmarkSentences();
+  // The one rendering of each semiotic token that "ALL" reads, found once.
+  std::vector<std::vector<std::string>> renderings;
+  for (const std::string& sentence : sentences) {
+    Utterance utterance;
+    normalizer.Tokenize(sentence, &utterance);
+    renderings.emplace_back();
+    for (const Token& token : utterance.linguistic().tokens()) {
+      if (token.type() != Token::SEMIOTIC_CLASS) continue;
+      std::string rendering;
+      normalizer.Verbalize(token, &rendering);
+      renderings.back().push_back(rendering);
+    }
+  }
+  for (auto _ : state) {
+    for (size_t i = 0; i < sentences.size(); ++i) {
+      benchmark::DoNotOptimize(english_testing::BestPath(english_testing::Chain(sentences[i]),
+                                                         tokenizer));
+      for (const std::string& text : renderings[i]) {
+        benchmark::DoNotOptimize(
+            english_testing::BestPath(english_testing::Chain(text), verbalizer));
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * sentences.size());
+  state.SetLabel("sentences");
+}
+BENCHMARK(BM_ComposeShortestPathBaseline)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tts
+}  // namespace speech

@@ -1,0 +1,89 @@
+// The English front end end to end through the controller: tokens, words,
+// syllables and phonemes of "hello world", and the readings of the English
+// grammar archive through the real stages.
+#include "speech/tts/engine/pipeline/textnorm/english/english_front_end.h"
+
+#include <android/host_log_sink.h>
+
+#include <string>
+
+#include "gtest/gtest.h"
+#include "speech/tts/engine/utterance/link_accessors.h"
+#include "tools/grammar_compiler/english_textnorm_testing.h"
+
+namespace speech {
+namespace tts {
+namespace {
+
+using english_testing::EnglishFrontEnd;
+using english_testing::SpokenWords;
+
+class EnglishFrontEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    android_host::ScopedLogCapture capture;
+    ASSERT_TRUE(front_end_.Load()) << capture.Text();
+  }
+
+  Utterance Run(const std::string& text) {
+    Utterance utterance;
+    android_host::ScopedLogCapture capture;
+    EXPECT_TRUE(front_end_.Run(text, &utterance)) << text << "\n" << capture.Text();
+    return utterance;
+  }
+
+  EnglishFrontEnd front_end_;
+};
+
+TEST_F(EnglishFrontEndTest, HelloWorld) {
+  const Utterance utterance = Run("hello world");
+  const LinguisticStructure& structure = utterance.linguistic();
+  ASSERT_EQ(structure.tokens_size(), 4);
+  EXPECT_TRUE(structure.tokens(0).phrase_break());
+  EXPECT_EQ(structure.tokens(1).name(), "hello");
+  EXPECT_EQ(structure.tokens(1).type(), Token::WORD);
+  EXPECT_EQ(structure.tokens(2).name(), "world");
+  EXPECT_TRUE(structure.tokens(3).phrase_break());
+  ASSERT_EQ(structure.words_size(), 4);
+  const char* ids[] = {"sil", "hello", "world", "sil"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(structure.words(i).id(), ids[i]);
+  // Every word has syllables, every syllable phonemes, linked both ways;
+  // the words' syllables are consecutive and cover all of them.
+  int next_syllable = 0;
+  int next_phoneme = 0;
+  for (int w = 0; w < structure.words_size(); ++w) {
+    const Word& word = structure.words(w);
+    ASSERT_EQ(GetFirstChild(word), next_syllable) << w;
+    ASSERT_GE(GetLastChild(word), GetFirstChild(word)) << w;
+    for (int s = GetFirstChild(word); s <= GetLastChild(word); ++s) {
+      const Syllable& syllable = structure.syllables(s);
+      EXPECT_EQ(syllable.links().parent(), w);
+      EXPECT_EQ(GetFirstChild(syllable), next_phoneme);
+      ASSERT_GE(GetLastChild(syllable), GetFirstChild(syllable));
+      for (int p = GetFirstChild(syllable); p <= GetLastChild(syllable); ++p) {
+        EXPECT_EQ(structure.phonemes(p).links().parent(), s);
+      }
+      next_phoneme = GetLastChild(syllable) + 1;
+    }
+    next_syllable = GetLastChild(word) + 1;
+  }
+  EXPECT_EQ(next_syllable, structure.syllables_size());
+  EXPECT_EQ(next_phoneme, structure.phonemes_size());
+  // "hello": two syllables, the second stressed; "world": one.
+  const Word& hello = structure.words(1);
+  ASSERT_EQ(GetLastChild(hello) - GetFirstChild(hello), 1);
+  EXPECT_EQ(structure.syllables(GetFirstChild(hello)).stress(), UNSTRESSED);
+  EXPECT_EQ(structure.syllables(GetLastChild(hello)).stress(), PRIMARY);
+  EXPECT_EQ(GetFirstChild(structure.words(2)), GetLastChild(structure.words(2)));
+  EXPECT_EQ(structure.syllables(0).stress(), UNSPECIFIED_STRESS);
+}
+
+TEST_F(EnglishFrontEndTest, ReadingsThroughTheStages) {
+  for (const auto& reading : english_testing::kReadings) {
+    EXPECT_EQ(SpokenWords(Run(reading.text)), reading.words) << "[" << reading.text << "]";
+  }
+}
+
+}  // namespace
+}  // namespace tts
+}  // namespace speech

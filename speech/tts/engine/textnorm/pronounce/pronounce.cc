@@ -1,0 +1,201 @@
+#include "speech/tts/engine/textnorm/pronounce/pronounce.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/utterance/link_accessors.h"
+#include "speech/tts/engine/utterance/linguistic_structure_helper.h"
+
+namespace speech {
+namespace tts {
+namespace {
+
+const char kSilence[] = "sil";
+const char kDefaultVariant[] = "default";
+
+// The variant a word asks for; a word without one takes the default.
+std::string RequestedVariant(const Word& word) {
+  return word.variant().empty() ? kDefaultVariant : word.variant();
+}
+
+// Whether the entry has the variant: "default" needs any pronunciation,
+// another id that very pronunciation.
+bool HasVariant(const LexicalWord& entry, const std::string& variant) {
+  return variant == kDefaultVariant ? entry.p_size() > 0 : entry.ContainsPronunciation(variant);
+}
+
+}  // namespace
+
+Pronounce::Pronounce() : GrmAlgorithm("pronounce") {}
+
+Pronounce::Pronounce(const std::string& name) : GrmAlgorithm(name) {}
+
+bool Pronounce::InitPronounce(const Phonology* phonology, const Lexicon* lexicon) {
+  phonology_ = phonology;
+  lexicon_ = lexicon;
+  return true;
+}
+
+LexicalWord Pronounce::NewWord() const {
+  return phonology_ != nullptr ? LexicalWord(&phonology_->legal_vowels()) : LexicalWord();
+}
+
+void Pronounce::SetSilence(LexicalWord* entry) const {
+  if (lexicon_ == nullptr || !lexicon_->GetWord(kSilence, entry)) *entry = NewWord();
+}
+
+bool Pronounce::Run(Utterance* utterance, bool diagnostics) const {
+  if (utterance->linguistic().phonemes_size() > 0) {
+    LOG(WARNING) << "Utterance already has phonemes, skipping pronounce module";
+    return true;
+  }
+  TextnormDiagnostics* record = GetDiagnostics(utterance, diagnostics);
+  LinguisticStructure* structure = utterance->mutable_linguistic();
+  for (int i = 0; i < structure->words_size(); ++i) {
+    Word* word = structure->mutable_words(i);
+    LexicalWord entry = NewWord();
+    PopulateEntry(utterance, word, &entry, record);
+
+    LexicalWord next_entry = NewWord();
+    const LexicalPronunciation* context = nullptr;
+    if (i + 1 < structure->words_size()) {
+      const Word& next = structure->words(i + 1);
+      if (lexicon_ != nullptr && lexicon_->GetWord(next.id(), &next_entry)) {
+        const std::string next_variant = RequestedVariant(next);
+        if (HasVariant(next_entry, next_variant)) {
+          context = &std::as_const(next_entry).p(next_variant);
+        } else {
+          LOG(WARNING) << "Requested variant " << next.variant() << " not found in word "
+                       << next_entry.wordid();
+        }
+      }
+    }
+    const std::string variant = RequestedVariant(*word);
+    if (!HasVariant(entry, variant)) {
+      LOG(ERROR) << "Requested variant " << word->variant() << " not found in word "
+                 << entry.wordid();
+      return false;
+    }
+    AddPronunciationInContext(utterance, word, std::as_const(entry).p(variant), context);
+    word->set_lexical_syntax(entry.syntax());
+  }
+  return true;
+}
+
+bool Pronounce::PopulateEntry(Utterance* utterance, Word* word, LexicalWord* entry,
+                              TextnormDiagnostics* diagnostics) const {
+  const bool exl = word->type() == Word::EXL;
+  if (!exl && word->has_id()) {
+    if (GetWordFromUserLexicon(*utterance, word->id(), entry)) return true;
+    if (lexicon_ != nullptr && lexicon_->GetWord(word->id(), entry)) return true;
+  }
+  const bool in_user_lexicon = UserLexiconContainsSpelling(*utterance, word->spelling());
+  if (!(!exl && lexicon_ != nullptr && lexicon_->ContainsWordId(word->id())) &&
+      !in_user_lexicon) {
+    FallBackPopulateEntry(utterance, word, entry, diagnostics);
+    return true;
+  }
+  std::vector<LexicalWord> words;
+  if (exl) {
+    if (GetWordsFromUserLexiconBySpelling(*utterance, word->spelling(), &words)) {
+      *entry = words.front();
+    } else {
+      SetSilence(entry);
+    }
+  } else if (UserLexiconContainsWordid(*utterance, word->id())) {
+    GetWordFromUserLexicon(*utterance, word->id(), entry);
+  } else if (lexicon_ == nullptr || !lexicon_->GetWord(word->id(), entry)) {
+    // The id is unknown but the user lexicon spells the word: take its word.
+    if (GetWordsFromUserLexiconBySpelling(*utterance, word->spelling(), &words)) {
+      *entry = words.front();
+    }
+  }
+  return true;
+}
+
+void Pronounce::FallBackPopulateEntry(Utterance* /*utterance*/, Word* /*word*/,
+                                      LexicalWord* entry,
+                                      TextnormDiagnostics* /*diagnostics*/) const {
+  SetSilence(entry);
+}
+
+void Pronounce::AddPronunciationInContext(Utterance* utterance, Word* word,
+                                          const LexicalPronunciation& pronunciation,
+                                          const LexicalPronunciation* /*next*/) const {
+  AddPronunciation(utterance, pronunciation, word);
+}
+
+bool Pronounce::AddPronunciation(Utterance* utterance, const LexicalPronunciation& pronunciation,
+                                 Word* word) {
+  LinguisticStructure* structure = utterance->mutable_linguistic();
+  LinguisticStructureHelper helper(structure);
+  word->mutable_links()->set_first_child(structure->syllables_size());
+  const bool silence = word->id() == kSilence;
+  for (int s = 0; s < pronunciation.syllable_size(); ++s) {
+    const LexicalSyllable& lexical = *pronunciation.syllable(s);
+    Syllable* syllable = helper.AppendSyllableWithoutLinks();
+    const int syllable_index = syllable->links().own_index();
+    syllable->mutable_links()->set_first_child(structure->phonemes_size());
+    syllable->mutable_links()->set_parent(GetOwnIndex(*word));
+    syllable->set_stress(silence ? UNSPECIFIED_STRESS : static_cast<Stress>(lexical.stress()));
+    for (const std::string& name : lexical.phonemes()) {
+      Phoneme* phoneme = helper.AppendPhonemeWithoutLinks();
+      phoneme->mutable_links()->set_parent(syllable_index);
+      phoneme->set_name(name);
+      if (name != kSilence && name == lexical.vowel()) phoneme->set_vowel(true);
+    }
+    syllable->mutable_links()->set_last_child(structure->phonemes_size() - 1);
+  }
+  word->mutable_links()->set_last_child(structure->syllables_size() - 1);
+  return true;
+}
+
+bool Pronounce::AddPronunciation(Utterance* utterance, const LexicalWord& entry, Word* word) {
+  return AddPronunciation(utterance, entry.p(RequestedVariant(*word)), word);
+}
+
+bool Pronounce::GetWordFromUserLexicon(const Utterance& utterance, const std::string& word_id,
+                                       LexicalWord* word) const {
+  for (const LexiconProto_Entry& item : utterance.sentence().entry()) {
+    if (item.id() != word_id) continue;
+    LexicalWord candidate = NewWord();
+    if (candidate.FromProto(item)) {
+      *word = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Pronounce::UserLexiconContainsWordid(const Utterance& utterance,
+                                          const std::string& word_id) const {
+  LexicalWord scratch = NewWord();
+  return GetWordFromUserLexicon(utterance, word_id, &scratch);
+}
+
+bool Pronounce::UserLexiconContainsSpelling(const Utterance& utterance,
+                                            const std::string& spelling) const {
+  std::vector<LexicalWord> words;
+  return GetWordsFromUserLexiconBySpelling(utterance, spelling, &words);
+}
+
+bool Pronounce::GetWordsFromUserLexiconBySpelling(const Utterance& utterance,
+                                                  const std::string& spelling,
+                                                  std::vector<LexicalWord>* words) const {
+  words->clear();
+  for (const LexiconProto_Entry& item : utterance.sentence().entry()) {
+    bool spelled = false;
+    for (const auto& s : item.s()) {
+      if (s.v() == spelling) spelled = true;
+    }
+    if (!spelled) continue;
+    LexicalWord candidate = NewWord();
+    if (candidate.FromProto(item)) words->push_back(candidate);
+  }
+  return !words->empty();
+}
+
+}  // namespace tts
+}  // namespace speech

@@ -1,0 +1,85 @@
+// speech::tts::Pronounce (diagnostic name "pronounce"): gives every word of
+// an utterance syllables and phonemes, and the base of the other
+// pronunciation algorithms.
+//
+// A word's entry comes from the request's user lexicon (the sentence's
+// `entry` list), then the voice lexicon; EXL words are looked up by
+// spelling only (user lexicon, else the lexicon's "sil"). A word neither
+// lexicon knows goes to FallBackPopulateEntry, which without a
+// grapheme-to-phoneme converter gives the lexicon's "sil". A word whose id
+// neither lexicon knows but whose spelling the user lexicon holds takes the
+// first user-lexicon word of that spelling.
+//
+// The pronunciation used is the entry's pronunciation of the word's
+// `variant` ("default": the first in id order). A variant the entry lacks
+// fails the utterance ("Requested variant <v> not found in word <id>"),
+// keeping the syllables of the words before it. The syllables and phonemes
+// are appended linked to the word; the next word's pronunciation (voice
+// lexicon only) is handed to AddPronunciationInContext for derived classes.
+//
+// Initialised once; every other operation is const and only writes the
+// utterance it is given. The phonology and lexicon are borrowed.
+#ifndef SPEECH_TTS_ENGINE_TEXTNORM_PRONOUNCE_PRONOUNCE_H_
+#define SPEECH_TTS_ENGINE_TEXTNORM_PRONOUNCE_PRONOUNCE_H_
+
+#include <string>
+#include <vector>
+
+#include "speech/tts/engine/phonology/base/lexical_word.h"
+#include "speech/tts/engine/phonology/base/phonology.h"
+#include "speech/tts/engine/phonology/lexicon/lexicon.h"
+#include "speech/tts/engine/textnorm/grm_algorithm.h"
+#include "speech/tts/engine/utterance/utterance.pb.h"
+
+namespace speech {
+namespace tts {
+
+class Pronounce : public GrmAlgorithm {
+ public:
+  Pronounce();
+  explicit Pronounce(const std::string& name);
+
+  // Stores the borrowed phonology and lexicon; always true.
+  bool InitPronounce(const Phonology* phonology, const Lexicon* lexicon);
+
+  bool Run(Utterance* utterance, bool diagnostics) const override;
+
+  // Fills *entry for the word; always true (a failed lookup leaves it).
+  virtual bool PopulateEntry(Utterance* utterance, Word* word, LexicalWord* entry,
+                             TextnormDiagnostics* diagnostics) const;
+  // The fallback for words no lexicon knows: the lexicon's "sil".
+  virtual void FallBackPopulateEntry(Utterance* utterance, Word* word, LexicalWord* entry,
+                                     TextnormDiagnostics* diagnostics) const;
+  // Appends the pronunciation; `next` (may be null) is the next word's.
+  virtual void AddPronunciationInContext(Utterance* utterance, Word* word,
+                                         const LexicalPronunciation& pronunciation,
+                                         const LexicalPronunciation* next) const;
+
+  // Appends the pronunciation's syllables and phonemes under the word.
+  static bool AddPronunciation(Utterance* utterance, const LexicalPronunciation& pronunciation,
+                               Word* word);
+  static bool AddPronunciation(Utterance* utterance, const LexicalWord& entry, Word* word);
+
+  // User-lexicon queries, in entry order; entries that do not convert are
+  // passed over.
+  bool GetWordFromUserLexicon(const Utterance& utterance, const std::string& word_id,
+                              LexicalWord* word) const;
+  bool UserLexiconContainsWordid(const Utterance& utterance, const std::string& word_id) const;
+  bool UserLexiconContainsSpelling(const Utterance& utterance, const std::string& spelling) const;
+  bool GetWordsFromUserLexiconBySpelling(const Utterance& utterance, const std::string& spelling,
+                                         std::vector<LexicalWord>* words) const;
+
+ protected:
+  // An empty word over the phonology's legal vowels.
+  LexicalWord NewWord() const;
+  // *entry = the voice lexicon's "sil" (left empty when it has none).
+  void SetSilence(LexicalWord* entry) const;
+
+  const Phonology* phonology_ = nullptr;
+  const Lexicon* lexicon_ = nullptr;
+};
+
+}  // namespace tts
+}  // namespace speech
+
+#endif  // SPEECH_TTS_ENGINE_TEXTNORM_PRONOUNCE_PRONOUNCE_H_

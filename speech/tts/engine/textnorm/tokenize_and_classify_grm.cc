@@ -1,0 +1,306 @@
+#include "speech/tts/engine/textnorm/tokenize_and_classify_grm.h"
+
+#include <string>
+#include <vector>
+
+#include "grammar/compact/lookahead_grammar_fst.h"
+#include "grammar/compact/lookahead_rule_expansion.h"
+#include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/phonology/base/stress_assigner.h"
+#include "speech/tts/engine/phonology/lexicon/flexible_lexicon.h"
+#include "speech/tts/engine/textnorm/protobuf_parser.h"
+#include "speech/tts/engine/textnorm/protobuf_serializer.h"
+#include "speech/tts/engine/textnorm/token_semiotic_class.h"
+
+namespace speech {
+namespace tts {
+
+const char kRequiredFstName[] = "TOKENIZE_AND_CLASSIFY";
+
+namespace {
+
+const char kLookAheadTypeMark[] = "ilabel_lookahead";
+
+}  // namespace
+
+TokenizeAndClassifyGrm::TokenizeAndClassifyGrm() : GrmAlgorithm("tokenize_and_classify_grm") {}
+
+bool TokenizeAndClassifyGrm::InitAndUpdateGrm(const TextnormParams& params,
+                                              const PhonologyDefinitions& definitions,
+                                              const Utf8CaseConverter* converter,
+                                              const Lexicon* lexicon, GrmManager* manager) {
+  set_grm(manager);
+  set_required_fst_name(kRequiredFstName);
+  if (!Init()) return false;
+  for (const FstRule& rule : params.tokenization_rule()) {
+    if (!CheckRule(rule.name()) || !AddFst(rule.name(), manager)) return false;
+  }
+  if (params.tokenization_rule_size() == 0 && !AddFst(kRequiredFstName, manager)) return false;
+  lexicon_ = lexicon;
+  converter_ = converter;
+  definitions_ = definitions;
+  return true;
+}
+
+bool TokenizeAndClassifyGrm::AddFst(const std::string& rule, GrmManager* manager) {
+  const nlp_fst::StdFst* fst = manager->GetFst(rule);
+  if (fst == nullptr) {
+    LOG(ERROR) << "TokenizeAndClassifyGrm: Missing FST " << rule << ".";
+    return false;
+  }
+  const bool lookahead = fst->Type().find(kLookAheadTypeMark) != std::string::npos;
+  if (lookahead) {
+    // The manager keeps the expanded form; a rule another algorithm has
+    // expanded already is handed back as it is.
+    fst = nlp_fst::grm_utils::ExpandLookAheadRule(manager, rule);
+    if (fst == nullptr) {
+      LOG(ERROR) << "Failed to expand FST - its type is not known.";
+      return false;
+    }
+  }
+  rule_fsts_.push_back(fst);
+  rule_names_.push_back(rule);
+  lookahead_.push_back(lookahead);
+  return true;
+}
+
+bool TokenizeAndClassifyGrm::Run(Utterance* utterance, bool diagnostics) const {
+  TextnormDiagnostics* record = GetDiagnostics(utterance, diagnostics);
+  LinguisticStructureHelper helper(utterance->mutable_linguistic());
+  AddPhraseToUtterance(&helper);
+  const Sentence& sentence = utterance->sentence();
+  for (int i = 0; i < sentence.say_size(); ++i) {
+    const Say& say = sentence.say(i);
+    const int first = helper.structure().tokens_size();
+    if (!ProcessSay(say, i, utterance, record)) return false;
+    if (say.has_morphosyntactic_features()) {
+      PropagateMorphoSyntacticFeatures(say.morphosyntactic_features(), first,
+                                       utterance->mutable_linguistic());
+    }
+  }
+  AddPhraseToUtterance(&helper);
+  if (!definitions_.spelling_stress_mark().empty()) PropagateSpellingStress(utterance->mutable_linguistic());
+  if (compat::FLAGS_v > 0) {
+    LOG(INFO) << "Tokenize: Tokens\n" << helper.TokensToString() << "\n\n";
+  }
+  return true;
+}
+
+bool TokenizeAndClassifyGrm::ProcessSay(const Say& say, int say_index, Utterance* utterance,
+                                        TextnormDiagnostics* diagnostics) const {
+  LinguisticStructureHelper helper(utterance->mutable_linguistic());
+  const int first = helper.structure().tokens_size();
+  if (say.has_text()) {
+    if (!TokenizeText(say.text(), utterance, diagnostics)) return false;
+    RetypeTokens(first, utterance);
+  } else if (say.has_address()) {
+    nlp_fst::StdVectorFst scratch;
+    const ProtobufSerializer serializer(&say.address(), &scratch, 0);
+    if (!TokenizeText("address { " + serializer.SerializeToString() + " }", utterance,
+                      diagnostics)) {
+      return false;
+    }
+    RetypeTokens(first, utterance);
+  } else if (say.has_words()) {
+    size_t start = 0;
+    const std::string& words = say.words();
+    while (start <= words.size()) {
+      size_t end = words.find(' ', start);
+      if (end == std::string::npos) end = words.size();
+      if (end > start && !AddWord(words.substr(start, end - start), "", utterance)) return false;
+      start = end + 1;
+    }
+  } else if (say.word_sequence_size() > 0) {
+    for (const MarkupWord& word : say.word_sequence()) {
+      if (!AddWord(word.id(), word.variant(), utterance)) return false;
+    }
+  } else if (say.has_pause()) {
+    Token* token = helper.AppendTokenWithoutLinks();
+    token->set_wordid("sil");
+    token->set_type(Token::PUNCT);
+    token->set_pause_duration(say.pause());
+  } else {
+    Token* token = helper.AppendTokenWithoutLinks();
+    token->set_type(Token::SEMIOTIC_CLASS);
+    if (!SaySemioticClassAsToken(say, token)) return false;
+  }
+  LinguisticStructure* structure = utterance->mutable_linguistic();
+  for (int i = first; i < structure->tokens_size(); ++i) {
+    structure->mutable_tokens(i)->mutable_links()->set_parent(say_index);
+  }
+  if (say.has_voicemod()) AddVoiceMod(say.voicemod(), first, structure);
+  return true;
+}
+
+bool TokenizeAndClassifyGrm::TokenizeText(const std::string& text, Utterance* utterance,
+                                          TextnormDiagnostics* diagnostics) const {
+  if (text.empty()) return true;
+  nlp_fst::StdVectorFst input;
+  if (!StringToFst(text, &input)) {
+    LOG(ERROR) << "Failed to tokenize input: [" << text << "]";
+    return false;
+  }
+  std::string rule_input = text;
+  for (size_t i = 0; i < rule_fsts_.size(); ++i) {
+    const nlp_fst::StdFst& rule = *rule_fsts_[i];
+    if (lookahead_[i] && !nlp_fst::grm_utils::RelabelKnownLookAheadFstTypes(rule, &input)) {
+      LOG(ERROR) << "Failed to relabel input FST (unknown type: " << rule.Type() << ").";
+      return false;
+    }
+    nlp_fst::ComposeFstOptions<nlp_fst::StdArc> options;
+    options.gc = FLAGS_fst_default_cache_gc;
+    options.gc_limit = 0;
+    nlp_fst::StdVectorFst result(nlp_fst::ComposeFst<nlp_fst::StdArc>(input, rule, options));
+    nlp_fst::Connect(&result);
+    const bool accepted = result.Start() != nlp_fst::kNoStateId &&
+                          result.Properties(nlp_fst::kError, false) == 0;
+    std::string output;
+    if (accepted) FstToString(result, &output, false);
+    if (diagnostics != nullptr) {
+      LogGrmRewrite(rule_names_[i], rule_input, output, accepted, diagnostics);
+    }
+    if (!accepted) {
+      LOG(ERROR) << "Failed to tokenize input: [" << text << "]";
+      return false;
+    }
+    nlp_fst::StdVectorFst path;
+    nlp_fst::ShortestPath(result, &path, 1, false, false, nlp_fst::StdArc::Weight::Zero(),
+                          nlp_fst::kNoStateId, nlp_fst::kDelta);
+    input = path;
+    rule_input = output;
+  }
+  ProtobufParser parser(&input);
+  if (!parser.ParseTokensFromFST(utterance, true, true)) {
+    LOG(ERROR) << "Error in reading token string.";
+    return false;
+  }
+  return true;
+}
+
+void TokenizeAndClassifyGrm::RetypeTokens(int first_token, Utterance* utterance) const {
+  LinguisticStructure* structure = utterance->mutable_linguistic();
+  for (int i = first_token; i < structure->tokens_size(); ++i) {
+    Token* token = structure->mutable_tokens(i);
+    if (!token->has_name() && !token->has_type()) {
+      token->set_type(Token::SEMIOTIC_CLASS);
+    } else if (token->has_letters() || token->has_verbatim()) {
+      const std::string text = token->has_letters() ? token->letters() : token->verbatim();
+      if (lexicon_ != nullptr && converter_ != nullptr &&
+          lexicon_->ContainsSpelling(converter_->ToLower(text))) {
+        token->set_name(text);
+        token->clear_letters();
+        token->clear_verbatim();
+        token->clear_type();
+        SetTokenType(*lexicon_, *converter_, token);
+      }
+    } else if (!token->has_type() && lexicon_ != nullptr && converter_ != nullptr) {
+      SetTokenType(*lexicon_, *converter_, token);
+    }
+  }
+}
+
+bool TokenizeAndClassifyGrm::AddWord(const std::string& wordid, const std::string& variant,
+                                     Utterance* utterance) const {
+  const bool in_lexicon = lexicon_ != nullptr && lexicon_->ContainsWordId(wordid);
+  if (!in_lexicon && !LexiconHelper::ContainsWordId(utterance->sentence().entry(), wordid)) {
+    LOG(ERROR) << "Wordid " << wordid << " (specified via markup) not in" << " lexicon";
+    return false;
+  }
+  LinguisticStructureHelper helper(utterance->mutable_linguistic());
+  Token* token = helper.AppendTokenWithoutLinks();
+  token->set_wordid(wordid);
+  token->set_type(Token::WORD);
+  if (variant.empty()) return true;
+  LexicalWord word;
+  if (lexicon_ == nullptr || !lexicon_->GetWord(wordid, &word)) return false;
+  if (!word.ContainsPronunciation(variant)) {
+    LOG(ERROR) << "Variant " << variant << " of word " << wordid << " (from markup) not in lexicon";
+    return false;
+  }
+  token->set_variant(variant);
+  return true;
+}
+
+void TokenizeAndClassifyGrm::AddVoiceMod(const VoiceMod& voice_mod, int first_token,
+                                         LinguisticStructure* structure) const {
+  for (int i = first_token; i < structure->tokens_size(); ++i) {
+    *structure->mutable_tokens(i)->mutable_voice_mod() = voice_mod;
+  }
+}
+
+void TokenizeAndClassifyGrm::AddPhraseToUtterance(LinguisticStructureHelper* helper) const {
+  Token* token = helper->AppendTokenWithoutLinks();
+  token->set_type(Token::PUNCT);
+  token->set_name("");
+  token->set_phrase_break(true);
+}
+
+void TokenizeAndClassifyGrm::PropagateMorphoSyntacticFeatures(
+    const std::string& features, int first_token, LinguisticStructure* structure) const {
+  for (int i = first_token; i < structure->tokens_size(); ++i) {
+    TokenMorphoSyntaxManipulator::PutOnToken(features, structure->mutable_tokens(i), false);
+  }
+}
+
+void TokenizeAndClassifyGrm::PropagateSpellingStress(LinguisticStructure* structure) const {
+  const std::string& mark = definitions_.spelling_stress_mark();
+  for (int i = 0; i < structure->tokens_size(); ++i) {
+    Token* token = structure->mutable_tokens(i);
+    if (!token->has_spelling() || token->spelling().find(mark) == std::string::npos ||
+        token->type() != Token::EXL) {
+      continue;
+    }
+    std::string vowel;
+    int k = -1;
+    std::vector<LexicalWord> words;
+    if (lexicon_ != nullptr && DetectStressedSyllable(definitions_, token->spelling(), &vowel, &k) &&
+        lexicon_->GetWordsFromSpelling(RemoveStressIfAny(token->spelling(), mark), &words)) {
+      for (const LexicalWord& word : words) {
+        bool found = false;
+        for (const std::string& id : word.pronunciationids()) {
+          const LexicalPronunciation& pronunciation = word.p(id);
+          if (pronunciation.syllable_size() > k && pronunciation.stress(k) == PRIMARY) {
+            found = true;
+            break;
+          }
+        }
+        if (found) {
+          token->set_type(Token::WORD);
+          token->set_wordid(word.wordid());
+          break;
+        }
+      }
+    }
+    if (token->type() == Token::EXL) token->set_spelling_with_stress(token->spelling());
+  }
+}
+
+void SetTokenType(const Lexicon& lexicon, const Utf8CaseConverter& converter, Token* token) {
+  token->set_spelling(converter.ToLower(token->name()));
+  std::vector<LexicalWord> words;
+  if (!lexicon.GetWordsFromSpelling(token->spelling(), &words)) words.clear();
+  if (words.size() == 1) {
+    token->set_type(Token::WORD);
+    token->set_wordid(words[0].wordid());
+  } else if (words.size() > 1) {
+    token->set_type(Token::HOMOGRAPH);
+  } else {
+    token->set_type(Token::EXL);
+  }
+}
+
+void SetWordType(const Lexicon& lexicon, Word* word) {
+  std::vector<LexicalWord> words;
+  if (!lexicon.GetWordsFromSpelling(word->spelling(), &words)) words.clear();
+  if (words.size() == 1) {
+    word->set_type(Word::WORD);
+    word->set_id(words[0].wordid());
+  } else if (words.size() > 1) {
+    word->set_type(Word::HOMOGRAPH);
+  } else {
+    word->set_type(Word::EXL);
+  }
+}
+
+}  // namespace tts
+}  // namespace speech
