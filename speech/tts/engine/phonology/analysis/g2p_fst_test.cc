@@ -37,6 +37,7 @@ const char kPhonology[] = R"(
   onset { group: "p" } onset { group: "t" } onset { group: "k" }
   onset { group: "s" group: "t" }
   coda { group: "s" } coda { group: "t" }
+  banned_rhyme { vowel: "i" coda: "s" ignore_syllabification: false }
 )";
 
 // Letter to phoneme, one arc each, in a one-state loop; "x" gives k s (two
@@ -102,9 +103,9 @@ TEST_F(G2pFstTest, CreatesSyllabifiedStressedWords) {
       {"asta", "asta=a1 . s t a0"},     // the longest legal onset
       {"pe", "pe=p a1"},                // the cheaper vowel
       {"pa'ta", "pata=p a1 . t a0"},    // the stress mark is removed first
-      {"pazta", "pazta=p a1 . t a0"},   // z has no symbol: skipped
-      {"paxa", "paxa=p a1 k . s a0"},   // k s is no onset: k closes the syllable
-      {"kst", "kst=k a1 . s t"},        // legalized: no vowel at all
+      {"pawta", "pawta=p a1 . t a0"},   // w has no symbol: skipped
+      {"paxa", "<failed>"},             // a k s a: no legal split, so no path
+      {"kst", "<failed>"},              // no vowel: the acceptor has no path
       {"pa.", "pa.=p a1"},
   };
   for (const auto& c : cases) EXPECT_EQ(Word(c.first), c.second) << c.first;
@@ -116,11 +117,18 @@ TEST_F(G2pFstTest, CreatesSyllabifiedStressedWords) {
 }
 
 TEST_F(G2pFstTest, IllegalPronunciationThatLegalizationCannotMendIsReported) {
-  // "aqa" decodes to a s k a (allowed by foreign-free clusters? no: s k is
-  // neither onset nor coda+onset), so the acceptor refuses it.
+  // The banned rhyme i s is not in the acceptor (it does not cross
+  // syllables), so "pis" decodes, fails the check and stays illegal.
   std::vector<std::string> phonemes;
-  EXPECT_TRUE(g2p_.CreatePhonemes("aqa", &phonemes));
-  EXPECT_TRUE(phonemes.empty());
+  EXPECT_TRUE(g2p_.CreatePhonemes("pis", &phonemes));
+  EXPECT_EQ(phonemes, (std::vector<std::string>{"p", "i", "s"}));
+  android_host::ScopedLogCapture capture;
+  EXPECT_EQ(Word("pis"), "<failed>");
+  EXPECT_NE(capture.Text().find("G2P produced an illegal pronunciation!"), std::string::npos);
+  EXPECT_NE(capture.Text().find(
+                "\tpronunciation error: Illegal post-vocalic context [i s] found in /p i s/"),
+            std::string::npos)
+      << capture.Text();
 }
 
 TEST_F(G2pFstTest, UnknownGraphemesAndLongOrEmptySpellingsStayBounded) {
