@@ -87,6 +87,8 @@ LexiconChecker::Reports LexiconChecker::CheckPhonotactics(const LexicalPronuncia
   Reports reports;
   std::string entry;
   for (const std::string& phoneme : pronunciation.phonemes()) {
+    // A missing vowel is no phoneme; the syllable walk reports it.
+    if (phoneme.empty()) continue;
     if (!phonology_.legal_phoneme(phoneme) &&
         !(foreign && phonology_.legal_foreign_phoneme(phoneme))) {
       reports.push_back(AddReport("illegal phoneme", phoneme, GetEntryString(word, &entry)));
