@@ -209,6 +209,29 @@ TEST_F(G2pFstTest, LoadAndSetupErrors) {
   EXPECT_NE(capture.Text().find("Tried to call unitialized G2P"), std::string::npos);
 }
 
+TEST(G2pFstDecoderTest, KoreanSpellingsAreDecomposedIntoJamo) {
+  nlp_fst::SymbolTable graphemes;
+  graphemes.AddSymbol("<eps>", 0);
+  for (const char* g : {"\u1100", "\u1161", "\u11a8", "\uac00"}) graphemes.AddSymbol(g);
+  nlp_fst::VectorFst<StdArc> fst;
+  fst.AddState();
+  fst.SetStart(0);
+  fst.SetFinal(0, 0);
+  fst.SetInputSymbols(&graphemes);
+  fst.SetOutputSymbols(&graphemes);
+  file::ScratchDir dir;
+  ASSERT_TRUE(fst.Write(dir.Path("ko.fst")));
+  for (const auto& c : std::vector<std::pair<std::string, int>>{{"ko-KR", 3}, {"xx-YY", 2}}) {
+    G2pFstDecoder decoder(c.first);
+    std::unique_ptr<FileResource> file(
+        SimpleFileResource::Open(dir.Path("ko.fst"), FileResource::READ));
+    ASSERT_TRUE(decoder.Load(file.get()));
+    nlp_fst::VectorFst<StdArc> input;
+    ASSERT_TRUE(decoder.MakeInputFsa("\uac00", false, &input)) << c.first;
+    EXPECT_EQ(input.NumStates(), c.second) << c.first;  // 가: two jamo, or one grapheme, plus the start
+  }
+}
+
 // ---- The English model -----------------------------------------------------
 
 std::string WithoutStress(const std::string& text) {
@@ -280,7 +303,9 @@ TEST(EnglishG2pTest, HeldOutAccuracy) {
          "with stress %.1f%%, with stress and syllables %.1f%%\n",
          words, percent(phonemes_right), percent(created), percent(bare_right),
          percent(stressed_right), percent(syllabified_right));
-  EXPECT_GT(percent(phonemes_right), 0.0);
+  // Measured 68.2% and 42.0% (every fifth held-out word, 1050 words).
+  EXPECT_GT(percent(phonemes_right), 66.0);
+  EXPECT_GT(percent(stressed_right), 40.0);
 }
 
 }  // namespace
