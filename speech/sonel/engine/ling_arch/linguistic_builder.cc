@@ -51,9 +51,10 @@ bool LinguisticBuilder::FillPronFromLexicon(LinguisticUtterance* utt, Linguistic
       SONEL_ERROR("Wordid \"%s\" does not have a variant set!", name.c_str());
       return false;
     }
-    // The engine-core lexicon interface is not part of this build: without
-    // it no lexicon can be asked, so a word without "pron" finds no
-    // pronunciation, as with no lexicon at all.
+    variant = LookupVariant(variant);
+    const Lexicon* source =
+        user_lexicon_ != nullptr && user_lexicon_->Contains(name) ? user_lexicon_ : lexicon_;
+    if (source != nullptr) phones = string_utils::SplitString(source->PronMap(name, variant), ' ');
   }
   if (phones.empty()) {
     SONEL_ERROR("Didn't find wordid \"%s\" variant \"%s\" in lexicon ", name.c_str(),
@@ -99,6 +100,19 @@ bool LinguisticBuilder::FillPronFromLexicon(LinguisticUtterance* utt, Linguistic
     }
   }
   return true;
+}
+
+std::string LinguisticBuilder::LookupVariant(const std::string& variant) const {
+  // A text lexicon names pronunciations "<language>.<variant>"; a compiled
+  // one reads the variant as an index.
+  if (lexicon_ == nullptr || lexicon_->IsCompiled()) return variant;
+  std::string language;
+  if (params().contains("language")) {
+    const std::string* value = params().GetVal("language")->string_value();
+    if (value != nullptr) language = *value;
+  }
+  const std::string prefix = language + ".";
+  return variant.find(prefix) != std::string::npos ? variant : prefix + variant;
 }
 
 std::string LinguisticBuilder::SetStress(const std::string& phone, LinguisticItem* syllable) const {

@@ -33,11 +33,10 @@
 #include "speech/sonel/engine/ling_arch/linguistic_attributes.h"
 #include "speech/sonel/engine/ling_arch/linguistic_item.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
+#include "speech/sonel/engine/phonology/lexicon/lexicon.h"
 
 namespace speech {
 namespace sonel {
-
-class Lexicon;
 
 class LinguisticBuilder {
  public:
@@ -55,7 +54,9 @@ class LinguisticBuilder {
 
   // Builds the syllables and phonemes of `word` (appended to `utt`'s
   // streams) from its "pron", or else, unless the sentence controls hold
-  // "tarvel_prons", from the lexicons by its "name" and "variant". Copies
+  // "tarvel_prons", from the lexicons by its "name" and "variant" (the user
+  // lexicon when it holds the word, else the main one; a text lexicon's
+  // pronunciation id is "<language>.<variant>"). Copies
   // the word's "voicing_type" and "duration_factor" to the phonemes, and a
   // "sil" word's "pause" into each phoneme's "voicemod_command". False,
   // adding nothing, after "Wordid "<name>" does not have a variant set!" or
@@ -123,6 +124,8 @@ class LinguisticBuilder {
                               LinguisticItem* item);
 
  private:
+  // The pronunciation id of `variant` in the main lexicon.
+  std::string LookupVariant(const std::string& variant) const;
   bool OpenSpecification(LinguisticUtterance* utt, bool diphone, const char* missing) const;
 
   const TreeMap* params_ = nullptr;

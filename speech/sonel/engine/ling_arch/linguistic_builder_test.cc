@@ -9,6 +9,7 @@
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/ling_arch/linguistic_test_util.h"
 #include "speech/sonel/engine/ling_arch/voice_config_test_util.h"
+#include "speech/sonel/engine/phonology/lexicon/combined_lexicon.h"
 
 namespace speech {
 namespace sonel {
@@ -170,6 +171,48 @@ TEST_F(BuilderTest, WordsWithoutPronunciationFailCleanly) {
     EXPECT_TRUE(log.Has(c.log)) << c.what << "\n" << log.Text();
     EXPECT_TRUE(utt.syllables()->empty()) << c.what;
     EXPECT_TRUE(utt.phonemes()->empty()) << c.what;
+  }
+}
+
+// A text lexicon names pronunciations "<language>.<variant>"; the user
+// lexicon answers for the words it holds.
+TEST_F(BuilderTest, PronouncesWordsFromTheLexicons) {
+  ASSERT_TRUE(TreeMap::StringToTreeMap("language \"en\" ;", params_.get(), nullptr));
+  CombinedLexicon lexicon;
+  ASSERT_TRUE(lexicon.Add(R"(id: "stink" p { id: "en.1" v: "s t r i1 N k" } )"
+                          R"(p { id: "en.2" v: "s t . i1 N k" } s { id: "en.0" v: "stink" } c: "")"));
+  ASSERT_TRUE(lexicon.Add(R"(id: "the" p { id: "en.1" v: "t e0" } s { id: "en.0" v: "the" } c: "")"));
+  CombinedLexicon user;
+  ASSERT_TRUE(user.Add(R"(id: "the" p { id: "en.1" v: "t i1" } s { id: "en.0" v: "the" } c: "")"));
+  const LinguisticBuilder builder(*params_, &lexicon, &user, *attributes_);
+  struct Case {
+    const char* word;
+    const char* variant;
+    const char* phonemes;  // Null: the lookup fails with `log`.
+    int syllables;
+    const char* log;
+  };
+  const Case kCases[] = {
+      {"stink", "1", "s t r i N k", 1, ""},
+      {"stink", "2", "s t i N k", 2, ""},
+      {"stink", "en.2", "s t i N k", 2, ""},
+      {"the", "1", "t i", 1, ""},
+      {"stink", "9", nullptr, 0, "Didn't find wordid \"stink\" variant \"en.9\" in lexicon "},
+      {"unknown", "1", nullptr, 0, "Didn't find wordid \"unknown\" variant \"en.1\" in lexicon "},
+  };
+  for (const Case& c : kCases) {
+    LinguisticUtterance utt;
+    UtteranceBuilder b(&utt);
+    b.Phrase("p");
+    b.Token(c.word);
+    LinguisticItem* word = b.Word(c.word);
+    word->set("variant", c.variant);
+    ScopedSonelLog log;
+    const std::string what = std::string(c.word) + " " + c.variant;
+    EXPECT_EQ(builder.FillPronFromLexicon(&utt, word), c.phonemes != nullptr) << what;
+    EXPECT_TRUE(log.Has(c.log)) << what << "\n" << log.Text();
+    EXPECT_EQ(Names(*utt.phonemes()), c.phonemes != nullptr ? c.phonemes : "") << what;
+    EXPECT_EQ(utt.syllables()->size(), c.syllables) << what;
   }
 }
 

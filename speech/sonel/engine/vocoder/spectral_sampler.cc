@@ -32,23 +32,49 @@ template <typename T>
 using LinearInterpolator = sigmod::InterpolatorBase<T, sigmod::InterpolatorLinear<T>>;
 
 // sum_{k>=1} c_k cos(k w) (cos w and cos 2w from the codebook, the rest by
-// the three-term recurrence) split into the c_1 term and the rest.
+// the three-term recurrence) split into the c_1 term and the rest, for
+// kLanes angles at once: the recurrences of different angles are
+// independent, so running them side by side hides their latency. Each
+// lane computes exactly what a lone series would.
+constexpr int kLanes = 4;
+
 template <typename T, typename MathFunctions>
-void CosineSeries(const MathFunctions& math, const std::vector<T>& c, T w, T* first, T* rest) {
-  const T cos1 = math.Cos(w);
-  const T cos2 = math.Cos(2 * w);
-  const T two_cos = 2 * cos1;
-  *first = c[1] * cos1;
-  T sum = c[2] * cos2;
-  T previous = cos1;
-  T current = cos2;
-  for (size_t k = 3; k < c.size(); ++k) {
-    const T next = two_cos * current - previous;
-    sum += c[k] * next;
-    previous = current;
-    current = next;
+void CosineSeries(const MathFunctions& math, const std::vector<T>& c, const T* w, T* first,
+                  T* rest) {
+  T two_cos[kLanes], previous[kLanes], current[kLanes], sum[kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    const T cos1 = math.Cos(w[l]);
+    const T cos2 = math.Cos(2 * w[l]);
+    two_cos[l] = 2 * cos1;
+    first[l] = c[1] * cos1;
+    sum[l] = c[2] * cos2;
+    previous[l] = cos1;
+    current[l] = cos2;
   }
-  *rest = sum;
+  for (size_t k = 3; k < c.size(); ++k) {
+    const T ck = c[k];
+    for (int l = 0; l < kLanes; ++l) {
+      const T next = two_cos[l] * current[l] - previous[l];
+      sum[l] += ck * next;
+      previous[l] = current[l];
+      current[l] = next;
+    }
+  }
+  for (int l = 0; l < kLanes; ++l) rest[l] = sum[l];
+}
+
+// Calls visit(j, first_j, rest_j) for j = 0 .. count - 1 with the series of
+// c at angle(j), computed kLanes angles at a time.
+template <typename T, typename MathFunctions, typename Angle, typename Visit>
+void ForEachCosineSeries(const MathFunctions& math, const std::vector<T>& c, size_t count,
+                         Angle angle, Visit visit) {
+  T w[kLanes], first[kLanes], rest[kLanes];
+  for (size_t j0 = 0; j0 < count; j0 += kLanes) {
+    const size_t lanes = std::min<size_t>(kLanes, count - j0);
+    for (size_t l = 0; l < kLanes; ++l) w[l] = l < lanes ? angle(j0 + l) : T(0);
+    CosineSeries(math, c, w, first, rest);
+    for (size_t l = 0; l < lanes; ++l) visit(j0 + l, first[l], rest[l]);
+  }
 }
 
 }  // namespace
@@ -93,6 +119,18 @@ bool SpectralSamplerDspBase<T, MathFunctions>::Initialize(const MathFunctions& m
   mel_warper_ = mel_warper;
   sample_rate_ = sample_rate;
   postfilter_enhancement_factor_ = postfilter_enhancement_factor;
+  speech_morphing_ = nullptr;
+  return true;
+}
+
+template <typename T, typename MathFunctions>
+bool SpectralSamplerDspBase<T, MathFunctions>::Initialize(const MathFunctions& math,
+                                                          const MelFrequencyWarper<T>* mel_warper,
+                                                          T sample_rate,
+                                                          T postfilter_enhancement_factor,
+                                                          SpeechMorpher* speech_morphing) {
+  if (!Initialize(math, mel_warper, sample_rate, postfilter_enhancement_factor)) return false;
+  speech_morphing_ = speech_morphing;
   return true;
 }
 
@@ -191,6 +229,7 @@ bool PhaseModelsForMcep<T, MathFunctions>::DerivePseudoMixedPhase(const std::vec
 template <typename T, typename MathFunctions>
 bool SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter<T, MathFunctions>::operator()(
     const std::vector<T>& mcep, int t0, std::vector<T>* amplitudes) {
+  if (this->speech_morphing_ != nullptr) return SampleWithMorphing(mcep, t0, amplitudes);
   const int number_mcep = static_cast<int>(mcep.size());
   SOFT_CHECK_GE(number_mcep, kMinNumberMcep, false);
   const std::vector<T>* harmonics = this->Harmonics(t0);
@@ -199,19 +238,68 @@ bool SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter<T, MathFunctions>::oper
   amplitudes->resize(harmonics->size());
   double plain_energy = 0;
   double filtered_energy = 0;
-  for (size_t j = 0; j < harmonics->size(); ++j) {
-    T first;
-    T rest;
-    CosineSeries(*this->mathfun_, mcep, (*harmonics)[j], &first, &rest);
-    const T plain = ExpOrZero(mcep[0] + first + rest);
-    const T filtered = ExpOrZero(mcep[0] + first + (1 + beta) * rest);
-    plain_energy += static_cast<double>(plain) * plain;
-    filtered_energy += static_cast<double>(filtered) * filtered;
-    (*amplitudes)[j] = filtered;
-  }
+  ForEachCosineSeries(
+      *this->mathfun_, mcep, harmonics->size(), [harmonics](size_t j) { return (*harmonics)[j]; },
+      [&](size_t j, T first, T rest) {
+        const T plain = ExpOrZero(mcep[0] + first + rest);
+        const T filtered = ExpOrZero(mcep[0] + first + (1 + beta) * rest);
+        plain_energy += static_cast<double>(plain) * plain;
+        filtered_energy += static_cast<double>(filtered) * filtered;
+        (*amplitudes)[j] = filtered;
+      });
   // An envelope that is 0 at every harmonic stays 0.
   const T factor =
       filtered_energy > 0 ? static_cast<T>(std::sqrt(plain_energy / filtered_energy)) : T(0);
+  for (T& a : *amplitudes) a *= factor;
+  return true;
+}
+
+template <typename T, typename MathFunctions>
+bool SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter<T, MathFunctions>::SampleWithMorphing(
+    const std::vector<T>& mcep, int t0, std::vector<T>* amplitudes) {
+  const int number_mcep = static_cast<int>(mcep.size());
+  SOFT_CHECK_GE(number_mcep, kMinNumberMcep, false);
+  SpeechMorpher* morpher = this->speech_morphing_;
+  const std::vector<float>& bias_mcep = morpher->bias_mcep();
+  {
+    const size_t number_mcep = mcep.size();
+    SOFT_CHECK_EQ(number_mcep, bias_mcep.size(), false);
+  }
+  const std::vector<T>* harmonics = this->Harmonics(t0);
+  if (harmonics == nullptr) return false;
+  const MathFunctions& math = *this->mathfun_;
+  const T beta = this->postfilter_enhancement_factor_;
+  const T fs = this->sample_rate_;
+  const T source_nyquist =
+      morpher->TargetToSourceInRadians(static_cast<T>(M_PI)) * fs / static_cast<T>(2 * M_PI);
+  amplitudes->resize(harmonics->size());
+  double plain_energy = 0;
+  double morphed_energy = 0;
+  // The bias at the target's harmonics, then the envelope at their source
+  // frequencies.
+  ForEachCosineSeries(
+      math, bias_mcep, harmonics->size(), [harmonics](size_t j) { return (*harmonics)[j]; },
+      [&](size_t j, T first, T rest) { (*amplitudes)[j] = bias_mcep[0] + first + rest; });
+  ForEachCosineSeries(
+      math, mcep, harmonics->size(),
+      [&](size_t j) { return morpher->TargetToSourceInMelRadians((*harmonics)[j]); },
+      [&](size_t j, T first, T rest) {
+        const T bias = (*amplitudes)[j];
+        const T plain = ExpOrZero(mcep[0] + first + rest);
+        const T morphed = ExpOrZero(mcep[0] + first + (1 + beta) * rest + bias);
+        plain_energy += static_cast<double>(plain) * plain;
+        morphed_energy += static_cast<double>(morphed) * morphed;
+        const T h = static_cast<T>(j + 1) * fs / static_cast<T>(t0);
+        T amplitude = 0;
+        if (h <= source_nyquist - 1000) {
+          amplitude = morphed;
+        } else if (h <= source_nyquist) {
+          amplitude = (source_nyquist - h) * static_cast<T>(0.001) * morphed;
+        }
+        (*amplitudes)[j] = amplitude;
+      });
+  const T factor =
+      morphed_energy > 0 ? static_cast<T>(std::sqrt(plain_energy / morphed_energy)) : T(0);
   for (T& a : *amplitudes) a *= factor;
   return true;
 }
@@ -224,12 +312,9 @@ bool SampleMcepSpectraAtHarmonicFrequencies<T, MathFunctions>::operator()(
   const std::vector<T>* harmonics = this->Harmonics(t0);
   if (harmonics == nullptr) return false;
   amplitudes->resize(harmonics->size());
-  for (size_t j = 0; j < harmonics->size(); ++j) {
-    T first;
-    T rest;
-    CosineSeries(*this->mathfun_, mcep, (*harmonics)[j], &first, &rest);
-    (*amplitudes)[j] = ExpOrZero(mcep[0] + first + rest);
-  }
+  ForEachCosineSeries(
+      *this->mathfun_, mcep, harmonics->size(), [harmonics](size_t j) { return (*harmonics)[j]; },
+      [&](size_t j, T first, T rest) { (*amplitudes)[j] = ExpOrZero(mcep[0] + first + rest); });
   return true;
 }
 
@@ -290,12 +375,12 @@ bool SampleDbAperiodicitiesAtHarmonicFrequencies<T, MathFunctions>::operator()(
 }
 
 template <typename T, typename MathFunctions, int kTransition>
-bool ConstructBandApEnvelope(const MathFunctions& /*math*/, T sample_rate, bool flag,
+bool ConstructBandApEnvelope(const MathFunctions& /*math*/, T sample_rate, bool in_radians,
                              const std::vector<T>& band_aper, std::vector<T>* frequencies,
                              std::vector<T>* aperiodicities) {
   SOFT_CHECK(band_aper.size() > 0, false);
   dsp::me::ApBands bands(static_cast<int>(sample_rate));
-  SOFT_CHECK(bands.Init(flag), false);
+  SOFT_CHECK(bands.Init(false), false);
   SOFT_CHECK(bands.NumBands() == band_aper.size(), false);
   auto envelope = [&](int b) {
     return Clamp01(static_cast<T>(1.55) * std::pow(T(10), band_aper[b] / 20) -
@@ -316,12 +401,17 @@ bool ConstructBandApEnvelope(const MathFunctions& /*math*/, T sample_rate, bool 
   }
   frequencies->push_back(sample_rate / 2);
   aperiodicities->push_back(envelope(std::max(0, k - 2)));
+  if (in_radians) {
+    const T radians_per_hz = static_cast<T>(2 * M_PI) / sample_rate;
+    for (T& f : *frequencies) f *= radians_per_hz;
+  }
   return true;
 }
 
 template <typename T, typename MathFunctions>
 bool SampleBandDbAperiodicitiesAtHarmonicFrequencies<T, MathFunctions>::operator()(
     const std::vector<T>& band_aper, int t0, std::vector<T>* out) {
+  if (this->speech_morphing_ != nullptr) return SampleWithMorphing(band_aper, t0, out);
   const std::vector<T>* harmonics = this->Harmonics(t0);
   if (harmonics == nullptr) return false;
   SOFT_CHECK((ConstructBandApEnvelope<T, MathFunctions, 400>( *this->mathfun_, this->sample_rate_, false, band_aper, &frequencies_, &aperiodicities_)), false);
@@ -331,6 +421,22 @@ bool SampleBandDbAperiodicitiesAtHarmonicFrequencies<T, MathFunctions>::operator
   out->resize(harmonics->size());
   for (size_t j = 0; j < harmonics->size(); ++j) {
     (*out)[j] = interp.Interpolate(static_cast<T>(j + 1) * f0);
+  }
+  return true;
+}
+
+template <typename T, typename MathFunctions>
+bool SampleBandDbAperiodicitiesAtHarmonicFrequencies<T, MathFunctions>::SampleWithMorphing(
+    const std::vector<T>& band_aper, int t0, std::vector<T>* out) {
+  const std::vector<T>* harmonics = this->Harmonics(t0);
+  if (harmonics == nullptr) return false;
+  SOFT_CHECK((ConstructBandApEnvelope<T, MathFunctions, 400>( *this->mathfun_, this->sample_rate_, true, band_aper, &frequencies_, &aperiodicities_)), false);
+  LinearInterpolator<T> interp;
+  SOFT_CHECK(interp.Initialize(frequencies_, aperiodicities_), false);
+  SpeechMorpher* morpher = this->speech_morphing_;
+  out->resize(harmonics->size());
+  for (size_t j = 0; j < harmonics->size(); ++j) {
+    (*out)[j] = interp.Interpolate(morpher->TargetToSourceInRadians((*harmonics)[j]));
   }
   return true;
 }
@@ -453,11 +559,11 @@ bool SpectralSamplerBase<T, MathFunctions>::DefaultSampler(SpeechFrame<T>* frame
   if (!frame->amplitudes.empty()) return true;
   if (!CheckFrame(frame)) return false;
   Spectral spectral_sampler;
-  SOFT_CHECK(spectral_sampler.Initialize( math_, mel_warper(), sample_rate_, postfilter_enhancement_factor_), false);
+  SOFT_CHECK(spectral_sampler.Initialize( math_, mel_warper(), sample_rate_, postfilter_enhancement_factor_, speech_morphing_), false);
   SOFT_CHECK(spectral_sampler(frame->raw_amplitudes, frame->t0, &frame->amplitudes), false);
   if (frame->f0 != 0) {
     Aperiodic aperiodicity_sampler;
-    SOFT_CHECK(aperiodicity_sampler.Initialize( math_, mel_warper(), sample_rate_, postfilter_enhancement_factor_), false);
+    SOFT_CHECK(aperiodicity_sampler.Initialize( math_, mel_warper(), sample_rate_, postfilter_enhancement_factor_, speech_morphing_), false);
     SOFT_CHECK(aperiodicity_sampler( frame->raw_aperiodicities, frame->t0, &frame->aperiodicities), false);
   } else {
     frame->aperiodicities.assign(frame->num_sinusoids, T(0));

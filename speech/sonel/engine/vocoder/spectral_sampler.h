@@ -16,6 +16,7 @@
 #include "speech/sonel/engine/vocoder/corvane_params.pb.h"
 #include "speech/sonel/engine/vocoder/fast_math_functions.h"
 #include "speech/sonel/engine/vocoder/speech_frame.h"
+#include "speech/sonel/engine/vocoder/speech_morpher.h"
 
 namespace speech {
 namespace sonel {
@@ -52,6 +53,9 @@ class SpectralSamplerDspBase {
   // or a negative postfilter factor.
   bool Initialize(const MathFunctions& math, const MelFrequencyWarper<T>* mel_warper,
                   T sample_rate, T postfilter_enhancement_factor);
+  // The same with the vocoder's morpher (borrowed; none for no morphing).
+  bool Initialize(const MathFunctions& math, const MelFrequencyWarper<T>* mel_warper,
+                  T sample_rate, T postfilter_enhancement_factor, SpeechMorpher* speech_morphing);
   virtual bool operator()(const std::vector<T>& raw, int t0, std::vector<T>* out) = 0;
 
   // Envelopes without a phase model: each logs that there is none and
@@ -68,6 +72,7 @@ class SpectralSamplerDspBase {
   const MelFrequencyWarper<T>* mel_warper_ = nullptr;
   T sample_rate_ = 0;
   T postfilter_enhancement_factor_ = 0;
+  SpeechMorpher* speech_morphing_ = nullptr;
 };
 
 // Phases of a mel-cepstral envelope under causality assumptions, in table
@@ -91,12 +96,18 @@ class PhaseModelsForMcep : public SpectralSamplerDspBase<T, MathFunctions> {
 // from c_2 on weighted by 1 + beta, then every amplitude scaled so that the
 // frame keeps the energy of the plain envelope. Amplitudes whose exponent
 // is below -30 are 0; a frame whose postfiltered amplitudes are all 0 stays
-// all 0.
+// all 0. With a morpher set, SampleWithMorphing runs instead.
 template <typename T, typename MathFunctions>
 class SampleMcepSpectraAtHarmonicFrequenciesAndPostFilter
     : public PhaseModelsForMcep<T, MathFunctions> {
  public:
   bool operator()(const std::vector<T>& mcep, int t0, std::vector<T>* amplitudes) override;
+  // The envelope read at the source frequencies of the target's harmonics
+  // (warped axis) plus the bias cepstrum, energy-matched to the plain
+  // morphed envelope; harmonics within 1000 Hz of the source's Nyquist
+  // frequency fade out, those beyond are 0. The bias must be as long as the
+  // mel-cepstrum.
+  bool SampleWithMorphing(const std::vector<T>& mcep, int t0, std::vector<T>* amplitudes);
 };
 
 // exp of the plain mel-cepstral envelope (0 below an exponent of -30).
@@ -132,7 +143,11 @@ class SampleBandDbAperiodicitiesAtHarmonicFrequencies
     : public SpectralSamplerDspBase<T, MathFunctions> {
  public:
   static constexpr int kTransitionHz = 400;
+  // With a morpher set, SampleWithMorphing runs instead.
   bool operator()(const std::vector<T>& band_aper, int t0, std::vector<T>* out) override;
+  // The envelope (in radians) read at the source frequencies of the warped
+  // target harmonics.
+  bool SampleWithMorphing(const std::vector<T>& band_aper, int t0, std::vector<T>* out);
 
  private:
   std::vector<T> frequencies_;
@@ -142,10 +157,11 @@ class SampleBandDbAperiodicitiesAtHarmonicFrequencies
 // The envelope points of the band functor: (0, e(v_0)); for every band b
 // from 1 to K - 2, (start_b - kTransition/2, e(v_{b-1})) and (start_b +
 // kTransition/2, e(v_b)); (fs/2, e(v_{K-2})), with e(v) = clamp(1.55
-// 10^(v/20) - 0.014, 0, 1). False (logged) for no values, a rate without a
-// band layout or a value count other than its band count.
+// 10^(v/20) - 0.014, 0, 1); abscissae in Hz, or in radians per sample when
+// in_radians. False (logged) for no values, a rate without a band layout or
+// a value count other than its band count.
 template <typename T, typename MathFunctions, int kTransition>
-bool ConstructBandApEnvelope(const MathFunctions& math, T sample_rate, bool flag,
+bool ConstructBandApEnvelope(const MathFunctions& math, T sample_rate, bool in_radians,
                              const std::vector<T>& band_aper, std::vector<T>* frequencies,
                              std::vector<T>* aperiodicities);
 
@@ -173,6 +189,9 @@ class SpectralSamplerBase {
   // resets the settings (unvoiced scale 1, postfilter factor 0, dispersion
   // 0.25) and draws the random phase pulse.
   bool Initialize(const CorvanePrerequisiteData<T>* prerequisite_data, T sample_rate);
+  bool Initialize(const CorvanePrerequisiteData<T>& prerequisite_data, T sample_rate) {
+    return Initialize(&prerequisite_data, sample_rate);
+  }
 
   // Fills amplitudes, phases and aperiodicities of a frame initialised at
   // this sampler's rate, and converts its frequencies to table units per
@@ -186,6 +205,9 @@ class SpectralSamplerBase {
   void set_phase_model(CorvaneParams::DeterministicPhaseModelType model) { phase_model_ = model; }
   // Linear gain of unvoiced frames.
   void set_unvoiced_scale(T scale) { unvoiced_scale_ = scale; }
+  // The vocoder's morpher (borrowed), or none for no morphing.
+  void set_speech_morphing(SpeechMorpher* speech_morphing) { speech_morphing_ = speech_morphing; }
+  SpeechMorpher* speech_morphing() const { return speech_morphing_; }
 
   T sample_rate() const { return sample_rate_; }
   T postfilter_enhancement_factor() const { return postfilter_enhancement_factor_; }
@@ -218,6 +240,7 @@ class SpectralSamplerBase {
   T postfilter_enhancement_factor_ = 0;
   T phase_dispersion_ = kPhaseDispersion;
   const MelFrequencyWarper<T>* mel_warper_ = nullptr;
+  SpeechMorpher* speech_morphing_ = nullptr;
 };
 
 // Mel-cepstrum with postfilter, band aperiodicities in dB.

@@ -87,6 +87,17 @@ class MultiSpaceModel : public Hmm<MultiSpaceState> {
   bool set_total_dur(unsigned frames, unsigned duration_pdf, const TreeMap* features,
                      float* carry);
 
+  // Durations of the states from duration pdf `pdf` (0-based) of the
+  // pools, the copy-cat features (may be null) and the rounding remainder
+  // carried over the utterance; see model-inl.h.
+  template <typename Pools>
+  bool SetupDuration(const Pools& pools, uint32_t pdf, const TreeMap* copycat, float* remainder,
+                     bool first_or_last);
+  // The F0 pdf of `state` from F0 pdf `pdf` (0-based), converted by the
+  // voice converter when there is one; see model-inl.h.
+  template <typename Pools>
+  bool SetupF0(const Pools& pools, uint32_t pdf, uint32_t state, const std::string& model_name);
+
   // Copies the pdfs (not the durations) of every state of `other`; false
   // after an ERROR line when the state counts differ.
   bool CopyModelsFrom(const Hmm<MultiSpaceState>& other);

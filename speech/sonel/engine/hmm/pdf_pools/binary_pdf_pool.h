@@ -10,6 +10,7 @@
 #define SPEECH_SONEL_ENGINE_HMM_PDF_POOLS_BINARY_PDF_POOL_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "speech/sonel/engine/hmm/pdf_pools/packed_pool_data.h"
 #include "speech/sonel/engine/hmm/pdf_pools/pdf.h"
@@ -46,6 +47,12 @@ class LosslessPdfPool {
   const uint16_t* counts() const { return data_.counts(); }
   // The `dimension()` Gaussians of pdf `index` (0-based) of `state`.
   const OneDimPdf* pdf(uint32_t state, uint32_t index) const { return data_.items(state, index); }
+  // Copies the Gaussians of pdf `index` of `state` into `pdf`, resized to
+  // the pool's dimension.
+  void GetPdf(uint32_t state, uint32_t index, std::vector<OneDimPdf>* pdf) const {
+    const OneDimPdf* source = data_.items(state, index);
+    pdf->assign(source, source + dimension());
+  }
   PackedPoolData<OneDimPdf>* mutable_data() { return &data_; }
 
  private:

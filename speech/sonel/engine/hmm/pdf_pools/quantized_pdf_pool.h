@@ -88,6 +88,12 @@ class QuantizedPdfPool {
             variances_[d * kVarianceLevels + (code & ((1u << Traits::kVarianceBits) - 1))]};
   }
   const T* codes(uint32_t state, uint32_t index) const { return data_.items(state, index); }
+  // Decodes every dimension of pdf `index` of `state` into `pdf`, resized
+  // to the pool's dimension.
+  void GetPdf(uint32_t state, uint32_t index, std::vector<OneDimPdf>* pdf) const {
+    pdf->resize(dimension());
+    for (uint32_t d = 0; d < dimension(); ++d) (*pdf)[d] = Get(state, index, d);
+  }
 
  private:
   void ClearCodebooks();

@@ -59,6 +59,13 @@ class StandardPdfPool {
   }
   const States& states() const { return states_; }
   States* mutable_states() { return &states_; }
+  // Copies the Gaussians of pdf `index` (0-based) of `state` into `pdf`,
+  // resized to the pool's dimension.
+  void GetPdf(uint32_t state, uint32_t index, std::vector<OneDimPdf>* pdf) const {
+    const std::vector<OneDimPdf>& source = states_[state][index];
+    pdf->assign(source.begin(), source.end());
+    pdf->resize(dimension_);
+  }
 
  private:
   States states_;

@@ -6,14 +6,11 @@
 
 #include "speech/portable/compat/logging.h"
 #include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/engine/hmm/labels/hmm_label_generator.h"
 #include "speech/sonel/engine/text_normalizer/tarvel/convert_voicemod.h"
 
 namespace speech {
 namespace sonel {
-
-// The names the HMM label generator stores its labels under.
-const char kHmmLabelFeature[] = "hmm_label";
-const char kSupraSegmentalSyllableLabelFeature[] = "supra_segmental_syllable_label";
 
 namespace {
 
@@ -183,7 +180,7 @@ bool Convert(const UtteranceP& utterance, const tts::Phonology& phonology, bool 
           AppendChild(phoneme, spec);
           spec->set("phone_num", 0);
           spec->set("name", s2.name());
-          spec->set(kHmmLabelFeature, s2.model_name());
+          spec->set(HmmLabelGenerator::kHmmLabelName, s2.model_name());
           spec->set_val("mf", new Val(Val::FEATS, NewTriphoneMap(utterance, k)));
         }
       }
@@ -219,7 +216,7 @@ bool Convert(bool diphone, const UtteranceP& utterance, LinguisticUtterance* out
       const Syllable& syllable2 = utterance.syllables(s);
       LinguisticItem* syllable = out->syllables()->Append();
       if (syllable2.has_supra_segmental_model_name()) {
-        syllable->set(kSupraSegmentalSyllableLabelFeature, syllable2.supra_segmental_model_name());
+        syllable->set(HmmLabelGenerator::kSupraSegmentalSyllableHmmLabelName, syllable2.supra_segmental_model_name());
       }
       syllable->set("stress", silence ? std::string(kSilence)
                                       : std::to_string(StressMark(syllable2)));
@@ -264,11 +261,11 @@ bool Convert(bool diphone, const UtteranceP& utterance, LinguisticUtterance* out
     if (spec == nullptr) spec = out->specifications()->Append();
     spec->set("phone_num", 0);
     spec->set("name", s.name());
-    spec->set(kHmmLabelFeature, s.model_name());
-    spec->set(kSupraSegmentalSyllableLabelFeature, s.supra_segmental_model_name());
+    spec->set(HmmLabelGenerator::kHmmLabelName, s.model_name());
+    spec->set(HmmLabelGenerator::kSupraSegmentalSyllableHmmLabelName, s.supra_segmental_model_name());
     TreeMap* mf = NewTriphoneMap(utterance, k);
     // Readers of older utterances find the label's kind under its text.
-    if (!s.model_name().empty()) mf->set_val(s.model_name(), new Val(std::string(kHmmLabelFeature)));
+    if (!s.model_name().empty()) mf->set_val(s.model_name(), new Val(std::string(HmmLabelGenerator::kHmmLabelName)));
     spec->set_val("mf", new Val(Val::FEATS, mf));
     if (s.has_start()) spec->set("start", s.start());
     if (s.has_mid()) spec->set("mid", s.mid());

@@ -28,10 +28,6 @@
 namespace speech {
 namespace sonel {
 
-// The feature names of the HMM labels of a specification item.
-extern const char kHmmLabelFeature[];                  // "hmm_label"
-extern const char kSupraSegmentalSyllableLabelFeature[];  // "supra_segmental_syllable_label"
-
 bool Convert(const UtteranceP& utterance, const tts::Phonology& phonology, bool with_prons,
              bool with_lower_levels, LinguisticUtterance* out);
 

@@ -1,9 +1,11 @@
 #include "speech/tts/engine/pipeline/resources/hmm/hmm_voice_resource.h"
 
+#include "speech/mirel3/core/object_registry.h"
 #include "speech/mirel3/core/status_codes.h"
 #include "speech/sonel/engine/hmm/synthesizer_common/abstract_voice_factory.h"
 #include "speech/sonel/engine/synthesizer/voice_info.h"
 #include "speech/tts/engine/pipeline/resources/data_source.h"
+#include "speech/tts/engine/pipeline/resources/sonel/treemap_config_resource.h"
 
 namespace speech {
 namespace tts {
@@ -41,6 +43,18 @@ Res HmmVoiceResource::Load(const sonel::TreeMap& config, const std::string& sear
   *out = std::move(resource);
   return Res(0);
 }
+
+Res HmmVoiceResource::Init(const mirel::Params& /*params*/,
+                           const HmmVoiceResourceParams& hmm_params,
+                           const mirel::ResourceManager& manager, const std::string& search_path,
+                           std::unique_ptr<HmmVoiceResource>* out) const {
+  const TreeMapConfigResource* config = nullptr;
+  Res res = manager.Get<TreeMapConfigResource>(hmm_params.treemap_config_ref(), &config);
+  if (!res.ok()) return res;
+  return Load(config->tree_map(), search_path, hmm_params.data_source(), out);
+}
+
+REGISTER_COMPOUND_RESOURCE(HmmVoiceResource);
 
 }  // namespace tts
 }  // namespace speech

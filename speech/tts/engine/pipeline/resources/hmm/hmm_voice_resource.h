@@ -1,19 +1,19 @@
-// HmmVoiceResource: an HMM voice file opened and loaded for the pipeline.
-// The voice configuration's "synthesis_method" picks the full voice classes
-// or, when it is exactly "embedded_hmm", the embedded ones; the file's
-// compression section picks the storage kind.
+// HmmVoiceResource: an HMM voice file opened and loaded for the pipeline,
+// registered as "HmmVoiceResourceResourceBuilder". A definition's entry
 //
-//   std::unique_ptr<HmmVoiceResource> resource;
-//   Res res = HmmVoiceResource::Load(config, search_path, data_source, &resource);
-//   if (res.ok()) ... resource->voice() ...
+//   resource { name: 'voice' classname: 'HmmVoiceResource' params {
+//     [speech.tts.HmmVoiceResourceParams.id] {
+//       data_source { path: 'slt.voice' } treemap_config_ref: 'config' } } }
+//
+// fetches the TreeMapConfigResource named by `treemap_config_ref`, whose
+// "synthesis_method" picks the full voice classes or, when it is exactly
+// "embedded_hmm", the embedded ones; the file's compression section picks
+// the storage kind. Consumers fetch the stored HmmVoiceResource and use
+// voice().
 //
 // The file stays open for the voice's whole life (a mapped compressed voice
 // points into it); the voice is read-only once loaded and may be shared by
 // every pipeline.
-//
-// Registration as a compound resource (fetching the configuration from the
-// resource manager by treemap_config_ref) follows once the tree-map
-// configuration resource exists; Load is the part after that fetch.
 #ifndef SPEECH_TTS_ENGINE_PIPELINE_RESOURCES_HMM_HMM_VOICE_RESOURCE_H_
 #define SPEECH_TTS_ENGINE_PIPELINE_RESOURCES_HMM_HMM_VOICE_RESOURCE_H_
 
@@ -23,17 +23,28 @@
 #include "base/res.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/hmm/core/hmm_voice.h"
+#include "speech/mirel3/core/params.pb.h"
+#include "speech/mirel3/resource/resource_manager.h"
 #include "speech/tts/engine/pipeline/core/data_source_params.pb.h"
+#include "speech/tts/engine/pipeline/resources/compound_resource.h"
+#include "speech/tts/engine/pipeline/resources/hmm_voice_resource_params.pb.h"
 #include "speech/tts/engine/pipeline/resources/file_resource.h"
 
 namespace speech {
 namespace tts {
 
-class HmmVoiceResource {
+class HmmVoiceResource
+    : public CompoundResource<HmmVoiceResource, HmmVoiceResourceParams, HmmVoiceResource> {
  public:
   HmmVoiceResource() = default;
   HmmVoiceResource(const HmmVoiceResource&) = delete;
   HmmVoiceResource& operator=(const HmmVoiceResource&) = delete;
+
+  // Fetches the configuration named by `treemap_config_ref` (the manager's
+  // error unchanged when it is missing or of another type), then Load.
+  Res Init(const mirel::Params& params, const HmmVoiceResourceParams& hmm_params,
+           const mirel::ResourceManager& manager, const std::string& search_path,
+           std::unique_ptr<HmmVoiceResource>* out) const override;
 
   // Opens the voice file of `data_source` (under `search_path`), checks its
   // voice header line, makes the voice class for the configuration and the

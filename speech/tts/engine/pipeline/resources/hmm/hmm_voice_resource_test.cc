@@ -1,5 +1,7 @@
 #include "speech/tts/engine/pipeline/resources/hmm/hmm_voice_resource.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -12,6 +14,8 @@
 #include "speech/sonel/engine/hmm/embedded_synthesizer/specialized_hmm_voice.h"
 #include "speech/sonel/engine/hmm/synthesizer/specialized_hmm_voice.h"
 #include "speech/sonel/engine/hmm/synthesizer/voice_test_util.h"
+#include "speech/sonel/engine/ling_arch/voice_config_test_util.h"
+#include "speech/tts/engine/pipeline/resources/builder_test_util.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 
 namespace speech {
@@ -167,6 +171,66 @@ TEST(HmmVoiceResourceTest, LoadsTheConvertedEnglishVoice) {
     EXPECT_EQ(resource->voice()->sample_rate(), 32000u);
     EXPECT_EQ(dynamic_cast<const StandardHmmVoice*>(resource->voice()) != nullptr,
               std::string(name) == "slt.config");
+  }
+}
+
+// The resource entries a pipeline definition gives: the voice's
+// configuration, then the voice naming it.
+TEST(HmmVoiceResourceTest, BuildsFromDefinitionEntries) {
+  const char* binary_dir = getenv("ENGINE_BINARY_DIR");
+  ASSERT_NE(binary_dir, nullptr) << "run through ctest";
+  const std::string data = std::string(binary_dir) + "/data/en-US/hmm";
+  if (!file::Exists(data + "/slt.voice")) GTEST_SKIP() << "the HMM voices are not built";
+  // Data paths are joined to the one search path: the scratch directory
+  // holds the phones and links to the built voice and its configuration.
+  file::ScratchDir dir;
+  dir.Write("phones.params", sonel::testing_util::VoicePhones());
+  for (const char* name : {"slt.voice", "slt_embedded.config"}) {
+    ASSERT_EQ(symlink((data + "/" + name).c_str(), (dir.path() + "/" + name).c_str()), 0);
+  }
+  const std::string config_entry =
+      "name: 'config' classname: 'TreeMapConfigResource' params { "
+      "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'phones.params' } "
+      "data_sources { path: 'slt_embedded.config' } } }";
+  auto voice_entry = [](const std::string& name, const std::string& params) {
+    return "name: '" + name + "' classname: 'HmmVoiceResource' params { " + params + " }";
+  };
+  const std::string voice_params =
+      "[speech.tts.HmmVoiceResourceParams.id] { data_source { path: 'slt.voice' } "
+      "treemap_config_ref: 'config' }";
+
+  mirel::ResourceManager manager;
+  Res res = testing_util::BuildEntry(config_entry, {dir.path()}, &manager);
+  ASSERT_TRUE(res.ok()) << res.message();
+  res = testing_util::BuildEntry(voice_entry("voice", voice_params), {dir.path()}, &manager);
+  ASSERT_TRUE(res.ok()) << res.message();
+  const HmmVoiceResource* voice = nullptr;
+  ASSERT_TRUE(manager.Get<HmmVoiceResource>("voice", &voice).ok());
+  EXPECT_EQ(voice->voice()->sample_rate(), 32000u);
+  EXPECT_EQ(dynamic_cast<const StandardHmmVoice*>(voice->voice()), nullptr)
+      << "the embedded configuration makes the embedded class";
+
+  struct Case {
+    const char* what;
+    std::string params;
+    int code;
+  };
+  const Case kCases[] = {
+      {"no parameters", "", TTS_INITIALIZATION_ERROR},
+      {"undefined configuration",
+       "[speech.tts.HmmVoiceResourceParams.id] { data_source { path: 'slt.voice' } "
+       "treemap_config_ref: 'nothing' }",
+       mirel::RESOURCE_NOT_DEFINED},
+      {"missing voice file",
+       "[speech.tts.HmmVoiceResourceParams.id] { data_source { path: 'none.voice' } "
+       "treemap_config_ref: 'config' }",
+       TTS_INITIALIZATION_ERROR},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(testing_util::BuildEntry(voice_entry(c.what, c.params), {dir.path()}, &manager).code(),
+              c.code);
+    EXPECT_FALSE(manager.Get<HmmVoiceResource>(c.what, &voice).ok());
   }
 }
 

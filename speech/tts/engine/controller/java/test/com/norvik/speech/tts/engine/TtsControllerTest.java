@@ -328,6 +328,62 @@ public final class TtsControllerTest {
     }
   }
 
+  // "input" -> OnlyMlfInputStream -> Sonel2UtteranceToEventStream ->
+  // Sonel1HybridSynthesizerStream over the fake engine-core synthesizer of
+  // the test build, which speaks fake_samples samples of its ramp.
+  private static final String ENGINE_CORE_PIPELINE =
+      "stream { name: 'input' classname: 'CopyStream' }\n"
+      + "stream { name: 'mlf' classname: 'OnlyMlfInputStream' }\n"
+      + "stream { name: 'events' classname: 'Sonel2UtteranceToEventStream' params {"
+      + " [speech.tts.UtteranceToEventParams.id] { event_type: TTS_EVENT_PRONUNCIATIONS_READY } } }\n"
+      + "stream { name: 'controller_events' classname: 'Sonel1HybridSynthesizerStream' params {"
+      + " [speech.tts.ResourceReferenceParams.id] { treemap_config_ref: 'config'"
+      + " sonel1_hybrid_synth_ref: 'synth' phonology_ref: 'phonology' } } }\n"
+      + "connect { from: 'input' to: 'mlf' }\n"
+      + "connect { from: 'mlf' to: 'events' }\n"
+      + "connect { from: 'events' to: 'controller_events' }\n"
+      + "resource { name: 'config' classname: 'TreeMapConfigResource' params {"
+      + " [speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'voice.params' } } } }\n"
+      + "resource { name: 'phonology' classname: 'Phonology' params {"
+      + " [speech.tts.DataSourceParams.id] { path: 'phonology.textproto' } } }\n"
+      + "resource { name: 'synth' classname: 'TestSonel1HybridSynthesizer' params {"
+      + " [speech.tts.Sonel1HybridSynthesizerResourceParams.id] { treemap_config_ref: 'config' } } }\n";
+
+  // The fake engine-core synthesizer's sample i, as AudioBuffer bytes.
+  private static byte[] rampBytes(int from, int count) {
+    ByteArrayOutputStream out = new ByteArrayOutputStream();
+    for (int i = from; i < from + count; ++i) {
+      int sample = i % 1000 - 500;
+      out.write(sample & 0xff);
+      out.write((sample >> 8) & 0xff);
+    }
+    return out.toByteArray();
+  }
+
+  private static void engineCoreBufferedSynthesis() throws Exception {
+    Controller controller = initialized(ENGINE_CORE_PIPELINE);
+    SessionParams session = SessionParams.newBuilder().setBufferedMode(true)
+        .setAudioBufferSize(1024).setTimePointing(true).build();
+    List<TtsControllerEvent> events = request(controller, sentence("m1", "m2"), session.toByteArray());
+    checkTypes(events, TtsControllerEventType.TTS_EVENT_PRONUNCIATIONS_READY,
+        TtsControllerEventType.TTS_EVENT_AUDIO_BUFFER_READY,
+        TtsControllerEventType.TTS_EVENT_AUDIO_BUFFER_READY,
+        TtsControllerEventType.TTS_EVENT_AUDIO_FINISHED, TtsControllerEventType.TTS_EVENT_SIGNAL);
+    int[] sizes = {1024, 1024, 452};
+    int position = 0;
+    for (int i = 0; i < sizes.length; ++i) {
+      TtsControllerEvent chunk = events.get(i + 1);
+      checkEqual(com.google.protobuf.ByteString.copyFrom(rampBytes(position, sizes[i])),
+          chunk.getAudio().getSamples(), "chunk " + i);
+      checkEqual(16000, chunk.getAudio().getSampleRate(), "sample rate");
+      // With time_pointing every chunk carries the specification times.
+      checkEqual(2, chunk.getUtterance().getSpecificationsCount(), "specifications");
+      checkEqual(0.02f, chunk.getUtterance().getSpecifications(1).getEnd(), "end time");
+      position += sizes[i];
+    }
+    controller.jniDelete(controller.handle);
+  }
+
   // "hello world" through the English front end: phrase tokens around the
   // two words, silences around their words, and syllables and phonemes
   // linked to every word.
@@ -384,6 +440,15 @@ public final class TtsControllerTest {
     Files.createDirectories(root.resolve("assets/voice"));
     Files.writeString(root.resolve("fs/greeting.txt"), "fs:");
     Files.writeString(root.resolve("assets/voice/greeting.txt"), "asset:");
+    Files.writeString(root.resolve("fs/voice.params"), String.join("\n",
+        "phone_defs.all { \"sil\" \"a\" } ;", "phone_defs.vowel { \"a\" } ;",
+        "word_type.function { \"the\" } ;", "features.stress { \"0\" \"1\" } ;",
+        "features.word_type { \"the\" } ;", "unit_type \"phone\" ;",
+        "synthesis_method \"unit_selection\" ;", "fake_samples 2500 ;", ""));
+    Files.writeString(root.resolve("fs/phonology.textproto"),
+        "language: \"xx\" region: \"YY\" wordid_definition: \".+\" spelling_definition: \".+\""
+        + " legalizing_vowel: \"a\" phoneme_def { name: \"a\" vowel: true }"
+        + " stress_def { stress: 0 vowels: \"a\" }\n");
 
     run("unbuffered request", TtsControllerTest::unbufferedRequest);
     run("buffered request", TtsControllerTest::bufferedRequest);
@@ -394,6 +459,7 @@ public final class TtsControllerTest {
     run("bad handles and arguments", TtsControllerTest::badHandlesAndArguments);
     run("asset and file-system modes", TtsControllerTest::assetAndFileSystemModes);
     run("Java normalisation", TtsControllerTest::javaNormalisation);
+    run("engine-core buffered synthesis", TtsControllerTest::engineCoreBufferedSynthesis);
     if (args.length == 3) {
       englishDefinition = Path.of(args[1]);
       englishData = Path.of(args[2]);

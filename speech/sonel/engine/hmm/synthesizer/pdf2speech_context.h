@@ -1,0 +1,69 @@
+// speech::sonel::hmm::Pdf2SpeechContext: the per-utterance store of the
+// parameter-to-speech conversion: the generated parameter streams, the
+// voicing, the F0 track and the buffers the excitation and the vocoder
+// read frame by frame.
+//
+// The streams' data and the excitation buffer lie in one shared, zeroed
+// float buffer, in this order: spectral stream, log-F0 stream, then, with
+// mixed excitation and an excitation type other than pulse, the
+// mixed-excitation stream and the optional fourth stream, then the
+// excitation buffer (only with mixed excitation).
+#ifndef SPEECH_SONEL_ENGINE_HMM_SYNTHESIZER_PDF2SPEECH_CONTEXT_H_
+#define SPEECH_SONEL_ENGINE_HMM_SYNTHESIZER_PDF2SPEECH_CONTEXT_H_
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "speech/sonel/engine/common/core/bit_vector.h"
+#include "speech/sonel/engine/hmm/core/gv_model.h"
+#include "speech/sonel/engine/hmm/core/synthesis_control_params.h"
+#include "speech/sonel/engine/hmm/parameter_generator/ml_parameter_generator.h"
+
+namespace speech {
+namespace sonel {
+namespace hmm {
+
+struct Pdf2SpeechContext {
+  Pdf2SpeechContext() = default;
+  Pdf2SpeechContext(const Pdf2SpeechContext&) = delete;
+  Pdf2SpeechContext& operator=(const Pdf2SpeechContext&) = delete;
+
+  // Sizes the streams (each stream's num_frames, vector_size, static_size
+  // and, with dynamic features, windows set beforehand) with their GV
+  // models (each may be null; the fourth stream has none), allocates the
+  // shared buffer and places the streams and the excitation buffer of
+  // `excitation_length` floats in it; zeroes the counters and allocates the
+  // 16-bit buffer of `excitation_length` samples. False after an ERROR
+  // line when the shared buffer would exceed a 32-bit byte count.
+  bool init(int excitation_length, bool has_mixed_excitation, ExcitationType excitation_type,
+            const gv::Model* mcep_gv, const gv::Model* lf0_gv, const gv::Model* me_gv,
+            bool has_fourth_stream);
+
+  // The floats of the shared buffer.
+  uint64_t shared_buffer_size() const { return shared_buffer_size_; }
+  const float* shared_buffer() const { return shared_buffer_.get(); }
+
+  MlParameterStream mcep;  // one row per frame; static size - 1 is the vocoder's order
+  MlParameterStream lf0;   // one row per frame, or per voiced frame
+  MlParameterStream me;    // band aperiodicities per frame
+  MlParameterStream fourth;
+  BitVector voiced;  // bit i set when frame i is voiced
+  std::vector<float> f0;  // Hz per frame, 0 when unvoiced
+  BitVector second_voicing;
+  float* excitation = nullptr;  // view into the shared buffer; null without mixed excitation
+  int excitation_length = 0;
+  int frame_counter = 0;
+  int sample_counter = 0;
+  std::unique_ptr<int16_t[]> samples;  // excitation_length samples
+
+ private:
+  std::unique_ptr<float[]> shared_buffer_;
+  uint64_t shared_buffer_size_ = 0;
+};
+
+}  // namespace hmm
+}  // namespace sonel
+}  // namespace speech
+
+#endif  // SPEECH_SONEL_ENGINE_HMM_SYNTHESIZER_PDF2SPEECH_CONTEXT_H_

@@ -1,0 +1,186 @@
+// Tests of the voice modification of HMM models: pauses, duration and F0
+// factors, limits and the consistency checks.
+#include "speech/sonel/engine/hmm/voice_modification/hmm_voice_modification.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
+#include "speech/sonel/engine/common/core/tree_map.h"
+#include "speech/sonel/engine/common/core/val.h"
+#include "speech/sonel/engine/ling_arch/linguistic_test_util.h"
+
+namespace speech {
+namespace sonel {
+namespace hmm {
+namespace {
+
+using ::speech::sonel::testing_util::ScopedSonelLog;
+using ::speech::sonel::testing_util::UtteranceBuilder;
+
+// Two tokens "ab" and "cd" of one word each, one specification per
+// phoneme, and one 3-state model of 2 + 3 + 5 frames per specification
+// (16000 Hz, 80-sample frames).
+struct Markup {
+  Markup() {
+    UtteranceBuilder(&utterance_).Simple("p", {"ab", "cd"}, true);
+    for (int i = 0; i < 4; ++i) {
+      auto* model = new MultiSpaceModel(3, &params_, nullptr);
+      const uint32_t durations[] = {2, 3, 5};
+      for (uint32_t s = 0; s < 3; ++s) {
+        model->mutable_state(s)->duration = durations[s];
+        model->mutable_state(s)->duration_pdf = 7;
+      }
+      float carry = 0;
+      model->set_total_dur(10.0f, 7, nullptr, &carry);
+      models_.models.push_back(model);
+      models_.total_states += 3;
+      models_.total_frames += 10;
+    }
+  }
+
+  LinguisticItem* token(int i) { return utterance_.tokens()->GetNth(i); }
+  LinguisticItem* word(int i) { return utterance_.words()->GetNth(i); }
+  void SetFactor(int token_index, const std::string& key, float value) {
+    TreeMap* word_map = token(token_index)->features().add("voicemod")->add("word");
+    word_map->set_val(key, new Val(Val::FLOAT_LIST, new std::vector<float>{value}));
+  }
+  std::vector<uint32_t> Totals() const {
+    std::vector<uint32_t> out;
+    for (const MultiSpaceModel* model : models_.models) out.push_back(model->total_dur());
+    return out;
+  }
+
+  SynthParams params_;
+  LinguisticUtterance utterance_;
+  UtteranceHmm models_;
+};
+
+class VoiceModificationTest : public ::testing::Test, public Markup {};
+
+TEST_F(VoiceModificationTest, NoMarkupChangesNothing) {
+  HmmVoiceModification modification(utterance_, params_, &models_);
+  ASSERT_TRUE(modification.Init());
+  EXPECT_FALSE(modification.active());
+  ASSERT_TRUE(modification.ModifyDurations());
+  EXPECT_EQ(Totals(), (std::vector<uint32_t>{10, 10, 10, 10}));
+  EXPECT_EQ(models_.total_frames, 40u);
+  BitVector voiced(40, true);
+  std::vector<std::vector<OneDimPdf>> pdfs(40, {{5.0f, 1.0f}});
+  ASSERT_TRUE(modification.ModifyF0(voiced, &pdfs));
+  for (const auto& pdf : pdfs) EXPECT_FLOAT_EQ(pdf[0].mean, 5.0f);
+}
+
+TEST_F(VoiceModificationTest, PausesSetTheWordsModels) {
+  struct Case {
+    Val::Type type;
+    float seconds;
+    uint32_t frames;  // per model of the first word
+  };
+  const Case cases[] = {
+      {Val::FLOAT, 0.5f, 100}, {Val::INT, 30, 4000}, {Val::FLOAT, 0, 10}, {Val::FLOAT, -1, 10}};
+  for (const Case& c : cases) {
+    Markup fixture;
+    Val* pause = new Val();
+    if (c.type == Val::INT) {
+      pause->SetInt(static_cast<int64_t>(c.seconds));
+    } else {
+      pause->SetFloat(c.seconds);
+    }
+    fixture.word(0)->set_val("pause", pause);
+    HmmVoiceModification modification(fixture.utterance_, fixture.params_, &fixture.models_);
+    ASSERT_TRUE(modification.Init());
+    EXPECT_TRUE(modification.active());
+    ASSERT_TRUE(modification.ModifyDurations());
+    EXPECT_EQ(fixture.Totals(), (std::vector<uint32_t>{c.frames, c.frames, 10, 10})) << c.seconds;
+    EXPECT_EQ(fixture.models_.total_frames, 2 * c.frames + 20);
+    // Each state keeps its share.
+    if (c.frames == 100) {
+      EXPECT_EQ(fixture.models_.models[0]->state(2).duration, 50u);
+      EXPECT_EQ(fixture.models_.models[0]->state(0).duration_pdf, 7u);
+    }
+  }
+}
+
+TEST_F(VoiceModificationTest, DurationFactorsAfterPausesAndClamped) {
+  SetFactor(1, "dur", 2);
+  Val* pause = new Val();
+  pause->SetFloat(0.5f);
+  word(1)->set_val("pause", pause);
+  HmmVoiceModification modification(utterance_, params_, &models_);
+  ASSERT_TRUE(modification.Init());
+  ASSERT_TRUE(modification.ModifyDurations());
+  EXPECT_EQ(Totals(), (std::vector<uint32_t>{10, 10, 200, 200}));
+
+  Markup small;
+  small.SetFactor(0, "dur", 0.05f);
+  HmmVoiceModification shortened(small.utterance_, small.params_, &small.models_);
+  ASSERT_TRUE(shortened.Init());
+  ScopedSonelLog log;
+  ASSERT_TRUE(shortened.ModifyDurations());
+  EXPECT_TRUE(log.Has("Specified dur scaling factor (0.050000) is smaller than its min value "
+                      "(0.100000), reset to 0.100000."))
+      << log.Text();
+  EXPECT_EQ(small.Totals(), (std::vector<uint32_t>{3, 3, 10, 10}));  // one frame per state
+}
+
+TEST_F(VoiceModificationTest, F0FactorShiftsVoicedFramesOfItsToken) {
+  SetFactor(0, "f0", 2);
+  // Every other frame voiced: 20 voiced frames, 10 in each token.
+  BitVector voiced(40, false);
+  for (uint32_t t = 0; t < 40; t += 2) voiced.set(t);
+  std::vector<float> means(20, 5.0f);
+  means[3] = 5.5f;  // shifted beyond the upper limit
+  MlParameterStream stream;
+  stream.num_frames = 20;
+  stream.matrices.means = means.data();
+  stream.matrices.mean_stride = 1;
+  HmmVoiceModification modification(utterance_, params_, &models_);
+  ASSERT_TRUE(modification.Init());
+  ASSERT_TRUE(modification.ModifyF0(voiced, &stream));
+  for (int v = 0; v < 20; ++v) {
+    const float expected = v == 3 ? 5.99146f : v < 10 ? 5.0f + std::log(2.0f) : 5.0f;
+    EXPECT_NEAR(means[v], expected, 1e-5) << v;
+  }
+
+  std::vector<std::vector<OneDimPdf>> pdfs(20, {{4.0f, 1.0f}});
+  ASSERT_TRUE(modification.ModifyF0(voiced, &pdfs));
+  EXPECT_NEAR(pdfs[9][0].mean, 4.0f + std::log(2.0f), 1e-5);
+  EXPECT_FLOAT_EQ(pdfs[10][0].mean, 4.0f);
+}
+
+TEST_F(VoiceModificationTest, RefusesMissingOrMismatchingModels) {
+  ScopedSonelLog log;
+  HmmVoiceModification no_models(utterance_, params_, nullptr);
+  EXPECT_FALSE(no_models.Init());
+  EXPECT_TRUE(log.Has("Utterance HMM should be initialized before running VoiceModification."));
+
+  UtteranceHmm empty;
+  HmmVoiceModification empty_models(utterance_, params_, &empty);
+  EXPECT_FALSE(empty_models.Init());
+  EXPECT_TRUE(log.Has("Emtpy HMM utterance."));
+
+  delete models_.models.back();
+  models_.models.pop_back();
+  HmmVoiceModification mismatch(utterance_, params_, &models_);
+  EXPECT_FALSE(mismatch.Init());
+  EXPECT_TRUE(log.Has("Numbers of specifications in linguistic utterance (4) and models in "
+                      "utterance HMM (3) are inconsistent."));
+
+  HmmVoiceModification f0_only(utterance_, params_, &models_);
+  BitVector voiced(30, true);
+  EXPECT_FALSE(f0_only.ModifyF0(voiced, static_cast<MlParameterStream*>(nullptr)));
+  EXPECT_TRUE(log.Has("LogF0 parameter stream should be initialized before running F0 "
+                      "Modification."));
+  std::vector<std::vector<OneDimPdf>> none;
+  EXPECT_FALSE(f0_only.ModifyF0(voiced, &none));
+  EXPECT_TRUE(log.Has("LogF0 pdf vector should be initialized before running F0 Modification."));
+}
+
+}  // namespace
+}  // namespace hmm
+}  // namespace sonel
+}  // namespace speech

@@ -1,0 +1,72 @@
+// speech::sonel::SynthesisOutput: everything one utterance carries through
+// an engine-core synthesizer (its linguistic utterance, the generated wave,
+// the parameter tracks, the request's user lexicon and voice transform);
+// speech::sonel::SynthesisState: the state of one buffered generation,
+// which each synthesizer extends with its own data.
+//
+// A SynthesisOutput owns everything it points to. Code that lends it an
+// utterance must set `utterance` back to null before the output dies.
+#ifndef SPEECH_SONEL_ENGINE_SYNTHESIZER_SYNTHESIS_OUTPUT_H_
+#define SPEECH_SONEL_ENGINE_SYNTHESIZER_SYNTHESIS_OUTPUT_H_
+
+#include "speech/sonel/engine/phonology/lexicon/combined_lexicon.h"
+
+namespace speech {
+namespace sonel {
+
+class LinguisticUtterance;
+class SpeechMorphingTransform;
+class Track;
+class Wave;
+
+struct SynthesisOutput {
+  SynthesisOutput() = default;
+  // Deletes the wave, both tracks, the utterance and the transform, in
+  // that order.
+  ~SynthesisOutput();
+  SynthesisOutput(const SynthesisOutput&) = delete;
+  SynthesisOutput& operator=(const SynthesisOutput&) = delete;
+
+  LinguisticUtterance* utterance = nullptr;
+  Wave* wave = nullptr;
+  // Parameter trajectories the synthesizer fills.
+  Track* track = nullptr;
+  Track* second_track = nullptr;
+  // Set by the synthesizer: a parametric pass was made.
+  bool parametric = false;
+  // Set by the synthesizer: the unit-selection path used.
+  int path_index = 0;
+  // The request's own words, consulted before the voice's lexicon.
+  CombinedLexicon user_lexicon;
+  SpeechMorphingTransform* transform = nullptr;
+};
+
+// The progress of a buffered generation. Callers test only FAILED and
+// FINISHED; any other value means more samples follow.
+enum SynthesisStatus : int {
+  SYNTHESIS_NOT_STARTED = 0,
+  SYNTHESIS_RUNNING = 1,
+  SYNTHESIS_FAILED = 2,
+  SYNTHESIS_FINISHED = 3,
+};
+
+class SynthesisState {
+ public:
+  SynthesisState() = default;
+  virtual ~SynthesisState() = default;
+  SynthesisState(const SynthesisState&) = delete;
+  SynthesisState& operator=(const SynthesisState&) = delete;
+
+  SynthesisStatus status() const { return status_; }
+  void set_status(SynthesisStatus status) { status_ = status; }
+  bool failed() const { return status_ == SYNTHESIS_FAILED; }
+  bool finished() const { return status_ == SYNTHESIS_FINISHED; }
+
+ private:
+  SynthesisStatus status_ = SYNTHESIS_NOT_STARTED;
+};
+
+}  // namespace sonel
+}  // namespace speech
+
+#endif  // SPEECH_SONEL_ENGINE_SYNTHESIZER_SYNTHESIS_OUTPUT_H_

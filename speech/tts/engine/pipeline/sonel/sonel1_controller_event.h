@@ -1,0 +1,46 @@
+// speech::tts::Sonel1ControllerEvent: what the engine-core unit-selection
+// stages pass each other, a linguistic utterance paired with the
+// controller event it came from. Both halves are shared, so a stage may
+// keep either alive beyond the event (a buffered generation keeps the
+// utterance between reads). It travels as a
+// mirel::MessageObject<Sonel1ControllerEvent>; read errors name it
+// "Sonel1ControllerEvent".
+#ifndef SPEECH_TTS_ENGINE_PIPELINE_SONEL_SONEL1_CONTROLLER_EVENT_H_
+#define SPEECH_TTS_ENGINE_PIPELINE_SONEL_SONEL1_CONTROLLER_EVENT_H_
+
+#include <memory>
+#include <string>
+
+#include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
+#include "speech/tts/engine/controller/api/tts_controller_event.pb.h"
+#include "speech/tts/engine/pipeline/core/proto_input_stream.h"
+
+namespace speech {
+namespace tts {
+
+class Sonel1ControllerEvent {
+ public:
+  // Takes ownership of both (neither may be null).
+  Sonel1ControllerEvent(TtsControllerEvent* event, sonel::LinguisticUtterance* utterance);
+
+  const std::shared_ptr<sonel::LinguisticUtterance>& utterance() const { return utterance_; }
+  const std::shared_ptr<TtsControllerEvent>& event() const { return event_; }
+
+  // The event's debug text and the utterance's runtime id and size.
+  std::string DebugString() const;
+
+ private:
+  // The utterance first, the event second.
+  std::shared_ptr<sonel::LinguisticUtterance> utterance_;
+  std::shared_ptr<TtsControllerEvent> event_;
+};
+
+template <>
+struct StageTypeName<Sonel1ControllerEvent> {
+  static std::string Get() { return "Sonel1ControllerEvent"; }
+};
+
+}  // namespace tts
+}  // namespace speech
+
+#endif  // SPEECH_TTS_ENGINE_PIPELINE_SONEL_SONEL1_CONTROLLER_EVENT_H_
