@@ -228,7 +228,8 @@ TEST(G2pFstDecoderTest, KoreanSpellingsAreDecomposedIntoJamo) {
     ASSERT_TRUE(decoder.Load(file.get()));
     nlp_fst::VectorFst<StdArc> input;
     ASSERT_TRUE(decoder.MakeInputFsa("\uac00", false, &input)) << c.first;
-    EXPECT_EQ(input.NumStates(), c.second) << c.first;  // 가: two jamo, or one grapheme, plus the start
+    // One state more than graphemes: two jamo for ko-KR, else the syllable.
+    EXPECT_EQ(input.NumStates(), c.second) << c.first;
   }
 }
 

@@ -265,7 +265,9 @@ LexiconChecker::Reports LexiconChecker::CheckFunctionWord(const LexicalWord& wor
     reduced_form |= all_unstressed;
   }
   Reports reports;
-  if (!full_form) reports.push_back(AddReport("Function word missing full form", "", word.ToString()));
+  if (!full_form) {
+    reports.push_back(AddReport("Function word missing full form", "", word.ToString()));
+  }
   if (!reduced_form) {
     reports.push_back(AddReport("Function word missing reduced form", "", word.ToString()));
   }
