@@ -109,7 +109,7 @@ TEST_F(G2pFstTest, CreatesSyllabifiedStressedWords) {
       {"pa.", "pa.=p a1"},
   };
   for (const auto& c : cases) EXPECT_EQ(Word(c.first), c.second) << c.first;
-  // No path: the acceptor admits no "s k" coda or onset, nor legalization.
+  // z has a symbol but no arc: no path, so no phonemes.
   android_host::ScopedLogCapture capture;
   EXPECT_EQ(Word("zz"), "<failed>");
   EXPECT_NE(capture.Text().find("G2P failed to generate any phonemes for spelling: zz"),
