@@ -1,0 +1,139 @@
+// The homograph and chunk-classification stages in their pipeline, over the
+// small front end of textnorm/testing: HOMOGRAPH words get their readings
+// between verbalization and pronunciation, and the stages' set-up failures.
+#include <android/host_log_sink.h>
+
+#include <string>
+
+#include "gtest/gtest.h"
+#include "speech/mirel3/core/status_codes.h"
+#include "speech/tts/engine/pipeline/resources/builder_test_util.h"
+#include "speech/tts/engine/pipeline/textnorm/testing/front_end_fixture.h"
+
+namespace speech {
+namespace tts {
+namespace {
+
+using testing_util::BuildEntry;
+using textnorm_testing::FrontEnd;
+using textnorm_testing::WordIds;
+
+const char kHomographs[] = R"(
+  definition { spelling: "read" wordid: "read_past" follow_word: "hello" }
+  definition { spelling: "read" wordid: "read_present" is_default: true }
+  definition { spelling: "live" wordid: "live_verb" before_word: "world" }
+  definition { spelling: "live" wordid: "live_adj" is_default: true }
+  definition { spelling: "record" wordid: "record_n" follow_semclass: "cardinal" }
+  definition { spelling: "record" wordid: "record_v" }
+)";
+
+const char kResolverEntries[] = R"(
+name: 'homographs' classname: 'HomographDefinitionsResource' params {
+  [speech.tts.DataSourceParams.id] { path: 'homographs.textproto' } }
+---
+name: 'resolver' classname: 'ResolveHomographsSimple' params {
+  [speech.tts.ResourceReferenceParams.id] { basic_homographs_ref: 'homographs'
+                                            utf8_utils_ref: 'utf8' } }
+)";
+
+const char kStages[] = R"(
+stream { name: 'tokenize' classname: 'TokenizeAndClassifyGrmStream' params {
+  [speech.tts.ResourceReferenceParams.id] { phonology_ref: 'phonology'
+    tokenize_and_classify_grm_algo_ref: 'tokenizer' } } }
+stream { name: 'verbalize' classname: 'VerbalizeGrmStream' params {
+  [speech.tts.ResourceReferenceParams.id] { verbalize_grm_algo_ref: 'verbalizer' } } }
+stream { name: 'homographs' classname: 'ResolveHomographsSimpleStream' params {
+  [speech.tts.ResourceReferenceParams.id] { resolve_homographs_simple_algo_ref: 'resolver' } } }
+stream { name: 'pronounce' classname: 'PronounceStream' params {
+  [speech.tts.ResourceReferenceParams.id] { phonology_ref: 'phonology' lexicon_ref: 'lexicon' } } }
+connect { from: 'tokenize' to: 'verbalize' }
+connect { from: 'verbalize' to: 'homographs' }
+connect { from: 'homographs' to: 'pronounce' }
+)";
+
+class HomographStagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(front_end_.status().ok()) << front_end_.status().message();
+    front_end_.dir().Write("homographs.textproto", kHomographs);
+    std::string entries = kResolverEntries;
+    const size_t separator = entries.find("---");
+    for (const std::string& entry : {entries.substr(0, separator),
+                                     entries.substr(separator + 3)}) {
+      const Res res = BuildEntry(entry, {front_end_.dir().path()}, front_end_.global());
+      ASSERT_TRUE(res.ok()) << res.message();
+    }
+  }
+
+  FrontEnd front_end_;
+};
+
+TEST_F(HomographStagesTest, ResolvesBeforePronunciation) {
+  const struct {
+    const char* text;
+    const char* words;
+  } cases[] = {
+      {"hello read", "sil hello read_past[read] sil"},
+      {"read", "sil read_present[read] sil"},
+      {"live world", "sil live_verb[live] world sil"},
+      {"live", "sil live_adj[live] sil"},
+      {"3 record", "sil three record_n[record] sil"},
+      // No condition holds and no default is set: the first definition.
+      {"record", "sil record_n[record] sil"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Utterance utterance;
+    android_host::ScopedLogCapture capture;
+    const Res res =
+        front_end_.Run("say { text: '" + std::string(c.text) + "' }", "pronounce", &utterance,
+                       kStages);
+    ASSERT_TRUE(res.ok()) << res.message() << capture.Text();
+    EXPECT_EQ(WordIds(utterance), c.words) << capture.Text();
+    // Every word was pronounced from the lexicon word chosen.
+    for (const Word& word : utterance.linguistic().words()) {
+      EXPECT_TRUE(word.links().has_first_child()) << word.id();
+    }
+  }
+}
+
+TEST_F(HomographStagesTest, SetUpFailures) {
+  const struct {
+    const char* what;
+    std::string stages;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"resolver of another type",
+       "stream { name: 's' classname: 'ResolveHomographsSimpleStream' params { "
+       "[speech.tts.ResourceReferenceParams.id] { resolve_homographs_simple_algo_ref: "
+       "'homographs' } } }",
+       mirel::RESOURCE_TYPE_MISMATCH, ""},
+      {"the grammar has no CLASSIFY rule",
+       "stream { name: 's' classname: 'ClassifyGrmStream' params { "
+       "[speech.tts.ResourceReferenceParams.id] { grm_far_ref: 'grammar' "
+       "phonology_ref: 'phonology' lexicon_ref: 'lexicon' } } }",
+       TTS_RUNTIME_ERROR, "Failed to initialize algorithm!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Utterance utterance;
+    android_host::ScopedLogCapture capture;
+    const Res res = front_end_.Run("say { text: 'hello' }", "s", &utterance, c.stages);
+    EXPECT_EQ(res.code(), c.code) << res.message();
+    EXPECT_NE(std::string(res.message()).find(c.message), std::string::npos) << res.message();
+  }
+
+  // The resolver's builder needs both references.
+  android_host::ScopedLogCapture capture;
+  EXPECT_EQ(BuildEntry("name: 'r2' classname: 'ResolveHomographsSimple' params { "
+                       "[speech.tts.ResourceReferenceParams.id] { basic_homographs_ref: "
+                       "'homographs' } }",
+                       {front_end_.dir().path()}, front_end_.global())
+                .code(),
+            mirel::RESOURCE_NOT_DEFINED);
+}
+
+}  // namespace
+}  // namespace tts
+}  // namespace speech
