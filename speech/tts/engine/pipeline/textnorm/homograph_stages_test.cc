@@ -34,6 +34,23 @@ name: 'homographs' classname: 'HomographDefinitionsResource' params {
 name: 'resolver' classname: 'ResolveHomographsSimple' params {
   [speech.tts.ResourceReferenceParams.id] { basic_homographs_ref: 'homographs'
                                             utf8_utils_ref: 'utf8' } }
+---
+name: 'token_resolver' classname: 'ResolveTokenHomographs' params {
+  [speech.tts.ResourceReferenceParams.id] { grm_far_ref: 'grammar'
+                                            basic_homographs_ref: 'homographs' } }
+)";
+
+// Token-level resolution between tokenization and verbalization.
+const char kTokenStages[] = R"(
+stream { name: 'tokenize' classname: 'TokenizeAndClassifyGrmStream' params {
+  [speech.tts.ResourceReferenceParams.id] { phonology_ref: 'phonology'
+    tokenize_and_classify_grm_algo_ref: 'tokenizer' } } }
+stream { name: 'homographs' classname: 'ResolveTokenHomographsStream' params {
+  [speech.tts.ResourceReferenceParams.id] { resolve_token_homographs_algo_ref: 'token_resolver' } } }
+stream { name: 'verbalize' classname: 'VerbalizeGrmStream' params {
+  [speech.tts.ResourceReferenceParams.id] { verbalize_grm_algo_ref: 'verbalizer' } } }
+connect { from: 'tokenize' to: 'homographs' }
+connect { from: 'homographs' to: 'verbalize' }
 )";
 
 const char kStages[] = R"(
@@ -57,11 +74,13 @@ class HomographStagesTest : public ::testing::Test {
     ASSERT_TRUE(front_end_.status().ok()) << front_end_.status().message();
     front_end_.dir().Write("homographs.textproto", kHomographs);
     std::string entries = kResolverEntries;
-    const size_t separator = entries.find("---");
-    for (const std::string& entry : {entries.substr(0, separator),
-                                     entries.substr(separator + 3)}) {
-      const Res res = BuildEntry(entry, {front_end_.dir().path()}, front_end_.global());
+    for (size_t at = 0; at < entries.size();) {
+      size_t separator = entries.find("---", at);
+      if (separator == std::string::npos) separator = entries.size();
+      const Res res = BuildEntry(entries.substr(at, separator - at), {front_end_.dir().path()},
+                                 front_end_.global());
       ASSERT_TRUE(res.ok()) << res.message();
+      at = separator + 3;
     }
   }
 
@@ -94,6 +113,25 @@ TEST_F(HomographStagesTest, ResolvesBeforePronunciation) {
     for (const Word& word : utterance.linguistic().words()) {
       EXPECT_TRUE(word.links().has_first_child()) << word.id();
     }
+  }
+}
+
+TEST_F(HomographStagesTest, ResolvesTokensBeforeVerbalization) {
+  const struct {
+    const char* text;
+    const char* words;
+  } cases[] = {
+      {"hello read", "sil hello read_past[read] sil"},
+      {"read", "sil read_present[read] sil"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Utterance utterance;
+    android_host::ScopedLogCapture capture;
+    const Res res = front_end_.Run("say { text: '" + std::string(c.text) + "' }", "verbalize",
+                                   &utterance, kTokenStages);
+    ASSERT_TRUE(res.ok()) << res.message() << capture.Text();
+    EXPECT_EQ(WordIds(utterance), c.words) << capture.Text();
   }
 }
 
