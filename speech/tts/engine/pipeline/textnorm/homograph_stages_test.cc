@@ -1,10 +1,12 @@
-// The homograph and chunk-classification stages in their pipeline, over the
-// small front end of textnorm/testing: HOMOGRAPH words get their readings
-// between verbalization and pronunciation, and the stages' set-up failures.
+// The homograph, roman-numeral and chunk-classification stages in their
+// pipeline, over the small front end of textnorm/testing: homograph tokens
+// and words get their readings before verbalization and pronunciation, a
+// numeral its class from a context word, and the stages' set-up failures.
 #include <android/host_log_sink.h>
 
 #include <string>
 
+#include "grammar/manager/testing/grammar_fixtures.h"
 #include "gtest/gtest.h"
 #include "speech/mirel3/core/status_codes.h"
 #include "speech/tts/engine/pipeline/resources/builder_test_util.h"
@@ -46,11 +48,37 @@ stream { name: 'tokenize' classname: 'TokenizeAndClassifyGrmStream' params {
   [speech.tts.ResourceReferenceParams.id] { phonology_ref: 'phonology'
     tokenize_and_classify_grm_algo_ref: 'tokenizer' } } }
 stream { name: 'homographs' classname: 'ResolveTokenHomographsStream' params {
-  [speech.tts.ResourceReferenceParams.id] { resolve_token_homographs_algo_ref: 'token_resolver' } } }
+  [speech.tts.ResourceReferenceParams.id] {
+    resolve_token_homographs_algo_ref: 'token_resolver' } } }
 stream { name: 'verbalize' classname: 'VerbalizeGrmStream' params {
   [speech.tts.ResourceReferenceParams.id] { verbalize_grm_algo_ref: 'verbalizer' } } }
 connect { from: 'tokenize' to: 'homographs' }
 connect { from: 'homographs' to: 'verbalize' }
+)";
+
+// The letters token "XYZ" read as the number 3 after "hello".
+const char kRomanEntries[] = R"(
+name: 'roman_grammar' classname: 'GrmManager' params {
+  [speech.tts.GrmFarResourceParams.id] { data_source { path: 'roman.far' } } }
+---
+name: 'roman_contexts' classname: 'RomanNumeralContextWords' params {
+  [speech.tts.DataSourceParams.id] { path: 'roman_contexts.textproto' } }
+---
+name: 'roman' classname: 'ClassifyRomanNumerals' params {
+  [speech.tts.ResourceReferenceParams.id] { grm_far_ref: 'roman_grammar'
+                                            roman_numeral_context_words_ref: 'roman_contexts' } }
+)";
+
+const char kRomanStages[] = R"(
+stream { name: 'tokenize' classname: 'TokenizeAndClassifyGrmStream' params {
+  [speech.tts.ResourceReferenceParams.id] { phonology_ref: 'phonology'
+    tokenize_and_classify_grm_algo_ref: 'tokenizer' } } }
+stream { name: 'roman' classname: 'ClassifyRomanNumeralsGrmStream' params {
+  [speech.tts.ResourceReferenceParams.id] { classify_roman_numerals_grm_algo_ref: 'roman' } } }
+stream { name: 'verbalize' classname: 'VerbalizeGrmStream' params {
+  [speech.tts.ResourceReferenceParams.id] { verbalize_grm_algo_ref: 'verbalizer' } } }
+connect { from: 'tokenize' to: 'roman' }
+connect { from: 'roman' to: 'verbalize' }
 )";
 
 const char kStages[] = R"(
@@ -73,7 +101,18 @@ class HomographStagesTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(front_end_.status().ok()) << front_end_.status().message();
     front_end_.dir().Write("homographs.textproto", kHomographs);
-    std::string entries = kResolverEntries;
+    front_end_.dir().Write(
+        "roman_contexts.textproto",
+        "context { spelling: 'hello' semclass: CARDINAL min_distance_before: 1 "
+        "max_distance_before: 1 }");
+    front_end_.dir().Write(
+        "roman.far",
+        grammar_testing::STTableBytes(
+            {{"ROMAN_NUMERAL", grammar_testing::FstBytes(
+                                   grammar_testing::StringMapRule({{"XYZ", "3"}}, false))},
+             {"MORPHOSYNTACTIC_FEATURES",
+              grammar_testing::FstBytes(grammar_testing::StringMapRule({{"Q", "q"}}, false))}}));
+    std::string entries = std::string(kResolverEntries) + "---" + kRomanEntries;
     for (size_t at = 0; at < entries.size();) {
       size_t separator = entries.find("---", at);
       if (separator == std::string::npos) separator = entries.size();
@@ -135,6 +174,25 @@ TEST_F(HomographStagesTest, ResolvesTokensBeforeVerbalization) {
   }
 }
 
+TEST_F(HomographStagesTest, RomanNumeralsByTheirContext) {
+  const struct {
+    const char* text;
+    const char* words;
+  } cases[] = {
+      {"hello XYZ", "sil hello three sil"},
+      {"XYZ", "sil x y z sil"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Utterance utterance;
+    android_host::ScopedLogCapture capture;
+    const Res res = front_end_.Run("say { text: '" + std::string(c.text) + "' }", "verbalize",
+                                   &utterance, kRomanStages);
+    ASSERT_TRUE(res.ok()) << res.message() << capture.Text();
+    EXPECT_EQ(WordIds(utterance), c.words) << capture.Text();
+  }
+}
+
 TEST_F(HomographStagesTest, SetUpFailures) {
   const struct {
     const char* what;
@@ -162,8 +220,20 @@ TEST_F(HomographStagesTest, SetUpFailures) {
     EXPECT_NE(std::string(res.message()).find(c.message), std::string::npos) << res.message();
   }
 
-  // The resolver's builder needs both references.
+  // The resolver's builder needs both references; the roman numerals need
+  // both rules, and their context words a data source.
   android_host::ScopedLogCapture capture;
+  const Res roman = BuildEntry(
+      "name: 'r3' classname: 'ClassifyRomanNumerals' params { "
+      "[speech.tts.ResourceReferenceParams.id] { grm_far_ref: 'grammar' "
+      "roman_numeral_context_words_ref: 'roman_contexts' } }",
+      {front_end_.dir().path()}, front_end_.global());
+  EXPECT_EQ(roman.code(), TTS_INITIALIZATION_ERROR);
+  EXPECT_STREQ(roman.message(), "Failed to initialize roman numerals");
+  const Res contexts = BuildEntry("name: 'r4' classname: 'RomanNumeralContextWords'",
+                                  {front_end_.dir().path()}, front_end_.global());
+  EXPECT_EQ(contexts.code(), TTS_INITIALIZATION_ERROR);
+  EXPECT_STREQ(contexts.message(), "Invalid params: expected DataSourceParams");
   EXPECT_EQ(BuildEntry("name: 'r2' classname: 'ResolveHomographsSimple' params { "
                        "[speech.tts.ResourceReferenceParams.id] { basic_homographs_ref: "
                        "'homographs' } }",
