@@ -71,7 +71,8 @@ BENCHMARK(BM_ResolveHomographs);
 
 void BM_ResolveHomographsBaseline(benchmark::State& state) {
   std::unordered_map<std::string, std::string> defaults;
-  for (const HomographDefinition& definition : MakeDefinitions().definition()) {
+  const HomographDefinitions definitions = MakeDefinitions();
+  for (const HomographDefinition& definition : definitions.definition()) {
     if (definition.is_default()) defaults[definition.spelling()] = definition.wordid();
   }
   const Utterance input = MakeUtterance();
