@@ -1,7 +1,8 @@
-// The homograph, roman-numeral and chunk-classification stages in their
-// pipeline, over the small front end of textnorm/testing: homograph tokens
-// and words get their readings before verbalization and pronunciation, a
-// numeral its class from a context word, and the stages' set-up failures.
+// The homograph, roman-numeral, chunk-classification and transliteration
+// stages in their pipeline, over the small front end of textnorm/testing:
+// homograph tokens and words get their readings before verbalization and
+// pronunciation, a numeral its class from a context word, and the stages'
+// set-up failures.
 #include <android/host_log_sink.h>
 
 #include <string>
@@ -210,6 +211,8 @@ TEST_F(HomographStagesTest, SetUpFailures) {
        "[speech.tts.ResourceReferenceParams.id] { grm_far_ref: 'grammar' "
        "phonology_ref: 'phonology' lexicon_ref: 'lexicon' } } }",
        TTS_RUNTIME_ERROR, "Failed to initialize algorithm!"},
+      {"transliteration without references",
+       "stream { name: 's' classname: 'TransliterateGrmStream' }", TTS_INITIALIZATION_ERROR, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -230,6 +233,13 @@ TEST_F(HomographStagesTest, SetUpFailures) {
       {front_end_.dir().path()}, front_end_.global());
   EXPECT_EQ(roman.code(), TTS_INITIALIZATION_ERROR);
   EXPECT_STREQ(roman.message(), "Failed to initialize roman numerals");
+  const Res transliterate = BuildEntry(
+      "name: 't' classname: 'TransliterateGrm' params { "
+      "[speech.tts.ResourceReferenceParams.id] { grm_far_ref: 'grammar' "
+      "engine_config_ref: 'config' lexicon_ref: 'lexicon' } }",
+      {front_end_.dir().path()}, front_end_.global());
+  EXPECT_EQ(transliterate.code(), TTS_RUNTIME_ERROR);
+  EXPECT_STREQ(transliterate.message(), "Failed to initialize algorithm!");
   const Res contexts = BuildEntry("name: 'r4' classname: 'RomanNumeralContextWords'",
                                   {front_end_.dir().path()}, front_end_.global());
   EXPECT_EQ(contexts.code(), TTS_INITIALIZATION_ERROR);
