@@ -194,6 +194,27 @@ TEST_F(HomographStagesTest, RomanNumeralsByTheirContext) {
   }
 }
 
+TEST_F(HomographStagesTest, ChinesePronunciationKeepsOtherWords) {
+  const char stages[] = R"(
+stream { name: 'tokenize' classname: 'TokenizeAndClassifyGrmStream' params {
+  [speech.tts.ResourceReferenceParams.id] { phonology_ref: 'phonology'
+    tokenize_and_classify_grm_algo_ref: 'tokenizer' } } }
+stream { name: 'verbalize' classname: 'VerbalizeGrmStream' params {
+  [speech.tts.ResourceReferenceParams.id] { verbalize_grm_algo_ref: 'verbalizer' } } }
+stream { name: 'pronounce' classname: 'ChinesePronounceStream' params {
+  [speech.tts.ResourceReferenceParams.id] { phonology_ref: 'phonology' lexicon_ref: 'lexicon'
+                                            basic_homographs_ref: 'homographs' } } }
+connect { from: 'tokenize' to: 'verbalize' }
+connect { from: 'verbalize' to: 'pronounce' }
+)";
+  Utterance utterance;
+  android_host::ScopedLogCapture capture;
+  ASSERT_TRUE(front_end_.Run("say { text: 'hello world' }", "pronounce", &utterance, stages).ok())
+      << capture.Text();
+  EXPECT_EQ(WordIds(utterance), "sil hello world sil");
+  EXPECT_GT(utterance.linguistic().phonemes_size(), 4);
+}
+
 TEST_F(HomographStagesTest, SetUpFailures) {
   const struct {
     const char* what;
@@ -211,6 +232,11 @@ TEST_F(HomographStagesTest, SetUpFailures) {
        "[speech.tts.ResourceReferenceParams.id] { grm_far_ref: 'grammar' "
        "phonology_ref: 'phonology' lexicon_ref: 'lexicon' } } }",
        TTS_RUNTIME_ERROR, "Failed to initialize algorithm!"},
+      {"Chinese pronunciation with definitions of another type",
+       "stream { name: 's' classname: 'ChinesePronounceStream' params { "
+       "[speech.tts.ResourceReferenceParams.id] { phonology_ref: 'phonology' "
+       "lexicon_ref: 'lexicon' basic_homographs_ref: 'resolver' } } }",
+       mirel::RESOURCE_TYPE_MISMATCH, ""},
       {"transliteration without references",
        "stream { name: 's' classname: 'TransliterateGrmStream' }", TTS_INITIALIZATION_ERROR, ""},
   };

@@ -24,13 +24,5 @@ bool IsProperToken(const Token& token) {
   return true;
 }
 
-void ChinesePronounce::ExtractDefaultWordIds(const HomographDefinitions& definitions,
-                                             std::map<std::string, std::string>* map) {
-  map->clear();
-  for (const HomographDefinition& definition : definitions.definition()) {
-    if (definition.is_default()) (*map)[definition.spelling()] = definition.wordid();
-  }
-}
-
 }  // namespace tts
 }  // namespace speech

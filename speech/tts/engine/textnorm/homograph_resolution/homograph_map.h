@@ -1,9 +1,8 @@
-// The homograph definitions grouped by spelling, the default reading of
-// each spelling, and the proper-name test the resolvers share.
+// The homograph definitions grouped by spelling, and the proper-name test
+// the resolvers share.
 #ifndef SPEECH_TTS_ENGINE_TEXTNORM_HOMOGRAPH_RESOLUTION_HOMOGRAPH_MAP_H_
 #define SPEECH_TTS_ENGINE_TEXTNORM_HOMOGRAPH_RESOLUTION_HOMOGRAPH_MAP_H_
 
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,15 +23,6 @@ bool ExtractHomographMapFrom(const HomographDefinitions& definitions, HomographM
 // The proper-name test on tokens: a WORD, HOMOGRAPH or EXL token whose name
 // has at least two bytes, the first an ASCII capital and no later one.
 bool IsProperToken(const Token& token);
-
-// The default readings of the Chinese pronunciation stage.
-class ChinesePronounce {
- public:
-  // Clears `map`, then maps the spelling of every `is_default` definition to
-  // its word id, in file order (a later default overwrites an earlier one).
-  static void ExtractDefaultWordIds(const HomographDefinitions& definitions,
-                                    std::map<std::string, std::string>* map);
-};
 
 }  // namespace tts
 }  // namespace speech

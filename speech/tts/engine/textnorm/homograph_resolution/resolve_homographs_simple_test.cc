@@ -185,7 +185,7 @@ TEST_F(ResolveHomographsSimpleTest, Morphosyntax) {
   EXPECT_NE(log.find("Cannot lowercase base form from a~~b~~POS=X"), std::string::npos) << log;
 }
 
-TEST(HomographMapTest, GroupsInFileOrderAndDefaults) {
+TEST(HomographMapTest, GroupsInFileOrder) {
   HomographDefinitions definitions;
   ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(kDefinitions, &definitions));
   HomographMap map;
@@ -198,12 +198,6 @@ TEST(HomographMapTest, GroupsInFileOrderAndDefaults) {
   // A second extraction grows the lists.
   ASSERT_TRUE(ResolveHomographsSimple::ExtractHomographMap(definitions, &map));
   EXPECT_EQ(map["lives"].size(), 6u);
-
-  std::map<std::string, std::string> defaults = {{"stale", "x"}};
-  ChinesePronounce::ExtractDefaultWordIds(definitions, &defaults);
-  const std::map<std::string, std::string> expected = {{"lead", "lead_n"},
-                                                       {"lives", "lives_late"}};
-  EXPECT_EQ(defaults, expected);
 }
 
 TEST(HomographMapTest, RequiredFields) {

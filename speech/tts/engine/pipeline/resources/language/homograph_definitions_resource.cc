@@ -3,6 +3,7 @@
 #include "speech/mirel3/core/object_registry.h"
 #include "speech/mirel3/core/status_codes.h"
 #include "speech/tts/engine/textnorm/homograph_resolution/resolve_homographs_simple.h"
+#include "speech/tts/engine/textnorm/pronounce/chinese/chinese_pronounce.h"
 
 namespace speech {
 namespace tts {
