@@ -17,8 +17,6 @@ namespace speech {
 namespace tts {
 namespace {
 
-using grammar_testing::StringMapRule;
-
 const char kPhonology[] = R"(
   language: "en" region: "US" wordid_definition: ".+" spelling_definition: "[a-z]+"
   legalizing_vowel: "e"
@@ -32,6 +30,12 @@ w { id: "word" p { id: "en-US.0" v: "w e1 d" } s { id: "en.0" v: "word" } c: "" 
 w { id: "lead_n" p { id: "en-US.0" v: "l e1 d" } s { id: "en.0" v: "lead" } c: "" }
 w { id: "lead_v" p { id: "en-US.0" v: "l e1 d" } s { id: "en.0" v: "lead" } c: "" }
 )";
+
+// Compiles `source` (rule language of grammar/rule_compiler) into `grm`.
+void AddRules(const std::string& source, GrmManager* grm) {
+  std::string error;
+  ASSERT_TRUE(grammar_testing::AddCompiledRules(source, grm, &error)) << error;
+}
 
 // Each token as name/type, with skip, wordid, spelling and class payloads.
 std::string Tokens(const Utterance& utterance) {
@@ -74,12 +78,11 @@ class ClassifyGrmTest : public ::testing::Test {
     ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(kLexicon, &proto));
     lexicon_.set_legal_vowels(phonology_.legal_vowels());
     ASSERT_TRUE(lexicon_.Load(proto));
-    grm_.AddFst("CLASSIFY", new nlp_fst::StdVectorFst(StringMapRule(
-                                {{"a b c ", "cardinal { integer: \"3\" }"},
-                                 {"d e ", "ordinal { integer: \"2\" }"},
-                                 {"gh", "digit: \"7\""},
-                                 {"bad", "cardinal { integer: "}},
-                                false)));
+    AddRules(R"(CLASSIFY = ("a b c " : "cardinal { integer: \"3\" }")
+                         | ("d e " : "ordinal { integer: \"2\" }")
+                         | ("gh" : "digit: \"7\"")
+                         | ("bad" : "cardinal { integer: ");)",
+             &grm_);
     ASSERT_TRUE(classify_.InitGrm(&grm_, &phonology_, &lexicon_));
   }
 

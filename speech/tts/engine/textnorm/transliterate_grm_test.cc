@@ -18,8 +18,6 @@ namespace speech {
 namespace tts {
 namespace {
 
-using grammar_testing::StringMapRule;
-
 const char kPhonology[] = R"(
   language: "xx" region: "XX" wordid_definition: ".+" spelling_definition: ".+"
   legalizing_vowel: "e"
@@ -37,6 +35,12 @@ w { id: "ke_1" p { id: "xx-XX.0" v: "k e1" } s { id: "xx.0" v: "\xd0\xba\xc3\xa9
 w { id: "kk_1" p { id: "xx-XX.0" v: "k e1" } s { id: "xx.0" v: "\xd0\xba\xd0\xba" } c: "" }
 w { id: "kk_2" p { id: "xx-XX.0" v: "k e0" } s { id: "xx.0" v: "\xd0\xba\xd0\xba" } c: "" }
 )";
+
+// Compiles `source` (rule language of grammar/rule_compiler) into `grm`.
+void AddRules(const std::string& source, GrmManager* grm) {
+  std::string error;
+  ASSERT_TRUE(grammar_testing::AddCompiledRules(source, grm, &error)) << error;
+}
 
 bool FakeNfc(const std::string& in, std::string* out) {
   *out = in;
@@ -77,14 +81,10 @@ class TransliterateGrmTest : public ::testing::Test {
     ASSERT_TRUE(lexicon_.Load(proto));
     // "TRANS" writes the decomposed form; "FIRST" then "SECOND" read "kk"
     // in two steps: k -> q, q -> the Cyrillic letter.
-    grm_.AddFst("TRANS", new nlp_fst::StdVectorFst(StringMapRule(
-                             {{"ke", kDecomposed}, {"kk", "\xd0\xba\xd0\xba"},
-                              {"zz", "zz"}},
-                             false)));
-    grm_.AddFst("FIRST", new nlp_fst::StdVectorFst(StringMapRule(
-                             {{"k", "q"}, {"e", "e\xcc\x81"}}, true)));
-    grm_.AddFst("SECOND", new nlp_fst::StdVectorFst(StringMapRule(
-                              {{"q", "\xd0\xba"}, {"e\xcc\x81", "e\xcc\x81"}}, true)));
+    AddRules(R"(TRANS = ("ke" : "\xd0\xbae\xcc\x81") | ("kk" : "\xd0\xba\xd0\xba") | "zz";
+                FIRST = (("k" : "q") | ("e" : "e\xcc\x81"))*;
+                SECOND = (("q" : "\xd0\xba") | "e\xcc\x81")*;)",
+             &grm_);
   }
   void TearDown() override { SetUtf8Normalizers(nullptr, nullptr); }
 
@@ -142,7 +142,7 @@ TEST_F(TransliterateGrmTest, Failures) {
   EXPECT_FALSE(transliterate.Transliterate("ke", &out, nullptr));
   // "TRANS" is required even when other rules are named.
   GrmManager without_trans;
-  without_trans.AddFst("FIRST", new nlp_fst::StdVectorFst(StringMapRule({{"k", "q"}}, true)));
+  AddRules(R"(FIRST = ("k" : "q")*;)", &without_trans);
   TextnormParams params;
   params.add_translit_rule()->set_name("FIRST");
   EXPECT_FALSE(transliterate.InitGrm(params, lexicon_, without_trans));

@@ -17,8 +17,6 @@ namespace speech {
 namespace tts {
 namespace {
 
-using grammar_testing::StringMapRule;
-
 const char kDefinitions[] = R"(
   definition { spelling: "one" wordid: "one_w" context { pattern: "no one" } }
   definition { spelling: "one" wordid: "" context { pattern: "one more" } }
@@ -39,6 +37,12 @@ const char kDefinitions[] = R"(
                is_default: true }
   definition { spelling: "solo" wordid: "solo_1" sentence_final: true }
 )";
+
+// Compiles `source` (rule language of grammar/rule_compiler) into `grm`.
+void AddRules(const std::string& source, GrmManager* grm) {
+  std::string error;
+  ASSERT_TRUE(grammar_testing::AddCompiledRules(source, grm, &error)) << error;
+}
 
 // Tokens: "name" a WORD, "*name" a HOMOGRAPH, "," a PUNCT, "|" a phrase
 // break, "name/cardinal" a cardinal, "name/NN" a word of that category.
@@ -101,9 +105,9 @@ std::string Readings(const Utterance& utterance) {
 class ResolveTokenHomographsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    grm_.AddFst("TO_CARDINAL", new nlp_fst::StdVectorFst(StringMapRule(
-                                   {{"one", "cardinal { integer: \"1\" }"}}, false)));
-    grm_.AddFst("BAD", new nlp_fst::StdVectorFst(StringMapRule({{"one", "cardinal {"}}, false)));
+    AddRules(R"(TO_CARDINAL = "one" : "cardinal { integer: \"1\" }";
+                BAD = "one" : "cardinal {";)",
+             &grm_);
     HomographDefinitions definitions;
     ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(kDefinitions, &definitions));
     ASSERT_TRUE(resolver_.InitGrm(&grm_, definitions));

@@ -17,8 +17,6 @@ namespace speech {
 namespace tts {
 namespace {
 
-using grammar_testing::StringMapRule;
-
 const char kContextWords[] = R"(
   context { spelling: "chapter" semclass: ORDINAL min_distance_before: 1 max_distance_before: 1
             morphosyntactic_features: "gen=m" }
@@ -37,6 +35,12 @@ const char kContextWords[] = R"(
   context { spelling: "chapter" semclass: CARDINAL min_distance_before: 1
             max_distance_before: 2 }
 )";
+
+// Compiles `source` (rule language of grammar/rule_compiler) into `grm`.
+void AddRules(const std::string& source, GrmManager* grm) {
+  std::string error;
+  ASSERT_TRUE(grammar_testing::AddCompiledRules(source, grm, &error)) << error;
+}
 
 // WORD tokens, spellings lower-cased.
 Utterance MakeUtterance(const std::string& text) {
@@ -80,10 +84,9 @@ std::string Numerals(const Utterance& utterance) {
 class ClassifyRomanNumeralsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    grm_.AddFst("ROMAN_NUMERAL", new nlp_fst::StdVectorFst(StringMapRule(
-                                     {{"IV", "4"}, {"XII", "12"}}, false)));
-    grm_.AddFst("MORPHOSYNTACTIC_FEATURES",
-                new nlp_fst::StdVectorFst(StringMapRule({{"IV", "case=nom"}}, false)));
+    AddRules(R"(ROMAN_NUMERAL = ("IV" : "4") | ("XII" : "12");
+                MORPHOSYNTACTIC_FEATURES = "IV" : "case=nom";)",
+             &grm_);
     ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(
         kContextWords, classify_.mutable_context_words()));
     ASSERT_TRUE(classify_.InitGrm(&grm_));
@@ -138,7 +141,7 @@ TEST_F(ClassifyRomanNumeralsTest, OldCardinalFieldsAreDropped) {
 
 TEST(ClassifyRomanNumeralsInitTest, RequiredRules) {
   GrmManager grm;
-  grm.AddFst("ROMAN_NUMERAL", new nlp_fst::StdVectorFst(StringMapRule({{"IV", "4"}}, false)));
+  AddRules(R"(ROMAN_NUMERAL = "IV" : "4";)", &grm);
   ClassifyRomanNumerals classify;
   EXPECT_EQ(classify.name(), "classify_roman_numerals");
   android_host::ScopedLogCapture capture;
