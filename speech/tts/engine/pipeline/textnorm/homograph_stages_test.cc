@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "grammar/manager/testing/grammar_fixtures.h"
+#include "grammar/rule_compiler/rule_compiler.h"
 #include "gtest/gtest.h"
 #include "speech/mirel3/core/status_codes.h"
 #include "speech/tts/engine/pipeline/resources/builder_test_util.h"
@@ -106,13 +106,11 @@ class HomographStagesTest : public ::testing::Test {
         "roman_contexts.textproto",
         "context { spelling: 'hello' semclass: CARDINAL min_distance_before: 1 "
         "max_distance_before: 1 }");
-    front_end_.dir().Write(
-        "roman.far",
-        grammar_testing::STTableBytes(
-            {{"ROMAN_NUMERAL", grammar_testing::FstBytes(
-                                   grammar_testing::StringMapRule({{"XYZ", "3"}}, false))},
-             {"MORPHOSYNTACTIC_FEATURES",
-              grammar_testing::FstBytes(grammar_testing::StringMapRule({{"Q", "q"}}, false))}}));
+    grammar_compiler::RuleCompiler compiler;
+    ASSERT_TRUE(compiler.CompileSource(
+        R"(ROMAN_NUMERAL = "XYZ" : "3"; MORPHOSYNTACTIC_FEATURES = "Q" : "q";)", "roman.grm"))
+        << compiler.error();
+    ASSERT_TRUE(compiler.WriteArchive(front_end_.dir().Path("roman.far"))) << compiler.error();
     std::string entries = std::string(kResolverEntries) + "---" + kRomanEntries;
     for (size_t at = 0; at < entries.size();) {
       size_t separator = entries.find("---", at);
