@@ -226,7 +226,9 @@ TEST_F(SpecificationStagesTest, ResourceFailures) {
     ScopedLogCapture capture;
     const Res res = Build(c.entry);
     EXPECT_EQ(res.code(), c.code) << c.what << ": " << res.message();
-    if (c.message != nullptr) EXPECT_EQ(std::string(res.message()), c.message) << c.what;
+    if (c.message != nullptr) {
+      EXPECT_EQ(std::string(res.message()), c.message) << c.what;
+    }
     EXPECT_FALSE(Stored()) << c.what;
   }
 }
@@ -277,8 +279,8 @@ TEST_F(SpecificationStagesTest, PipelineStage) {
       {"features.txt", "REGULAR", 8, 2, false},
       {"diphone.txt", "REGULAR", 7, 2, false},
       {"hmm.txt", "HMM", 8, 0, true},
-      // The HMM file would allow labels; a REGULAR entry reads it as a
-      // feature set that has none of its fields.
+      // A REGULAR entry never reads HMM features: an HmmFeatures file is
+      // no feature set.
       {"hmm.txt", "REGULAR", -1, 0, false},
   };
   for (const auto& c : kCases) {
