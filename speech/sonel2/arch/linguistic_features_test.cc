@@ -336,6 +336,38 @@ TEST_F(ModuleFeaturesTest, LinksOutsideTheirLevel) {
   CHECK_ROWS(kRows);
 }
 
+// Edge cases that need small edits of the fixture.
+TEST_F(ModuleFeaturesTest, EditedEdgeCases) {
+  // kalo: ka (0) . lo (1), "to" with prominence on a stress-2 syllable,
+  // kalo without lexical syntax and with a prominence level only.
+  utt_.Syllable(2)->set_stress(0);
+  utt_.Syllable(3)->set_stress(1);
+  utt_.Word(4)->mutable_prominence()->set_prominence_level(tts::STRONG);
+  utt_.Word(2)->clear_lexical_syntax();
+  utt_.Word(2)->mutable_prominence()->clear_prominence_type();
+  utt_.Word(2)->set_intonation_type(tts::YES_NO_QUESTION);
+  const Row kRows[] = {
+      // In the nucleus word, before its first primary-stressed syllable.
+      {4, "feature: 'offset_from_nucleus'", "INT -1"},
+      {6, "feature: 'offset_from_nucleus'", "INT 0"},
+      {9, "stream: 'syllable' feature: 'syllable_prominence_level'", "INT 0"},
+      {2, "stream: 'word' feature: 'num_words_to_next_content_word_in_phrase'", "INT 1"},
+      {4, "stream: 'word' feature: 'prominence_type'", "STRING \"na\""},
+      {4, "feature: 'intonation_type'", "STRING \"OTHER_Q\""},
+      {4, "feature: 'raw_intonation_type'", "STRING \"YES_NO_QUESTION\""},
+  };
+  CHECK_ROWS(kRows);
+  utt_.Word(2)->set_intonation_type(tts::COMMAND);
+  EXPECT_EQ(Value(4, "feature: 'intonation_type'"), "STRING \"NON_Q\"");
+  EXPECT_EQ(Value(4, "feature: 'raw_intonation_type'"), "STRING \"COMMAND\"");
+  // A syllable without a vowel: no onset, and no phone position.
+  utt_.Phoneme(4)->set_name("t");
+  EXPECT_EQ(Value(3, "stream: 'phoneme' feature: 'onset'"), "BOOL false");
+  SonelLogCapture capture;
+  EXPECT_EQ(Value(3, "feature: 'phone_position'"), "FAILED");
+  EXPECT_NE(capture.Text().find("Couldn't find vowel in phon_pos for word: "), std::string::npos);
+}
+
 TEST_F(ModuleFeaturesTest, Questions) {
   const struct {
     const char* question;
