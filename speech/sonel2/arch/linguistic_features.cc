@@ -115,7 +115,7 @@ int NumSyllablesToNextStressed(const UtteranceP& u, int y, bool accented) {
 int NumPrecedingStressedSyllables(const UtteranceP& u, int y, bool accented) {
   if (InSilenceWord(u, y)) return 0;
   int count = 0;
-  for (int a = std::min(y - 1, u.syllables_size() - 2); a >= 1 && !InSilenceWord(u, a); --a) {
+  for (int a = y - 1; a >= 1 && !InSilenceWord(u, a); --a) {
     if (Qualifies(u, a, accented)) ++count;
   }
   return count;
@@ -124,7 +124,7 @@ int NumPrecedingStressedSyllables(const UtteranceP& u, int y, bool accented) {
 int NumSucceedingStressedSyllables(const UtteranceP& u, int y, bool accented) {
   if (InSilenceWord(u, y)) return 0;
   int count = 0;
-  for (int a = std::max(y + 1, 1); a <= u.syllables_size() - 2 && !InSilenceWord(u, a); ++a) {
+  for (int a = y + 1; a <= u.syllables_size() - 2 && !InSilenceWord(u, a); ++a) {
     if (Qualifies(u, a, accented)) ++count;
   }
   return count;
