@@ -12,8 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "base/fuzzing/fuzz_support.h"
 #include "base/packed/marisa_trie.h"
 #include "base/packed/shrunk_array.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzing::SilenceLogs();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The trie library reads any image: the whole input is one too.
