@@ -29,6 +29,12 @@ void Walk(const nlp_fst::Fst<nlp_fst::StdArc>& fst) {
   }
 }
 
+// The manager with its rule table in view.
+class Manager : public speech::tts::GrmManager {
+ public:
+  using GrmManager::GetFstMap;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -38,7 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::ForEachResource(data, size, [](speech::tts::FileResource* file) {
-    speech::tts::GrmManager manager;
+    Manager manager;
     if (manager.LoadArchive(file)) {
       std::string output;
       for (const auto& rule : manager.GetFstMap()) {
