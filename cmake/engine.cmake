@@ -82,6 +82,12 @@ function(engine_test)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "ENGINE_SOURCE_DIR=${CMAKE_SOURCE_DIR};ENGINE_BINARY_DIR=${CMAKE_BINARY_DIR}"
     LABELS unit)
+  # A cross build's tests start its tools (and themselves) through the
+  # emulator (file/testing/build_program.h).
+  if(CMAKE_CROSSCOMPILING)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+                 "ENGINE_TEST_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
 endfunction()
 
 # engine_benchmark(NAME foo_benchmark SRCS ... [DEPS ...] [LIBS ...])

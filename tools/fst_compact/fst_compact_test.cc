@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "file/testing/build_program.h"
 #include "file/testing/scratch_dir.h"
 #include "grammar/manager/grm_manager.h"
 #include "grammar/manager/load_fst.h"
@@ -22,7 +23,7 @@ using grammar_testing::FstBytes;
 using grammar_testing::STTableBytes;
 
 int RunTool(const std::string& arguments) {
-  const std::string command = std::string(getenv("ENGINE_BINARY_DIR")) + "/bin/fst_compact " +
+  const std::string command = file::BuildToolCommand("fst_compact") + " " +
                               arguments + " 2>/dev/null";
   return system(command.c_str());
 }
