@@ -188,3 +188,21 @@ function(engine_shared_library)
     add_custom_target(benchmarks DEPENDS ${benchmarks})
   endif()
 endfunction()
+
+# A cross build makes its data (lexicons, grammar archives, voices) with the
+# tools of a native build of the same tree, given in ENGINE_HOST_BUILD_DIR:
+# those are the bytes every device gets (the trie library leaves other bytes
+# in unused slots of its images when built for 32 bits), and the native
+# tools are faster than the cross ones under the emulator. Without it, the
+# cross build's own tools run under the emulator.
+set(ENGINE_HOST_BUILD_DIR "" CACHE PATH
+    "A native build of this tree whose tools make a cross build's data")
+
+# engine_data_tool(out tool): the command that runs the data tool `tool`.
+function(engine_data_tool out tool)
+  if(CMAKE_CROSSCOMPILING AND ENGINE_HOST_BUILD_DIR)
+    set(${out} ${ENGINE_HOST_BUILD_DIR}/bin/${tool} PARENT_SCOPE)
+  else()
+    set(${out} ${tool} PARENT_SCOPE)
+  endif()
+endfunction()
