@@ -1,9 +1,9 @@
 #include "file/file.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "file/testing/scratch_dir.h"
@@ -86,13 +86,12 @@ TEST_F(FileTest, ReplaceFileContentsNeverLeavesAPartialTarget) {
   EXPECT_TRUE(S_ISCHR(info.st_mode));
   EXPECT_FALSE(ReplaceFileContents(dir_ + "/no/such/file", "x"));
   EXPECT_FALSE(ReplaceFileContents("", "x"));
+  // Listed with std::filesystem: a 32-bit readdir() without large-file
+  // support fails (EOVERFLOW) on file systems with 64-bit inode numbers.
   int entries = 0;
-  DIR* listing = opendir(dir_.c_str());
-  ASSERT_NE(listing, nullptr);
-  while (dirent* entry = readdir(listing)) {
-    if (entry->d_name[0] != '.') ++entries;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    if (entry.path().filename().string()[0] != '.') ++entries;
   }
-  closedir(listing);
   EXPECT_EQ(entries, 2);  // out.bin and link
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "file/file.h"
+#include "file/testing/build_program.h"
 #include "file/testing/scratch_dir.h"
 #include "grammar/manager/grm_manager.h"
 #include "grammar/manager/load_fst.h"
@@ -25,7 +26,7 @@ using grammar_testing::FstBytes;
 using grammar_testing::STTableBytes;
 
 int RunTool(const std::string& arguments) {
-  const std::string command = std::string(getenv("ENGINE_BINARY_DIR")) + "/bin/fst_compact " +
+  const std::string command = file::BuildToolCommand("fst_compact") + " " +
                               arguments + " 2>/dev/null";
   return system(command.c_str());
 }
