@@ -14,7 +14,7 @@ file(WRITE ${WORK}/labels.pbtxt
 # name; expected status; text that standard output (OUT) or standard error
 # (ERR) must hold; the arguments.
 function(expect_run name expected_status stream expected)
-  execute_process(COMMAND ${TTS_CLI} ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
+  execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
                   ERROR_VARIABLE errors TIMEOUT 60)
   if(stream STREQUAL "OUT")
     set(text "${output}")
@@ -49,7 +49,7 @@ expect_run(no_event_stream 1 ERR
            "has no stream named \"controller_events\", which yields the events"
            --pipeline=${WORK}/no_events.pbtxt Hello)
 # The label stage fails on its request here, but it is known.
-execute_process(COMMAND ${TTS_CLI} --pipeline=${WORK}/labels.pbtxt --output=${WORK}/labels.wav Hello
+execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --pipeline=${WORK}/labels.pbtxt --output=${WORK}/labels.wav Hello
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 60)
 string(FIND "${errors}" "Attempt to instantiate unregistered class" unregistered)
 if(NOT unregistered EQUAL -1)
