@@ -38,6 +38,7 @@ std::string GrammarFar() {
       {Component("id: \"tomatoish\""), Component("id: \"tomato|1\"")},
       {Component("id: \"tomatox\""), Component("id: \"tomato|x2\"")},
       {Component("id: \"hollow\""), ""},
+      {Component("id: \"junk\""), "component { bogus: 1 }"},
       // Whole utterances (lexical precedence off).
       {WordOf(Component("rule: \"LEXICON\" id: \"gloop\"")) + " " +
            WordOf(Component("id: \"hello\"")),
@@ -215,6 +216,10 @@ TEST_F(PronounceGrmTest, ParserAndPostLexicalRules) {
            "Failed post lexical treatment on: "},
           {"an unparsable phoneme string fails", {"id: 'live_adj' spelling: 'live'"}, nullptr,
            "Could not parse pronunciation l ai1 ai1 for wordid live_adj"},
+          {"a parser output that does not parse leaves the word as it was",
+           {"id: 'junk' spelling: 'junk'"}, "junk: sil",
+           "Failed to parse component { bogus: 1 } resulted by PARSER_MARKUP to the protocol "
+           "buffer message"},
           {"a grammar word without components fails", {"id: 'hollow' spelling: 'hollow'"},
            nullptr, "Grammar output has no component for wordid hollow"},
       });
