@@ -18,6 +18,7 @@
 #include "speech/sonel/engine/hmm/synthesizer/pdf2speech_context.h"
 #include "speech/sonel/engine/hmm/synthesizer/vocoder_data.h"
 #include "speech/sonel/engine/hmm/voice_modification/hmm_voice_modification.h"
+#include "speech/sonel/engine/voice_conversion/voice_converter.h"
 
 namespace speech {
 namespace sonel {
@@ -42,6 +43,8 @@ class HmmSynthesisState : public hmm::CommonHmmSynthesisState {
 
   std::unique_ptr<hmm::Pdf2SpeechContext> context;
   hmm::dsp::VocoderData vocoder;
+  // The voice conversion the models refer to.
+  std::unique_ptr<hmm::VoiceConverter> converter;
   // Set once the parameters of the context are generated.
   bool parameters_ready = false;
   // Unvoiced frames of silence models (with process_silences).

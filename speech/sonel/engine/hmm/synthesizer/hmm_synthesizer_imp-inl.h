@@ -451,13 +451,14 @@ bool HmmSynthesizerImp<Voice>::Synthesize(TreeMap* config, bool copycat,
   std::unique_ptr<HmmSynthesisState> state = InitializeState(config, *utterance);
   if (state == nullptr) return false;
   SynthParams* params = &state->params;
-  VoiceConverter converter(params, output->transform, &voice_.regression_class_mapping());
-  if (!converter.Initialize()) {
+  state->converter = std::make_unique<VoiceConverter>(params, output->transform,
+                                                      &voice_.regression_class_mapping());
+  if (!state->converter->Initialize()) {
     SONEL_ERROR("Error: !(voice_converter.Initialize())");
     return false;
   }
-  if (!SetupModels(params, *utterance, state->utterance_hmm, &converter, nullptr, copycat,
-                   state->use_mixed_excitation)) {
+  if (!SetupModels(params, *utterance, state->utterance_hmm, state->converter.get(), nullptr,
+                   copycat, state->use_mixed_excitation)) {
     SONEL_ERROR("Failed to setup models");
     return false;
   }
@@ -496,15 +497,39 @@ bool HmmSynthesizerImp<Voice>::Synthesize(TreeMap* config, bool copycat,
   std::unique_ptr<Track> mcep_track, me_track;
   if (params->save_gen_params || mixed) mcep_track = std::make_unique<Track>();
   if (mixed) me_track = std::make_unique<Track>();
+  LmgeDiags lmge_diags;
   if (!Pdf2SpeechConverter<Voice>::SynthesizeWhole(state.get(), voice_, &options, modification,
                                                    output->wave, mcep_track.get(),
-                                                   me_track.get(), output->track, nullptr)) {
+                                                   me_track.get(), output->track, &lmge_diags)) {
     SONEL_ERROR("Failed to convert PDFs to speech");
     return false;
   }
-  if (config != nullptr && config->contains("lmge_diag_file")) {
-    SONEL_ERROR("Error building LMGE diagnostics");
-    return false;
+  const Val* lmge_file = config == nullptr || !config->contains("lmge_diag_file")
+                             ? nullptr
+                             : config->GetVal("lmge_diag_file");
+  if (lmge_file != nullptr) {
+    SONEL_INFO("Saving LMGE diagnostics file");
+    std::unique_ptr<tts::SimpleFileResource> file;
+    if (lmge_file->string_value() != nullptr) {
+      file.reset(tts::SimpleFileResource::Open(*lmge_file->string_value(),
+                                               tts::FileResource::WRITE));
+    }
+    if (file == nullptr) {
+      SONEL_ERROR("Error building LMGE diagnostics");
+      return false;
+    }
+    for (unsigned k = 0; k < lmge_diags.frames.size(); ++k) {
+      const std::string line =
+          "(k = " + std::to_string(k) + ") " + lmge_diags.ToString(k) + "\n";
+      if (file->fputs(line.c_str()) != 1) {
+        SONEL_ERROR("Error building LMGE diagnostics");
+        return false;
+      }
+    }
+    if (!file->flush()) {
+      SONEL_ERROR("Error building LMGE diagnostics");
+      return false;
+    }
   }
   if (!AddUnitFeatures(static_cast<float>(params->frame_period) / params->sample_rate,
                        *state->utterance_hmm, *output->track, utterance)) {
@@ -538,14 +563,14 @@ SynthesisState* HmmSynthesizerImp<Voice>::CreateSynthesisState(
     return nullptr;
   }
   SynthParams* params = &state->params;
-  VoiceConverter converter(params, transform, &voice_.regression_class_mapping());
-  if (!converter.Initialize()) {
+  state->converter = std::make_unique<VoiceConverter>(params, transform,
+                                                      &voice_.regression_class_mapping());
+  if (!state->converter->Initialize()) {
     SONEL_ERROR("Error: !(voice_converter.Initialize())");
     return nullptr;
   }
-  // The models keep the converter only while their pdfs are set up.
-  if (!SetupModels(params, *utterance, state->utterance_hmm, &converter, nullptr, true,
-                   state->use_mixed_excitation)) {
+  if (!SetupModels(params, *utterance, state->utterance_hmm, state->converter.get(), nullptr,
+                   true, state->use_mixed_excitation)) {
     SONEL_ERROR("Failed to setup models");
     return nullptr;
   }
@@ -587,7 +612,13 @@ int HmmSynthesizerImp<Voice>::GenerateBuffer(int16_t* buffer, unsigned size,
     SONEL_ERROR("GenerateBuffer needs a state of this synthesizer and a buffer");
     return 0;
   }
-  if (state->failed() || state->finished() || state->params.no_vocoder) return 0;
+  if (state->failed() || state->finished()) return 0;
+  // Without the vocoder there are no samples: the utterance ends at once
+  // (the buffered caller reads until the state finishes or fails).
+  if (state->params.no_vocoder) {
+    state->set_status(SYNTHESIS_FINISHED);
+    return 0;
+  }
   if (!state->parameters_ready) {
     SONEL_ERROR("Synthesis state is not initialized");
     state->set_status(SYNTHESIS_FAILED);

@@ -23,6 +23,7 @@
 #include "speech/sonel/engine/hmm/english_labels/lexicon_utterance.h"
 #include "speech/sonel/engine/hmm/synthesizer/hmm_diags.pb.h"
 #include "speech/sonel/engine/hmm/synthesizer/hmm_synthesis_state.h"
+#include "speech/sonel/engine/hmm/synthesizer/hmm_synthesizer_imp-inl.h"
 #include "speech/sonel/engine/hmm/synthesizer/label_utterance.h"
 #include "speech/sonel/engine/hmm/synthesizer/specialized_hmm_voice.h"
 #include "speech/sonel/engine/hmm/synthesizer/voice_test_util.h"
@@ -276,6 +277,7 @@ TEST_F(FixtureSynthesisTest, NoVocoderFillsTheTracksAndLeavesTheWaveSilent) {
   ASSERT_NE(state, nullptr);
   int16_t buffer[160];
   EXPECT_EQ(voice_.GenerateBuffer(nullptr, buffer, 160, state.get()), 0);
+  EXPECT_TRUE(state->finished());
 }
 
 TEST_F(FixtureSynthesisTest, FailuresAreReported) {
@@ -349,6 +351,77 @@ TEST_F(FixtureSynthesisTest, SilenceDurationFixesTheEndUnits) {
   for (const LinguisticItem* item : {specs.head(), specs.tail()}) {
     EXPECT_NEAR(item->GetVal("uf")->feats()->GetVal("duration")->float_value(), 0.2f, 1e-4);
   }
+}
+
+// The state refuses voice types without a full-synthesis excitation, and a
+// mixed excitation on a voice without one.
+TEST_F(FixtureSynthesisTest, StateInitializationFollowsTheVoiceType) {
+  struct Case {
+    int voice_type;
+    const char* config;
+    bool ok;
+  };
+  const Case cases[] = {{0, "", true},  {0, "hmms.excitation_type \"ap_server\";", false},
+                        {1, "", false}, {2, "", false},
+                        {3, "", false}, {4, "", false},
+                        {11, "", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.voice_type);
+    voice_.set_voice_type(c.voice_type);
+    std::unique_ptr<TreeMap> config = Config(c.config);
+    LinguisticUtterance utterance;
+    ScopedSonelLog log;
+    HmmSynthesisState state(voice_, config.get(), &utterance);
+    EXPECT_EQ(state.Initialize(), c.ok);
+    EXPECT_EQ(state.context != nullptr, c.ok);
+    EXPECT_EQ(log.Text().find("Core HMM state initialization failed!") != std::string::npos,
+              !c.ok);
+  }
+  voice_.set_voice_type(0);
+}
+
+// Without LMGE the named LMGE file is written empty.
+TEST_F(FixtureSynthesisTest, LmgeDiagnosticsFileIsWritten) {
+  const std::string path = dir_.path() + "/lmge.txt";
+  std::unique_ptr<TreeMap> config = Config("lmge_diag_file \"" + path + "\";");
+  bool ok = false;
+  SynthesizeLabels(&voice_, config.get(), Labels(2), &ok);
+  EXPECT_TRUE(ok);
+  std::string text = "unread";
+  EXPECT_TRUE(file::ReadFileToString(path, &text));
+  EXPECT_EQ(text, "");
+  config = Config("lmge_diag_file \"" + dir_.path() + "/missing/lmge.txt\";");
+  ScopedSonelLog log;
+  SynthesizeLabels(&voice_, config.get(), Labels(2), &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_NE(log.Text().find("Error building LMGE diagnostics"), std::string::npos);
+}
+
+// Guards of the stages: custom models must match the units; models whose
+// frame total disagrees with their states are refused.
+TEST_F(FixtureSynthesisTest, StagesRefuseInconsistentModels) {
+  const HmmSynthesizerImp<StandardHmmVoice> synthesizer(voice_);
+  LinguisticUtterance utterance;
+  LabelsToUtterance(Labels(3), &utterance);
+  std::unique_ptr<HmmSynthesisState> state = synthesizer.InitializeState(nullptr, utterance);
+  ASSERT_NE(state, nullptr);
+  {
+    ScopedSonelLog log;
+    const std::vector<Hmm<MultiSpaceState>> custom(2, Hmm<MultiSpaceState>(5));
+    EXPECT_FALSE(synthesizer.SetupModels(&state->params, utterance, state->utterance_hmm,
+                                         nullptr, &custom, false, false));
+    EXPECT_NE(log.Text().find("Invalid number of custom models, got 2, expected 3"),
+              std::string::npos);
+    EXPECT_TRUE(state->utterance_hmm->models.empty());
+  }
+  ASSERT_TRUE(synthesizer.SetupModels(&state->params, utterance, state->utterance_hmm, nullptr,
+                                      nullptr, false, false));
+  state->utterance_hmm->total_frames += 1;
+  HmmVoiceModification modification(utterance, state->params, state->utterance_hmm);
+  ScopedSonelLog log;
+  EXPECT_FALSE(Pdf2SpeechConverter<StandardHmmVoice>::Initialise(state.get(), voice_, nullptr,
+                                                                 modification, nullptr));
+  EXPECT_NE(log.Text().find("Number of frames differ"), std::string::npos) << log.Text();
 }
 
 // verbose keeps the state durations, save_gen_params the generated tracks

@@ -32,9 +32,11 @@ Pronounce::Pronounce() : GrmAlgorithm("pronounce") {}
 
 Pronounce::Pronounce(const std::string& name) : GrmAlgorithm(name) {}
 
-bool Pronounce::InitPronounce(const Phonology* phonology, const Lexicon* lexicon) {
+bool Pronounce::InitPronounce(const Phonology* phonology, const Lexicon* lexicon,
+                              const G2pFst* g2p) {
   phonology_ = phonology;
   lexicon_ = lexicon;
+  g2p_ = g2p;
   return true;
 }
 
@@ -115,10 +117,22 @@ bool Pronounce::PopulateEntry(Utterance* utterance, Word* word, LexicalWord* ent
   return true;
 }
 
-void Pronounce::FallBackPopulateEntry(Utterance* /*utterance*/, Word* /*word*/,
+void Pronounce::FallBackPopulateEntry(Utterance* /*utterance*/, Word* word,
                                       LexicalWord* entry,
                                       TextnormDiagnostics* /*diagnostics*/) const {
-  SetSilence(entry);
+  if (g2p_ == nullptr) {
+    SetSilence(entry);
+    return;
+  }
+  const std::string& spelling = word->spelling();
+  const std::string stressed = word->has_spelling_with_stress() ? word->spelling_with_stress() : "";
+  if (!g2p_->CreateWordFromSpellingWithStress(spelling, stressed, entry)) {
+    LOG(WARNING) << "G2P failed for [" << spelling << "]";
+    SetSilence(entry);
+    return;
+  }
+  const bool known = lexicon_ != nullptr && lexicon_->ContainsWordId(spelling);
+  word->set_id(known ? spelling + "_exl" : spelling);
 }
 
 void Pronounce::AddPronunciationInContext(Utterance* utterance, Word* word,

@@ -5,8 +5,11 @@
 // A word's entry comes from the request's user lexicon (the sentence's
 // `entry` list), then the voice lexicon; EXL words are looked up by
 // spelling only (user lexicon, else the lexicon's "sil"). A word neither
-// lexicon knows goes to FallBackPopulateEntry, which without a
-// grapheme-to-phoneme converter gives the lexicon's "sil". A word whose id
+// lexicon knows goes to FallBackPopulateEntry: the grapheme-to-phoneme
+// converter pronounces its spelling (the word's id becomes the spelling, or
+// spelling + "_exl" when the lexicon has that id); without a converter, or
+// when it fails ("G2P failed for [<spelling>]" at WARNING), the word gets
+// the lexicon's "sil" and keeps its id. A word whose id
 // neither lexicon knows but whose spelling the user lexicon holds takes the
 // first user-lexicon word of that spelling.
 //
@@ -25,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "speech/tts/engine/phonology/analysis/g2p_fst.h"
 #include "speech/tts/engine/phonology/base/lexical_word.h"
 #include "speech/tts/engine/phonology/base/phonology.h"
 #include "speech/tts/engine/phonology/lexicon/lexicon.h"
@@ -39,15 +43,17 @@ class Pronounce : public GrmAlgorithm {
   Pronounce();
   explicit Pronounce(const std::string& name);
 
-  // Stores the borrowed phonology and lexicon; always true.
-  bool InitPronounce(const Phonology* phonology, const Lexicon* lexicon);
+  // Stores the borrowed phonology, lexicon and converter (which may be
+  // null: no grapheme-to-phoneme conversion); always true.
+  bool InitPronounce(const Phonology* phonology, const Lexicon* lexicon,
+                     const G2pFst* g2p = nullptr);
 
   bool Run(Utterance* utterance, bool diagnostics) const override;
 
   // Fills *entry for the word; always true (a failed lookup leaves it).
   virtual bool PopulateEntry(Utterance* utterance, Word* word, LexicalWord* entry,
                              TextnormDiagnostics* diagnostics) const;
-  // The fallback for words no lexicon knows: the lexicon's "sil".
+  // The fallback for words no lexicon knows: the converter, else "sil".
   virtual void FallBackPopulateEntry(Utterance* utterance, Word* word, LexicalWord* entry,
                                      TextnormDiagnostics* diagnostics) const;
   // Appends the pronunciation; `next` (may be null) is the next word's.
@@ -77,6 +83,7 @@ class Pronounce : public GrmAlgorithm {
 
   const Phonology* phonology_ = nullptr;
   const Lexicon* lexicon_ = nullptr;
+  const G2pFst* g2p_ = nullptr;
 };
 
 }  // namespace tts

@@ -1,5 +1,6 @@
 // The English front end end to end through the controller: tokens, words,
-// syllables and phonemes of "hello world", and the readings of the English
+// syllables and phonemes of "hello world", a word pronounced by the
+// grapheme-to-phoneme model, and the readings of the English
 // grammar archive through the real stages.
 #include "speech/tts/engine/pipeline/textnorm/english/english_front_end.h"
 
@@ -76,6 +77,24 @@ TEST_F(EnglishFrontEndTest, HelloWorld) {
   EXPECT_EQ(structure.syllables(GetLastChild(hello)).stress(), PRIMARY);
   EXPECT_EQ(GetFirstChild(structure.words(2)), GetLastChild(structure.words(2)));
   EXPECT_EQ(structure.syllables(0).stress(), UNSPECIFIED_STRESS);
+}
+
+TEST_F(EnglishFrontEndTest, WordsNoLexiconKnowsArePronouncedByTheG2p) {
+  const Utterance utterance = Run("hello blorfington");
+  const LinguisticStructure& structure = utterance.linguistic();
+  ASSERT_EQ(structure.words_size(), 4);
+  const Word& word = structure.words(2);
+  EXPECT_EQ(word.id(), "blorfington");  // the spelling: the lexicon has no such id
+  ASSERT_GE(GetLastChild(word) - GetFirstChild(word), 2);
+  std::string phonemes;
+  for (int s = GetFirstChild(word); s <= GetLastChild(word); ++s) {
+    const Syllable& syllable = structure.syllables(s);
+    for (int p = GetFirstChild(syllable); p <= GetLastChild(syllable); ++p) {
+      phonemes += (phonemes.empty() ? "" : " ") + structure.phonemes(p).name();
+    }
+  }
+  EXPECT_EQ(phonemes.compare(0, 4, "b l "), 0) << phonemes;
+  EXPECT_NE(phonemes.find("ng"), std::string::npos) << phonemes;
 }
 
 TEST_F(EnglishFrontEndTest, ReadingsThroughTheStages) {

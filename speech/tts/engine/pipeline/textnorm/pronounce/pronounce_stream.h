@@ -4,9 +4,9 @@
 //
 // InitFromResources fetches the Phonology named by phonology_ref and the
 // LexiconResource named by lexicon_ref (their errors returned unchanged).
-// A g2p_fst_ref is not followed: no grapheme-to-phoneme converter is built
-// into this engine, so a stage naming one logs WARNING "Language has no G2P
-// models." and pronounces words no lexicon knows as "sil". A failed
+// A non-empty g2p_fst_ref names the G2pFst that pronounces words no lexicon
+// knows; when it cannot be fetched the stage logs WARNING "Language has no
+// G2P models." and such words become "sil". A failed
 // initialisation is TTS_RUNTIME_ERROR "Failed to initialize algorithm!".
 // Each utterance is pronounced with the session's generate_diagnostics.
 //
@@ -34,10 +34,13 @@ class DefaultPronounceStream : public UtteranceUpdatingStream {
     const LexiconResource* lexicon = nullptr;
     res = resource_manager()->Get<LexiconResource>(references.lexicon_ref(), &lexicon);
     if (!res.ok()) return res;
-    if (references.has_g2p_fst_ref() && !references.g2p_fst_ref().empty()) {
+    const G2pFst* g2p = nullptr;
+    if (references.has_g2p_fst_ref() && !references.g2p_fst_ref().empty() &&
+        !resource_manager()->Get<G2pFst>(references.g2p_fst_ref(), &g2p).ok()) {
       LOG(WARNING) << "Language has no G2P models.";
+      g2p = nullptr;
     }
-    if (!algorithm_.InitPronounce(phonology_, lexicon->lexicon())) {
+    if (!algorithm_.InitPronounce(phonology_, lexicon->lexicon(), g2p)) {
       return Res(speech::TTS_RUNTIME_ERROR, "Failed to initialize algorithm!");
     }
     return Res(0);

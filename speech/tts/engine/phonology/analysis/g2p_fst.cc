@@ -1,0 +1,248 @@
+#include "speech/tts/engine/phonology/analysis/g2p_fst.h"
+
+#include "grammar/manager/load_fst.h"
+#include "i18n/unicode/unicode_utils.h"
+#include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/phonology/analysis/hangeul_graphemes.h"
+#include "speech/tts/engine/phonology/analysis/phonotactic_grammar_compiler.h"
+#include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+
+namespace speech {
+namespace tts {
+namespace {
+
+using nlp_fst::StdArc;
+using nlp_fst::TropicalWeight;
+typedef nlp_fst::VectorFst<StdArc> StdVectorFst;
+
+constexpr float kDelta = 1.0f / 1024;
+
+std::string JoinSpaces(const std::vector<std::string>& pieces) {
+  std::string text;
+  for (const std::string& piece : pieces) {
+    if (!text.empty()) text += ' ';
+    text += piece;
+  }
+  return text;
+}
+
+}  // namespace
+
+constexpr float G2pFstDecoder::kWeightThreshold;
+
+G2pFstDecoder::G2pFstDecoder(const std::string& language) : hangeul_(language == "ko-KR") {}
+
+bool G2pFstDecoder::Load(FileResource* file) {
+  std::unique_ptr<nlp_fst::Fst<StdArc>> loaded(LoadFst(file));
+  if (loaded == nullptr) {
+    LOG(ERROR) << "FST not loaded from file!";
+    return false;
+  }
+  fst_.reset(new nlp_fst::StdConstFst(*loaded));
+  loaded.reset();
+  if (fst_->InputSymbols() == nullptr) {
+    LOG(ERROR) << "FST does not contain grapheme symbols!";
+    return false;
+  }
+  if (fst_->OutputSymbols() == nullptr) {
+    LOG(ERROR) << "FST does not contain phoneme symbols!";
+    return false;
+  }
+  LOG(INFO) << "G2P FST loaded (" << fst_->InputSymbols()->NumSymbols() << " graphemes and "
+            << fst_->OutputSymbols()->NumSymbols() << " phonemes).";
+  return true;
+}
+
+const nlp_fst::SymbolTable* G2pFstDecoder::PhonemeSymbols() const {
+  return fst_ == nullptr ? nullptr : fst_->OutputSymbols();
+}
+
+bool G2pFstDecoder::MakeInputFsa(const std::string& spelling, bool skip_unknown,
+                                 StdVectorFst* fsa) const {
+  std::string text = spelling;
+  if (hangeul_) {
+    HangeulGraphemes graphemes(false, nullptr, " ");
+    if (!graphemes.HangeulToGraphemes(spelling, &text)) {
+      LOG(ERROR) << "Failed to decompose Hangeul \"" << spelling << "\" into Jamo!";
+      return false;
+    }
+  }
+  const nlp_fst::SymbolTable* symbols = fst_ == nullptr ? nullptr : fst_->InputSymbols();
+  std::vector<int64_t> labels;
+  for (const std::string& character : UnicodeUtils::Utf8StringToVector(text)) {
+    const int64_t label = symbols == nullptr ? -1 : symbols->Find(character);
+    if (label < 0) {
+      if (skip_unknown) continue;
+      LOG(ERROR) << "spelling \"" << text << "\": Symbol \"" << character
+                 << "\" has negative ID (invalid) !";
+      return false;
+    }
+    labels.push_back(label);
+  }
+  fsa->DeleteStates();
+  fsa->ReserveStates(labels.size() + 1);
+  StdArc::StateId state = fsa->AddState();
+  fsa->SetStart(state);
+  for (int64_t label : labels) {
+    const StdArc::StateId next = fsa->AddState();
+    fsa->AddArc(state, StdArc(label, label, TropicalWeight::One(), next));
+    state = next;
+  }
+  fsa->SetFinal(state, TropicalWeight::One());
+  return true;
+}
+
+bool G2pFstDecoder::DecodeSingleBest(const std::string& spelling, bool skip_unknown,
+                                     std::vector<std::string>* phonemes) const {
+  return DecodeSingleBest(spelling, skip_unknown, nullptr, phonemes);
+}
+
+bool G2pFstDecoder::DecodeSingleBest(const std::string& spelling, bool skip_unknown,
+                                     const nlp_fst::Fst<StdArc>* phonotactics,
+                                     std::vector<std::string>* phonemes) const {
+  StdVectorFst input;
+  if (fst_ == nullptr || !MakeInputFsa(spelling, skip_unknown, &input)) {
+    LOG(ERROR) << "Failed to construct input acceptor for \"" << spelling << "\"";
+    return false;
+  }
+  input.SetInputSymbols(fst_->InputSymbols());
+  input.SetOutputSymbols(fst_->InputSymbols());
+  nlp_fst::CacheOptions cache(FLAGS_fst_default_cache_gc, 0);
+  nlp_fst::ComposeFst<StdArc> composed(input, *fst_, cache);
+  std::unique_ptr<nlp_fst::ComposeFst<StdArc>> restricted;
+  const nlp_fst::Fst<StdArc>* search = &composed;
+  if (phonotactics != nullptr) {
+    restricted.reset(new nlp_fst::ComposeFst<StdArc>(composed, *phonotactics, cache));
+    search = restricted.get();
+  }
+  StdVectorFst path;
+  std::vector<TropicalWeight> distance;
+  nlp_fst::NaturalShortestFirstQueue<StdArc::StateId, TropicalWeight> queue(distance);
+  nlp_fst::AnyArcFilter<StdArc> filter;
+  nlp_fst::ShortestPathOptions<StdArc, decltype(queue), nlp_fst::AnyArcFilter<StdArc>> options(
+      &queue, filter, 1, false, false, kDelta, true);
+  nlp_fst::ShortestPath(*search, &path, &distance, options);
+  path.SetInputSymbols(nullptr);
+  if (path.Start() != nlp_fst::kNoStateId) {
+    nlp_fst::Project(&path, nlp_fst::ProjectType::OUTPUT);
+  }
+  nlp_fst::RmEpsilon(&path);
+  nlp_fst::TopSort(&path);
+  const nlp_fst::SymbolTable* symbols = fst_->OutputSymbols();
+  for (nlp_fst::StateIterator<StdVectorFst> states(path); !states.Done(); states.Next()) {
+    for (nlp_fst::ArcIterator<StdVectorFst> arcs(path, states.Value()); !arcs.Done();
+         arcs.Next()) {
+      const std::string symbol = symbols->Find(arcs.Value().olabel);
+      if (symbol.empty()) {
+        LOG(ERROR) << "Arc \"" << arcs.Value().olabel << "\" has no corresponding output symbol";
+        return false;
+      }
+      phonemes->push_back(symbol);
+    }
+  }
+  return true;
+}
+
+G2pFst::G2pFst() = default;
+G2pFst::~G2pFst() = default;
+
+bool G2pFst::Setup(const PhonologyDefinitions& definitions) {
+  definitions_ = definitions;
+  if (!checker_.Setup(definitions)) {
+    LOG(ERROR) << "Failed to initialize lexicon checker in G2P";
+    return false;
+  }
+  checker_.set_check_max_onset(false);
+  checker_.set_check_geminates(false);
+  checker_.set_check_apparent_lseqs(false);
+  syllabifier_.Clear();
+  if (!syllabifier_.Phonology::Setup(definitions)) {
+    LOG(ERROR) << "Failed to setup the syllabifier";
+    return false;
+  }
+  stress_assigner_.Clear();
+  return stress_assigner_.Setup(definitions);
+}
+
+bool G2pFst::Load(FileResource* file, const Phonology& phonology) {
+  if (syllabifier_.language_region().empty()) {
+    LOG(ERROR) << "Tried to load G2P FST before phonology has been initialised";
+    return false;
+  }
+  decoder_.reset(new G2pFstDecoder(syllabifier_.language_region()));
+  if (!decoder_->Load(file)) return false;
+  PhonotacticGrammarCompiler compiler(&phonology, decoder_->PhonemeSymbols(), &phonotactics_);
+  if (!compiler.Compile()) {
+    LOG(ERROR) << "Failed to compile phonotactic grammar!";
+    return false;
+  }
+  return true;
+}
+
+bool G2pFst::Load(const std::string& path, const Phonology& phonology) {
+  std::unique_ptr<SimpleFileResource> file(SimpleFileResource::Open(path, FileResource::READ));
+  if (file == nullptr) {
+    LOG(ERROR) << "Failed to open: " << path;
+    return false;
+  }
+  return Load(file.get(), phonology);  // the file closes with its resource
+}
+
+bool G2pFst::CreatePhonemes(const std::string& spelling,
+                            std::vector<std::string>* phonemes) const {
+  phonemes->clear();
+  return decoder_->DecodeSingleBest(spelling, true, &phonotactics_, phonemes);
+}
+
+bool G2pFst::CreateWord(const std::string& spelling, LexicalWord* word) const {
+  return CreateWordFromSpellingWithStress(spelling, "", word);
+}
+
+bool G2pFst::CreateWordFromSpellingWithStress(const std::string& spelling,
+                                              const std::string& stressed_spelling,
+                                              LexicalWord* word) const {
+  if (decoder_ == nullptr) {
+    LOG(ERROR) << "Tried to call unitialized G2P";
+    return false;
+  }
+  const std::string s = RemoveStressIfAny(spelling, definitions_.spelling_stress_mark());
+  std::vector<std::string> phonemes;
+  if (!CreatePhonemes(s, &phonemes)) return false;
+  if (phonemes.empty()) {
+    LOG(ERROR) << "G2P failed to generate any phonemes for spelling: " << s;
+    return false;
+  }
+  LexicalPronunciation pronunciation(&syllabifier_.legal_vowels());
+  syllabifier_.Run(phonemes, true, &pronunciation);
+  LexiconChecker::Reports reports = checker_.CheckPhonotactics(pronunciation, nullptr, true);
+  if (!reports.empty()) {
+    phonemes = syllabifier_.Legalize(phonemes, true);
+    pronunciation.Clear();
+    syllabifier_.Run(phonemes, true, &pronunciation);
+    reports = checker_.CheckPhonotactics(pronunciation, nullptr, true);
+  }
+  if (!reports.empty()) {
+    LOG(ERROR) << "G2P produced an illegal pronunciation!";
+    const std::string text = pronunciation.ToString();
+    for (const LexiconReport& report : reports) {
+      char line[1024];
+      snprintf(line, sizeof(line), "\tpronunciation error: %s [%s] found in /%s/\n",
+               report.description().c_str(), report.part().c_str(), text.c_str());
+      LOG(ERROR) << line;
+    }
+    return false;
+  }
+  if (!AssignStressToPronunciation(definitions_, stressed_spelling, &pronunciation)) {
+    if (!stress_assigner_.AddStress(pronunciation, s, &pronunciation)) {
+      LOG(WARNING) << "Failed to add stress to \"" << pronunciation.ToString() << "\" (from ["
+                   << JoinSpaces(phonemes) << "])";
+    }
+  }
+  word->SetSpelling(syllabifier_.language() + ".0", s);
+  word->SetPronunciation(syllabifier_.language_region() + ".0", pronunciation);
+  word->set_comment("G2P generated");
+  return true;
+}
+
+}  // namespace tts
+}  // namespace speech
