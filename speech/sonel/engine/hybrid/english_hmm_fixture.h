@@ -1,5 +1,5 @@
 // Test and benchmark helper: the converted English slt voice of the build
-// (full or embedded classes, with its configuration) and the full-context
+// (the full voice class, with its configuration) and the full-context
 // labels of a sentence, for driving HybridSynthesizer's HMM road.
 #ifndef SPEECH_SONEL_ENGINE_HYBRID_ENGLISH_HMM_FIXTURE_H_
 #define SPEECH_SONEL_ENGINE_HYBRID_ENGLISH_HMM_FIXTURE_H_
@@ -34,14 +34,12 @@ struct EnglishHmmFixture {
   TreeMap config;
   std::vector<std::string> labels;
 
-  // Loads the voice of <data_dir>/en-US/hmm (slt.config, or
-  // slt_embedded.config and the embedded classes) and labels `sentence`;
-  // the reason in *error when something is missing.
-  bool Load(const std::string& data_dir, bool embedded, const std::string& sentence,
-            std::string* error) {
+  // Loads the voice and configuration of <data_dir>/en-US/hmm and labels
+  // `sentence`; the reason in *error when something is missing.
+  bool Load(const std::string& data_dir, const std::string& sentence, std::string* error) {
     const std::string hmm_dir = data_dir + "/en-US/hmm/";
     std::unique_ptr<tts::SimpleFileResource> config_file(tts::SimpleFileResource::Open(
-        hmm_dir + (embedded ? "slt_embedded.config" : "slt.config"), tts::FileResource::READ));
+        hmm_dir + "slt.config", tts::FileResource::READ));
     file.reset(tts::SimpleFileResource::Open(hmm_dir + "slt.voice", tts::FileResource::READ));
     if (config_file == nullptr || !config.Load(config_file.get()) || file == nullptr) {
       *error = "the slt voice is not built";
@@ -51,8 +49,7 @@ struct EnglishHmmFixture {
       *error = "slt.voice has no HMM voice header";
       return false;
     }
-    voice.reset(embedded ? hmm::ManufactureEmbeddedVoice(file.get())
-                         : hmm::ManufactureFullVoice(file.get()));
+    voice.reset(hmm::ManufactureFullVoice(file.get()));
     if (voice == nullptr || !voice->Load(file.get(), nullptr)) {
       *error = "slt.voice does not load";
       return false;

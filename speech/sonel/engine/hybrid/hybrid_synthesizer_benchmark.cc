@@ -25,7 +25,7 @@ struct Setup {
   std::string error;
 
   Setup() {
-    if (!fixture.Load(ENGINE_DATA_DIR, false, testing_util::kTwentyWords, &error)) return;
+    if (!fixture.Load(ENGINE_DATA_DIR, testing_util::kTwentyWords, &error)) return;
     synthesizer.set_params(&fixture.config);
     synthesizer.set_own_hmm_voice(false);
     synthesizer.set_hmm_voice(fixture.voice.get());

@@ -1,6 +1,6 @@
 // HybridSynthesizer: the HMM road with the converted English voice of the
-// build (whole and buffered give the same samples; the embedded voice in
-// buffers), and the dispatch of every synthesis method over test doubles
+// build (whole and buffered give the same samples; "embedded_hmm" in
+// buffers only), and the dispatch of every synthesis method over test doubles
 // of the unit-selection voice, the composite audio and the unit-selection
 // steps, with their error texts; ownership and registration.
 #include "speech/sonel/engine/hybrid/hybrid_synthesizer.h"
@@ -471,9 +471,9 @@ TEST(HybridSynthesizerTest, RegisteredAsUnitSelection) {
 
 class EnglishHmmTest : public ::testing::Test {
  protected:
-  void Load(bool embedded) {
+  void Load() {
     std::string error;
-    if (!fixture_.Load(ENGINE_DATA_DIR, embedded, "hello world it is a quiet day", &error)) {
+    if (!fixture_.Load(ENGINE_DATA_DIR, "hello world it is a quiet day", &error)) {
       GTEST_SKIP() << error;
     }
     synthesizer_.set_params(&fixture_.config);
@@ -512,7 +512,7 @@ class EnglishHmmTest : public ::testing::Test {
 };
 
 TEST_F(EnglishHmmTest, WholeAndStreamedGiveTheSameSamples) {
-  Load(false);
+  Load();
   EXPECT_EQ(synthesizer_.SamplingRate(), 32000);
   SynthesisOutput output;
   output.utterance = fixture_.NewUtterance();
@@ -536,7 +536,7 @@ TEST_F(EnglishHmmTest, WholeAndStreamedGiveTheSameSamples) {
 // "embedded_hmm" generates in buffers with whatever HMM voice the
 // synthesizer holds (here the full one) and has no whole synthesis.
 TEST_F(EnglishHmmTest, EmbeddedMethodSpeaksInBuffers) {
-  Load(false);
+  Load();
   TreeMap embedded;
   ASSERT_TRUE(
       TreeMap::StringToTreeMap("synthesis_method \"embedded_hmm\" ;", &embedded, nullptr));
@@ -555,7 +555,7 @@ TEST_F(EnglishHmmTest, EmbeddedMethodSpeaksInBuffers) {
 // dropped, the HMM prosody stays in the unit targets, then units are
 // selected.
 TEST_F(EnglishHmmTest, VantokKeepsOnlyTheHmmProsody) {
-  Load(false);
+  Load();
   TreeMap vantok;
   ASSERT_TRUE(TreeMap::StringToTreeMap(
       "synthesis_method \"unit_selection\" ; prosody_method \"hmm\" ; unit_type \"diphone\" ; "
