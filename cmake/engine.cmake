@@ -102,10 +102,15 @@ function(engine_benchmark)
   set_property(GLOBAL APPEND PROPERTY ENGINE_BENCHMARK_TARGETS ${ARG_NAME})
 endfunction()
 
-# engine_binary(NAME tool SRCS ... [DEPS ...] [LIBS ...]): a command-line tool.
+# engine_binary(NAME tool SRCS ... [DEPS ...] [LIBS ...] [ALL_LIBRARIES]): a
+# command-line tool; with ALL_LIBRARIES it also links every library of
+# libttsengine.so, so that it knows every registered stage and resource.
 function(engine_binary)
-  cmake_parse_arguments(ARG "" "NAME" "SRCS;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "ALL_LIBRARIES" "NAME" "SRCS;DEPS;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SRCS})
+  if(ARG_ALL_LIBRARIES)
+    set_property(GLOBAL APPEND PROPERTY ENGINE_ALL_LIBRARY_CONSUMERS ${ARG_NAME})
+  endif()
   engine_record_deps(${ARG_NAME} ${ARG_DEPS})
   if(ARG_LIBS)
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
@@ -162,6 +167,11 @@ function(engine_shared_library)
   foreach(test_library IN LISTS test_libraries)
     set_property(TARGET ${test_library} APPEND PROPERTY ENGINE_DEPS ${libs})
     engine_link_closure(${test_library})
+  endforeach()
+
+  get_property(whole_engine GLOBAL PROPERTY ENGINE_ALL_LIBRARY_CONSUMERS)
+  foreach(consumer IN LISTS whole_engine)
+    set_property(TARGET ${consumer} APPEND PROPERTY ENGINE_DEPS ${libs})
   endforeach()
 
   get_property(consumers GLOBAL PROPERTY ENGINE_CONSUMERS)

@@ -29,10 +29,10 @@ template <typename P>
 class DefaultPronounceStream : public UtteranceUpdatingStream {
  public:
   Res InitFromResources(const ResourceReferenceParams& references) override {
-    Res res = resource_manager()->Get<Phonology>(references.phonology_ref(), &phonology_);
+    Res res = resource_manager()->template Get<Phonology>(references.phonology_ref(), &phonology_);
     if (!res.ok()) return res;
     const LexiconResource* lexicon = nullptr;
-    res = resource_manager()->Get<LexiconResource>(references.lexicon_ref(), &lexicon);
+    res = resource_manager()->template Get<LexiconResource>(references.lexicon_ref(), &lexicon);
     if (!res.ok()) return res;
     const G2pFst* g2p = nullptr;
     if (references.has_g2p_fst_ref() && !references.g2p_fst_ref().empty() &&
