@@ -1,11 +1,11 @@
 // The fst_compact tool: an archive or a single FST converted into the
 // engine's compact and look-ahead types loads and rewrites as before.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -147,13 +147,12 @@ TEST(FstCompactTest, DamagedInputsFailAndLeaveAnExistingTargetAsItWas) {
     EXPECT_TRUE(S_ISCHR(info.st_mode));
   }
   // No temporary file is left beside the targets.
+  // (std::filesystem, because readdir fails with EOVERFLOW on 32-bit
+  // targets whose file system has 64-bit inode numbers.)
   int entries = 0;
-  DIR* listing = opendir(dir.path().c_str());
-  ASSERT_NE(listing, nullptr);
-  while (dirent* entry = readdir(listing)) {
-    if (entry->d_name[0] != '.') ++entries;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().filename().string()[0] != '.') ++entries;
   }
-  closedir(listing);
   EXPECT_EQ(entries, 6);
   ASSERT_EQ(RunTool("compact_low_order_1124 " + good_in + " " + existing), 0);
   std::unique_ptr<FileResource> resource = Open(existing);
