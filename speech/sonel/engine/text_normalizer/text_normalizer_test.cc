@@ -6,7 +6,6 @@
 
 #include <android/host_log_sink.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -15,8 +14,7 @@
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
-#include "speech/tts/engine/config/engine_config.pb.h"
-#include "speech/tts/engine/phonology/base/phonology_defs.pb.h"
+#include "speech/sonel/engine/text_normalizer/english_project_testing.h"
 #include "speech/tts/engine/pipeline/textnorm/english/english_front_end.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
 #include "tools/grammar_compiler/english_textnorm_testing.h"
@@ -75,52 +73,32 @@ std::string Readings(const tts::Utterance& utterance) {
 class TextNormalizerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* source = getenv("ENGINE_SOURCE_DIR");
-    const char* binary = getenv("ENGINE_BINARY_DIR");
-    ASSERT_TRUE(source != nullptr && binary != nullptr) << "run through ctest";
-    source_ = source;
-    data_ = std::string(binary) + "/data/en-US/";
-    if (file::ReadFile(data_ + "phonology.textproto").empty()) {
-      GTEST_SKIP() << "no English data (festlex-cmu missing)";
-    }
-    tts::PhonologyDefinitions phonology;
-    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(
-        file::ReadFile(data_ + "phonology.textproto"), &phonology));
-    dir_.Write("phonology.bin", phonology.SerializeAsString());
-    tts::EngineConfig config;
-    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(
-        file::ReadFile(data_ + "engine_config.textproto"), &config));
-    dir_.Write("engine_config.bin", config.SerializeAsString());
-    dir_.Write("garbage.far", "not an archive");
+    if (!english_.Prepare()) GTEST_SKIP() << "no English data (festlex-cmu missing)";
+    english_.dir().Write("garbage.far", "not an archive");
   }
 
-  // The English project with `modules` and `extra` definitions.
   std::string English(const std::string& modules, const std::string& extra = "") {
-    return "ActiveLexicon \"@" + data_ + "engine_core.lex05\";\n" +
-           "DataParamsFile \"@" + source_ +
-           "/speech/sonel/engine/phonology/data/en-US/lexicon_params.txt\";\n" +
-           "phonology \"phonology.bin\";\nengine_config \"engine_config.bin\";\n" +
-           "tokenize_and_classify \"@" + data_ + "textnorm.far\";\n" +
-           "verbalize \"@" + data_ + "textnorm.far\";\n" +
-           "g2p_fst \"@" + data_ + "g2p.fst\";\n" + "modules \"" + modules + "\";\n" + extra;
+    return english_.Definitions(modules, extra);
   }
 
   std::unique_ptr<ProjectFile> Project(const std::string& definitions) {
-    auto file = OpenText(dir_, "project.txt", "X_File Version 01\n" + definitions);
+    const std::string text = definitions.compare(0, 6, "X_File") == 0
+                                 ? definitions
+                                 : "X_File Version 01\n" + definitions;
+    auto file = OpenText(english_.dir(), "project.txt", text);
     auto project = std::make_unique<ProjectFile>();
     if (file == nullptr || !project->Load(file.get())) return nullptr;
-    project->set_prefix(dir_.path());
+    project->set_prefix(english_.dir().path());
     return project;
   }
 
   bool Load(const std::string& definitions) {
     project_ = Project(definitions);
-    return project_ != nullptr && normalizer_.Load(project_.get(), &holder_, &factory_, &mmap_factory_);
+    return project_ != nullptr &&
+           normalizer_.Load(project_.get(), &holder_, &factory_, &mmap_factory_);
   }
 
-  std::string source_;
-  std::string data_;
-  file::ScratchDir dir_;
+  english_testing::EnglishProject english_;
   PlainFileResourceFactory factory_;
   // Compiled lexicons are read from mapped files.
   MmapFileResourceFactory mmap_factory_;
@@ -187,9 +165,8 @@ TEST_F(TextNormalizerTest, MarkupSentencesCarryUserLexiconAndTransform) {
 }
 
 TEST_F(TextNormalizerTest, LoadFailuresLogTheirCause) {
-  const std::string lexicon = "ActiveLexicon \"@" + data_ + "engine_core.lex05\";\n";
-  const std::string params =
-      "DataParamsFile \"@" + source_ + "/speech/sonel/engine/phonology/data/en-US/lexicon_params.txt\";\n";
+  const std::string lexicon = english_.LexiconDefinition();
+  const std::string params = english_.ParamsDefinition();
   const struct {
     std::string project;
     const char* message;
@@ -227,10 +204,9 @@ TEST_F(TextNormalizerTest, OnlyTextModulesAreKeptAndAHeldLexiconIsReused) {
   // A second normalizer over the same holder opens no lexicon file: its
   // project may even name none that exists.
   TextNormalizer second;
-  std::unique_ptr<ProjectFile> project = Project(
-      "ActiveLexicon \"absent.lex\";\nDataParamsFile \"@" + source_ +
-      "/speech/sonel/engine/phonology/data/en-US/lexicon_params.txt\";\n" +
-      "phonology \"phonology.bin\";\nmodules \"pronounce\";\n");
+  std::unique_ptr<ProjectFile> project =
+      Project("ActiveLexicon \"absent.lex\";\n" + english_.ParamsDefinition() +
+              "phonology \"phonology.bin\";\nmodules \"pronounce\";\n");
   ASSERT_NE(project, nullptr);
   ASSERT_TRUE(second.Load(project.get(), &holder_, &factory_, &mmap_factory_));
   EXPECT_EQ(second.lexicon(), lexicon);
