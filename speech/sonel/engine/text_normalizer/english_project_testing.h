@@ -1,7 +1,7 @@
 // Test and benchmark helper: an engine-core text-normalization project over
 // the build's English data (ENGINE_BINARY_DIR/data/en-US: compiled
-// engine-core lexicon, grammar archive, transducer, phonology and engine
-// configuration) and the English lexicon parameters of the source tree
+// engine-core lexicon, grammar archive, transducer, phonology, engine
+// configuration and homograph definitions) and the English lexicon parameters of the source tree
 // (ENGINE_SOURCE_DIR).
 #ifndef SPEECH_SONEL_ENGINE_TEXT_NORMALIZER_ENGLISH_PROJECT_TESTING_H_
 #define SPEECH_SONEL_ENGINE_TEXT_NORMALIZER_ENGLISH_PROJECT_TESTING_H_
@@ -13,6 +13,7 @@
 #include "google/protobuf/text_format.h"
 #include "speech/tts/engine/config/engine_config.pb.h"
 #include "speech/tts/engine/phonology/base/phonology_defs.pb.h"
+#include "speech/tts/engine/textnorm/homograph_resolution/homograph_definitions.pb.h"
 
 namespace speech {
 namespace sonel {
@@ -28,16 +29,20 @@ class EnglishProject {
     data_ = std::string(binary == nullptr ? "." : binary) + "/data/en-US/";
     tts::PhonologyDefinitions phonology;
     tts::EngineConfig config;
+    tts::HomographDefinitions homographs;
     if (!google::protobuf::TextFormat::ParseFromString(
             file::ReadFile(data_ + "phonology.textproto"), &phonology) ||
         !phonology.IsInitialized() ||
         !google::protobuf::TextFormat::ParseFromString(
-            file::ReadFile(data_ + "engine_config.textproto"), &config)) {
+            file::ReadFile(data_ + "engine_config.textproto"), &config) ||
+        !google::protobuf::TextFormat::ParseFromString(
+            file::ReadFile(data_ + "homographs.textproto"), &homographs)) {
       return false;
     }
     // The module system reads binary messages.
     dir_.Write("phonology.bin", phonology.SerializeAsString());
     dir_.Write("engine_config.bin", config.SerializeAsString());
+    dir_.Write("homographs.bin", homographs.SerializeAsString());
     return true;
   }
 
@@ -45,7 +50,8 @@ class EnglishProject {
   std::string Definitions(const std::string& modules, const std::string& extra = "") const {
     return "X_File Version 01\nActiveLexicon \"@" + data_ + "engine_core.lex05\";\n" +
            ParamsDefinition() + "phonology \"phonology.bin\";\n" +
-           "engine_config \"engine_config.bin\";\n" + "tokenize_and_classify \"@" + data_ +
+           "engine_config \"engine_config.bin\";\n" +
+           "resolve_homographs_simple \"homographs.bin\";\n" + "tokenize_and_classify \"@" + data_ +
            "textnorm.far\";\n" + "verbalize \"@" + data_ + "textnorm.far\";\n" + "g2p_fst \"@" +
            data_ + "g2p.fst\";\n" + "modules \"" + modules + "\";\n" + extra;
   }

@@ -34,7 +34,8 @@ struct EngineCore {
   bool Load() {
     if (!english.Prepare()) return false;
     const std::string path = english.dir().Write(
-        "project.txt", english.Definitions("tokenize_and_classify_tarvel verbalize_tarvel pronounce"));
+        "project.txt", english.Definitions(
+            "tokenize_and_classify_tarvel verbalize_tarvel classify_homographs_simple pronounce"));
     std::unique_ptr<tts::FileResource> file(factory.Create());
     if (!file->Get(path, tts::FileResource::READ, tts::FileResource::DEFAULT_HINT) ||
         !project.Load(file.get())) {

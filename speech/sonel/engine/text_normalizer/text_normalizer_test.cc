@@ -111,24 +111,33 @@ TEST_F(TextNormalizerTest, EnglishReadingsMatchThePipelineFrontEnd) {
   {
     ScopedSonelLog log;
     ASSERT_TRUE(Load(English("sentence_boundary tokenize_and_classify_tarvel verbalize_tarvel "
-                             "pronounce")))
+                             "classify_homographs_simple pronounce")))
         << log.Text();
   }
-  EXPECT_STREQ(project_->get("modules"), "tokenize_and_classify_tarvel verbalize_tarvel pronounce");
+  EXPECT_STREQ(project_->get("modules"),
+               "tokenize_and_classify_tarvel verbalize_tarvel classify_homographs_simple pronounce");
   tts::english_testing::EnglishFrontEnd front_end;
   ASSERT_TRUE(front_end.Load());
 
-  for (const auto& reading : tts::english_testing::kReadings) {
+  std::vector<std::string> texts;
+  for (const auto& reading : tts::english_testing::kReadings) texts.push_back(reading.text);
+  // Homographs resolved by their neighbours, and a word only the transducer
+  // knows.
+  for (const char* text : {"I want to record a record.", "Where does it lead?",
+                           "He saved nine lives.", "hello blorfington"}) {
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
     tts::Sentence sentence;
-    sentence.add_say()->set_text(reading.text);
+    sentence.add_say()->set_text(text);
     ScopedSonelLog log;
     android_host::ScopedLogCapture capture;
     std::unique_ptr<SynthesisOutput> output(normalizer_.TextStringToWordIds(sentence));
-    ASSERT_NE(output, nullptr) << reading.text << "\n" << log.Text() << capture.Text();
+    ASSERT_NE(output, nullptr) << text << "\n" << log.Text() << capture.Text();
     tts::Utterance pipeline;
-    ASSERT_TRUE(front_end.Run(reading.text, &pipeline)) << reading.text;
-    EXPECT_NE(Readings(pipeline), "") << reading.text;
-    EXPECT_EQ(Readings(*output->utterance), Readings(pipeline)) << "[" << reading.text << "]";
+    ASSERT_TRUE(front_end.Run(text, &pipeline)) << text;
+    EXPECT_NE(Readings(pipeline), "") << text;
+    EXPECT_EQ(Readings(*output->utterance), Readings(pipeline)) << "[" << text << "]";
   }
 }
 

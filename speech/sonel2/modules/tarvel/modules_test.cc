@@ -66,6 +66,10 @@ TEST_F(ModulesTest, SetupFailuresLogTheirCause) {
       {"modules \"verbalize_tarvel\";\nverbalize \"broken.far\";\n", "Error loading \"verbalize\""},
       {"modules \"pronounce\";\ng2p_fst \"absent.fst\";\n", "Couldn't open g2p_fst ["},
       {"modules \"pronounce\";\nG2pFstFile \"absent.fst\";\n", "Couldn't open G2pFstFile ["},
+      {"modules \"classify_homographs_simple\";\n",
+       "Couldn't find definition of \"resolve_homographs_simple\" in project file."},
+      {"modules \"classify_homographs_simple\";\nresolve_homographs_simple \"garbage.bin\";\n",
+       "Failed to load protocol buffer!"},
       {"modules \"no_such_module\";\n", "Failed to manufacture module 'no_such_module'"},
   };
   for (const auto& c : kCases) {
