@@ -35,6 +35,7 @@ class ModulesTest : public ::testing::Test {
                          {{"hello", "tokens { name: \"hello\" } "}}, true))}}));
     dir_.Write("broken.far", "not an archive");
     dir_.Write("garbage.bin", "\xff\xff\xff");
+    dir_.Write("empty.bin", "");
   }
 
   // Sets up a system from a project of `definitions`.
@@ -70,6 +71,28 @@ TEST_F(ModulesTest, SetupFailuresLogTheirCause) {
        "Couldn't find definition of \"resolve_homographs_simple\" in project file."},
       {"modules \"classify_homographs_simple\";\nresolve_homographs_simple \"garbage.bin\";\n",
        "Failed to load protocol buffer!"},
+      {"modules \"transliterate\";\n",
+       "Project file must contain a definition for 'transliterate'"},
+      {"modules \"transliterate\";\ntransliterate \"other.far\";\n", "TRANS"},
+      {"modules \"resolve_token_homographs\";\nhomograph_mapping_grammar \"other.far\";\n",
+       "Couldn't find definition of \"homograph_definitions_proto\" in project file."},
+      {"modules \"resolve_token_homographs\";\nhomograph_definitions_proto \"garbage.bin\";\n",
+       "Couldn't find definition of \"homograph_mapping_grammar\" in project file."},
+      {"modules \"resolve_token_homographs\";\nhomograph_definitions_proto \"garbage.bin\";\n"
+       "homograph_mapping_grammar \"other.far\";\n",
+       "Failed to load protocol buffer!"},
+      {"modules \"resolve_token_homographs\";\nhomograph_definitions_proto \"empty.bin\";\n"
+       "homograph_mapping_grammar \"broken.far\";\n",
+       "Failed to load far for homograph_mapping_grammar"},
+      {"modules \"classify_roman_numerals_tarvel\";\n",
+       "Couldn't find definition of \"roman_numeral_contexts\" in project file."},
+      {"modules \"classify_roman_numerals_tarvel\";\nroman_numeral_contexts \"garbage.bin\";\n",
+       "Failed to load protocol buffer!"},
+      {"modules \"classify_roman_numerals_tarvel\";\nroman_numeral_contexts \"empty.bin\";\n",
+       "Project must contain a definition for \"roman_numeral_grammar\""},
+      {"modules \"classify_roman_numerals_tarvel\";\nroman_numeral_contexts \"empty.bin\";\n"
+       "roman_numeral_grammar \"other.far\";\n",
+       "ROMAN_NUMERAL"},
       {"modules \"no_such_module\";\n", "Failed to manufacture module 'no_such_module'"},
   };
   for (const auto& c : kCases) {
