@@ -93,6 +93,13 @@ TEST_F(ModulesTest, SetupFailuresLogTheirCause) {
       {"modules \"classify_roman_numerals_tarvel\";\nroman_numeral_contexts \"empty.bin\";\n"
        "roman_numeral_grammar \"other.far\";\n",
        "ROMAN_NUMERAL"},
+      {"modules \"chinese_pronounce\";\n",
+       "Couldn't find definition of \"resolve_homographs_simple\" in project file."},
+      {"modules \"chinese_pronounce\";\nresolve_homographs_simple \"garbage.bin\";\n",
+       "Failed to load homographs!"},
+      {"modules \"chinese_pronounce\";\nresolve_homographs_simple \"empty.bin\";\n"
+       "g2p_fst \"absent.fst\";\n",
+       "Couldn't open g2p_fst ["},
       {"modules \"no_such_module\";\n", "Failed to manufacture module 'no_such_module'"},
   };
   for (const auto& c : kCases) {
