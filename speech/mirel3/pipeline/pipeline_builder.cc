@@ -195,6 +195,27 @@ Res PipelineBuilder::BuildPipeline(Pipeline* pipeline, const PipelineDef& def,
     }
   }
 
+  // Every read passes down the whole chain of sources in nested calls, and
+  // each stream holds its source, so that destroying the first stream of a
+  // chain destroys the rest in nested calls too: a chain beyond the bound
+  // would overflow the stack. It is measured on the definition, before any
+  // stream holds another.
+  {
+    Feeds planned;
+    for (const ConnectionDef& connection : def.connect()) {
+      if (outputs.find(connection.to()) == outputs.end()) {
+        planned[connection.from()].push_back(connection.to());
+      }
+    }
+    const std::string deep = StreamBeyondDepth(planned, kMaxStreamChainDepth);
+    if (!deep.empty()) {
+      const std::string message = "Stream '" + deep + "' ends a chain of more than " +
+                                  std::to_string(kMaxStreamChainDepth) + " streams";
+      LOG(ERROR) << message;
+      return Res(STREAM_NOT_CONNECTABLE, message);
+    }
+  }
+
   // A stream that reads, through its sources, from itself would keep itself
   // alive (each source holds the stream it reads) and recurse without end
   // when read, so a connection that closes a cycle is refused.
@@ -227,16 +248,6 @@ Res PipelineBuilder::BuildPipeline(Pipeline* pipeline, const PipelineDef& def,
     }
     if (!res.ok()) return res;
     if (output == outputs.end()) feeds[from].push_back(to);
-  }
-
-  // Every read passes down the whole chain of sources in nested calls, so a
-  // chain beyond the bound would overflow the stack of the reading thread.
-  const std::string deep = StreamBeyondDepth(feeds, kMaxStreamChainDepth);
-  if (!deep.empty()) {
-    const std::string message = "Stream '" + deep + "' ends a chain of more than " +
-                                std::to_string(kMaxStreamChainDepth) + " streams";
-    LOG(ERROR) << message;
-    return Res(STREAM_NOT_CONNECTABLE, message);
   }
 
   for (const ThreadDef& thread : def.thread()) {
