@@ -33,13 +33,31 @@ sonel::UtteranceP* EnglishFullContextLabelStream::ModifyProto(
     out->mutable_phonemes(p)->clear_first_daughter();
     out->mutable_phonemes(p)->clear_last_daughter();
   }
+  // A pause is linked to the first phoneme of its pause words (the phonemes
+  // between its labelled neighbours), when they have one, so that readers
+  // that walk the phonemes' daughters keep it in place.
+  std::vector<bool> labelled(out->phonemes_size(), false);
+  for (int phoneme : phonemes) {
+    if (phoneme >= 0) labelled[phoneme] = true;
+  }
+  int previous = -1;
   for (size_t i = 0; i < labels.size(); ++i) {
     sonel::Specification* spec = out->add_specifications();
     spec->set_model_name(labels[i]);
-    const int phoneme = phonemes[i];
+    int phoneme = phonemes[i];
     if (phoneme < 0) {
       spec->set_name(pause_name_);
-      continue;
+      int next = out->phonemes_size();
+      for (size_t j = i + 1; j < labels.size(); ++j) {
+        if (phonemes[j] >= 0) {
+          next = phonemes[j];
+          break;
+        }
+      }
+      phoneme = previous + 1 < next && !labelled[previous + 1] ? previous + 1 : -1;
+      if (phoneme < 0) continue;
+    } else {
+      previous = phoneme;
     }
     sonel::Phoneme* owner = out->mutable_phonemes(phoneme);
     spec->set_name(owner->name());

@@ -3,7 +3,8 @@
 // (speech::sonel::UtteranceP) and writes them with one specification per
 // segment whose model name is its English full-context label (the layout of
 // HTS-style voices, see english_labels.h): a pause at each end and for each
-// run of pause words, and one specification per phoneme, linked to it.
+// run of pause words (linked to the run's first phoneme when it has one),
+// and one specification per phoneme, linked to it.
 // Specifications the utterance had are replaced. Parameters:
 // EnglishFullContextLabelParams (the pause name). An utterance whose links
 // do not hold fails the read with TTS_RUNTIME_ERROR "<name>: Failed to

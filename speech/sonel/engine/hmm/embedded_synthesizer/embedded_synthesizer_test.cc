@@ -1,0 +1,349 @@
+// The embedded (frame-by-frame) HMM synthesizer: buffered synthesis of the
+// small test voice for the frame accounting, the splits, streaming and the
+// error paths; the converted English voice against the full synthesizer.
+// The listening files are left in <build>/test_audio/embedded_synthesizer/.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "file/file.h"
+#include "file/testing/scratch_dir.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
+#include "speech/sonel/engine/common/core/tree_map.h"
+#include "speech/sonel/engine/common/core/wave_data.h"
+#include "speech/sonel/engine/hmm/embedded_synthesizer/embedded_hmm_synthesis_state.h"
+#include "speech/sonel/engine/hmm/embedded_synthesizer/specialized_hmm_voice.h"
+#include "speech/sonel/engine/hmm/synthesizer/label_utterance.h"
+#include "speech/sonel/engine/hmm/synthesizer/specialized_hmm_voice.h"
+#include "speech/sonel/engine/hmm/synthesizer/voice_test_util.h"
+#include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
+#include "speech/sonel/engine/ling_arch/wave.h"
+#include "speech/sonel/engine/synthesizer/synthesis_output.h"
+#include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+
+namespace speech {
+namespace sonel {
+namespace hmm {
+namespace {
+
+using sonel::testing_util::ScopedSonelLog;
+typedef embedded::SpecializedHmmVoice<StandardHmmVoiceTraits> EmbeddedVoice;
+
+std::string BinaryDir() {
+  const char* dir = getenv("ENGINE_BINARY_DIR");
+  return dir == nullptr ? std::string() : std::string(dir);
+}
+
+std::unique_ptr<TreeMap> Config(const std::string& text) {
+  auto map = std::make_unique<TreeMap>();
+  EXPECT_TRUE(TreeMap::StringToTreeMap(text, map.get(), nullptr)) << text;
+  return map;
+}
+
+// A state over `utterance` (kept by the caller).
+std::unique_ptr<EmbeddedHmmSynthesisState> CreateState(HmmVoice* voice, TreeMap* config,
+                                                       LinguisticUtterance* utterance) {
+  SynthesisState* state = voice->CreateSynthesisState(config, nullptr, utterance);
+  auto* embedded = dynamic_cast<EmbeddedHmmSynthesisState*>(state);
+  if (state != nullptr && embedded == nullptr) delete state;
+  return std::unique_ptr<EmbeddedHmmSynthesisState>(embedded);
+}
+
+// Drains `state` in chunks of `chunk` samples, checking that no call writes
+// past its buffer or returns more than it holds.
+std::vector<int16_t> Drain(HmmVoice* voice, SynthesisState* state, unsigned chunk,
+                           int* calls = nullptr) {
+  std::vector<int16_t> samples;
+  std::vector<int16_t> buffer(chunk + 8, 12345);
+  int n = 0;
+  while (!state->finished() && !state->failed() && n < 1000000) {
+    const int got = voice->GenerateBuffer(nullptr, buffer.data(), chunk, state);
+    EXPECT_LE(got, static_cast<int>(chunk));
+    EXPECT_EQ(buffer[chunk], 12345) << "wrote past the buffer";
+    samples.insert(samples.end(), buffer.begin(), buffer.begin() + got);
+    ++n;
+  }
+  EXPECT_TRUE(state->finished());
+  buffer[0] = 777;
+  EXPECT_EQ(voice->GenerateBuffer(nullptr, buffer.data(), chunk, state), 0);
+  EXPECT_EQ(buffer[0], 777);
+  if (calls != nullptr) *calls = n;
+  return samples;
+}
+
+// The test voice with mel-cepstra of order 12 (the filter needs more than
+// the fixture's order 1), written out and loaded as an embedded voice.
+class EmbeddedFixtureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StandardHmmVoice full;
+    ASSERT_TRUE(testing_util::BuildFixtureVoice(dir_, &full));
+    const uint32_t kStatic = 13;
+    StandardPdfPools* pools = full.mutable_pools();
+    for (auto& state : *pools->mutable_cepstra()->mutable_states()) {
+      for (size_t p = 0; p < state.size(); ++p) {
+        std::vector<OneDimPdf> pdf(3 * kStatic);
+        for (uint32_t j = 0; j < pdf.size(); ++j) {
+          const uint32_t m = j % kStatic;
+          pdf[j] = {j < kStatic ? (m == 0 ? 1.0f + 0.5f * p : 0.3f / (m + 1)) : 0.0f, 0.01f};
+        }
+        state[p] = pdf;
+      }
+    }
+    pools->mutable_cepstra()->set_dimension(3 * kStatic);
+    pools->UpdateDimensions(pools->num_states(), false);
+    gv::Model* gv = new gv::Model(kStatic);
+    for (uint32_t i = 0; i < kStatic; ++i) {
+      gv->mutable_mean()[i] = 0.01f;
+      gv->mutable_variance()[i] = 1.0f;
+    }
+    full.SetGvModel(kModelMcp, gv);
+    ASSERT_TRUE(full.CheckModels());
+    const std::string path = dir_.Path("fixture.voice");
+    {
+      std::unique_ptr<tts::SimpleFileResource> out(
+          tts::SimpleFileResource::Open(path, tts::FileResource::WRITE));
+      ASSERT_NE(out, nullptr);
+      ASSERT_TRUE(full.Save(out.get()));
+      ASSERT_TRUE(out->flush());
+    }
+    ASSERT_TRUE(static_cast<HmmVoice&>(voice_).Load(path));
+  }
+
+  // Units alternating between the centre phones "a" (voiced) and "b"
+  // (unvoiced in state 0).
+  void MakeUtterance(int n) {
+    std::vector<std::string> labels;
+    for (int i = 0; i < n; ++i) labels.push_back(i % 2 == 0 ? "x-a+y" : "x-b+y");
+    LabelsToUtterance(labels, &utterance_);
+  }
+
+  file::ScratchDir dir_;
+  EmbeddedVoice voice_;
+  TreeMap config_;
+  LinguisticUtterance utterance_;
+};
+
+TEST_F(EmbeddedFixtureTest, WholeSynthesisIsRefused) {
+  ScopedSonelLog log;
+  SynthesisOutput output;
+  output.utterance = new LinguisticUtterance;
+  LabelsToUtterance({"x-a+y"}, output.utterance);
+  EXPECT_FALSE(voice_.Synthesize(&config_, false, &output));
+  EXPECT_TRUE(log.Has("Only buffered synthesis is supported in this mode"));
+}
+
+// Frames 1 .. N - 2 of N are output, the same samples whatever the split,
+// buffers under one frame period included.
+TEST_F(EmbeddedFixtureTest, AnySplitGivesTheInnerFrames) {
+  MakeUtterance(4);
+  const unsigned period = voice_.frame_period();
+  std::vector<int16_t> reference;
+  for (unsigned chunk : {4096u, 1u, 7u, period, period + 3, 3 * period - 1}) {
+    SCOPED_TRACE(chunk);
+    std::unique_ptr<EmbeddedHmmSynthesisState> state = CreateState(&voice_, &config_, &utterance_);
+    ASSERT_NE(state, nullptr);
+    const unsigned frames = state->context->num_frames();
+    ASSERT_GT(frames, 10u);
+    const std::vector<int16_t> samples = Drain(&voice_, state.get(), chunk);
+    EXPECT_EQ(samples.size(), (frames - 2) * period);
+    if (reference.empty()) {
+      reference = samples;
+      double energy = 0;
+      for (int16_t s : samples) energy += static_cast<double>(s) * s;
+      EXPECT_GT(energy, 0.0) << "silent";
+    } else {
+      EXPECT_TRUE(samples == reference);
+    }
+  }
+}
+
+// The first buffer comes after one frame's parameters, not the
+// utterance's; the log-F0 stream advances on voiced frames only.
+TEST_F(EmbeddedFixtureTest, StreamsBeforeTheUtteranceIsGenerated) {
+  MakeUtterance(6);
+  std::unique_ptr<EmbeddedHmmSynthesisState> state = CreateState(&voice_, &config_, &utterance_);
+  ASSERT_NE(state, nullptr);
+  const unsigned period = voice_.frame_period();
+  std::vector<int16_t> buffer(period);
+  EXPECT_EQ(voice_.GenerateBuffer(nullptr, buffer.data(), period, state.get()),
+            static_cast<int>(period));
+  EXPECT_EQ(state->status(), SYNTHESIS_RUNNING);
+  EXPECT_EQ(state->context->next_frame, 2u);
+  EXPECT_LE(state->vocoder.f0_frames(), 2u);
+  Drain(&voice_, state.get(), period);
+  const hmm::embedded::Pdf2SpeechContext& c = *state->context;
+  unsigned voiced = 0, unvoiced = 0;
+  for (unsigned f = 0; f + 1 < c.num_frames(); ++f) (c.voiced.test(f) ? voiced : unvoiced)++;
+  EXPECT_GT(unvoiced, 0u);
+  EXPECT_EQ(state->vocoder.f0_frames(), voiced);
+  EXPECT_EQ(c.lf0_pdfs.size(), voiced + (c.voiced.test(c.num_frames() - 1) ? 1 : 0));
+}
+
+// Two frames only prime: no samples, finished at the first call; fewer
+// finish at once too.
+TEST_F(EmbeddedFixtureTest, ShortStatesFinishAtTheFirstCall) {
+  for (unsigned frames : {0u, 1u, 2u}) {
+    SCOPED_TRACE(frames);
+    MakeUtterance(1);
+    std::unique_ptr<EmbeddedHmmSynthesisState> state =
+        CreateState(&voice_, &config_, &utterance_);
+    ASSERT_NE(state, nullptr);
+    hmm::embedded::Pdf2SpeechContext& c = *state->context;
+    c.mcep_pdfs.resize(frames);
+    std::vector<int16_t> buffer(4096);
+    EXPECT_EQ(voice_.GenerateBuffer(nullptr, buffer.data(), 4096, state.get()), 0);
+    EXPECT_TRUE(state->finished());
+  }
+}
+
+TEST_F(EmbeddedFixtureTest, ExcitationsOtherThanThePulseFailHere) {
+  MakeUtterance(2);
+  struct Case {
+    const char* type;
+    const char* message;
+  };
+  // The test voice has no mixed excitation; 5 to 7 need the corvane
+  // synthesizer, which this build lacks.
+  const char kCorvane[] = "Error: !(corvane_synthesizer_.Initialize(voice, cfg, exc_type))";
+  const Case kCases[] = {{"ap_server", "mixed excitation"},
+                         {"ap_embedded", "mixed excitation"},
+                         {"ap_embedded_pulses", "mixed excitation"},
+                         {"corvane_mcep", kCorvane},
+                         {"corvane_mlsp_band_ap", kCorvane}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.type);
+    ScopedSonelLog log;
+    std::unique_ptr<TreeMap> config = Config(std::string("hmms.excitation_type \"") + c.type + "\";");
+    // The corvane line goes to the engine log, the others to the sonel log.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(CreateState(&voice_, config.get(), &utterance_), nullptr);
+    const std::string engine_log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(log.Has(c.message) || engine_log.find(c.message) != std::string::npos)
+        << log.Text() << engine_log;
+    EXPECT_TRUE(log.Has("Failed to setup models"));
+  }
+}
+
+// A frame whose F0 cannot be generated fails that call and every later one.
+TEST_F(EmbeddedFixtureTest, AFailedFrameEndsTheUtterance) {
+  MakeUtterance(4);
+  std::unique_ptr<EmbeddedHmmSynthesisState> state = CreateState(&voice_, &config_, &utterance_);
+  ASSERT_NE(state, nullptr);
+  hmm::embedded::Pdf2SpeechContext& c = *state->context;
+  ASSERT_GT(c.lf0_pdfs.size(), 8u);
+  c.lf0_pdfs[8].resize(1);  // the wrong dimension
+  ScopedSonelLog log;
+  const unsigned period = voice_.frame_period();
+  std::vector<int16_t> buffer(period);
+  int got = 0;
+  for (int i = 0; i < 1000 && !state->failed() && !state->finished(); ++i) {
+    got = voice_.GenerateBuffer(nullptr, buffer.data(), period, state.get());
+  }
+  EXPECT_TRUE(state->failed());
+  EXPECT_EQ(got, 0);
+  EXPECT_TRUE(log.Has("Mismatching stream/PDF dimensions")) << log.Text();
+  EXPECT_EQ(voice_.GenerateBuffer(nullptr, buffer.data(), period, state.get()), 0);
+}
+
+TEST_F(EmbeddedFixtureTest, CreateSynthesisStateRefusesMissingLabels) {
+  ScopedSonelLog log;
+  EXPECT_EQ(voice_.CreateSynthesisState(&config_, nullptr, nullptr), nullptr);
+  LinguisticUtterance utterance;
+  utterance.specifications()->Append();
+  EXPECT_EQ(CreateState(&voice_, &config_, &utterance), nullptr);
+  EXPECT_TRUE(log.Has("Failed to setup models"));
+}
+
+// ---- The converted English voice ----
+
+bool LoadConfig(const std::string& path, TreeMap* config) {
+  std::unique_ptr<tts::SimpleFileResource> file(
+      tts::SimpleFileResource::Open(path, tts::FileResource::READ));
+  return file != nullptr && config->Load(file.get());
+}
+
+// The labels of "hello world" that tools/words_to_labels writes, kept
+// verbatim for slt.
+std::vector<std::string> HelloWorldLabels() {
+  std::vector<std::string> labels;
+  std::string text;
+  const std::string path =
+      std::string(ENGINE_SOURCE_DIR) + "/speech/sonel/engine/hmm/embedded_synthesizer/testdata/"
+                                       "hello_world.lab";
+  if (!file::ReadFileToString(path, &text)) return labels;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) labels.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return labels;
+}
+
+TEST(EmbeddedEnglishVoiceTest, SpeaksAsLongAsTheFullVoiceBuffered) {
+  const std::string base = BinaryDir() + "/data/en-US/hmm/slt";
+  if (!file::Exists(base + ".voice")) GTEST_SKIP() << "the slt voice is not built";
+  EmbeddedVoice embedded_voice;
+  StandardHmmVoice full_voice;
+  ASSERT_TRUE(static_cast<HmmVoice&>(embedded_voice).Load(base + ".voice"));
+  ASSERT_TRUE(static_cast<HmmVoice&>(full_voice).Load(base + ".voice"));
+  TreeMap embedded_config, full_config;
+  ASSERT_TRUE(LoadConfig(base + "_embedded.config", &embedded_config));
+  ASSERT_TRUE(LoadConfig(base + ".config", &full_config));
+  const std::vector<std::string> labels = HelloWorldLabels();
+  ASSERT_FALSE(labels.empty());
+
+  LinguisticUtterance utterance;
+  LabelsToUtterance(labels, &utterance);
+  std::unique_ptr<EmbeddedHmmSynthesisState> state =
+      CreateState(&embedded_voice, &embedded_config, &utterance);
+  ASSERT_NE(state, nullptr);
+  const std::vector<int16_t> embedded = Drain(&embedded_voice, state.get(), 1024);
+
+  LinguisticUtterance full_utterance;
+  LabelsToUtterance(labels, &full_utterance);
+  std::unique_ptr<SynthesisState> full_state(
+      full_voice.CreateSynthesisState(&full_config, nullptr, &full_utterance));
+  ASSERT_NE(full_state, nullptr);
+  const std::vector<int16_t> full = Drain(&full_voice, full_state.get(), 1024);
+  EXPECT_EQ(embedded.size(), full.size());
+
+  double sum = 0;
+  int clipped = 0;
+  for (int16_t s : embedded) {
+    sum += static_cast<double>(s) * s;
+    clipped += s >= 32767 || s <= -32767;
+  }
+  const double rms = std::sqrt(sum / std::max<size_t>(embedded.size(), 1));
+  EXPECT_GT(rms, 300.0) << "silent";
+  EXPECT_LT(clipped, static_cast<int>(embedded.size() / 100));
+  RecordProperty("rms", static_cast<int>(rms));
+
+  WaveData data;
+  data.set_sample_rate(static_cast<int>(embedded_voice.sample_rate()));
+  data.samples() = embedded;
+  Wave wave;
+  wave.copy_data(data);
+  const std::string dir = BinaryDir() + "/test_audio";
+  mkdir(dir.c_str(), 0755);
+  mkdir((dir + "/embedded_synthesizer").c_str(), 0755);
+  std::unique_ptr<tts::SimpleFileResource> out(tts::SimpleFileResource::Open(
+      dir + "/embedded_synthesizer/slt_hello_world.wav", tts::FileResource::WRITE));
+  ASSERT_NE(out, nullptr);
+  ASSERT_TRUE(wave.Save(out.get()));
+  ASSERT_TRUE(out->flush());
+}
+
+}  // namespace
+}  // namespace hmm
+}  // namespace sonel
+}  // namespace speech

@@ -1,0 +1,599 @@
+#include "speech/sonel/engine/hybrid/hybrid_synthesizer.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/engine/common/core/tree_map.h"
+#include "speech/sonel/engine/hmm/synthesizer_common/abstract_voice_factory.h"
+#include "speech/sonel/engine/hybrid/unit_selection_operations.h"
+#include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
+#include "speech/sonel/engine/ling_arch/prosody_transplanter.h"
+#include "speech/sonel/engine/ling_arch/track.h"
+#include "speech/sonel/engine/ling_arch/wave.h"
+#include "speech/sonel/engine/synthesizer/output_info_builder.h"
+#include "speech/sonel/engine/synthesizer/voice_info.h"
+
+namespace speech {
+namespace sonel {
+namespace {
+
+// The waveform coding of 8-bit mu-law unit audio.
+constexpr int kCodingUlaw8 = 2;
+
+// The string under `key`; false after an ERROR line when it is absent
+// ("Feature '<key>' not defined!") or no string.
+bool RequiredString(const TreeMap& map, const char* key, std::string* value) {
+  const Val* val = map.GetVal(key);
+  if (val == nullptr) return false;
+  if (val->string_value() == nullptr) {
+    SONEL_ERROR("Feature '%s' is not a string", key);
+    return false;
+  }
+  *value = *val->string_value();
+  return true;
+}
+
+// The string under `key`, or `fallback` when it is absent.
+std::string StringOr(const TreeMap& map, const char* key, const std::string& fallback) {
+  if (!map.contains(key)) return fallback;
+  const std::string* text = map.GetVal(key)->string_value();
+  return text == nullptr ? fallback : *text;
+}
+
+// The integer under `key`; false when it is absent or no integer.
+bool IntOf(const TreeMap& map, const char* key, int* value) {
+  if (!map.contains(key) || map.GetVal(key)->type() != Val::INT) return false;
+  *value = static_cast<int>(map.GetVal(key)->int_value());
+  return true;
+}
+
+// The installed unit-selection operation `op`, or null after an ERROR line.
+template <typename Op>
+Op UnitSelectionOperation(Op UnitSelectionOperations::*op, const char* what) {
+  const UnitSelectionOperations* operations = GetUnitSelectionOperations();
+  if (operations == nullptr || operations->*op == nullptr) {
+    SONEL_ERROR("Unit selection %s is not available", what);
+    return nullptr;
+  }
+  return operations->*op;
+}
+
+// The first specification under a word (through its first syllable's first
+// phoneme) and the last one (through its last syllable's last phoneme).
+const LinguisticItem* FirstSpecification(const LinguisticItem* word) {
+  const LinguisticItem* syllable = word->first_daughter();
+  const LinguisticItem* phoneme = syllable == nullptr ? nullptr : syllable->first_daughter();
+  return phoneme == nullptr ? nullptr : phoneme->first_daughter();
+}
+const LinguisticItem* LastSpecification(const LinguisticItem* word) {
+  const LinguisticItem* syllable = word->last_daughter();
+  const LinguisticItem* phoneme = syllable == nullptr ? nullptr : syllable->last_daughter();
+  return phoneme == nullptr ? nullptr : phoneme->last_daughter();
+}
+
+const UnitSelectionOperations*& InstalledOperations() {
+  static const UnitSelectionOperations* operations = nullptr;
+  return operations;
+}
+
+}  // namespace
+
+const UnitSelectionOperations* SetUnitSelectionOperations(
+    const UnitSelectionOperations* operations) {
+  const UnitSelectionOperations* before = InstalledOperations();
+  InstalledOperations() = operations;
+  return before;
+}
+
+const UnitSelectionOperations* GetUnitSelectionOperations() { return InstalledOperations(); }
+
+// ---- Construction and ownership ----
+
+HybridSynthesizer::HybridSynthesizer() = default;
+
+HybridSynthesizer::~HybridSynthesizer() {
+  delete audio_collection_;
+  if (own_caf_) delete caf_;
+  if (own_hmm_voice_) delete hmm_voice_;
+  if (own_usel_voice_) delete usel_voice_;
+}
+
+void HybridSynthesizer::set_hmm_voice(const hmm::HmmVoice* voice) {
+  if (own_hmm_voice_ && hmm_voice_ != voice) delete hmm_voice_;
+  // The voice's synthesis operations are not const but only read the voice.
+  hmm_voice_ = const_cast<hmm::HmmVoice*>(voice);
+}
+
+void HybridSynthesizer::set_usel_voice(const UnitSelectionVoice* voice) {
+  if (own_usel_voice_ && usel_voice_ != voice) delete usel_voice_;
+  usel_voice_ = const_cast<UnitSelectionVoice*>(voice);
+}
+
+void HybridSynthesizer::set_caf(const CompositeAudio* caf) {
+  delete audio_collection_;
+  audio_collection_ = nullptr;
+  if (own_caf_ && caf_ != caf) delete caf_;
+  caf_ = caf;
+  if (caf_ != nullptr) audio_collection_ = NewCompositeAudioCollection(caf_);
+}
+
+TreeMap* HybridSynthesizer::mutable_params() const {
+  // The HMM voice's interface takes the map mutable; it only reads it.
+  return const_cast<TreeMap*>(params());
+}
+
+// ---- Utterance helpers ----
+
+LinguisticUtterance* HybridSynthesizer::FastifyUtterance(LinguisticUtterance* utterance) const {
+  if (usel_voice_ != nullptr) usel_voice_->FastifyUtterance(utterance, linguistic_attributes());
+  return utterance;
+}
+
+void HybridSynthesizer::FastifyUtterance(SynthesisOutput* output) const {
+  if (output != nullptr) FastifyUtterance(output->utterance);
+}
+
+void HybridSynthesizer::DefastifyUtterance(LinguisticUtterance* utterance) const {
+  if (usel_voice_ != nullptr) usel_voice_->DefastifyUtterance(utterance);
+}
+
+void HybridSynthesizer::DeleteSynthesisOutput(SynthesisOutput* output) const {
+  if (output == nullptr) return;
+  if (output->utterance != nullptr) DefastifyUtterance(output->utterance);
+  delete output;
+}
+
+bool HybridSynthesizer::SaveVoice(tts::FileResource* file) const {
+  if (usel_voice_ != nullptr) usel_voice_->Save(file);
+  if (hmm_voice_ != nullptr) hmm_voice_->Save(file);
+  return true;
+}
+
+bool HybridSynthesizer::SaveMemoryMappedVoice(tts::FileResource* file) const {
+  if (usel_voice_ != nullptr && !usel_voice_->SaveMemoryMapped(file)) return false;
+  return hmm_voice_ == nullptr || hmm_voice_->Save(file);
+}
+
+bool HybridSynthesizer::GenerateOutputInfo(const SynthesisOutput* output,
+                                           tts::output_info::Utterance* info) const {
+  return output_info::BuildOutputInfoUtterance(output, info);
+}
+
+// ---- Synthesis ----
+
+bool HybridSynthesizer::WordIdsToUnits(SynthesisOutput* output) const {
+  if (!WordIdsToUtterance(output)) return false;
+  int n_best = 1;
+  IntOf(*params(), "n_best", &n_best);
+  return Synthesize(output, n_best, nullptr, nullptr);
+}
+
+bool HybridSynthesizer::Synthesize(SynthesisOutput* output, int n_best,
+                                   const Track* prosody_track,
+                                   const LinguisticUtterance* prosody_utterance) const {
+  if (output == nullptr || output->utterance == nullptr || params() == nullptr) {
+    SONEL_ERROR("Synthesis needs an utterance and a voice configuration");
+    return false;
+  }
+  const TreeMap& config = *params();
+  std::string method;
+  if (!RequiredString(config, "synthesis_method", &method)) return false;
+  const std::string hybrid_type = StringOr(config, "hybrid_type", "none");
+  std::string prosody = StringOr(config, "prosody_method", "");
+  if (prosody_track != nullptr) prosody = "copycat";
+  // The copycat road needs its reference; without it synthesis fails.
+  auto copycat = [&]() {
+    if (prosody_track == nullptr || prosody_utterance == nullptr) {
+      SONEL_ERROR("Copycat prosody needs a prosody track and a prosody utterance");
+      return false;
+    }
+    std::string unit_type;
+    return RequiredString(config, "unit_type", &unit_type) &&
+           CopyCatProsody(output->utterance, *prosody_track, *prosody_utterance, unit_type);
+  };
+  bool ok = false;
+  if (method == "hmm") {
+    if (prosody == "unit_selection") {
+      if (!Pimlo(output, n_best, true)) return false;
+      output->parametric = true;
+    } else if (prosody == "copycat") {
+      if (!copycat()) return false;
+      output->parametric = true;
+    }
+    if (prosody_track != nullptr) output->parametric = true;
+    ok = Hmm(output);
+  } else if (method == "unit_selection") {
+    if (prosody == "hmm") {
+      if (!Vantok(output, n_best, true)) return false;
+    } else if (prosody == "copycat") {
+      if (!copycat()) return false;
+    }
+    ok = hybrid_type == "tavrin" ? Tavrin(output, caf_, n_best) : UnitSelection(output, n_best);
+  } else {
+    SONEL_ERROR("Unknown synthesis method '%s'", method.c_str());
+    return false;
+  }
+  if (!ok) return false;
+  DefastifyUtterance(output->utterance);
+  return true;
+}
+
+bool HybridSynthesizer::RunSearch(const std::string& cost_function_set, int n_best,
+                                  LinguisticUtterance* utterance) const {
+  if (cost_function_set != "D" && cost_function_set != "DI") {
+    SONEL_ERROR("Unknown synthesis method: %s", cost_function_set.c_str());
+    return false;
+  }
+  auto search = UnitSelectionOperation(&UnitSelectionOperations::join_cost_search, "search");
+  if (search == nullptr) return false;
+  // A non-positive count asks for the one best path.
+  const unsigned paths = static_cast<unsigned>(std::max(n_best, 1));
+  return search(cost_function_set, *params(), *usel_voice_, paths, utterance);
+}
+
+bool HybridSynthesizer::UnitSelection(SynthesisOutput* output, int n_best) const {
+  if (usel_voice_ == nullptr) {
+    SONEL_ERROR("Not a unit selection voice!");
+    return false;
+  }
+  const TreeMap& config = *params();
+  LinguisticUtterance* utterance = output->utterance;
+  if (!usel_voice_->FastifyUtterance(utterance, linguistic_attributes())) {
+    SONEL_ERROR("Failed to attach the target features");
+    return false;
+  }
+  std::string target_cost, cost_function_set;
+  if (!RequiredString(config, "target_cost_method", &target_cost) ||
+      !RequiredString(config, "cost_function_set", &cost_function_set)) {
+    return false;
+  }
+  if (target_cost == "manhattan") {
+    if (usel_voice_->IsFlexible()) {
+      SONEL_ERROR("Flexible target cost is not supported for synthesis");
+    } else {
+      if (cost_function_set != "D" && cost_function_set != "DI") {
+        SONEL_ERROR("Unknown cost function set '%s' for Manhattan", cost_function_set.c_str());
+        return false;
+      }
+      auto cost = UnitSelectionOperation(&UnitSelectionOperations::manhattan_target_cost,
+                                         "target cost");
+      if (cost == nullptr || !cost(cost_function_set, *usel_voice_, config, utterance)) {
+        SONEL_ERROR("Target cost failed");
+        return false;
+      }
+    }
+  } else if (target_cost == "velkor") {
+    // The search would find no scores to choose from.
+    SONEL_ERROR("Velkor currently not supported on Android devices!");
+    return false;
+  } else {
+    SONEL_ERROR("Unknown target cost method: %s", target_cost.c_str());
+    return false;
+  }
+  if (usel_voice_->IsFlexible()) {
+    SONEL_ERROR("Flexible join cost is not supported for synthesis");
+    return false;
+  }
+  if (!RunSearch(cost_function_set, n_best, utterance)) return false;
+  return SearchAlternatives(cost_function_set, output);
+}
+
+bool HybridSynthesizer::SearchAlternatives(const std::string& cost_function_set,
+                                           SynthesisOutput* output) const {
+  LinguisticUtterance* utterance = output->utterance;
+  int greatest_key = 0;
+  for (const LinguisticItem* word = utterance->words()->head(); word != nullptr;
+       word = word->next()) {
+    if (!word->contains("alternative")) continue;
+    const TreeMap* alternative = word->GetVal("alternative")->feats();
+    if (alternative == nullptr) continue;
+    int key = 0;
+    if (!IntOf(*alternative, "key", &key)) {
+      SONEL_ERROR("Feature 'key' not defined!");
+      return false;
+    }
+    greatest_key = std::max(greatest_key, key);
+    int span = 1;
+    IntOf(*alternative, "span", &span);
+    const LinguisticItem* last_word = word;
+    for (int i = 1; i < span && last_word->next() != nullptr; ++i) last_word = last_word->next();
+    const LinguisticItem* first = FirstSpecification(word);
+    const LinguisticItem* last = LastSpecification(last_word);
+    for (LinguisticItem* spec = const_cast<LinguisticItem*>(first); spec != nullptr;
+         spec = spec->next()) {
+      spec->set("unit_free", true);
+      spec->set("nbest_use_path", key);
+      if (spec == last) break;
+    }
+  }
+  if (greatest_key == 0) return true;
+  for (LinguisticItem* spec = utterance->specifications()->head(); spec != nullptr;
+       spec = spec->next()) {
+    if (spec->contains("unit_free")) continue;
+    Val* path = spec->contains("path_0") ? spec->GetVal("path_0") : nullptr;
+    const TreeMap* path_map = path == nullptr ? nullptr : path->feats();
+    if (path_map == nullptr || !path_map->contains("unit_id")) {
+      SONEL_ERROR("Feature 'path_0.unit_id' not defined!");
+      return false;
+    }
+    spec->set_val("unit_fix", new Val(*path_map->GetVal("unit_id")));
+  }
+  output->path_index = greatest_key - 1;
+  return RunSearch(cost_function_set, greatest_key + 1, utterance);
+}
+
+bool HybridSynthesizer::Hmm(SynthesisOutput* output) const {
+  if (hmm_voice_ == nullptr) {
+    SONEL_ERROR("HMM synthesis error");
+    return false;
+  }
+  // The voice takes the output's copycat flag as its argument.
+  const bool ok = hmm_voice_->Synthesize(mutable_params(), output->parametric, output);
+  if (!ok) SONEL_ERROR("HMM synthesis error");
+  return ok;
+}
+
+bool HybridSynthesizer::Pimlo(SynthesisOutput* output, int n_best, bool skip_last) const {
+  output->parametric = false;
+  if (!UnitSelection(output, n_best)) return false;
+  std::string unit_type;
+  if (!RequiredString(*params(), "unit_type", &unit_type)) return false;
+  const std::string copycat_type = StringOr(*params(), "copycat_type", "all");
+  if (!TransplantProsody(output->utterance, unit_type == "phone", copycat_type)) return false;
+  if (skip_last) return true;
+  output->parametric = true;
+  return Hmm(output);
+}
+
+bool HybridSynthesizer::Vantok(SynthesisOutput* output, int n_best, bool skip_last) const {
+  output->parametric = false;
+  if (!Hmm(output)) return false;
+  delete output->wave;
+  output->wave = nullptr;
+  delete output->second_track;
+  output->second_track = nullptr;
+  output->parametric = true;
+  std::string unit_type;
+  if (!RequiredString(*params(), "unit_type", &unit_type)) return false;
+  if (!TransplantProsody(output->utterance, unit_type == "phone", "all")) return false;
+  if (!skip_last && !UnitSelection(output, n_best)) return false;
+  output->parametric = false;
+  return true;
+}
+
+bool HybridSynthesizer::Tavrin(SynthesisOutput*, const CompositeAudio*, int) const {
+  SONEL_ERROR("Tavrin: Currently not supported");
+  return false;
+}
+
+bool HybridSynthesizer::CopyCatProsody(LinguisticUtterance* utterance, const Track& track,
+                                       const LinguisticUtterance& prosody_utterance,
+                                       const std::string& unit_type) const {
+  return ProsodyTransplanter().CopyCat(utterance, track, prosody_utterance, unit_type);
+}
+
+bool HybridSynthesizer::TransplantProsody(LinguisticUtterance* utterance, bool phone_units,
+                                          const std::string& copycat_type) const {
+  return ProsodyTransplanter().Transplant(utterance, phone_units, copycat_type);
+}
+
+// ---- Waveform generation ----
+
+bool HybridSynthesizer::UnitsToWaveWhole(SynthesisOutput* output) const {
+  if (output == nullptr || output->utterance == nullptr || params() == nullptr) {
+    SONEL_ERROR("Waveform generation needs an utterance and a voice configuration");
+    return false;
+  }
+  const TreeMap& config = *params();
+  if (StringOr(config, "hybrid_type", "none") == "faldor") {
+    SONEL_ERROR("Faldor synthesizer not available in Android");
+    return false;
+  }
+  std::string method;
+  if (!RequiredString(config, "synthesis_method", &method)) return false;
+  if (method == "hmm" || method == "tavrin") {
+    if (hmm_voice_ == nullptr) {
+      SONEL_ERROR("No HMM voice");
+      return false;
+    }
+    return hmm_voice_->Synthesize(mutable_params(), output->parametric, output);
+  }
+  if (method == "embedded_hmm") {
+    // The embedded voices only generate in buffers.
+    SONEL_ERROR("Whole synthesis is not supported for '%s'", method.c_str());
+    return false;
+  }
+  auto generate = UnitSelectionOperation(&UnitSelectionOperations::generate_whole,
+                                         "wave generation");
+  if (generate == nullptr) return false;
+  int path_index = 0;
+  if (IntOf(config, "spec_path_id", &path_index)) output->path_index = path_index;
+  if (!generate(config, audio_collection_, linguistic_attributes(), 0, output)) return false;
+  if (output->utterance->phonemes()->head() != nullptr) {
+    output->utterance->AddPhoneTimesFromDiphones();
+  }
+  return true;
+}
+
+SynthesisState* HybridSynthesizer::InitStreaming(SynthesisOutput* output) const {
+  if (output == nullptr || output->utterance == nullptr || params() == nullptr) {
+    SONEL_ERROR("Streaming needs an utterance and a voice configuration");
+    return nullptr;
+  }
+  std::string method;
+  if (!RequiredString(*params(), "synthesis_method", &method)) return nullptr;
+  if (method == "hmm" || method == "embedded_hmm") {
+    if (hmm_voice_ == nullptr) {
+      SONEL_ERROR("No HMM voice");
+      return nullptr;
+    }
+    return hmm_voice_->CreateSynthesisState(mutable_params(), nullptr, output->utterance);
+  }
+  return new UnitSelectionSynthesisState;
+}
+
+unsigned int HybridSynthesizer::UnitsToWaveStreamed(SynthesisOutput* output, short* samples,
+                                                    unsigned int capacity,
+                                                    SynthesisState* state) const {
+  if (params() == nullptr || state == nullptr) {
+    SONEL_ERROR("Streaming needs a voice configuration and a state");
+    return 0;
+  }
+  const TreeMap& config = *params();
+  std::string method;
+  if (!RequiredString(config, "synthesis_method", &method)) {
+    state->set_status(SYNTHESIS_FAILED);
+    return 0;
+  }
+  if (method == "hmm" || method == "embedded_hmm" || method == "tavrin") {
+    if (method == "tavrin" && StringOr(config, "unit_type", "") == "phone") {
+      SONEL_ERROR("Phone Tavrin is not supported yet");
+      state->set_status(SYNTHESIS_FAILED);
+      return 0;
+    }
+    if (hmm_voice_ == nullptr) {
+      SONEL_ERROR("No HMM voice");
+      state->set_status(SYNTHESIS_FAILED);
+      return 0;
+    }
+    const int written = hmm_voice_->GenerateBuffer(output, samples, capacity, state);
+    return written < 0 ? 0 : static_cast<unsigned int>(written);
+  }
+  const int coding = StringOr(config, "waveform_coding", "") == "ulaw8" ? kCodingUlaw8 : 0;
+  auto generate = UnitSelectionOperation(&UnitSelectionOperations::generate_buffered,
+                                         "wave generation");
+  if (generate == nullptr) {
+    state->set_status(SYNTHESIS_FAILED);
+    return 0;
+  }
+  return generate(config, audio_collection_, linguistic_attributes(), coding, output, samples,
+                  capacity, state);
+}
+
+int HybridSynthesizer::SamplingRate() const {
+  auto caf_rate = [this]() {
+    if (caf_ == nullptr) {
+      SONEL_ERROR("Invalid composite audio!");
+      return -1;
+    }
+    return caf_->sample_rate();
+  };
+  if (hmm_voice_ != nullptr && usel_voice_ == nullptr) {
+    return static_cast<int>(hmm_voice_->sample_rate());
+  }
+  if (hmm_voice_ == nullptr && usel_voice_ != nullptr) return caf_rate();
+  std::string method;
+  if (params() == nullptr || !RequiredString(*params(), "synthesis_method", &method)) return -1;
+  if (method == "hmm") {
+    return hmm_voice_ == nullptr ? -1 : static_cast<int>(hmm_voice_->sample_rate());
+  }
+  if (method == "unit_selection") return caf_rate();
+  SONEL_ERROR("Unknown synthesis method");
+  return -1;
+}
+
+// ---- Loading ----
+
+bool HybridSynthesizer::LoadVoice(tts::FileResource* file) {
+  if (!CompileLinguisticAttributes()) return false;
+  if (file == nullptr) return false;
+  while (true) {
+    const voiceinfo::Type type = VoiceInfo().Load(file);
+    if (type == voiceinfo::UNKNOWN) {
+      if (file->eof()) return true;
+      SONEL_ERROR("Unsupported voice type");
+      return false;
+    }
+    if (type == voiceinfo::ASCII || type == voiceinfo::MEMORY_MAPPED) {
+      const bool mapped = type == voiceinfo::MEMORY_MAPPED;
+      auto manufacture =
+          UnitSelectionOperation(&UnitSelectionOperations::manufacture_voice, "voices");
+      std::unique_ptr<UnitSelectionVoice> voice(
+          manufacture == nullptr ? nullptr : manufacture(*params(), mapped));
+      if (voice == nullptr) return false;
+      if (!(mapped ? voice->LoadMemoryMapped(file) : voice->LoadStreamed(file))) return false;
+      if (!voice->Init(*params(), *linguistic_attributes())) return false;
+      set_usel_voice(voice.release());
+    } else if (!LoadHmmVoice(file, false)) {
+      SONEL_ERROR("Failed to load HMM voice!");
+      return false;
+    }
+    if (file->eof()) return true;
+  }
+}
+
+bool HybridSynthesizer::LoadHmmVoice(tts::FileResource* file, bool read_header) {
+  if (read_header && VoiceInfo().Load(file) == voiceinfo::UNKNOWN) {
+    SONEL_ERROR("Cannot determine voice type");
+    return false;
+  }
+  std::unique_ptr<hmm::HmmVoice> voice(hmm::ManufactureFullVoice(file));
+  if (voice == nullptr) return false;
+  if (!voice->Load(file, mutable_params())) {
+    set_hmm_voice(nullptr);
+    return false;
+  }
+  set_hmm_voice(voice.release());
+  return true;
+}
+
+bool HybridSynthesizer::LoadSpecializedData(const ProjectFile* project,
+                                            const FileResourceFactoryBase* file_factory,
+                                            const FileResourceFactoryBase* memory_factory,
+                                            bool use_memory_factory,
+                                            ProjectResourceHolder* holder) {
+  if (project == nullptr || holder == nullptr) return false;
+  const FileResourceFactoryBase* factory = use_memory_factory ? memory_factory : file_factory;
+  if (factory == nullptr) return false;
+  if (!project->contains("CompositeAudioFile")) {
+    SONEL_ERROR("'CompositeAudioFile' is not defined");
+    return false;
+  }
+  holder->composite_audio_file.reset(factory->Create());
+  const char* caf_name = project->get("CompositeAudioFile");
+  SONEL_INFO("Loading composite audio file \"%s\" ...", caf_name == nullptr ? "" : caf_name);
+  if (holder->composite_audio_file == nullptr ||
+      !project->Open(holder->composite_audio_file.get(), "CompositeAudioFile",
+                     tts::FileResource::Hint(1))) {
+    SONEL_ERROR("Failed to load \"CompositeAudioFile\" \"%s\" from project file",
+                caf_name == nullptr ? "" : caf_name);
+    return false;
+  }
+  if (!LoadCompositeAudioIndex(holder->composite_audio_file.get())) {
+    SONEL_ERROR("Failed to load composite audio");
+    return false;
+  }
+  if (project->contains("SecondaryVoiceFile")) {
+    holder->secondary_voice_file.reset(factory->Create());
+    const char* name = project->get("SecondaryVoiceFile");
+    SONEL_INFO("Loading secondary voice \"%s\" ...", name == nullptr ? "" : name);
+    if (holder->secondary_voice_file == nullptr ||
+        !project->Open(holder->secondary_voice_file.get(), "SecondaryVoiceFile",
+                       tts::FileResource::Hint(1))) {
+      SONEL_ERROR("Failed to load \"SecondaryVoiceFile\" \"%s\" from project file",
+                  name == nullptr ? "" : name);
+      return false;
+    }
+    if (!LoadHmmVoice(holder->secondary_voice_file.get(), true)) {
+      SONEL_ERROR("Failed to load HMM voice");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HybridSynthesizer::LoadCompositeAudioIndex(tts::FileResource* file) {
+  auto make = UnitSelectionOperation(&UnitSelectionOperations::new_composite_audio,
+                                     "composite audio");
+  std::unique_ptr<CompositeAudio> caf(make == nullptr ? nullptr : make());
+  if (caf == nullptr || !caf->LoadIndex(file)) return false;
+  set_caf(caf.release());
+  return true;
+}
+
+// Registered once under its configured name; an earlier entry stays.
+static SynthesizerRegisterer<HybridSynthesizer> HybridSynthesizer_registerer("unit_selection");
+
+}  // namespace sonel
+}  // namespace speech

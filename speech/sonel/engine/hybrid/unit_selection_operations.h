@@ -1,0 +1,68 @@
+// speech::sonel::UnitSelectionOperations: the unit-selection steps that the
+// hybrid synthesizer drives (voice and composite-audio making, target
+// costs, the join-cost search, unit wave generation), installed as one
+// table by the library that implements them. Until a table is installed
+// every unit-selection step of the synthesizer fails with an ERROR line:
+// the synthesizer never pretends to select or render units itself.
+//
+// Cost-function sets are named as in the voice configuration
+// ("cost_function_set": "D" or "DI"); an operation given a set it does not
+// know fails. Every operation writes its results into the utterance (item
+// features) or the output and returns false after an ERROR line.
+#ifndef SPEECH_SONEL_ENGINE_HYBRID_UNIT_SELECTION_OPERATIONS_H_
+#define SPEECH_SONEL_ENGINE_HYBRID_UNIT_SELECTION_OPERATIONS_H_
+
+#include <string>
+
+#include "speech/sonel/engine/synthesizer/synthesis_output.h"
+
+namespace speech {
+namespace sonel {
+
+class AudioCollection;
+class CompositeAudio;
+class LinguisticAttributes;
+class LinguisticUtterance;
+class TreeMap;
+class UnitSelectionVoice;
+
+struct UnitSelectionOperations {
+  // A new voice for `config` (owned by the caller): the flexible voice
+  // when `for_synthesis` is false, else the synthesis voice of the
+  // configured cost-function set; null when the configuration names none.
+  UnitSelectionVoice* (*manufacture_voice)(const TreeMap& config, bool for_synthesis) = nullptr;
+  // A new, empty composite audio file (owned by the caller).
+  CompositeAudio* (*new_composite_audio)() = nullptr;
+  // The Manhattan target cost of `cost_function_set` over the fastified
+  // utterance: ranked model and unit scores on every specification.
+  bool (*manhattan_target_cost)(const std::string& cost_function_set,
+                                const UnitSelectionVoice& voice, const TreeMap& config,
+                                LinguisticUtterance* utterance) = nullptr;
+  // The join-cost search of `cost_function_set`: writes "path_0" ...
+  // "path_<n_best - 1>" into the specifications.
+  bool (*join_cost_search)(const std::string& cost_function_set, const TreeMap& config,
+                           const UnitSelectionVoice& voice, unsigned n_best,
+                           LinguisticUtterance* utterance) = nullptr;
+  // The whole waveform of the selected path (output->path_index) into
+  // output->wave, and the buffered form of the same; `coding` is the
+  // waveform coding of the unit audio (0 none, 2 8-bit mu-law).
+  bool (*generate_whole)(const TreeMap& config, const AudioCollection* collection,
+                         const LinguisticAttributes* attributes, int coding,
+                         SynthesisOutput* output) = nullptr;
+  unsigned int (*generate_buffered)(const TreeMap& config, const AudioCollection* collection,
+                                    const LinguisticAttributes* attributes, int coding,
+                                    SynthesisOutput* output, short* samples,
+                                    unsigned int capacity, SynthesisState* state) = nullptr;
+};
+
+// Installs `operations` (which must outlive its use; null removes it) and
+// returns the table installed before.
+const UnitSelectionOperations* SetUnitSelectionOperations(
+    const UnitSelectionOperations* operations);
+// The installed table, or null.
+const UnitSelectionOperations* GetUnitSelectionOperations();
+
+}  // namespace sonel
+}  // namespace speech
+
+#endif  // SPEECH_SONEL_ENGINE_HYBRID_UNIT_SELECTION_OPERATIONS_H_

@@ -1,0 +1,68 @@
+// speech::sonel::UnitSelectionVoice: what the hybrid synthesizer and the
+// resources use of a unit-selection voice (the catalogue of base types,
+// models and recorded units that the unit search chooses from);
+// UnitSelectionSynthesisState: the state of one streamed unit-selection
+// synthesis, kept between buffers.
+//
+// The concrete voices (the flexible build-time voice and the memory-mapped
+// synthesis voices of the cost-function sets) derive from the voice class;
+// a voice is configured once and then only read.
+#ifndef SPEECH_SONEL_ENGINE_UNIT_SELECTION_CORE_UNIT_SELECTION_VOICE_H_
+#define SPEECH_SONEL_ENGINE_UNIT_SELECTION_CORE_UNIT_SELECTION_VOICE_H_
+
+#include "speech/sonel/engine/synthesizer/synthesis_output.h"
+#include "speech/sonel/engine/synthesizer/voice_info.h"
+#include "speech/tts/engine/pipeline/resources/file_resource.h"
+
+namespace speech {
+namespace sonel {
+
+class LinguisticAttributes;
+class LinguisticUtterance;
+class TreeMap;
+
+class UnitSelectionVoice {
+ public:
+  UnitSelectionVoice() = default;
+  virtual ~UnitSelectionVoice();
+  UnitSelectionVoice(const UnitSelectionVoice&) = delete;
+  UnitSelectionVoice& operator=(const UnitSelectionVoice&) = delete;
+
+  // The voice file in the streamed (tagged text) or memory-mapped form.
+  virtual bool Save(tts::FileResource* file) const = 0;
+  virtual bool SaveMemoryMapped(tts::FileResource* file) const = 0;
+  virtual bool LoadStreamed(tts::FileResource* file) = 0;
+  virtual bool LoadMemoryMapped(tts::FileResource* file) = 0;
+  // Configures a loaded voice.
+  virtual bool Init(const TreeMap& config, const LinguisticAttributes& attributes) = 0;
+  // Attaches the voice's compact target features to every specification
+  // of the utterance, and takes them away again.
+  virtual bool FastifyUtterance(LinguisticUtterance* utterance,
+                                const LinguisticAttributes* attributes) const = 0;
+  virtual void DefastifyUtterance(LinguisticUtterance* utterance) const = 0;
+
+  // ASCII for the flexible build-time voice, memory mapped for the
+  // synthesis voices.
+  voiceinfo::Type voice_type() const { return voice_type_; }
+  void set_voice_type(voiceinfo::Type type) { voice_type_ = type; }
+  bool IsFlexible() const { return voice_type_ == voiceinfo::ASCII; }
+  bool diphone() const { return diphone_; }
+  void set_diphone(bool diphone) { diphone_ = diphone; }
+
+ private:
+  voiceinfo::Type voice_type_ = voiceinfo::UNKNOWN;
+  bool diphone_ = false;
+};
+
+// What buffered unit-selection wave generation keeps between buffers; the
+// wave generation fills it in.
+class UnitSelectionSynthesisState : public SynthesisState {
+ public:
+  UnitSelectionSynthesisState() = default;
+  ~UnitSelectionSynthesisState() override;
+};
+
+}  // namespace sonel
+}  // namespace speech
+
+#endif  // SPEECH_SONEL_ENGINE_UNIT_SELECTION_CORE_UNIT_SELECTION_VOICE_H_
