@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -118,6 +119,7 @@ class Parser {
     const char c = src_[pos_++];
     switch (c) {
       case 'n': *out = '\n'; return true;
+      case 'r': *out = '\r'; return true;
       case 't': *out = '\t'; return true;
       case 'x': {
         if (pos_ + 2 > src_.size()) return Fail("bad \\x escape");
@@ -129,7 +131,15 @@ class Parser {
         *out = static_cast<char>(v);
         return true;
       }
-      default: *out = c; return true;
+      default:
+        // Any other escaped character stands for itself, except letters and
+        // digits, which would silently mean the letter instead of a control
+        // character.
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+          return Fail(std::string("unknown escape \\") + c);
+        }
+        *out = c;
+        return true;
     }
   }
 

@@ -27,9 +27,9 @@
 //
 // Atoms:
 //
-//   "text"       the string; escapes \" \\ \n \t \xHH
+//   "text"       the string; escapes \" \\ \n \r \t \xHH
 //   [a-z_]       one byte of the class; [^...] one byte (1 to 255) not in it;
-//                escapes \] \\ \- \^ \n \t \xHH
+//                escapes \] \\ \- \^ \n \r \t \xHH
 //   name         a rule defined earlier
 //   ( a )
 //   file("x.tsv")       (a function's parenthesis follows its name directly)

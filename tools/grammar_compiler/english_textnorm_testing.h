@@ -91,6 +91,9 @@ inline constexpr Reading kReadings[] = {
     {"1990s", "nineteen nineties"},
     {"-7", "minus seven"},
     {"10%", "ten percent"},
+    // Words ending in the letters of control-character escapes.
+    {"Her car is far, their matter.", "her car is far their matter"},
+    {"Cats that run.", "cats that run"},
 };
 
 // 1,000 English sentences made of a few patterns, every class of the

@@ -60,7 +60,7 @@ sonel::UtteranceP* EnglishFullContextLabelStream::ModifyProto(
       previous = phoneme;
     }
     sonel::Phoneme* owner = out->mutable_phonemes(phoneme);
-    spec->set_name(owner->name());
+    if (phonemes[i] >= 0) spec->set_name(owner->name());
     spec->set_parent(static_cast<uint32_t>(phoneme));
     const uint32_t index = static_cast<uint32_t>(out->specifications_size() - 1);
     owner->set_first_daughter(index);

@@ -100,6 +100,39 @@ TEST_F(EnglishFullContextLabelStreamTest, OneLinkedSpecificationPerSegment) {
   }
 }
 
+// Pause words with a phoneme of their own (as the front end makes them)
+// hold their pause: readers that walk the phonemes keep it in place.
+TEST_F(EnglishFullContextLabelStreamTest, PausesLinkToThePauseWordsPhonemes) {
+  sonel::UtteranceP in;
+  ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(R"pb(
+    words { id: "sil" first_daughter: 0 last_daughter: 0 }
+    words { id: "hi" spelling: "hi" first_daughter: 1 last_daughter: 1 }
+    words { id: "sil" first_daughter: 2 last_daughter: 2 }
+    syllables { parent: 0 first_daughter: 0 last_daughter: 0 }
+    syllables { parent: 1 first_daughter: 1 last_daughter: 2 stress: 1 }
+    syllables { parent: 2 first_daughter: 3 last_daughter: 3 }
+    phonemes { parent: 0 name: "sil" }
+    phonemes { parent: 1 name: "hh" }
+    phonemes { parent: 1 name: "ay" vowel: true }
+    phonemes { parent: 2 name: "sil" }
+  )pb", &in));
+  std::shared_ptr<const mirel::Object> out;
+  ASSERT_TRUE(Run("pau", in, &out).ok());
+  const auto* message = dynamic_cast<const mirel::MessageObject<sonel::UtteranceP>*>(out.get());
+  ASSERT_NE(message, nullptr);
+  const sonel::UtteranceP& utt = message->message();
+  ASSERT_EQ(utt.specifications_size(), 4);
+  const uint32_t kParents[] = {0, 1, 2, 3};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(utt.specifications(i).parent(), kParents[i]);
+    EXPECT_EQ(utt.phonemes(kParents[i]).first_daughter(), static_cast<uint32_t>(i));
+    EXPECT_EQ(utt.phonemes(kParents[i]).last_daughter(), static_cast<uint32_t>(i));
+  }
+  EXPECT_EQ(utt.specifications(0).name(), "pau");
+  EXPECT_EQ(utt.specifications(3).name(), "pau");
+}
+
 TEST_F(EnglishFullContextLabelStreamTest, BadInputFailsTheRead) {
   android_host::ScopedLogCapture log;
   sonel::UtteranceP broken = Utterance();

@@ -1,0 +1,590 @@
+// HybridSynthesizer: the HMM road with the converted English voice of the
+// build (whole and buffered give the same samples; "embedded_hmm" in
+// buffers only), and the dispatch of every synthesis method over test doubles
+// of the unit-selection voice, the composite audio and the unit-selection
+// steps, with their error texts; ownership and registration.
+#include "speech/sonel/engine/hybrid/hybrid_synthesizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "speech/sonel/engine/common/core/core_test_util.h"
+#include "speech/sonel/engine/common/core/tree_map.h"
+#include "speech/sonel/engine/hmm/synthesizer/specialized_hmm_voice.h"
+#include "speech/sonel/engine/hybrid/english_hmm_fixture.h"
+#include "speech/sonel/engine/hybrid/unit_selection_operations.h"
+#include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
+#include "speech/sonel/engine/ling_arch/track.h"
+#include "speech/sonel/engine/ling_arch/wave.h"
+
+namespace speech {
+namespace sonel {
+namespace {
+
+using testing_util::ScopedSonelLog;
+
+// ---- Doubles ----
+
+// What the doubles were asked to do, in order.
+std::vector<std::string>& Calls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+std::string CallText() {
+  std::string text;
+  for (const std::string& call : Calls()) text += (text.empty() ? "" : " ") + call;
+  return text;
+}
+
+int& LiveVoices() {
+  static int count = 0;
+  return count;
+}
+int& LiveCollections() {
+  static int count = 0;
+  return count;
+}
+
+class FakeVoice : public UnitSelectionVoice {
+ public:
+  explicit FakeVoice(voiceinfo::Type type = voiceinfo::MEMORY_MAPPED) {
+    set_voice_type(type);
+    ++LiveVoices();
+  }
+  ~FakeVoice() override { --LiveVoices(); }
+  bool Save(tts::FileResource*) const override { return true; }
+  bool SaveMemoryMapped(tts::FileResource*) const override { return true; }
+  bool LoadStreamed(tts::FileResource*) override { return true; }
+  bool LoadMemoryMapped(tts::FileResource*) override { return true; }
+  bool Init(const TreeMap&, const LinguisticAttributes&) override { return true; }
+  bool FastifyUtterance(LinguisticUtterance*, const LinguisticAttributes*) const override {
+    Calls().push_back("fastify");
+    return true;
+  }
+  void DefastifyUtterance(LinguisticUtterance*) const override {
+    Calls().push_back("defastify");
+  }
+};
+
+class FakeCollection : public AudioCollection {
+ public:
+  FakeCollection() { ++LiveCollections(); }
+  ~FakeCollection() override { --LiveCollections(); }
+};
+
+class FakeCaf : public CompositeAudio {
+ public:
+  explicit FakeCaf(int rate) : rate_(rate) { ++LiveVoices(); }
+  ~FakeCaf() override { --LiveVoices(); }
+  bool LoadIndex(tts::FileResource*) override { return true; }
+  int sample_rate() const override { return rate_; }
+  AudioCollection* NewAudioCollection() const override { return new FakeCollection; }
+
+ private:
+  int rate_;
+};
+
+bool FakeTargetCost(const std::string& set, const UnitSelectionVoice&, const TreeMap&,
+                    LinguisticUtterance*) {
+  Calls().push_back("target_cost:" + set);
+  return true;
+}
+
+// Path n gives specification i the unit 100 n + i (or its "unit_fix"),
+// with a duration and F0 points for prosody transplanting.
+bool FakeSearch(const std::string& set, const TreeMap&, const UnitSelectionVoice&,
+                unsigned n_best, LinguisticUtterance* utterance) {
+  Calls().push_back("search:" + set + ":" + std::to_string(n_best));
+  int i = 0;
+  for (LinguisticItem* spec = utterance->specifications()->head(); spec != nullptr;
+       spec = spec->next(), ++i) {
+    for (unsigned n = 0; n < n_best; ++n) {
+      TreeMap* path = spec->features().add("path_" + std::to_string(n));
+      auto* unit = new Val;
+      unit->SetInt(spec->contains("unit_fix") ? spec->GetVal("unit_fix")->int_value()
+                                              : 100 * n + i);
+      path->set_val("unit_id", unit);
+      for (const char* key : {"val_duration_all", "val_duration_left", "val_duration_right"}) {
+        auto* value = new Val;
+        value->SetFloat(0.1f);
+        path->set_val(key, value);
+      }
+      for (const char* key :
+           {"val_f0_first", "val_f0_leftmid", "val_f0_mid", "val_f0_rightmid", "val_f0_last"}) {
+        auto* value = new Val;
+        value->SetFloat(120.0f);
+        path->set_val(key, value);
+      }
+    }
+  }
+  return true;
+}
+
+bool FakeWhole(const TreeMap&, const AudioCollection* collection, const LinguisticAttributes*,
+               int coding, SynthesisOutput* output) {
+  Calls().push_back("whole:path" + std::to_string(output->path_index) + ":coding" +
+                    std::to_string(coding) + (collection == nullptr ? ":no_collection" : ""));
+  return true;
+}
+
+unsigned int FakeBuffered(const TreeMap&, const AudioCollection*, const LinguisticAttributes*,
+                          int coding, SynthesisOutput*, short* samples, unsigned int capacity,
+                          SynthesisState* state) {
+  Calls().push_back("buffered:coding" + std::to_string(coding));
+  if (capacity > 0) samples[0] = 7;
+  state->set_status(SYNTHESIS_FINISHED);
+  return capacity > 0 ? 1 : 0;
+}
+
+UnitSelectionOperations FakeOperations() {
+  UnitSelectionOperations operations;
+  operations.manhattan_target_cost = &FakeTargetCost;
+  operations.join_cost_search = &FakeSearch;
+  operations.generate_whole = &FakeWhole;
+  operations.generate_buffered = &FakeBuffered;
+  return operations;
+}
+
+// Installs the fake operations (or none) for one test.
+class ScopedOperations {
+ public:
+  explicit ScopedOperations(const UnitSelectionOperations* operations)
+      : before_(SetUnitSelectionOperations(operations)) {}
+  ~ScopedOperations() { SetUnitSelectionOperations(before_); }
+
+ private:
+  const UnitSelectionOperations* before_;
+};
+
+std::unique_ptr<TreeMap> Config(const std::string& text) {
+  auto map = std::make_unique<TreeMap>();
+  EXPECT_TRUE(TreeMap::StringToTreeMap(text, map.get(), nullptr)) << text;
+  return map;
+}
+
+// One syllable, phoneme and specification per word.
+LinguisticUtterance* NewWordsUtterance(int words) {
+  auto* utterance = new LinguisticUtterance;
+  for (int w = 0; w < words; ++w) {
+    LinguisticItem* word = utterance->words()->Append();
+    LinguisticItem* syllable = utterance->syllables()->Append();
+    LinguisticItem* phoneme = utterance->phonemes()->Append();
+    LinguisticItem* spec = utterance->specifications()->Append();
+    word->first_daughter(syllable);
+    syllable->first_daughter(phoneme);
+    phoneme->first_daughter(spec);
+    phoneme->set("name", "a");
+    spec->set("name", "a");
+  }
+  return utterance;
+}
+
+const char kUnitSelection[] =
+    "synthesis_method \"unit_selection\" ; unit_type \"phone\" ; target_cost_method "
+    "\"manhattan\" ; cost_function_set \"D\" ;";
+
+// ---- Dispatch ----
+
+struct DispatchCase {
+  const char* name;
+  std::string config;
+  bool usel_voice;
+  bool flexible;
+  bool prosody_track;
+  bool expected;
+  const char* calls;
+  const char* error;
+};
+
+TEST(HybridSynthesizerTest, SynthesizeDispatchesEveryMethod) {
+  const std::string us = kUnitSelection;
+  const DispatchCase kCases[] = {
+      {"unit selection D", us, true, false, false, true,
+       "fastify target_cost:D search:D:2 defastify", nullptr},
+      {"unit selection DI", us + "cost_function_set \"DI\" ;", true, false, false, true,
+       "fastify target_cost:DI search:DI:2 defastify", nullptr},
+      {"unknown set", us + "cost_function_set \"X\" ;", true, false, false, false, "fastify",
+       "Unknown cost function set 'X' for Manhattan"},
+      {"velkor", us + "target_cost_method \"velkor\" ;", true, false, false, false, "fastify",
+       "Velkor currently not supported on Android devices!"},
+      {"unknown target cost", us + "target_cost_method \"odd\" ;", true, false, false, false,
+       "fastify", "Unknown target cost method: odd"},
+      {"flexible voice", us, true, true, false, false, "fastify",
+       "Flexible join cost is not supported for synthesis"},
+      {"no unit-selection voice", us, false, false, false, false, "",
+       "Not a unit selection voice!"},
+      {"missing target cost method", "synthesis_method \"unit_selection\" ;", true, false, false,
+       false, "fastify", "Feature 'target_cost_method' not defined!"},
+      {"tavrin", us + "hybrid_type \"tavrin\" ;", true, false, false, false, "",
+       "Tavrin: Currently not supported"},
+      {"unknown method", "synthesis_method \"odd\" ;", true, false, false, false, "",
+       "Unknown synthesis method 'odd'"},
+      {"missing method", "unit_type \"phone\" ;", true, false, false, false, "",
+       "Feature 'synthesis_method' not defined!"},
+      {"embedded_hmm has no whole synthesis", "synthesis_method \"embedded_hmm\" ;", true, false,
+       false, false, "", "Unknown synthesis method 'embedded_hmm'"},
+      // The copycat road without its reference fails instead of reading it.
+      {"copycat without reference", us + "prosody_method \"copycat\" ;", true, false, false,
+       false, "", "Copycat prosody needs a prosody track and a prosody utterance"},
+      {"copycat track without utterance", us, true, false, true, false, "",
+       "Copycat prosody needs a prosody track and a prosody utterance"},
+      {"hmm copycat without reference", "synthesis_method \"hmm\" ; prosody_method \"copycat\" ;",
+       true, false, false, false, "",
+       "Copycat prosody needs a prosody track and a prosody utterance"},
+      // Pimlo: unit selection and its prosody onto the targets, then HMM
+      // synthesis, which fails without an HMM voice.
+      {"pimlo without HMM voice", us + "synthesis_method \"hmm\" ; prosody_method \"unit_selection\" ;",
+       true, false, false, false, "fastify target_cost:D search:D:2", "HMM synthesis error"},
+      // Vantok starts with HMM synthesis.
+      {"vantok without HMM voice", us + "prosody_method \"hmm\" ;", true, false, false, false, "",
+       "HMM synthesis error"},
+      {"hmm without HMM voice", "synthesis_method \"hmm\" ;", true, false, false, false, "",
+       "HMM synthesis error"},
+  };
+  const UnitSelectionOperations operations = FakeOperations();
+  ScopedOperations installed(&operations);
+  for (const DispatchCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TreeMap> config = Config(c.config);
+    HybridSynthesizer synthesizer;
+    synthesizer.set_params(config.get());
+    if (c.usel_voice) {
+      synthesizer.set_usel_voice(
+          new FakeVoice(c.flexible ? voiceinfo::ASCII : voiceinfo::MEMORY_MAPPED));
+    }
+    SynthesisOutput output;
+    output.utterance = NewWordsUtterance(2);
+    Track track;
+    Calls().clear();
+    ScopedSonelLog log;
+    EXPECT_EQ(synthesizer.Synthesize(&output, 2, c.prosody_track ? &track : nullptr, nullptr),
+              c.expected);
+    EXPECT_EQ(CallText(), c.calls);
+    if (c.error != nullptr) {
+      EXPECT_TRUE(log.Has(c.error)) << log.Text();
+    }
+  }
+}
+
+TEST(HybridSynthesizerTest, WaveGenerationBranches) {
+  const UnitSelectionOperations operations = FakeOperations();
+  struct Case {
+    const char* name;
+    std::string config;
+    bool installed;
+    bool expected;
+    const char* calls;
+    const char* error;
+  };
+  const std::string us = kUnitSelection;
+  const Case kCases[] = {
+      {"unit wave", us, true, true, "whole:path0:coding0", nullptr},
+      {"configured path", us + "spec_path_id 3 ;", true, true, "whole:path3:coding0", nullptr},
+      {"faldor", us + "hybrid_type \"faldor\" ;", true, false, "",
+       "Faldor synthesizer not available in Android"},
+      {"hmm without voice", "synthesis_method \"hmm\" ;", true, false, "", "No HMM voice"},
+      {"embedded_hmm whole", "synthesis_method \"embedded_hmm\" ;", true, false, "",
+       "Whole synthesis is not supported for 'embedded_hmm'"},
+      {"missing method", "unit_type \"phone\" ;", true, false, "",
+       "Feature 'synthesis_method' not defined!"},
+      {"nothing installed", us, false, false, "",
+       "Unit selection wave generation is not available"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScopedOperations installed(c.installed ? &operations : nullptr);
+    std::unique_ptr<TreeMap> config = Config(c.config);
+    HybridSynthesizer synthesizer;
+    synthesizer.set_params(config.get());
+    synthesizer.set_caf(new FakeCaf(16000));
+    SynthesisOutput output;
+    output.utterance = NewWordsUtterance(1);
+    Calls().clear();
+    ScopedSonelLog log;
+    EXPECT_EQ(synthesizer.UnitsToWaveWhole(&output), c.expected);
+    EXPECT_EQ(CallText(), c.calls);
+    if (c.error != nullptr) {
+      EXPECT_TRUE(log.Has(c.error)) << log.Text();
+    }
+  }
+}
+
+TEST(HybridSynthesizerTest, StreamedUnitWaveTakesTheConfiguredCoding) {
+  const UnitSelectionOperations operations = FakeOperations();
+  ScopedOperations installed(&operations);
+  const std::string us = kUnitSelection;
+  const struct {
+    std::string config;
+    const char* calls;
+  } kCases[] = {
+      {us, "buffered:coding0"},
+      {us + "waveform_coding \"ulaw8\" ;", "buffered:coding2"},
+      {us + "waveform_coding \"isac\" ;", "buffered:coding0"},
+  };
+  for (const auto& c : kCases) {
+    std::unique_ptr<TreeMap> config = Config(c.config);
+    HybridSynthesizer synthesizer;
+    synthesizer.set_params(config.get());
+    SynthesisOutput output;
+    output.utterance = NewWordsUtterance(1);
+    std::unique_ptr<SynthesisState> state(synthesizer.InitStreaming(&output));
+    ASSERT_NE(dynamic_cast<UnitSelectionSynthesisState*>(state.get()), nullptr);
+    Calls().clear();
+    short samples[4] = {0, 0, 0, 0};
+    EXPECT_EQ(synthesizer.UnitsToWaveStreamed(&output, samples, 4, state.get()), 1u);
+    EXPECT_EQ(samples[0], 7);
+    EXPECT_TRUE(state->finished());
+    EXPECT_EQ(CallText(), c.calls);
+  }
+  // Phone units have no Tavrin streaming.
+  std::unique_ptr<TreeMap> config = Config("synthesis_method \"tavrin\" ; unit_type \"phone\" ;");
+  HybridSynthesizer synthesizer;
+  synthesizer.set_params(config.get());
+  UnitSelectionSynthesisState state;
+  short sample = 0;
+  ScopedSonelLog log;
+  EXPECT_EQ(synthesizer.UnitsToWaveStreamed(nullptr, &sample, 1, &state), 0u);
+  EXPECT_TRUE(state.failed());
+  EXPECT_TRUE(log.Has("Phone Tavrin is not supported yet"));
+}
+
+// Two alternatives: word 0 with key 2, word 2 with key 1 over two words
+// (running past the last word, which ends it).
+TEST(HybridSynthesizerTest, AlternativesRunASecondSearch) {
+  const UnitSelectionOperations operations = FakeOperations();
+  ScopedOperations installed(&operations);
+  std::unique_ptr<TreeMap> config = Config(kUnitSelection);
+  HybridSynthesizer synthesizer;
+  synthesizer.set_params(config.get());
+  synthesizer.set_usel_voice(new FakeVoice);
+  SynthesisOutput output;
+  output.utterance = NewWordsUtterance(4);
+  LinguisticItem* word0 = output.utterance->words()->head();
+  LinguisticItem* word2 = word0->next()->next();
+  ASSERT_TRUE(TreeMap::StringToTreeMap("alternative.key 2 ;", &word0->features(), nullptr));
+  ASSERT_TRUE(
+      TreeMap::StringToTreeMap("alternative.key 1 ; alternative.span 5 ;", &word2->features(), nullptr));
+  Calls().clear();
+  ASSERT_TRUE(synthesizer.Synthesize(&output, 1, nullptr, nullptr));
+  EXPECT_EQ(CallText(), "fastify target_cost:D search:D:1 search:D:3 defastify");
+  EXPECT_EQ(output.path_index, 1);
+  const int kKeys[] = {2, 0, 1, 1};
+  int i = 0;
+  for (const LinguisticItem* spec = output.utterance->specifications()->head(); spec != nullptr;
+       spec = spec->next(), ++i) {
+    SCOPED_TRACE(i);
+    if (kKeys[i] == 0) {
+      EXPECT_FALSE(spec->contains("unit_free"));
+      // The first pass's unit, kept by the second search.
+      EXPECT_EQ(spec->GetVal("unit_fix")->int_value(), i);
+      EXPECT_EQ(spec->GetVal("path_1")->feats()->GetVal("unit_id")->int_value(), i);
+    } else {
+      EXPECT_TRUE(spec->features().flag("unit_free"));
+      EXPECT_EQ(spec->GetVal("nbest_use_path")->int_value(), kKeys[i]);
+      EXPECT_FALSE(spec->contains("unit_fix"));
+    }
+  }
+}
+
+TEST(HybridSynthesizerTest, SamplingRateFollowsTheVoices) {
+  struct Case {
+    const char* name;
+    const char* method;
+    bool hmm;
+    bool usel;
+    bool caf;
+    int expected;
+    const char* error;
+  };
+  const Case kCases[] = {
+      {"only HMM", "unit_selection", true, false, false, 48000, nullptr},
+      {"only unit selection", "hmm", false, true, true, 22050, nullptr},
+      {"unit selection without audio", "hmm", false, true, false, -1, "Invalid composite audio!"},
+      {"both, hmm", "hmm", true, true, true, 48000, nullptr},
+      {"both, unit selection", "unit_selection", true, true, true, 22050, nullptr},
+      {"both, other", "embedded_hmm", true, true, true, -1, "Unknown synthesis method"},
+      {"neither, hmm", "hmm", false, false, true, -1, nullptr},
+      {"neither, unit selection", "unit_selection", false, false, false, -1,
+       "Invalid composite audio!"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TreeMap> config =
+        Config(std::string("synthesis_method \"") + c.method + "\" ;");
+    hmm::StandardHmmVoice voice;
+    voice.set_sample_rate(48000);
+    HybridSynthesizer synthesizer;
+    synthesizer.set_params(config.get());
+    synthesizer.set_own_hmm_voice(false);
+    if (c.hmm) synthesizer.set_hmm_voice(&voice);
+    if (c.usel) synthesizer.set_usel_voice(new FakeVoice);
+    if (c.caf) synthesizer.set_caf(new FakeCaf(22050));
+    ScopedSonelLog log;
+    EXPECT_EQ(synthesizer.SamplingRate(), c.expected);
+    if (c.error != nullptr) {
+      EXPECT_TRUE(log.Has(c.error)) << log.Text();
+    }
+  }
+}
+
+TEST(HybridSynthesizerTest, DeletesOnlyWhatItOwns) {
+  LiveVoices() = 0;
+  LiveCollections() = 0;
+  FakeVoice borrowed_voice;
+  FakeCaf borrowed_caf(16000);
+  {
+    HybridSynthesizer synthesizer;
+    synthesizer.set_usel_voice(new FakeVoice);
+    synthesizer.set_caf(new FakeCaf(16000));
+    EXPECT_NE(synthesizer.audio_collection(), nullptr);
+    EXPECT_EQ(LiveCollections(), 1);
+    // Replacing an owned object deletes it; the collection follows the audio.
+    synthesizer.set_caf(new FakeCaf(8000));
+    EXPECT_EQ(LiveCollections(), 1);
+    EXPECT_EQ(LiveVoices(), 4);
+    synthesizer.set_caf(nullptr);
+    EXPECT_EQ(synthesizer.audio_collection(), nullptr);
+    EXPECT_EQ(LiveCollections(), 0);
+  }
+  EXPECT_EQ(LiveVoices(), 2);
+  {
+    HybridSynthesizer synthesizer;
+    synthesizer.set_own_usel_voice(false);
+    synthesizer.set_own_caf(false);
+    synthesizer.set_usel_voice(&borrowed_voice);
+    synthesizer.set_caf(&borrowed_caf);
+  }
+  EXPECT_EQ(LiveVoices(), 2);
+  EXPECT_EQ(LiveCollections(), 0);
+}
+
+TEST(HybridSynthesizerTest, RegisteredAsUnitSelection) {
+  std::unique_ptr<Synthesizer> made(SynthesizerFactory::Manufacture("unit_selection"));
+  EXPECT_NE(dynamic_cast<HybridSynthesizer*>(made.get()), nullptr);
+}
+
+// ---- The HMM road with the converted English voice ----
+
+class EnglishHmmTest : public ::testing::Test {
+ protected:
+  void Load() {
+    std::string error;
+    if (!fixture_.Load(ENGINE_DATA_DIR, "hello world it is a quiet day", &error)) {
+      GTEST_SKIP() << error;
+    }
+    synthesizer_.set_params(&fixture_.config);
+    synthesizer_.set_own_hmm_voice(false);
+    synthesizer_.set_hmm_voice(fixture_.voice.get());
+  }
+
+  // Buffered generation in chunks of `chunk`; fails the test unless the
+  // state finishes.
+  std::vector<int16_t> Streamed(unsigned chunk) {
+    SynthesisOutput output;
+    output.utterance = fixture_.NewUtterance();
+    std::unique_ptr<SynthesisState> state(synthesizer_.InitStreaming(&output));
+    EXPECT_NE(state, nullptr);
+    std::vector<int16_t> samples;
+    if (state == nullptr) return samples;
+    std::vector<short> buffer(chunk);
+    for (int calls = 0; !state->finished() && !state->failed() && calls < 100000; ++calls) {
+      const unsigned got =
+          synthesizer_.UnitsToWaveStreamed(&output, buffer.data(), chunk, state.get());
+      EXPECT_LE(got, chunk);
+      samples.insert(samples.end(), buffer.begin(), buffer.begin() + got);
+    }
+    EXPECT_TRUE(state->finished());
+    return samples;
+  }
+
+  static double Rms(const std::vector<int16_t>& samples) {
+    double sum = 0;
+    for (int16_t s : samples) sum += static_cast<double>(s) * s;
+    return samples.empty() ? 0 : std::sqrt(sum / samples.size());
+  }
+
+  testing_util::EnglishHmmFixture fixture_;
+  HybridSynthesizer synthesizer_;
+};
+
+TEST_F(EnglishHmmTest, WholeAndStreamedGiveTheSameSamples) {
+  Load();
+  EXPECT_EQ(synthesizer_.SamplingRate(), 32000);
+  SynthesisOutput output;
+  output.utterance = fixture_.NewUtterance();
+  ASSERT_TRUE(synthesizer_.Synthesize(&output, 1, nullptr, nullptr));
+  ASSERT_TRUE(synthesizer_.UnitsToWaveWhole(&output));
+  ASSERT_NE(output.wave, nullptr);
+  EXPECT_EQ(output.wave->sample_rate(), 32000);
+  std::vector<int16_t> whole = output.wave->samples();
+  EXPECT_GT(Rms(whole), 300.0) << "silent";
+  // Whole synthesis ends with two silent frames that buffers leave out.
+  const size_t tail = 2 * fixture_.voice->frame_period();
+  ASSERT_GT(whole.size(), tail);
+  for (size_t i = whole.size() - tail; i < whole.size(); ++i) ASSERT_EQ(whole[i], 0) << i;
+  whole.resize(whole.size() - tail);
+  for (unsigned chunk : {1024u, 4000u}) {
+    SCOPED_TRACE(chunk);
+    EXPECT_TRUE(Streamed(chunk) == whole);
+  }
+}
+
+// "embedded_hmm" generates in buffers with whatever HMM voice the
+// synthesizer holds (here the full one) and has no whole synthesis.
+TEST_F(EnglishHmmTest, EmbeddedMethodSpeaksInBuffers) {
+  Load();
+  TreeMap embedded;
+  ASSERT_TRUE(
+      TreeMap::StringToTreeMap("synthesis_method \"embedded_hmm\" ;", &embedded, nullptr));
+  ASSERT_TRUE(fixture_.config.Merge(embedded));
+  const std::vector<int16_t> samples = Streamed(1024);
+  EXPECT_GT(samples.size(), 16000u);
+  EXPECT_GT(Rms(samples), 300.0) << "silent";
+  SynthesisOutput output;
+  output.utterance = fixture_.NewUtterance();
+  ScopedSonelLog log;
+  EXPECT_FALSE(synthesizer_.UnitsToWaveWhole(&output));
+  EXPECT_FALSE(synthesizer_.Synthesize(&output, 1, nullptr, nullptr));
+}
+
+// Vantok with the real HMM voice: the HMM wave and second track are
+// dropped, the HMM prosody stays in the unit targets, then units are
+// selected.
+TEST_F(EnglishHmmTest, VantokKeepsOnlyTheHmmProsody) {
+  Load();
+  TreeMap vantok;
+  ASSERT_TRUE(TreeMap::StringToTreeMap(
+      "synthesis_method \"unit_selection\" ; prosody_method \"hmm\" ; unit_type \"diphone\" ; "
+      "target_cost_method \"manhattan\" ; cost_function_set \"D\" ;",
+      &vantok, nullptr));
+  ASSERT_TRUE(fixture_.config.Merge(vantok));
+  const UnitSelectionOperations operations = FakeOperations();
+  ScopedOperations installed(&operations);
+  synthesizer_.set_usel_voice(new FakeVoice);
+  SynthesisOutput output;
+  output.utterance = fixture_.NewUtterance();
+  // Unit targets are named after their segments.
+  for (LinguisticItem* spec = output.utterance->specifications()->head(); spec != nullptr;
+       spec = spec->next()) {
+    spec->set("name", "a");
+  }
+  output.second_track = new Track;
+  Calls().clear();
+  ScopedSonelLog log;
+  ASSERT_TRUE(synthesizer_.Synthesize(&output, 1, nullptr, nullptr)) << log.Text();
+  EXPECT_EQ(CallText(), "fastify target_cost:D search:D:1 defastify");
+  EXPECT_EQ(output.wave, nullptr);
+  EXPECT_EQ(output.second_track, nullptr);
+  EXPECT_FALSE(output.parametric);
+  const LinguisticItem* spec = output.utterance->specifications()->head();
+  ASSERT_NE(spec, nullptr);
+  EXPECT_TRUE(spec->features().dot_contains("uf.val_duration_left"));
+}
+
+}  // namespace
+}  // namespace sonel
+}  // namespace speech
