@@ -1,4 +1,4 @@
-# tts_cli over english_hmm_pipeline.pbtxt and the build's English data: the
+# tts_cli over slt_text.pbtxt (beside the voice) and the build's English data: the
 # WAV of one sentence must be 16-bit mono audio at the slt voice's 32000 Hz
 # that sounds like speech: at least half a second long, loud (a tenth of
 # the samples at 1024 or more in magnitude), barely clipped (under 2 % at

@@ -3,14 +3,23 @@
 //
 //   tts_cli [--pipeline=<definition>] [--search_path=<dir>] [--output=<wav>]
 //           [--buffered] [--audio_buffer_size=<n>] [--print=words|phonemes]
-//           <text>... | -
+//           <text>... | - | --labels=<file>
 //
 // The definition (text or binary format, by default the English text-to-
 // speech road of tools/tts_cli/data/default_pipeline.pbtxt) is loaded with its data files relative to the
 // search path (by default the build's English data for the default
 // definition, else the definition's directory). The text is sent as one say
 // item. Every event is summarised on standard output; the audio of all
-// events goes to the WAV file (16-bit mono, default tts_cli.wav).
+// events goes to the WAV file (16-bit mono, default tts_cli.wav). With
+// --buffered the time from the request to its first audio event is printed.
+//
+// --labels sends the labels of a file instead of text, each as one say item,
+// verbatim (for definitions that speak model labels, such as the HMM
+// voices' *_labels.pbtxt). The file holds one label per line, or HTK lines
+// "start end label" (the times are ignored), or a master label file
+// ("#!MLF!#", then per utterance a quoted name line, its labels and a line
+// "."), of which the first utterance is sent. Blank lines are skipped.
+// Labels and text together are bad arguments.
 //
 // With --print, nothing but one line per sentence goes to standard output
 // and no WAV is written: the words of the delivered utterance (each word's
@@ -22,10 +31,13 @@
 //
 // Exit status 0 on success, 1 when the engine fails (with --print: when any
 // sentence failed), 2 for bad arguments.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,12 +66,14 @@ struct Options {
   std::string print;
   // The sentences are the lines of standard input (the single argument "-").
   bool sentences_from_stdin = false;
+  // The label file of --labels, or empty.
+  std::string labels;
 };
 
 void Usage() {
   std::cerr << "usage: tts_cli [--pipeline=<definition>] [--search_path=<dir>]"
                " [--output=<wav>] [--buffered] [--audio_buffer_size=<n>]"
-               " [--print=words|phonemes] <text>... | -\n";
+               " [--print=words|phonemes] <text>... | - | --labels=<file>\n";
 }
 
 // The value of "--name=value" in `arg`, when it has that name.
@@ -81,6 +95,10 @@ bool ParseArguments(int argc, char** argv, Options* options) {
       continue;
     }
     if (Flag(arg, "search_path", &options->search_path) || Flag(arg, "output", &options->output)) {
+      continue;
+    }
+    if (Flag(arg, "labels", &options->labels)) {
+      if (options->labels.empty()) return false;
       continue;
     }
     if (Flag(arg, "print", &options->print)) {
@@ -107,7 +125,72 @@ bool ParseArguments(int argc, char** argv, Options* options) {
     const size_t slash = options->pipeline.rfind('/');
     options->search_path = slash == std::string::npos ? "." : options->pipeline.substr(0, slash);
   }
+  if (!options->labels.empty()) return options->text.empty() && options->print.empty();
   return !options->text.empty();
+}
+
+// Whether `text` is a whole decimal number.
+bool IsNumber(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// The labels of a label file (see the top of this file); false with a
+// message on standard error when it cannot be read or holds no label.
+bool ReadLabels(const std::string& path, std::vector<std::string>* labels) {
+  std::ifstream in(path);
+  if (!in) {
+    std::cerr << "tts_cli: cannot read the labels " << path << "\n";
+    return false;
+  }
+  std::string line;
+  bool first = true;
+  bool mlf = false;
+  bool in_utterance = false;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string word; fields >> word;) words.push_back(word);
+    if (words.empty()) continue;
+    if (first) {
+      first = false;
+      if (words[0] == "#!MLF!#") {
+        mlf = true;
+        continue;
+      }
+    }
+    if (mlf && !in_utterance) {
+      if (words.size() != 1 || words[0].size() < 2 || words[0].front() != '"' ||
+          words[0].back() != '"') {
+        std::cerr << "tts_cli: " << path << ":" << number
+                  << ": expected the quoted name of an utterance\n";
+        return false;
+      }
+      in_utterance = true;
+      continue;
+    }
+    if (mlf && words.size() == 1 && words[0] == ".") break;
+    if (words.size() == 1) {
+      labels->push_back(words[0]);
+    } else if (words.size() == 3 && IsNumber(words[0]) && IsNumber(words[1])) {
+      labels->push_back(words[2]);
+    } else {
+      std::cerr << "tts_cli: " << path << ":" << number
+                << ": expected a label or \"start end label\"\n";
+      return false;
+    }
+  }
+  if (labels->empty()) {
+    std::cerr << "tts_cli: no labels in " << path << "\n";
+    return false;
+  }
+  return true;
 }
 
 // One line about an event.
@@ -246,16 +329,28 @@ int main(int argc, char** argv) {
   }
   if (!options.print.empty()) return PrintSentences(&controller, options);
   speech::tts::Sentence sentence;
-  sentence.add_say()->set_text(options.text);
+  std::vector<std::string> labels;
+  if (!options.labels.empty()) {
+    if (!ReadLabels(options.labels, &labels)) return 1;
+    for (const std::string& label : labels) sentence.add_say()->set_text(label);
+  } else {
+    sentence.add_say()->set_text(options.text);
+  }
   SessionParams session;
   session.set_buffered_mode(options.buffered);
   if (options.audio_buffer_size > 0) session.set_audio_buffer_size(options.audio_buffer_size);
 
-  std::cout << "request: \"" << options.text << "\"\n"
-            << "pipeline: " << options.pipeline << " (search path " << options.search_path
+  if (options.labels.empty()) {
+    std::cout << "request: \"" << options.text << "\"\n";
+  } else {
+    std::cout << "request: " << labels.size() << " label(s) from " << options.labels << "\n";
+  }
+  std::cout << "pipeline: " << options.pipeline << " (search path " << options.search_path
             << ")\n";
+  const auto start = std::chrono::steady_clock::now();
   std::unique_ptr<TtsController::State, void (*)(const TtsController::State*)> state(
       controller.SyncSetupBuffered(sentence, session), &TtsController::SyncFinalizeBuffered);
+  bool first_audio = true;
   if (state == nullptr) {
     std::cerr << "tts_cli: the request could not be set up\n";
     return 1;
@@ -273,6 +368,12 @@ int main(int argc, char** argv) {
     if (status == speech::tts::READ_STATUS_END_OF_STREAM) break;
     ++events;
     std::cout << "event " << events << ": " << Summary(event) << "\n";
+    if (event.has_audio() && options.buffered && first_audio) {
+      first_audio = false;
+      const std::chrono::duration<double, std::milli> elapsed =
+          std::chrono::steady_clock::now() - start;
+      std::cout << "first audio after " << elapsed.count() << " ms\n";
+    }
     if (event.has_audio()) {
       const std::string& bytes = event.audio().samples();
       for (size_t i = 0; i + 1 < bytes.size(); i += 2) {

@@ -22,6 +22,7 @@
 #include "speech/sonel/engine/hmm/embedded_synthesizer/vocoder_data.h"
 #include "speech/sonel/engine/hmm/parameter_generator/rls_parameter_generator.h"
 #include "speech/sonel/engine/hmm/pdf_pools/pdf.h"
+#include "speech/sonel/engine/voice_conversion/voice_converter.h"
 
 namespace speech {
 namespace sonel {
@@ -74,6 +75,8 @@ class EmbeddedHmmSynthesisState : public hmm::CommonHmmSynthesisState {
 
   std::unique_ptr<hmm::embedded::Pdf2SpeechContext> context;
   hmm::dsp::embedded::VocoderData vocoder;
+  // The voice converter the utterance's models refer to.
+  std::unique_ptr<hmm::VoiceConverter> converter;
 };
 
 }  // namespace sonel

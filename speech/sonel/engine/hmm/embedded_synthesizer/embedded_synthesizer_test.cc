@@ -204,6 +204,16 @@ TEST_F(EmbeddedFixtureTest, ShortStatesFinishAtTheFirstCall) {
   }
 }
 
+TEST_F(EmbeddedFixtureTest, NoVocoderFinishesAtTheFirstCall) {
+  MakeUtterance(2);
+  std::unique_ptr<TreeMap> config = Config("hmms.no_vocoder true;");
+  std::unique_ptr<EmbeddedHmmSynthesisState> state = CreateState(&voice_, config.get(), &utterance_);
+  ASSERT_NE(state, nullptr);
+  std::vector<int16_t> buffer(4096);
+  EXPECT_EQ(voice_.GenerateBuffer(nullptr, buffer.data(), 4096, state.get()), 0);
+  EXPECT_TRUE(state->finished());
+}
+
 TEST_F(EmbeddedFixtureTest, ExcitationsOtherThanThePulseFailHere) {
   MakeUtterance(2);
   struct Case {

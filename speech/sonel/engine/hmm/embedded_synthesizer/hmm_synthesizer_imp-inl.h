@@ -71,16 +71,16 @@ std::unique_ptr<EmbeddedHmmSynthesisState> HmmSynthesizerImp<Voice>::InitializeS
     return nullptr;
   }
   SynthParams* params = &state->params;
-  VoiceConverter converter(params, transform, &voice_.regression_class_mapping());
-  if (!converter.Initialize()) {
+  state->converter =
+      std::make_unique<VoiceConverter>(params, transform, &voice_.regression_class_mapping());
+  if (!state->converter->Initialize()) {
     SONEL_ERROR("Error: !(voice_converter.Initialize())");
     return nullptr;
   }
   // The full voices' model set-up, without custom models or copy-synthesis.
-  if (!hmm::HmmSynthesizerImp<Voice>(voice_).SetupModels(params, utterance,
-                                                          state->utterance_hmm, &converter,
-                                                          nullptr, false,
-                                                          state->use_mixed_excitation)) {
+  if (!hmm::HmmSynthesizerImp<Voice>(voice_).SetupModels(
+          params, utterance, state->utterance_hmm, state->converter.get(), nullptr, false,
+          state->use_mixed_excitation)) {
     return nullptr;
   }
   return state;

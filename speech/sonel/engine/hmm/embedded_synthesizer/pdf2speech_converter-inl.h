@@ -15,7 +15,8 @@
 // yields no samples; one of fewer than two finishes at once). A frame that
 // does not fit is kept and delivered, never more than the buffer holds, by
 // the following calls. The status goes to 1 while running, 3 with the call
-// that returns the last samples, 2 on a failure (that call returns 0).
+// that returns the last samples, 2 on a failure (that call returns 0). With
+// no_vocoder the state finishes at its first call without samples.
 #ifndef SPEECH_SONEL_ENGINE_HMM_EMBEDDED_SYNTHESIZER_PDF2SPEECH_CONVERTER_INL_H_
 #define SPEECH_SONEL_ENGINE_HMM_EMBEDDED_SYNTHESIZER_PDF2SPEECH_CONVERTER_INL_H_
 
@@ -229,7 +230,12 @@ bool Pdf2SpeechConverter<Voice>::Initialise(EmbeddedHmmSynthesisState* state, co
 template <typename Voice>
 int Pdf2SpeechConverter<Voice>::GenerateBuffered(EmbeddedHmmSynthesisState* state,
                                                  int16_t* buffer, unsigned size) {
-  if (state->params.no_vocoder) return 0;
+  // Without a vocoder there is nothing to deliver: finished at once, so that
+  // a caller draining the state stops.
+  if (state->params.no_vocoder) {
+    state->set_status(SYNTHESIS_FINISHED);
+    return 0;
+  }
   if (state->context == nullptr || !state->context->initialised) {
     SONEL_ERROR("Synthesis state is not initialized");
     state->set_status(SYNTHESIS_FAILED);
