@@ -31,6 +31,8 @@
 //
 // Exit status 0 on success, 1 when the engine fails (with --print: when any
 // sentence failed), 2 for bad arguments.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -296,20 +298,30 @@ int PrintSentences(TtsController* controller, const Options& options) {
   return all_ok ? 0 : 1;
 }
 
+// Saves the WAV into `path` as it is; false on any failure.
+bool SaveWave(const std::string& path, const std::vector<short>& samples, int sample_rate) {
+  std::unique_ptr<speech::tts::SimpleFileResource> file(
+      speech::tts::SimpleFileResource::Open(path, speech::tts::FileResource::WRITE));
+  if (file == nullptr) return false;
+  speech::sonel::WaveIO wave_io(speech::sonel::kWaveCodingLinear16);
+  // The file is buffered: a full disk shows only when it is flushed.
+  return wave_io.Save(samples, sample_rate, file.get()) && file->flush();
+}
+
 // Writes the WAV beside `path` and renames it into place, so a failed run
-// leaves no half-written file (only its temporary is removed).
+// leaves no half-written file (only its temporary is removed). A target
+// that exists and is no regular file (a device such as /dev/stdout) is
+// written directly: renaming would replace the device's name.
 bool WriteWave(const std::string& path, const std::vector<short>& samples, int sample_rate) {
-  const std::string temporary = path + ".tmp";
-  bool ok = false;
-  {
-    std::unique_ptr<speech::tts::SimpleFileResource> file(
-        speech::tts::SimpleFileResource::Open(temporary, speech::tts::FileResource::WRITE));
-    if (file == nullptr) return false;
-    speech::sonel::WaveIO wave_io(speech::sonel::kWaveCodingLinear16);
-    // The file is buffered: a full disk shows only when it is flushed.
-    ok = wave_io.Save(samples, sample_rate, file.get()) && file->flush();
+  struct stat target;
+  if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    return SaveWave(path, samples, sample_rate);
   }
-  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  const std::string temporary = path + ".tmp";
+  if (SaveWave(temporary, samples, sample_rate) &&
+      std::rename(temporary.c_str(), path.c_str()) == 0) {
+    return true;
+  }
   std::remove(temporary.c_str());
   return false;
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "speech/mirel3/util/proto_file_util.h"
-
 namespace speech {
 namespace tts {
 
@@ -13,32 +11,6 @@ std::string EmbeddedEnglishDefinition() {
   return ENGLISH_DEFINITIONS "/slt_embedded_pipeline.pbtxt";
 }
 std::string EnglishDataDirectory() { return ENGLISH_DATA; }
-
-bool FrontEndOnly(const std::string& path, mirel::PipelineDef* front_end) {
-  mirel::PipelineDef full;
-  if (!mirel::ReadProtoFromTextFile(path, &full).ok()) return false;
-  *front_end = full;
-  front_end->clear_stream();
-  front_end->clear_connect();
-  std::string last;
-  for (const mirel::ConnectionDef& connect : full.connect()) {
-    if (connect.to() == "controller_events") last = connect.from();
-  }
-  if (last.empty()) return false;
-  for (const mirel::StreamDef& stream : full.stream()) {
-    if (stream.name() == "controller_events") continue;
-    mirel::StreamDef* copy = front_end->add_stream();
-    *copy = stream;
-    if (stream.name() == last) copy->set_name("controller_events");
-  }
-  for (const mirel::ConnectionDef& connect : full.connect()) {
-    if (connect.to() == "controller_events") continue;
-    mirel::ConnectionDef* copy = front_end->add_connect();
-    *copy = connect;
-    if (connect.to() == last) copy->set_to("controller_events");
-  }
-  return true;
-}
 
 SpeechResult Speak(const TtsController& controller, const Sentence& sentence, bool buffered,
                    int audio_buffer_size, int max_audio_events) {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "speech/mirel3/pipeline/pipeline.pb.h"
 #include "speech/tts/engine/controller/tts_controller.h"
 
 namespace speech {
@@ -19,13 +18,6 @@ std::string DefaultEnglishDefinition();
 std::string EmbeddedEnglishDefinition();
 // The build's English data directory (the definitions' search path).
 std::string EnglishDataDirectory();
-
-// The front end of the definition at `path` alone: its stream
-// "controller_events" (the synthesizer) dropped and the stream that fed it
-// renamed "controller_events", so a request ends with the pronunciation
-// event that carries the labelled engine-core utterance. False when the
-// file does not read or has no such stream.
-bool FrontEndOnly(const std::string& path, mirel::PipelineDef* front_end);
 
 // What one request produced.
 struct SpeechResult {

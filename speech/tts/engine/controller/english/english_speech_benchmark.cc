@@ -14,6 +14,7 @@
 
 #include "benchmark/benchmark.h"
 #include "speech/tts/engine/controller/english/english_speech.h"
+#include "speech/tts/engine/pipeline/textnorm/english/english_front_end.h"
 
 namespace speech {
 namespace tts {
@@ -49,7 +50,7 @@ const TtsController* EmbeddedController() {
 
 TtsController* FrontEndController() {
   mirel::PipelineDef front_end;
-  if (!FrontEndOnly(DefaultEnglishDefinition(), &front_end)) return nullptr;
+  if (!english_testing::FrontEndOnly(DefaultEnglishDefinition(), &front_end)) return nullptr;
   auto* controller = new TtsController;
   if (!controller->Init(front_end, EnglishDataDirectory())) {
     delete controller;
