@@ -12,6 +12,7 @@
 
 #include <android/host_log_sink.h>
 
+#include "file/testing/build_program.h"
 #include "speech/portable/compat/logging.h"
 
 BASE_DEFINE_bool(test_bool, false, "a bool");
@@ -47,7 +48,7 @@ std::string RunHelperWithEnv(const std::string& env, const char* helper) {
   const ssize_t len = readlink("/proc/self/exe", self, sizeof(self) - 1);
   if (len <= 0) return "readlink failed";
   self[len] = '\0';
-  const std::string command = env + " '" + self +
+  const std::string command = env + " " + file::BuildProgramPrefix() + "'" + self +
                               "' --gtest_also_run_disabled_tests"
                               " --gtest_filter=" + helper + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");

@@ -82,6 +82,12 @@ function(engine_test)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "ENGINE_SOURCE_DIR=${CMAKE_SOURCE_DIR};ENGINE_BINARY_DIR=${CMAKE_BINARY_DIR}"
     LABELS unit)
+  # A cross build's tests start its tools (and themselves) through the
+  # emulator (file/testing/build_program.h).
+  if(CMAKE_CROSSCOMPILING)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+                 "ENGINE_TEST_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
 endfunction()
 
 # engine_benchmark(NAME foo_benchmark SRCS ... [DEPS ...] [LIBS ...])
@@ -102,10 +108,15 @@ function(engine_benchmark)
   set_property(GLOBAL APPEND PROPERTY ENGINE_BENCHMARK_TARGETS ${ARG_NAME})
 endfunction()
 
-# engine_binary(NAME tool SRCS ... [DEPS ...] [LIBS ...]): a command-line tool.
+# engine_binary(NAME tool SRCS ... [DEPS ...] [LIBS ...] [ALL_LIBRARIES]): a
+# command-line tool; with ALL_LIBRARIES it also links every library of
+# libttsengine.so, so that it knows every registered stage and resource.
 function(engine_binary)
-  cmake_parse_arguments(ARG "" "NAME" "SRCS;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "ALL_LIBRARIES" "NAME" "SRCS;DEPS;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SRCS})
+  if(ARG_ALL_LIBRARIES)
+    set_property(GLOBAL APPEND PROPERTY ENGINE_ALL_LIBRARY_CONSUMERS ${ARG_NAME})
+  endif()
   engine_record_deps(${ARG_NAME} ${ARG_DEPS})
   if(ARG_LIBS)
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
@@ -164,6 +175,11 @@ function(engine_shared_library)
     engine_link_closure(${test_library})
   endforeach()
 
+  get_property(whole_engine GLOBAL PROPERTY ENGINE_ALL_LIBRARY_CONSUMERS)
+  foreach(consumer IN LISTS whole_engine)
+    set_property(TARGET ${consumer} APPEND PROPERTY ENGINE_DEPS ${libs})
+  endforeach()
+
   get_property(consumers GLOBAL PROPERTY ENGINE_CONSUMERS)
   foreach(consumer IN LISTS consumers)
     engine_link_closure(${consumer})
@@ -180,5 +196,23 @@ function(engine_shared_library)
   get_property(benchmarks GLOBAL PROPERTY ENGINE_BENCHMARK_TARGETS)
   if(benchmarks)
     add_custom_target(benchmarks DEPENDS ${benchmarks})
+  endif()
+endfunction()
+
+# A cross build makes its data (lexicons, grammar archives, voices) with the
+# tools of a native build of the same tree, given in ENGINE_HOST_BUILD_DIR:
+# those are the bytes every device gets (the trie library leaves other bytes
+# in unused slots of its images when built for 32 bits), and the native
+# tools are faster than the cross ones under the emulator. Without it, the
+# cross build's own tools run under the emulator.
+set(ENGINE_HOST_BUILD_DIR "" CACHE PATH
+    "A native build of this tree whose tools make a cross build's data")
+
+# engine_data_tool(out tool): the command that runs the data tool `tool`.
+function(engine_data_tool out tool)
+  if(CMAKE_CROSSCOMPILING AND ENGINE_HOST_BUILD_DIR)
+    set(${out} ${ENGINE_HOST_BUILD_DIR}/bin/${tool} PARENT_SCOPE)
+  else()
+    set(${out} ${tool} PARENT_SCOPE)
   endif()
 endfunction()

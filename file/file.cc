@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -114,6 +115,44 @@ bool Exists(const std::string& path, const FakeOptions& /*options*/) {
 bool IsDirectory(const std::string& path, const FakeOptions& /*options*/) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool ReadBoundedFile(const std::string& filename, size_t max_bytes,
+                     std::string* output, BoundedReadError* error) {
+  BoundedReadError unused;
+  if (error == nullptr) error = &unused;
+  *error = BoundedReadError::kNone;
+  struct stat info;
+  if (stat(filename.c_str(), &info) != 0) {
+    *error = errno == ENOENT ? BoundedReadError::kMissing
+                             : BoundedReadError::kUnreadable;
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    *error = BoundedReadError::kNotRegular;
+    return false;
+  }
+  if (static_cast<uint64_t>(info.st_size) > max_bytes) {
+    *error = BoundedReadError::kTooLarge;
+    return false;
+  }
+  std::string content;
+  if (!ReadFileToString(filename, &content)) {
+    *error = BoundedReadError::kUnreadable;
+    return false;
+  }
+  // The file may have grown since it was measured.
+  if (content.size() > max_bytes) {
+    *error = BoundedReadError::kTooLarge;
+    return false;
+  }
+  output->swap(content);
+  return true;
 }
 
 }  // namespace file

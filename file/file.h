@@ -54,6 +54,19 @@ bool Exists(const std::string& path, const FakeOptions& options = Defaults());
 // True when `path` is a directory.
 bool IsDirectory(const std::string& path,
                  const FakeOptions& options = Defaults());
+// True when `path` is a regular file (a link is followed).
+bool IsRegularFile(const std::string& path);
+
+// Why ReadBoundedFile failed.
+enum class BoundedReadError { kNone, kMissing, kNotRegular, kTooLarge, kUnreadable };
+
+// Reads the whole regular file `filename` (a link is followed) when it holds
+// at most `max_bytes` bytes: the form for data files and definitions that
+// come from outside, which must not read a device or a pipe without end.
+// On failure returns false with `output` unchanged and *error (when not
+// null) telling why.
+bool ReadBoundedFile(const std::string& filename, size_t max_bytes,
+                     std::string* output, BoundedReadError* error);
 
 }  // namespace file
 

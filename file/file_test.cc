@@ -1,9 +1,9 @@
 #include "file/file.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "file/testing/scratch_dir.h"
@@ -86,14 +86,48 @@ TEST_F(FileTest, ReplaceFileContentsNeverLeavesAPartialTarget) {
   EXPECT_TRUE(S_ISCHR(info.st_mode));
   EXPECT_FALSE(ReplaceFileContents(dir_ + "/no/such/file", "x"));
   EXPECT_FALSE(ReplaceFileContents("", "x"));
+  // Listed with std::filesystem: a 32-bit readdir() without large-file
+  // support fails (EOVERFLOW) on file systems with 64-bit inode numbers.
   int entries = 0;
-  DIR* listing = opendir(dir_.c_str());
-  ASSERT_NE(listing, nullptr);
-  while (dirent* entry = readdir(listing)) {
-    if (entry->d_name[0] != '.') ++entries;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    if (entry.path().filename().string()[0] != '.') ++entries;
   }
-  closedir(listing);
   EXPECT_EQ(entries, 2);  // out.bin and link
+}
+
+TEST_F(FileTest, BoundedReadsTakeOnlySmallRegularFiles) {
+  const std::string path = dir_ + "/small.txt";
+  ASSERT_TRUE(WriteStringToFile("12345", path));
+  const std::string link = dir_ + "/small_link";
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  struct Case {
+    const char* what;
+    std::string path;
+    size_t max_bytes;
+    BoundedReadError error;
+  };
+  const Case kCases[] = {
+      {"a file within the bound", path, 5, BoundedReadError::kNone},
+      {"a link to one", link, 5, BoundedReadError::kNone},
+      {"a file beyond the bound", path, 4, BoundedReadError::kTooLarge},
+      {"a missing file", dir_ + "/missing", 5, BoundedReadError::kMissing},
+      {"a directory", dir_, 5, BoundedReadError::kNotRegular},
+      {"a character device that never ends", "/dev/zero", 5, BoundedReadError::kNotRegular},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string out = "kept";
+    BoundedReadError error = BoundedReadError::kUnreadable;
+    EXPECT_EQ(ReadBoundedFile(c.path, c.max_bytes, &out, &error),
+              c.error == BoundedReadError::kNone);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(out, c.error == BoundedReadError::kNone ? "12345" : "kept");
+  }
+  EXPECT_TRUE(IsRegularFile(path));
+  EXPECT_TRUE(IsRegularFile(link));
+  EXPECT_FALSE(IsRegularFile(dir_));
+  EXPECT_FALSE(IsRegularFile("/dev/zero"));
+  EXPECT_FALSE(IsRegularFile(dir_ + "/missing"));
 }
 
 TEST_F(FileTest, Queries) {

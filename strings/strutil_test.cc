@@ -238,7 +238,11 @@ TEST(StrUtilTest, Miscellaneous) {
   EXPECT_STREQ(FastTimeToBuffer(86400 * 365, buf),
                "Fri, 01 Jan 1971 00:00:00 GMT");
   EXPECT_EQ(strlen(FastTimeToBuffer(0, buf)), 29u);
-  EXPECT_STREQ(FastTimeToBuffer(300000000000LL, buf), "Invalid:300000000000");
+  // A time after the year 9999 (only a 64-bit time_t holds one).
+  if (sizeof(time_t) >= 8) {
+    EXPECT_STREQ(FastTimeToBuffer(static_cast<time_t>(300000000000LL), buf),
+                 "Invalid:300000000000");
+  }
   EXPECT_EQ(SafeSnprintf(buf, 4, "%s", "abc"), 3);
   EXPECT_EQ(SafeSnprintf(buf, 4, "%s", "abcd"), 0);
   std::string s;

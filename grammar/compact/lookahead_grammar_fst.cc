@@ -1,6 +1,9 @@
 #include "grammar/compact/lookahead_grammar_fst.h"
 
+#include <istream>
 #include <limits>
+#include <memory>
+#include <utility>
 
 namespace nlp_fst {
 namespace grm_utils {
@@ -121,11 +124,72 @@ bool Relabel(const Fst<StdArc>& lookahead, MutableFst<StdArc>* fst) {
   return true;
 }
 
+// Reads one stored bool flag: false unless the byte is 0 or 1 (OpenFst
+// reads the byte into a bool as it stands).
+bool ReadFlag(std::istream& strm, bool* flag) {
+  char byte = 2;
+  strm.read(&byte, 1);
+  *flag = byte == 1;
+  return strm.good() && (byte == 0 || byte == 1);
+}
+
+// Walks the add-on data of the pair: a flag, the first side's data when
+// set, a flag, the other side's when set.
+template <class A1, class A2>
+bool PairFlagsHold(std::istream& strm, const FstReadOptions& opts, const AddOnPair<A1, A2>*) {
+  bool have = false;
+  if (!ReadFlag(strm, &have)) return false;
+  if (have && std::unique_ptr<A1>(A1::Read(strm, opts)) == nullptr) return false;
+  if (!ReadFlag(strm, &have)) return false;
+  return !have || std::unique_ptr<A2>(A2::Read(strm, opts)) != nullptr;
+}
+
+// Whether the flags of the stored add-on (after its header, symbol tables,
+// magic number and wrapped FST: whether the pair is there, then whether
+// each side's data is) are bytes 0 or 1. The stream is left where it was.
+template <class Types>
+bool AddOnFlagsHold(std::istream& strm, const FstReadOptions& opts) {
+  using MatcherFst = typename Types::Fst;
+  const std::streampos start = strm.tellg();
+  bool holds = false;
+  // The header has been read when the reader is called through Fst::Read.
+  FstHeader own_header;
+  const FstHeader* header = opts.header;
+  if (header == nullptr && start >= 0 && own_header.Read(strm, opts.source)) header = &own_header;
+  bool symbols_read = header != nullptr;
+  for (const int32 flag : {FstHeader::HAS_ISYMBOLS, FstHeader::HAS_OSYMBOLS}) {
+    if (symbols_read && (header->GetFlags() & flag) != 0) {
+      symbols_read = std::unique_ptr<SymbolTable>(SymbolTable::Read(strm, opts.source)) != nullptr;
+    }
+  }
+  int32 magic = 0;
+  if (start >= 0 && symbols_read && ReadType(strm, &magic) && magic == kAddOnMagicNumber) {
+    FstReadOptions wrapped_opts(opts);
+    wrapped_opts.header = nullptr;
+    std::unique_ptr<typename MatcherFst::FST> wrapped(
+        MatcherFst::FST::Read(strm, wrapped_opts));
+    bool have_pair = false;
+    holds = wrapped != nullptr && ReadFlag(strm, &have_pair) &&
+            (!have_pair ||
+             PairFlagsHold(strm, wrapped_opts,
+                           static_cast<decltype(std::declval<const MatcherFst&>().GetAddOn())>(
+                               nullptr)));
+  }
+  strm.clear();
+  strm.seekg(start);
+  return holds;
+}
+
 // The registered reader: the stored form, with the looked-ahead side's data
-// present, of that side and with one interval set per state.
+// present, of that side and with one interval set per state. Flags that are
+// not 0 or 1 are refused before OpenFst reads them.
 template <class Types>
 Fst<StdArc>* Read(std::istream& strm, const FstReadOptions& opts) {
   constexpr bool kInputSide = Types::kFlags & kInputLookAheadMatcher;
+  if (!AddOnFlagsHold<Types>(strm, opts)) {
+    LOG(ERROR) << "Read: Bad add-on flags in " << Types::kName << ": " << opts.source;
+    return nullptr;
+  }
   std::unique_ptr<typename Types::Fst> fst(Types::Fst::Read(strm, opts));
   if (fst == nullptr) return nullptr;
   const auto* pair = fst->GetAddOn();

@@ -371,6 +371,17 @@ TEST(LookAheadGrammarFstTest, DamagedFilesDoNotLoad) {
   swapped[addon + 1] = 1;
   android_host::ScopedLogCapture capture;
   EXPECT_EQ(testing::ReadFromString(swapped), nullptr);
+  // The three flags (the pair is there; the input side's data; the output
+  // side's) hold a byte that is no bool: refused before OpenFst reads it.
+  ASSERT_EQ(bytes[addon], 1);
+  ASSERT_EQ(bytes[addon + 2], 1);
+  for (size_t flag = 0; flag < 3; ++flag) {
+    std::string damaged = bytes;
+    damaged[addon + flag] = 73;
+    android_host::ScopedLogCapture flag_capture;
+    EXPECT_EQ(testing::ReadFromString(damaged), nullptr) << flag;
+    EXPECT_NE(flag_capture.Text().find("Bad add-on flags"), std::string::npos) << flag;
+  }
 }
 
 // The loader checks the header of the wrapped FST as it checks the outer

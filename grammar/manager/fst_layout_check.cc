@@ -145,6 +145,7 @@ class HeaderWalk {
     }
     if (last_target >= states) return "an arc to a state that does not exist";
     if (start_state >= states) return "a start state that does not exist";
+    if (start_state < 0 && states > 0) return "no start state, though it has states";
     return nullptr;
   }
 
@@ -283,6 +284,10 @@ bool LayoutFits(std::istream* stream, int64_t end, int depth) {
     problem = "more states or arcs than the data can hold";
   } else if (start_state < -1 || (num_states >= 0 && start_state >= num_states)) {
     problem = "a start state that does not exist";
+  } else if (start_state == -1 && num_states > 0) {
+    // Only an empty FST has no start state; the algorithms take -1 for a
+    // state of the others.
+    problem = "no start state, though it has states";
   } else if (arc_type == "standard" && fst_type == "vector") {
     // The states and arcs of the two common types are walked as well:
     // OpenFst trusts their arc counts and never checks their next states.

@@ -125,6 +125,15 @@ TEST_P(GrmManagerTest, ArchiveCases) {
          return STTableBytes(entries);
        },
        false, "A=1 B=2 "},
+      {"a rule without a start state though it has states keeps the previous table",
+       [] {
+         // The start state follows the properties word.
+         std::vector<ArchiveEntry> entries = Rules("CD", '4');
+         const int64_t no_start = -1;
+         std::memcpy(&entries[0].fst_bytes[42], &no_start, sizeof(no_start));
+         return STTableBytes(entries);
+       },
+       false, "A=1 B=2 "},
       {"a wrong magic number keeps the previous table",
        [] {
          std::string bytes = STTableBytes(Rules("CD", '4'));

@@ -55,6 +55,12 @@ class LoadFstTest : public ::testing::Test {
     many_arcs.replace(65 + 8, 4, reinterpret_cast<const char*>(&kManyArcs), 4);
     dir_.Write("many_arcs.fst", many_arcs);
     dir_.Write("empty.fst", "");
+    // No start state (-1, after the magic number, type names, version, flags
+    // and properties) while the FST has states.
+    std::string no_start = vector;
+    const int64_t kNoStart = -1;
+    no_start.replace(42, 8, reinterpret_cast<const char*>(&kNoStart), 8);
+    dir_.Write("no_start.fst", no_start);
   }
 
   file::ScratchDir dir_;
@@ -69,7 +75,7 @@ TEST_F(LoadFstTest, Cases) {
       {"vector.fst", "vector"},   {"const.fst", "const"},   {"unknown.fst", nullptr},
       {"truncated.fst", nullptr}, {"log.fst", nullptr},     {"empty.fst", nullptr},
       {"long_name.fst", nullptr},   {"many_states.fst", nullptr}, {"bad_target.fst", nullptr},
-      {"many_arcs.fst", nullptr}, {"edit.fst", nullptr},
+      {"many_arcs.fst", nullptr}, {"edit.fst", nullptr},       {"no_start.fst", nullptr},
   };
   for (const Case& c : cases) {
     const std::string path = dir_.Path(c.file);

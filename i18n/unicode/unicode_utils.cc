@@ -12,7 +12,7 @@ namespace speech {
 namespace tts {
 namespace {
 
-constexpr wchar_t kMaxCodePoint = 0x10FFFF;
+constexpr Rune kMaxCodePoint = 0x10FFFF;
 
 std::atomic<Utf8NormalizeFunction> g_nfc{nullptr};
 std::atomic<Utf8NormalizeFunction> g_nfkc{nullptr};
@@ -48,8 +48,10 @@ bool UnicodeUtils::DecodeUtf8Char(const char* text, int* offset, wchar_t* code_p
 }
 
 bool UnicodeUtils::EncodeUtf8Char(wchar_t code_point, int* length, char* buffer) {
-  if (code_point > kMaxCodePoint) return false;
-  const Rune rune = code_point;
+  // Compared as a signed 32-bit value: wchar_t is unsigned on ARM, where a
+  // negative value would otherwise count as one above U+10FFFF.
+  const Rune rune = static_cast<Rune>(code_point);
+  if (rune > kMaxCodePoint) return false;
   *length = runetochar(buffer, &rune);
   return true;
 }

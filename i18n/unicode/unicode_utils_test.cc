@@ -36,7 +36,8 @@ TEST(UnicodeUtilsTest, EncodeRefusesValuesAboveUnicode) {
       {'x', true, "x"},
       {0x10FFFF, true, "\xF4\x8F\xBF\xBF"},
       {0x110000, false, ""},
-      {-2, true, "\xEF\xBF\xBD"},
+      // Negative also where wchar_t is unsigned (ARM).
+      {static_cast<wchar_t>(-2), true, "\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
     char buffer[4];

@@ -8,12 +8,23 @@
 // under its own key; any other input is read as one FST file. The
 // label-densifying and look-ahead types take their label tables (and the
 // look-ahead types their alphabets) from each FST's own labels.
-// Exit status 0 on success, 1 after an error message (and no output file).
+// Every input is checked as the engine's loaders check it (a damaged FST or
+// archive is refused, never converted). The output is written beside its
+// target and renamed over it on success; on failure an existing target is
+// left as it was.
+// Exit status 0 on success, 1 after an error message.
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "file/file.h"
 #include "grammar/compact/grammar_compact_fst.h"
+#include "grammar/manager/fst_layout_check.h"
+#include "grammar/manager/sttable_far_stream_reader.h"
 #include "speech/portable/compat/openfst.h"
 
 namespace {
@@ -31,49 +42,87 @@ std::unique_ptr<Fst<StdArc>> ConvertOne(const Fst<StdArc>& fst, const std::strin
   return converted;
 }
 
-int ConvertArchive(const std::string& type, const std::string& in, const std::string& out) {
-  std::unique_ptr<nlp_fst::FarReader<StdArc>> reader(nlp_fst::FarReader<StdArc>::Open(in));
-  if (reader == nullptr) {
-    std::fprintf(stderr, "fst_compact: cannot read archive %s\n", in.c_str());
-    return 1;
-  }
-  std::unique_ptr<nlp_fst::FarWriter<StdArc>> writer(
-      nlp_fst::FarWriter<StdArc>::Create(out, nlp_fst::FarType::STTABLE));
-  if (writer == nullptr) {
-    std::fprintf(stderr, "fst_compact: cannot create archive %s\n", out.c_str());
-    return 1;
-  }
-  for (; !reader->Done(); reader->Next()) {
-    const Fst<StdArc>* fst = reader->GetFst();
-    if (fst == nullptr) {
-      std::fprintf(stderr, "fst_compact: cannot read entry %s of %s\n",
-                   reader->GetKey().c_str(), in.c_str());
-      return 1;
-    }
-    auto converted = ConvertOne(*fst, type, "entry " + reader->GetKey());
-    if (converted == nullptr) return 1;
-    writer->Add(reader->GetKey(), *converted);
-  }
-  if (reader->Error() || writer->Error()) {
-    std::fprintf(stderr, "fst_compact: archive error\n");
-    return 1;
-  }
-  return 0;
+// The input as a stream and its size; false when it is not a readable
+// regular file.
+bool OpenInput(const std::string& in, std::ifstream* stream, int64_t* size) {
+  if (!file::IsRegularFile(in)) return false;
+  stream->open(in, std::ios::in | std::ios::binary);
+  if (!stream->is_open()) return false;
+  stream->seekg(0, std::ios::end);
+  *size = static_cast<int64_t>(stream->tellg());
+  stream->seekg(0);
+  return *size >= 0 && stream->good();
 }
 
-int ConvertFile(const std::string& type, const std::string& in, const std::string& out) {
-  std::unique_ptr<Fst<StdArc>> fst(Fst<StdArc>::Read(in));
+// The archive of the converted entries, in *bytes. OpenFst's archive writer
+// takes only a file name: the archive goes to a private temporary file
+// beside `out`, which is read back and removed.
+bool ConvertArchive(const std::string& type, const std::string& in, const std::string& out,
+                    std::string* bytes) {
+  std::ifstream stream;
+  int64_t size = 0;
+  std::unique_ptr<speech::tts::STTableFarStreamReader<StdArc>> reader;
+  if (OpenInput(in, &stream, &size)) {
+    reader.reset(speech::tts::STTableFarStreamReader<StdArc>::Open(&stream));
+  }
+  if (reader == nullptr) {
+    std::fprintf(stderr, "fst_compact: cannot read archive %s\n", in.c_str());
+    return false;
+  }
+  std::string temp = out + ".entries.XXXXXX";
+  const int fd = mkstemp(&temp[0]);
+  if (fd < 0) {
+    std::fprintf(stderr, "fst_compact: cannot create archive %s\n", out.c_str());
+    return false;
+  }
+  close(fd);
+  bool ok = true;
+  {
+    std::unique_ptr<nlp_fst::FarWriter<StdArc>> writer(
+        nlp_fst::FarWriter<StdArc>::Create(temp, nlp_fst::FarType::STTABLE));
+    if (writer == nullptr) {
+      std::fprintf(stderr, "fst_compact: cannot create archive %s\n", out.c_str());
+      ok = false;
+    }
+    for (; ok && !reader->Done(); reader->Next()) {
+      auto converted = ConvertOne(*reader->GetFst(), type, "entry " + reader->GetKey());
+      if (converted == nullptr) {
+        ok = false;
+      } else {
+        writer->Add(reader->GetKey(), *converted);
+      }
+    }
+    if (ok && (reader->Error() || writer->Error())) {
+      std::fprintf(stderr, "fst_compact: archive error\n");
+      ok = false;
+    }
+  }
+  ok = ok && file::ReadFileToString(temp, bytes);
+  std::remove(temp.c_str());
+  return ok;
+}
+
+// The converted FST file in *bytes.
+bool ConvertFile(const std::string& type, const std::string& in, std::string* bytes) {
+  std::ifstream stream;
+  int64_t size = 0;
+  std::unique_ptr<Fst<StdArc>> fst;
+  if (OpenInput(in, &stream, &size)) {
+    fst.reset(speech::tts::ReadCheckedFst(&stream, size, nlp_fst::FstReadOptions(in)));
+  }
   if (fst == nullptr) {
     std::fprintf(stderr, "fst_compact: cannot read FST %s\n", in.c_str());
-    return 1;
+    return false;
   }
   auto converted = ConvertOne(*fst, type, in);
-  if (converted == nullptr) return 1;
-  if (!converted->Write(out)) {
-    std::fprintf(stderr, "fst_compact: cannot write %s\n", out.c_str());
-    return 1;
+  if (converted == nullptr) return false;
+  std::ostringstream written;
+  if (!converted->Write(written, nlp_fst::FstWriteOptions(in))) {
+    std::fprintf(stderr, "fst_compact: cannot convert %s to %s\n", in.c_str(), type.c_str());
+    return false;
   }
-  return 0;
+  *bytes = written.str();
+  return true;
 }
 
 }  // namespace
@@ -85,9 +134,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string type = argv[1], in = argv[2], out = argv[3];
-  const int status =
-      nlp_fst::IsSTTable(in) ? ConvertArchive(type, in, out) : ConvertFile(type, in, out);
-  // No partial output is left behind.
-  if (status != 0) std::remove(out.c_str());
-  return status;
+  std::string bytes;
+  const bool converted = nlp_fst::IsSTTable(in) ? ConvertArchive(type, in, out, &bytes)
+                                                : ConvertFile(type, in, &bytes);
+  if (!converted) return 1;
+  if (!file::ReplaceFileContents(out, bytes)) {
+    std::fprintf(stderr, "fst_compact: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  return 0;
 }

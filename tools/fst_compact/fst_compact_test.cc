@@ -2,11 +2,15 @@
 // engine's compact and look-ahead types loads and rewrites as before.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "file/file.h"
+#include "file/testing/build_program.h"
 #include "file/testing/scratch_dir.h"
 #include "grammar/manager/grm_manager.h"
 #include "grammar/manager/load_fst.h"
@@ -22,7 +26,7 @@ using grammar_testing::FstBytes;
 using grammar_testing::STTableBytes;
 
 int RunTool(const std::string& arguments) {
-  const std::string command = std::string(getenv("ENGINE_BINARY_DIR")) + "/bin/fst_compact " +
+  const std::string command = file::BuildToolCommand("fst_compact") + " " +
                               arguments + " 2>/dev/null";
   return system(command.c_str());
 }
@@ -102,6 +106,60 @@ TEST(FstCompactTest, SingleFstsAndRefusals) {
       EXPECT_FALSE(Exists(c.out)) << c.arguments;
     }
   }
+}
+
+TEST(FstCompactTest, DamagedInputsFailAndLeaveAnExistingTargetAsItWas) {
+  ASSERT_NE(getenv("ENGINE_BINARY_DIR"), nullptr) << "run through ctest";
+  file::ScratchDir dir;
+  // A vector FST with states but no start state (-1 after the header's
+  // magic number, type names, version, flags and properties), alone and in
+  // an archive: both used to crash the conversion.
+  std::string no_start = FstBytes(ByteRule({{'x', 'y'}}));
+  const int64_t kNoStart = -1;
+  no_start.replace(42, 8, reinterpret_cast<const char*>(&kNoStart), 8);
+  const std::string fst_in = dir.Write("no_start.fst", no_start);
+  const std::string far_in = dir.Write("no_start.far", STTableBytes({{"RULE", no_start}}));
+  const std::string good_in = dir.Write("good.fst", FstBytes(ByteRule({{'x', 'y'}})));
+  const std::string existing = dir.Write("existing.fst", "keep me");
+  const std::string link = dir.Path("link.fst");
+  ASSERT_EQ(symlink(existing.c_str(), link.c_str()), 0);
+  struct Case {
+    const char* what;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"FST without a start state over a file", fst_in, existing},
+      {"archive holding one over a file", far_in, existing},
+      {"FST without a start state through a link", fst_in, link},
+      {"a conversion that fails over a file", dir.Write("wide.fst", "not an FST"), existing},
+      {"a good FST over a device", good_in, "/dev/null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NE(RunTool("compact_low_order_1124 " + c.in + " " + c.out), 0);
+    std::string contents;
+    ASSERT_TRUE(file::ReadFileToString(existing, &contents));
+    EXPECT_EQ(contents, "keep me");
+    struct stat info;
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+  }
+  // No temporary file is left beside the targets.
+  // (std::filesystem, because readdir fails with EOVERFLOW on 32-bit
+  // targets whose file system has 64-bit inode numbers.)
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().filename().string()[0] != '.') ++entries;
+  }
+  EXPECT_EQ(entries, 6);
+  ASSERT_EQ(RunTool("compact_low_order_1124 " + good_in + " " + existing), 0);
+  std::unique_ptr<FileResource> resource = Open(existing);
+  ASSERT_NE(resource, nullptr);
+  std::unique_ptr<nlp_fst::Fst<nlp_fst::StdArc>> fst(LoadFst(resource.get()));
+  ASSERT_NE(fst, nullptr);
+  EXPECT_EQ(fst->Type(), "compact_low_order_1124");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "file/testing/build_program.h"
 #include "file/testing/scratch_dir.h"
 #include "grammar/manager/grm_manager.h"
 #include "gtest/gtest.h"
@@ -275,7 +276,7 @@ TEST_F(EnglishArchiveTest, LongAndUnusualInputGetAReading) {
 // archive (an existing one is kept as it was).
 TEST(GrammarCompilerToolTest, FailedBuildKeepsExistingArchive) {
   file::ScratchDir dir;
-  const std::string tool = BinaryDir() + "/bin/grammar_compiler";
+  const std::string tool = file::BuildToolCommand("grammar_compiler");
   const std::string good = dir.Write("good.grm", "R = \"a\" : \"b\";\n");
   const std::string bad = dir.Write("bad.grm", "R = \"a\";\nS = missing;\n");
   const std::string far = dir.Path("out.far");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "file/file.h"
+#include "file/testing/build_program.h"
 #include "file/testing/scratch_dir.h"
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
@@ -30,8 +31,8 @@ using sonel::testing_util::ScopedSonelLog;
 // Runs the tool; its standard output and error go to `output`.
 int RunTool(const file::ScratchDir& dir, const std::string& arguments, std::string* output) {
   const std::string log = dir.path() + "/tool.log";
-  const std::string command = std::string(getenv("ENGINE_BINARY_DIR")) +
-                              "/bin/htsvoice_to_hmm_voice " + arguments + " >" + log + " 2>&1";
+  const std::string command =
+      file::BuildToolCommand("htsvoice_to_hmm_voice") + " " + arguments + " >" + log + " 2>&1";
   const int status = system(command.c_str());
   output->clear();
   file::ReadFileToString(log, output);

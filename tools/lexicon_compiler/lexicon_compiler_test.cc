@@ -9,6 +9,7 @@
 #include <string>
 
 #include "file/file.h"
+#include "file/testing/build_program.h"
 #include "file/testing/scratch_dir.h"
 #include "speech/tts/public/lexicon.pb.h"
 
@@ -31,7 +32,7 @@ w { id: "lad" p { id: "x" v: "l a1 d" } p { id: "y" v: "l e0 . d a1" } s { id: "
 
 int RunCompiler(const std::string& arguments) {
   const std::string command =
-      std::string(getenv("ENGINE_BINARY_DIR")) + "/bin/lexicon_compiler " + arguments;
+      file::BuildToolCommand("lexicon_compiler") + " " + arguments;
   return system(command.c_str());
 }
 

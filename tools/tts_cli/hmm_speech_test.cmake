@@ -3,9 +3,9 @@
 # that sounds like speech: at least half a second long, loud (a tenth of
 # the samples at 1024 or more in magnitude), barely clipped (under 2 % at
 # full scale) and quiet in its first 20 ms (the leading pause).
-# Run as: cmake -DTTS_CLI=<tts_cli> -DPIPELINE=<definition> -DDATA=<dir>
+# Run as: cmake -DTTS_CLI=<tts_cli> [-DTTS_CLI_EMULATOR=<emulator>] -DPIPELINE=<definition> -DDATA=<dir>
 #               -DOUTPUT=<wav> -P hmm_speech_test.cmake
-execute_process(COMMAND ${TTS_CLI} --pipeline=${PIPELINE} --search_path=${DATA}
+execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --pipeline=${PIPELINE} --search_path=${DATA}
                         --output=${OUTPUT} "Hello world, the quick brown fox jumps."
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)

@@ -13,7 +13,7 @@
 # utterance of an HTK master label file speaks.
 
 function(run_cli status_var output_var)
-  execute_process(COMMAND ${TTS_CLI} ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
+  execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
                   ERROR_VARIABLE errors)
   set(${status_var} ${status} PARENT_SCOPE)
   set(${output_var} "${output}${errors}" PARENT_SCOPE)

@@ -2,9 +2,10 @@
 # words and phonemes of one sentence, one line per line of standard input
 # (the last one without a line end), an empty line and status 1 for a
 # sentence the engine fails, and status 2 with the usage for a bad value.
-# Run as: cmake -DTTS_CLI=<tts_cli> -P print_test.cmake
+# Run as: cmake -DTTS_CLI=<tts_cli> [-DTTS_CLI_EMULATOR=<emulator>] -P print_test.cmake
+# (a cross build runs tts_cli through its emulator).
 function(expect_run name expected_status expected_output)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
+  execute_process(COMMAND ${TTS_CLI_EMULATOR} ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
                   ERROR_VARIABLE errors)
   if(NOT status EQUAL expected_status OR NOT output STREQUAL expected_output)
     message(FATAL_ERROR "${name}: status ${status} (expected ${expected_status}), output\n"

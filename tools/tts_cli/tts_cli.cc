@@ -19,7 +19,7 @@
 // "start end label" (the times are ignored), or a master label file
 // ("#!MLF!#", then per utterance a quoted name line, its labels and a line
 // "."), of which the first utterance is sent. Blank lines are skipped.
-// Labels and text together are bad arguments.
+// Labels together with text or --print are bad arguments.
 //
 // With --print, nothing but one line per sentence goes to standard output
 // and no WAV is written: the words of the delivered utterance (each word's
@@ -29,8 +29,14 @@
 // each line of standard input a sentence. A failed sentence prints an empty
 // line and a message on standard error.
 //
-// Exit status 0 on success, 1 when the engine fails (with --print: when any
-// sentence failed), 2 for bad arguments.
+// --help prints the usage on standard output. A bad argument is named on
+// standard error before the usage. The definition must exist and have the
+// stream "controller_events", which yields the events. The tool links every
+// library of the engine, so a definition may use any shipped stage or
+// resource.
+//
+// Exit status 0 on success, 1 when the definition or the engine fails (with
+// --print: when any sentence failed), 2 for bad arguments.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -44,8 +50,12 @@
 #include <string>
 #include <vector>
 
+#include "file/file.h"
+#include "speech/mirel3/pipeline/pipeline.pb.h"
+#include "speech/mirel3/util/proto_file_util.h"
 #include "speech/sonel/libs/io/wave_io.h"
 #include "speech/tts/engine/controller/tts_controller.h"
+#include "speech/tts/engine/pipeline/core/local_pipeline_runner.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
 #include "speech/tts/engine/utterance/sonel2_utterance_conversion.h"
@@ -72,11 +82,10 @@ struct Options {
   std::string labels;
 };
 
-void Usage() {
-  std::cerr << "usage: tts_cli [--pipeline=<definition>] [--search_path=<dir>]"
-               " [--output=<wav>] [--buffered] [--audio_buffer_size=<n>]"
-               " [--print=words|phonemes] <text>... | - | --labels=<file>\n";
-}
+const char kUsage[] =
+    "usage: tts_cli [--pipeline=<definition>] [--search_path=<dir>]"
+    " [--output=<wav>] [--buffered] [--audio_buffer_size=<n>]"
+    " [--print=words|phonemes] <text>... | - | --labels=<file>\n";
 
 // The value of "--name=value" in `arg`, when it has that name.
 bool Flag(const std::string& arg, const std::string& name, std::string* value) {
@@ -86,13 +95,16 @@ bool Flag(const std::string& arg, const std::string& name, std::string* value) {
   return true;
 }
 
-bool ParseArguments(int argc, char** argv, Options* options) {
+// Fills `options` from the arguments; the empty string, or what is wrong
+// with them, naming the argument at fault.
+std::string ParseArguments(int argc, char** argv, Options* options) {
   std::string value;
   bool default_pipeline = true;
   int texts = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (Flag(arg, "pipeline", &options->pipeline)) {
+      if (options->pipeline.empty()) return "--pipeline needs a definition file";
       default_pipeline = false;
       continue;
     }
@@ -100,20 +112,25 @@ bool ParseArguments(int argc, char** argv, Options* options) {
       continue;
     }
     if (Flag(arg, "labels", &options->labels)) {
-      if (options->labels.empty()) return false;
+      if (options->labels.empty()) return "--labels needs a label file";
       continue;
     }
     if (Flag(arg, "print", &options->print)) {
-      if (options->print != "words" && options->print != "phonemes") return false;
+      if (options->print != "words" && options->print != "phonemes") {
+        return "bad value of --print: \"" + options->print + "\" (words or phonemes)";
+      }
     } else if (arg == "--buffered") {
       options->buffered = true;
     } else if (Flag(arg, "audio_buffer_size", &value)) {
       char* end = nullptr;
       const long size = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || size <= 0 || size > INT32_MAX) return false;
+      if (value.empty() || *end != '\0' || size <= 0 || size > INT32_MAX) {
+        return "bad value of --audio_buffer_size: \"" + value + "\" (a number of samples, 1 to " +
+               std::to_string(INT32_MAX) + ")";
+      }
       options->audio_buffer_size = static_cast<int>(size);
     } else if (arg.compare(0, 2, "--") == 0) {
-      return false;
+      return "unknown argument " + arg;
     } else {
       ++texts;
       if (!options->text.empty()) options->text += ' ';
@@ -127,8 +144,14 @@ bool ParseArguments(int argc, char** argv, Options* options) {
     const size_t slash = options->pipeline.rfind('/');
     options->search_path = slash == std::string::npos ? "." : options->pipeline.substr(0, slash);
   }
-  if (!options->labels.empty()) return options->text.empty() && options->print.empty();
-  return !options->text.empty();
+  if (!options->labels.empty()) {
+    if (texts > 0) return "--labels and text cannot be given together";
+    if (!options->print.empty()) return "--labels and --print cannot be given together";
+    return "";
+  }
+  if (texts == 0) return "no text to speak";
+  if (options->text.find_first_not_of(' ') == std::string::npos) return "the text is empty";
+  return "";
 }
 
 // Whether `text` is a whole decimal number.
@@ -193,6 +216,23 @@ bool ReadLabels(const std::string& path, std::vector<std::string>* labels) {
     return false;
   }
   return true;
+}
+
+// Reads the definition as the controller does (binary for a ".pb" name,
+// else text); the empty string, or why it cannot be used: a missing or
+// unreadable file, or one without the stream that yields the events.
+std::string ReadDefinition(const std::string& path, mirel::PipelineDef* definition) {
+  if (!file::Exists(path)) return "the pipeline definition " + path + " does not exist";
+  const bool binary = path.size() > 2 && path.compare(path.size() - 3, 3, ".pb") == 0;
+  const Res res = binary ? mirel::ReadProtoFromFile(path, definition)
+                         : mirel::ReadProtoFromTextFile(path, definition);
+  if (!res.ok()) return "cannot read the pipeline definition: " + std::string(res.message());
+  for (const mirel::StreamDef& stream : definition->stream()) {
+    if (stream.name() == speech::tts::LocalPipelineRunner::kFinalInputStreamName) return "";
+  }
+  return "the pipeline definition " + path + " has no stream named \"" +
+         speech::tts::LocalPipelineRunner::kFinalInputStreamName +
+         "\", which yields the events";
 }
 
 // One line about an event.
@@ -329,13 +369,26 @@ bool WriteWave(const std::string& path, const std::vector<short>& samples, int s
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--help") {
+      std::cout << kUsage;
+      return 0;
+    }
+  }
   Options options;
-  if (!ParseArguments(argc, argv, &options)) {
-    Usage();
+  const std::string usage_error = ParseArguments(argc, argv, &options);
+  if (!usage_error.empty()) {
+    std::cerr << "tts_cli: " << usage_error << "\n" << kUsage;
     return 2;
   }
+  mirel::PipelineDef definition;
+  const std::string definition_error = ReadDefinition(options.pipeline, &definition);
+  if (!definition_error.empty()) {
+    std::cerr << "tts_cli: " << definition_error << "\n";
+    return 1;
+  }
   TtsController controller;
-  if (!controller.Init(options.pipeline, options.search_path)) {
+  if (!controller.Init(definition, options.search_path)) {
     std::cerr << "tts_cli: cannot load the pipeline " << options.pipeline << "\n";
     return 1;
   }

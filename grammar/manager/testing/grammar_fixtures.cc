@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "grammar/manager/sttable_far_stream_reader.h"
+#include "grammar/rule_compiler/rule_compiler.h"
 
 namespace speech {
 namespace tts {
@@ -95,6 +96,18 @@ std::string STTableBytes(const std::vector<ArchiveEntry>& entries) {
   for (const int64_t position : positions) Append<int64_t>(&out, position);
   Append<int64_t>(&out, positions.size());
   return out;
+}
+
+bool AddCompiledRules(const std::string& source, GrmManager* grm, std::string* error) {
+  grammar_compiler::RuleCompiler compiler;
+  if (!compiler.CompileSource(source, "fixture.grm")) {
+    *error = compiler.error();
+    return false;
+  }
+  for (const std::string& name : compiler.ExportedRules()) {
+    grm->AddFst(name, new nlp_fst::StdVectorFst(*compiler.GetRule(name)));
+  }
+  return true;
 }
 
 bool RunCommand(const std::string& command) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "grammar/manager/grm_manager.h"
 #include "speech/portable/compat/openfst.h"
 
 namespace speech {
@@ -50,6 +51,11 @@ struct ArchiveEntry {
 // An STTable archive holding `entries` in the given order (any order, keys
 // may repeat): header, entries, index of positions, entry count.
 std::string STTableBytes(const std::vector<ArchiveEntry>& entries);
+
+// Compiles `source` in the rule language of grammar/rule_compiler and adds
+// its exported rules to `grm`; false, with the compiler's error in *error,
+// when it does not compile.
+bool AddCompiledRules(const std::string& source, GrmManager* grm, std::string* error);
 
 // Runs `command` through the shell; true when it exits with status 0.
 bool RunCommand(const std::string& command);

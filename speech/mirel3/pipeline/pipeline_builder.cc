@@ -1,5 +1,7 @@
 #include "speech/mirel3/pipeline/pipeline_builder.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <set>
 #include <string>
@@ -76,6 +78,38 @@ bool Reaches(const Feeds& feeds, const std::string& start, const std::string& ta
     }
   }
   return false;
+}
+
+// The first stream found at the end of a chain of more than `limit`
+// streams (each reading from the one before), or "" when there is none.
+// The feeds hold no cycle. Walks the streams in topological order, without
+// recursion, so that a chain of any length is measured.
+std::string StreamBeyondDepth(const Feeds& feeds, size_t limit) {
+  std::unordered_map<std::string, size_t> sources;  // stream to its number of sources
+  for (const auto& entry : feeds) {
+    sources.emplace(entry.first, 0);
+    for (const std::string& next : entry.second) ++sources[next];
+  }
+  std::unordered_map<std::string, size_t> depth;  // streams in the longest chain to it
+  std::vector<std::string> ready;
+  for (const auto& entry : sources) {
+    if (entry.second == 0) {
+      ready.push_back(entry.first);
+      depth[entry.first] = 1;
+    }
+  }
+  while (!ready.empty()) {
+    const std::string name = ready.back();
+    ready.pop_back();
+    if (depth[name] > limit) return name;
+    auto it = feeds.find(name);
+    if (it == feeds.end()) continue;
+    for (const std::string& next : it->second) {
+      depth[next] = std::max(depth[next], depth[name] + 1);
+      if (--sources[next] == 0) ready.push_back(next);
+    }
+  }
+  return "";
 }
 
 }  // namespace
@@ -193,6 +227,16 @@ Res PipelineBuilder::BuildPipeline(Pipeline* pipeline, const PipelineDef& def,
     }
     if (!res.ok()) return res;
     if (output == outputs.end()) feeds[from].push_back(to);
+  }
+
+  // Every read passes down the whole chain of sources in nested calls, so a
+  // chain beyond the bound would overflow the stack of the reading thread.
+  const std::string deep = StreamBeyondDepth(feeds, kMaxStreamChainDepth);
+  if (!deep.empty()) {
+    const std::string message = "Stream '" + deep + "' ends a chain of more than " +
+                                std::to_string(kMaxStreamChainDepth) + " streams";
+    LOG(ERROR) << message;
+    return Res(STREAM_NOT_CONNECTABLE, message);
   }
 
   for (const ThreadDef& thread : def.thread()) {

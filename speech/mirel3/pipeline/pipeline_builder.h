@@ -37,6 +37,11 @@ namespace mirel {
 
 class PipelineBuilder {
  public:
+  // The longest chain of input streams, each reading from the one before,
+  // that BuildPipeline accepts: a read passes down the whole chain in nested
+  // calls, and a longer chain could overflow the reading thread's stack.
+  static constexpr size_t kMaxStreamChainDepth = 256;
+
   // Loads every `resource` entry, in order, into a new manager stored in
   // *out (owned by the caller). On failure logs "Failed to load resource: "
   // with the entry, deletes the manager, leaves *out null and returns the
@@ -46,7 +51,9 @@ class PipelineBuilder {
 
   // Builds `pipeline` from `def` for one request with parameters `params`
   // over the global resources `global` (not owned). `logger` must not be
-  // null.
+  // null. A chain longer than kMaxStreamChainDepth fails with
+  // STREAM_NOT_CONNECTABLE "Stream '<name>' ends a chain of more than 256
+  // streams".
   static Res BuildPipeline(Pipeline* pipeline, const PipelineDef& def, const Params& params,
                            const ResourceManager* global, std::shared_ptr<Logger> logger);
 };

@@ -46,6 +46,17 @@ std::string Link(const std::string& from, const std::string& to) {
 
 const char kInput[] = "stream { name: 'input' classname: 'CopyStream' }\n";
 
+// `count` streams s1 ... s<count>, each reading from the one before.
+std::string Chain(size_t count) {
+  std::string text;
+  for (size_t i = 1; i <= count; ++i) {
+    text += Label("s" + std::to_string(i));
+    if (i > 1) text += Link("s" + std::to_string(i - 1), "s" + std::to_string(i));
+  }
+  return text;
+}
+
+
 // Request parameters setting voice_params_ref (and nothing when empty).
 Params Request(const std::string& voice = "") {
   Params params;
@@ -120,6 +131,18 @@ TEST_F(PipelineBuilderTest, PullsThroughAChain) {
   EXPECT_EQ(ReadAll("c", &end), std::vector<std::string>());
   EXPECT_EQ(end.code(), END_OF_STREAM);
   EXPECT_EQ(source->reads(), 4);
+}
+
+TEST_F(PipelineBuilderTest, ChainOfTheLongestAcceptedDepthReads) {
+  ASSERT_EQ(Build(std::string(kInput) + Chain(PipelineBuilder::kMaxStreamChainDepth - 1) +
+                  Link("input", "s1"))
+                .code(),
+            0);
+  Feed(1);
+  Res end;
+  EXPECT_EQ(ReadAll("s" + std::to_string(PipelineBuilder::kMaxStreamChainDepth - 1), &end).size(),
+            1u);
+  EXPECT_EQ(end.code(), END_OF_STREAM);
 }
 
 TEST_F(PipelineBuilderTest, TeeReadersKeepTheirOwnPositions) {
@@ -220,6 +243,7 @@ TEST_F(PipelineBuilderTest, StreamParametersMergeOwnThenReferencedThenRequest) {
 
 TEST_F(PipelineBuilderTest, BuildFailuresAreStatuses) {
   const std::string stream_a = Label("a");
+  const size_t kDepth = PipelineBuilder::kMaxStreamChainDepth;
   struct Case {
     const char* what;
     std::string text;
@@ -256,6 +280,11 @@ TEST_F(PipelineBuilderTest, BuildFailuresAreStatuses) {
       {"streams reading from each other", stream_a + Label("b") + Label("c") + Link("a", "b") +
            Link("b", "c") + Link("c", "a"),
        STREAM_NOT_CONNECTABLE, "Connecting stream 'c' to 'a' would close a cycle"},
+      {"chain one stream too deep", Chain(kDepth + 1), STREAM_NOT_CONNECTABLE,
+       "Stream 's" + std::to_string(kDepth + 1) + "' ends a chain of more than " +
+           std::to_string(kDepth) + " streams"},
+      // Read in nested calls, such a chain overflowed the stack.
+      {"chain of thousands of streams", Chain(9000), STREAM_NOT_CONNECTABLE, ""},
       {"tracer naming nothing", "tracer_ref: 'tracer'" + stream_a, RESOURCE_NOT_DEFINED, ""},
       {"session resource named logger",
        "session_resource { name: 'logger' classname: 'TestParams' }", DUPLICATE_RESOURCE,

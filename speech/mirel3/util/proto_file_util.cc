@@ -31,8 +31,20 @@ template <typename Parse>
 Res ReadWith(const std::string& path, Message* message, const char* kind,
              Parse parse) {
   std::string contents;
-  if (!file::GetContents(path, &contents, file::Defaults())) {
-    return Res(FILE_READ_ERROR, "unable to read file '" + path + "'");
+  file::BoundedReadError error;
+  if (!file::ReadBoundedFile(path, kMaxProtoFileBytes, &contents, &error)) {
+    std::string why;
+    switch (error) {
+      case file::BoundedReadError::kNotRegular:
+        why = ": not a regular file";
+        break;
+      case file::BoundedReadError::kTooLarge:
+        why = ": larger than " + std::to_string(kMaxProtoFileBytes) + " bytes";
+        break;
+      default:
+        break;
+    }
+    return Res(FILE_READ_ERROR, "unable to read file '" + path + "'" + why);
   }
   if (!parse(contents, message)) {
     return Res(BAD_PROTO_FILE, "unable to parse contents of " +

@@ -9,6 +9,7 @@
 #ifndef SPEECH_MIREL3_UTIL_PROTO_FILE_UTIL_H_
 #define SPEECH_MIREL3_UTIL_PROTO_FILE_UTIL_H_
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,8 +19,14 @@
 
 namespace mirel {
 
+// The largest file the readers below take (a definition or a data file
+// read whole); anything larger, and anything that is not a regular file (a
+// device, a pipe, a directory), is refused before it is read.
+inline constexpr size_t kMaxProtoFileBytes = size_t{64} << 20;
+
 // FILE_READ_ERROR "unable to read file '<path>'" when the file cannot be
-// read; BAD_PROTO_FILE "unable to parse contents of proto file '<path>': "
+// read, followed by ": not a regular file" or ": larger than
+// <kMaxProtoFileBytes> bytes" when that is why; BAD_PROTO_FILE "unable to parse contents of proto file '<path>': "
 // and the missing required fields (empty when the bytes were bad).
 Res ReadProtoFromFile(const std::string& path,
                       google::protobuf::Message* message);

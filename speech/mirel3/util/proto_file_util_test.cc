@@ -1,5 +1,7 @@
 #include "speech/mirel3/util/proto_file_util.h"
 
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 
@@ -47,6 +49,10 @@ TEST_F(ProtoFileUtilTest, FailuresNameTheFile) {
   const std::string empty = dir_ + "/empty";
   ASSERT_TRUE(file::SetContents(garbage, "\xff\xff{ not: proto", file::Defaults()));
   ASSERT_TRUE(file::SetContents(empty, "", file::Defaults()));
+  // A sparse file one byte past the bound: measured, never read.
+  const std::string large = dir_ + "/large.pbtxt";
+  ASSERT_TRUE(file::SetContents(large, "", file::Defaults()));
+  ASSERT_EQ(truncate(large.c_str(), static_cast<off_t>(kMaxProtoFileBytes) + 1), 0);
   struct Case {
     const char* what;
     Res res;
@@ -60,6 +66,13 @@ TEST_F(ProtoFileUtilTest, FailuresNameTheFile) {
        "unable to read file '" + missing + "'"},
       {"missing, text", ReadProtoFromTextFile(missing, &any), FILE_READ_ERROR,
        "unable to read file '" + missing + "'"},
+      {"a device, binary", ReadProtoFromFile("/dev/zero", &any), FILE_READ_ERROR,
+       "unable to read file '/dev/zero': not a regular file"},
+      {"a directory, text", ReadProtoFromTextFile(dir_, &any), FILE_READ_ERROR,
+       "unable to read file '" + dir_ + "': not a regular file"},
+      {"too large, text", ReadProtoFromTextFile(large, &any), FILE_READ_ERROR,
+       "unable to read file '" + large + "': larger than " +
+           std::to_string(kMaxProtoFileBytes) + " bytes"},
       {"bad bytes", ReadProtoFromFile(garbage, &any), BAD_PROTO_FILE,
        "unable to parse contents of proto file '" + garbage + "': "},
       {"bad text", ReadProtoFromTextFile(garbage, &any), BAD_PROTO_FILE,

@@ -12,6 +12,7 @@
 #include "google/protobuf/text_format.h"
 #include "speech/mirel3/pipeline/pipeline.pb.h"
 #include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/controller/jni_handles.h"
 #include "speech/tts/engine/controller/jni_utils.h"
 #include "speech/tts/engine/controller/log_handlers.h"
 #include "speech/tts/engine/pipeline/resources/data_source.h"
@@ -66,10 +67,10 @@ class LiveHandles {
   }
 
   static JniTtsController* ToController(jlong handle) {
-    return reinterpret_cast<JniTtsController*>(static_cast<intptr_t>(handle));
+    return static_cast<JniTtsController*>(AddressOf(handle));
   }
   static TtsController::State* ToState(jlong handle) {
-    return reinterpret_cast<TtsController::State*>(static_cast<intptr_t>(handle));
+    return static_cast<TtsController::State*>(AddressOf(handle));
   }
 
  private:
@@ -90,10 +91,6 @@ JniTtsController* LiveController(jlong handle) {
     return nullptr;
   }
   return LiveHandles::ToController(handle);
-}
-
-jlong ToHandle(const void* pointer) {
-  return static_cast<jlong>(reinterpret_cast<intptr_t>(pointer));
 }
 
 // Records the calling thread's environment for the Java string normaliser.
@@ -190,7 +187,7 @@ JNIEXPORT jlong JNICALL Java_com_norvik_speech_tts_engine_AbstractTtsController_
   speech::tts::InstallLogHandlers();
   speech::tts::SetAndroidAssetsManager(env, thiz);
   Handles().AddController(controller);
-  return speech::tts::ToHandle(controller);
+  return speech::tts::HandleOf(controller);
 }
 
 JNIEXPORT jboolean JNICALL Java_com_norvik_speech_tts_engine_AbstractTtsController_jniInit(
@@ -246,7 +243,7 @@ Java_com_norvik_speech_tts_engine_AbstractTtsController_jniSyncSetupBuffered(
     return 0;
   }
   Handles().AddState(state, owner);
-  return speech::tts::ToHandle(state);
+  return speech::tts::HandleOf(state);
 }
 
 JNIEXPORT jbyteArray JNICALL

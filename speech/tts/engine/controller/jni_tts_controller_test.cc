@@ -2,10 +2,12 @@
 
 #include <android/host_log_sink.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "gtest/gtest.h"
+#include "speech/tts/engine/controller/jni_handles.h"
 #include "speech/tts/engine/controller/jni_utils.h"
 #include "speech/tts/engine/controller/log_handlers.h"
 #include "speech/tts/engine/pipeline/resources/data_source.h"
@@ -94,6 +96,26 @@ TEST(JniUtilsTest, FailuresBeforeTheNativesRecordAnEnvironment) {
   for (const char* line : {"No virtual machine found!", "Invalid execution environment!",
                            "Failed to fetch Java VM!"}) {
     EXPECT_NE(std::string::npos, text.find(line)) << line;
+  }
+}
+
+// A handle is the whole address, widened without sign; a long whose low
+// 32 bits alone match a live object is not that object's handle (a 32-bit
+// target used to sign-extend the one and truncate the other).
+TEST(JniHandlesTest, HandlesAreWholeAddresses) {
+  int object = 0;
+  const jlong handle = HandleOf(&object);
+  EXPECT_EQ(&object, AddressOf(handle));
+  EXPECT_EQ(0, HandleOf(nullptr));
+  EXPECT_EQ(nullptr, AddressOf(0));
+
+  void* upper_half = reinterpret_cast<void*>(uintptr_t{0x80001000u});
+  EXPECT_EQ(jlong{0x80001000}, HandleOf(upper_half));
+  EXPECT_EQ(upper_half, AddressOf(jlong{0x80001000}));
+
+  for (const jlong foreign : {handle + (jlong{1} << 32), handle - (jlong{1} << 32),
+                              handle | INT64_MIN}) {
+    EXPECT_NE(static_cast<void*>(&object), AddressOf(foreign)) << foreign;
   }
 }
 

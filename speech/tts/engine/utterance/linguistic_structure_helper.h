@@ -43,6 +43,8 @@ class LinguisticStructureHelper {
   // The structure, for reading.
   const LinguisticStructure& structure() const { return *structure_; }
   bool writable() const { return mutable_structure_ != nullptr; }
+  // The structure to edit; null for a read-only helper.
+  LinguisticStructure* mutable_structure() const { return mutable_structure_; }
 
   // True when all four lists are empty.
   bool Empty() const;

@@ -115,9 +115,13 @@ bool MarisaDictionary::Load(tts::FileResource* resource) {
     return false;
   }
   std::unique_ptr<MarisaTrie> trie;
-  if (resource->is_memory_mapped()) {
-    const char* at = resource->BufferPtr();
-    if (at != nullptr) trie.reset(MarisaTrie::Map(at, trie_size));
+  // The trie library reads its 64-bit words in place with instructions that
+  // ARM faults on (a bus error) at an address that is not a multiple of 4.
+  // The stored layouts keep tries 4-byte aligned, but one after a text tag
+  // (in a voice) can be anywhere: such an image is copied instead.
+  const char* at = resource->is_memory_mapped() ? resource->BufferPtr() : nullptr;
+  if (at != nullptr && reinterpret_cast<uintptr_t>(at) % 4 == 0) {
+    trie.reset(MarisaTrie::Map(at, trie_size));
     if (trie != nullptr && !stored_io::Skip(resource, trie_size)) trie.reset();
   } else {
     std::string image(trie_size, '\0');

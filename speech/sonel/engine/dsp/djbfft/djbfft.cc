@@ -14,28 +14,84 @@ namespace {
 // ---------------------------------------------------------------------------
 // Tables, computed by the compiler.
 
-constexpr long double kPi = 3.141592653589793238462643383279502884L;
+// The roots are summed in double-double arithmetic (a double and the
+// rounding error of it): long double is only a double on ARM, where it left
+// the double tables a few units in the last place off.
+struct DoubleDouble {
+  double hi;
+  double lo;
+};
+
+constexpr DoubleDouble TwoSum(double a, double b) {
+  const double sum = a + b;
+  const double b_part = sum - a;
+  return {sum, (a - (sum - b_part)) + (b - b_part)};
+}
+
+// Dekker's split of a double into two halves of 26 bits.
+constexpr DoubleDouble Split(double a) {
+  const double scaled = 134217729.0 * a;
+  const double hi = scaled - (scaled - a);
+  return {hi, a - hi};
+}
+
+constexpr DoubleDouble TwoProduct(double a, double b) {
+  const double product = a * b;
+  const DoubleDouble x = Split(a);
+  const DoubleDouble y = Split(b);
+  return {product,
+          ((x.hi * y.hi - product) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
+}
+
+constexpr DoubleDouble Add(DoubleDouble a, DoubleDouble b) {
+  const DoubleDouble sum = TwoSum(a.hi, b.hi);
+  return TwoSum(sum.hi, sum.lo + a.lo + b.lo);
+}
+
+constexpr DoubleDouble Multiply(DoubleDouble a, DoubleDouble b) {
+  const DoubleDouble product = TwoProduct(a.hi, b.hi);
+  return TwoSum(product.hi, product.lo + a.hi * b.lo + a.lo * b.hi);
+}
+
+constexpr DoubleDouble Divide(DoubleDouble a, double b) {
+  const double quotient = a.hi / b;
+  const DoubleDouble back = TwoProduct(quotient, b);
+  const DoubleDouble rest = Add(a, {-back.hi, -back.lo});
+  return TwoSum(quotient, rest.hi / b);
+}
+
+constexpr DoubleDouble kTwoPi = {6.283185307179586232, 2.4492935982947064e-16};
 
 // Taylor series of sin and cos, for 0 <= x <= pi/2: exact well beyond double
 // precision.
-constexpr long double SinSeries(long double x) {
-  long double term = x;
-  long double sum = x;
-  for (int i = 1; i < 30; ++i) {
-    term *= -x * x / ((2.0L * i) * (2.0L * i + 1.0L));
-    sum += term;
+constexpr DoubleDouble SinSeries(DoubleDouble x) {
+  const DoubleDouble square = Multiply(x, x);
+  DoubleDouble term = x;
+  DoubleDouble sum = x;
+  for (int i = 1; i < 24; ++i) {
+    term = Divide(Multiply(term, square), -(2.0 * i) * (2.0 * i + 1.0));
+    sum = Add(sum, term);
   }
   return sum;
 }
 
-constexpr long double CosSeries(long double x) {
-  long double term = 1.0L;
-  long double sum = 1.0L;
-  for (int i = 1; i < 30; ++i) {
-    term *= -x * x / ((2.0L * i - 1.0L) * (2.0L * i));
-    sum += term;
+constexpr DoubleDouble CosSeries(DoubleDouble x) {
+  const DoubleDouble square = Multiply(x, x);
+  DoubleDouble term = {1.0, 0.0};
+  DoubleDouble sum = {1.0, 0.0};
+  for (int i = 1; i < 24; ++i) {
+    term = Divide(Multiply(term, square), -(2.0 * i - 1.0) * (2.0 * i));
+    sum = Add(sum, term);
   }
   return sum;
+}
+
+// cos and sin of 2 pi k / n, for 0 <= k <= n / 4.
+constexpr cmplx<double> RootOf(unsigned k, unsigned n) {
+  const DoubleDouble angle = Divide(Multiply(kTwoPi, {static_cast<double>(k), 0.0}), n);
+  const DoubleDouble cos = CosSeries(angle);
+  const DoubleDouble sin = SinSeries(angle);
+  return {cos.hi + cos.lo, sin.hi + sin.lo};
 }
 
 constexpr unsigned RootCount(unsigned n) { return n <= 512 ? n / 4 - 1 : n / 8 - 1; }
@@ -44,9 +100,8 @@ template <typename T, unsigned N>
 constexpr std::array<cmplx<T>, RootCount(N)> MakeRoots() {
   std::array<cmplx<T>, RootCount(N)> roots{};
   for (unsigned k = 1; k <= RootCount(N); ++k) {
-    const long double angle = 2.0L * kPi * k / N;
-    roots[k - 1] = cmplx<T>{static_cast<T>(CosSeries(angle)),
-                            static_cast<T>(SinSeries(angle))};
+    const cmplx<double> root = RootOf(k, N);
+    roots[k - 1] = cmplx<T>{static_cast<T>(root.re), static_cast<T>(root.im)};
   }
   return roots;
 }
@@ -90,9 +145,9 @@ template <unsigned N, unsigned kWidth>
 constexpr std::array<float, N> MakeInterleavedRoots() {
   std::array<float, N> roots{};
   for (unsigned k = 0; k < N / 4; ++k) {
-    const long double angle = 2.0L * kPi * k / N;
-    const float re = static_cast<float>(CosSeries(angle));
-    const float im = static_cast<float>(SinSeries(angle));
+    const cmplx<double> root = RootOf(k, N);
+    const float re = static_cast<float>(root.re);
+    const float im = static_cast<float>(root.im);
     const unsigned base = 4 * kWidth * (k / kWidth) + 2 * (k % kWidth);
     roots[base] = re;
     roots[base + 1] = re;

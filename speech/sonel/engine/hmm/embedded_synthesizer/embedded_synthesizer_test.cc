@@ -19,7 +19,9 @@
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/common/core/wave_data.h"
 #include "speech/sonel/engine/hmm/embedded_synthesizer/embedded_hmm_synthesis_state.h"
+#include "speech/sonel/engine/hmm/dsp/ap_bands.h"
 #include "speech/sonel/engine/hmm/embedded_synthesizer/specialized_hmm_voice.h"
+#include "speech/sonel/engine/hmm/embedded_synthesizer/vocoder_data.h"
 #include "speech/sonel/engine/hmm/synthesizer/label_utterance.h"
 #include "speech/sonel/engine/hmm/synthesizer/specialized_hmm_voice.h"
 #include "speech/sonel/engine/hmm/synthesizer/voice_test_util.h"
@@ -270,6 +272,76 @@ TEST_F(EmbeddedFixtureTest, CreateSynthesisStateRefusesMissingLabels) {
   utterance.specifications()->Append();
   EXPECT_EQ(CreateState(&voice_, &config_, &utterance), nullptr);
   EXPECT_TRUE(log.Has("Failed to setup models"));
+}
+
+// The mixed excitations, over a state of the test voice whose context is
+// given band aperiodicities by hand (the test voice has none): one frame
+// period per call, the first frame from the first F0 values.
+class EmbeddedExcitationTest : public EmbeddedFixtureTest {
+ protected:
+  void SetUp() override {
+    EmbeddedFixtureTest::SetUp();
+    MakeUtterance(2);
+    state_ = CreateState(&voice_, &config_, &utterance_);
+    ASSERT_NE(state_, nullptr);
+    sonel::dsp::me::ApBands bands(static_cast<int>(voice_.sample_rate()));
+    ASSERT_TRUE(bands.Init(false));
+    const int statics = static_cast<int>(bands.NumBands());
+    ASSERT_TRUE(window_.InitFromString("1 1\n3 -0.5 0 0.5\n3 1 -2 1"));
+    hmm::embedded::Pdf2SpeechContext& c = *state_->context;
+    c.me_stream.windows = &window_;
+    ASSERT_TRUE(c.me_stream.Initialize(3 * statics, statics, 2, nullptr));
+    c.me_pdfs.assign(c.num_frames(), std::vector<OneDimPdf>(3 * statics));
+    for (auto& frame : c.me_pdfs) {
+      for (int d = 0; d < 3 * statics; ++d) frame[d] = {d < statics ? -10.0f - d : 0.0f, 1.0f};
+    }
+  }
+
+  static double Energy(const std::vector<float>& frame) {
+    double sum = 0;
+    for (float x : frame) sum += static_cast<double>(x) * x;
+    return sum;
+  }
+
+  std::unique_ptr<EmbeddedHmmSynthesisState> state_;
+  DynamicWindow window_;
+};
+
+TEST_F(EmbeddedExcitationTest, CosineNeedsItsLookAheadOfF0) {
+  dsp::embedded::CosineEmbeddedMixedExcitation cosine;
+  ASSERT_TRUE(cosine.Initialise(voice_));
+  const unsigned period = voice_.frame_period();
+  const unsigned look_ahead = dsp::embedded::CosineF0LookAhead(period);
+  EXPECT_EQ(look_ahead, (period + 33 + period - 1) / period + 2);
+  std::vector<float> frame(period);
+  {
+    ScopedSonelLog log;
+    EXPECT_FALSE(cosine.GenerateFirst(state_.get(), std::vector<float>(look_ahead, 150.0f),
+                                      frame.data()));
+    EXPECT_TRUE(log.Has("Invalid size of F0 excitation buffer")) << log.Text();
+  }
+  ASSERT_TRUE(cosine.GenerateFirst(state_.get(), std::vector<float>(look_ahead + 1, 150.0f),
+                                   frame.data()));
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(cosine.GenerateNext(state_.get(), 150.0f, frame.data())) << i;
+  }
+  EXPECT_EQ(cosine.frame_count(), 6u);
+  EXPECT_GT(Energy(frame), 0.0);
+}
+
+TEST_F(EmbeddedExcitationTest, AperiodicKeepsTheUtterancesRows) {
+  dsp::embedded::AperiodicMixedExcitation aperiodic;
+  ASSERT_TRUE(aperiodic.Initialize(voice_));
+  const unsigned period = voice_.frame_period();
+  std::vector<float> frame(period);
+  ASSERT_TRUE(aperiodic.GenerateFirst(state_.get(), {150.0f}, frame.data(), false));
+  double energy = 0;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(aperiodic.GenerateNext(state_.get(), 150.0f, frame.data(), false)) << i;
+    energy += Energy(frame);
+  }
+  EXPECT_EQ(aperiodic.frame_count(), 6u);
+  EXPECT_GT(energy, 0.0);
 }
 
 // ---- The converted English voice ----

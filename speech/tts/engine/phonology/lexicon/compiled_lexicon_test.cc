@@ -5,8 +5,10 @@
 #include <google/protobuf/text_format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "file/testing/scratch_dir.h"
 #include "speech/sonel/engine/common/core/logger.h"
@@ -441,6 +443,105 @@ TEST_F(CompiledLexiconTest, DamagedFilesFailToLoad) {
   EXPECT_TRUE(found);
   sonel::Logger::SetCallback(nullptr);
   sonel_lines = nullptr;
+}
+
+// The byte ranges of the packed arrays of a compiled file (its trailer
+// included in `bytes`): in format 05 the values of the three key-value tries
+// after the header (each its total size, a dictionary of its image size and
+// the image padded to 4 bytes, then descriptor, word count and words); in
+// format 06 the mapping array, the last section.
+std::vector<std::pair<size_t, size_t>> PackedArrays(const std::string& bytes, Format format) {
+  constexpr size_t kHeader = 32, kTrailer = 16;
+  auto word32 = [&bytes](size_t at) {
+    uint32_t value = 0;
+    if (at + 4 <= bytes.size()) memcpy(&value, &bytes[at], 4);
+    return value;
+  };
+  std::vector<std::pair<size_t, size_t>> ranges;
+  if (format == Format::k05) {
+    size_t at = kHeader;
+    for (int trie = 0; trie < 3; ++trie) {
+      const uint32_t image = word32(at + 4);
+      const size_t values = at + 8 + image + (4 - image % 4) % 4;
+      const uint32_t words = word32(values + 16);
+      if (words > 0) ranges.emplace_back(values, 20 + 8ull * words);
+      at += word32(at);
+    }
+    return ranges;
+  }
+  const size_t end = bytes.size() - kTrailer;
+  for (size_t at = end - 4; at > kHeader + 16; --at) {
+    const uint32_t words = word32(at);
+    if (words > 0 && at + 4 + 8ull * words == end) return {{at - 16, 20 + 8ull * words}};
+  }
+  return ranges;
+}
+
+// Packed arrays damaged in a file whose checksum was then recomputed (the
+// checksum guards against accidental damage only): the file loads or not,
+// but no lookup the lexicon compiler's dump makes (every spelling, every
+// word of it, every listed id) reads outside an array. Run under the
+// sanitizers to see a stray read.
+TEST_F(CompiledLexiconTest, DamagedPackedArraysUnderAMatchingChecksumAreBounded) {
+  sonel::Logger::SetCallback([](sonel::LogLevel, const char*, const char*) {});
+  struct Damage {
+    const char* what;
+    std::function<void(std::string* array)> apply;
+  } damages[] = {
+      {"every byte set", [](std::string* a) { a->assign(a->size(), '\xff'); }},
+      {"words set, descriptor kept",
+       [](std::string* a) { std::fill(a->begin() + 20, a->end(), '\xff'); }},
+      {"words cleared", [](std::string* a) { std::fill(a->begin() + 20, a->end(), '\0'); }},
+      {"widths and modes of the descriptor flipped",
+       [](std::string* a) {
+         for (size_t i = 0; i < 16; ++i) (*a)[i] ^= static_cast<char>(0x5a);
+       }},
+      {"words raised by one",
+       [](std::string* a) {
+         for (size_t i = 20; i < a->size(); ++i) (*a)[i] = static_cast<char>((*a)[i] + 1);
+       }},
+  };
+  for (Format format : {Format::k05, Format::k06}) {
+    const std::string path = dir_.Path("arrays.lex");
+    ASSERT_TRUE(Compile(lexicon_, format, path));
+    const std::string bytes = file::ReadFile(path);
+    const auto arrays = PackedArrays(bytes, format);
+    ASSERT_EQ(arrays.size(), format == Format::k05 ? 3u : 1u);
+    for (size_t a = 0; a < arrays.size(); ++a) {
+      for (const Damage& damage : damages) {
+        SCOPED_TRACE(std::string(damage.what) + " in array " + std::to_string(a) +
+                     (format == Format::k05 ? " of format 05" : " of format 06"));
+        std::string damaged = bytes;
+        std::string array = damaged.substr(arrays[a].first, arrays[a].second);
+        damage.apply(&array);
+        damaged.replace(arrays[a].first, arrays[a].second, array);
+        android_host::ScopedLogCapture capture;
+        std::unique_ptr<Lexicon> lexicon =
+            OpenLexicon(dir_.Write("damaged.lex", internal::Resealed(damaged)), Open::kPathMapped);
+        if (lexicon == nullptr) continue;
+        std::vector<std::string> spellings, ids = {"sil", "0", "1", "7", "4294967295"};
+        if (auto* compressed = dynamic_cast<CompressedLexicon*>(lexicon.get())) {
+          spellings = compressed->AllSpellings();
+          for (const std::string& id : compressed->FixedWordIds()) ids.push_back(id);
+        } else if (auto* binary = dynamic_cast<BinaryLexicon*>(lexicon.get())) {
+          spellings = binary->AllSpellings();
+          for (const std::string& id : binary->AllWordIds()) ids.push_back(id);
+        }
+        spellings.insert(spellings.end(), {"read", "record", "colour", "tin"});
+        std::vector<LexicalWord> words;
+        for (const std::string& spelling : spellings) {
+          if (!lexicon->GetWordsFromSpelling(spelling, &words)) continue;
+          for (const LexicalWord& word : words) ids.push_back(word.wordid());
+        }
+        LexicalWord word;
+        for (const std::string& id : ids) {
+          lexicon->GetWord(id, &word);
+          lexicon->ContainsWordId(id);
+        }
+      }
+    }
+  }
+  sonel::Logger::SetCallback(nullptr);
 }
 
 }  // namespace

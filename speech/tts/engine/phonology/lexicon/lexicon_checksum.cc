@@ -93,6 +93,20 @@ bool ChecksumWriter::WriteTrailer() {
   return file_->write(kTag, 1, 8) == 8 && file_->write(value, 1, 8) == 8;
 }
 
+std::string Resealed(const std::string& bytes) {
+  std::string sections = bytes;
+  if (sections.size() >= static_cast<size_t>(kTrailerSize) &&
+      sections.compare(sections.size() - kTrailerSize, 8, kTag) == 0) {
+    sections.resize(sections.size() - kTrailerSize);
+  }
+  Checksum checksum;
+  checksum.Update(sections.data(), sections.size());
+  const uint64_t sum = checksum.Value();
+  sections += kTag;
+  for (int i = 0; i < 8; ++i) sections.push_back(static_cast<char>(sum >> (8 * i)));
+  return sections;
+}
+
 bool VerifyChecksumTrailer(FileResource* file, int64_t* sections_end) {
   const int64_t position = file->Tell();
   const int64_t length = file->length();

@@ -67,6 +67,11 @@ class ChecksumWriter : public FileResource {
   Checksum checksum_;
 };
 
+// `bytes` of a compiled file with a trailer that matches them: a trailer at
+// their end is replaced, else one is appended. For tests and fuzzing
+// harnesses that make or change compiled files.
+std::string Resealed(const std::string& bytes);
+
 // Checks the trailer of the file, keeping the position. *sections_end
 // receives the offset where the sections must end (the trailer's start).
 // False, after an ERROR line, when the file has no trailer, the checksum

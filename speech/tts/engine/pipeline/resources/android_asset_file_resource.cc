@@ -51,7 +51,7 @@ bool AndroidAssetFileResource::Get(const std::string& path, Mode mode,
 
 bool AndroidAssetFileResource::Seek(SeekWhence whence, int64_t offset) {
   const int stdio_whence = internal::StdioWhence(whence);
-  if (asset_ == nullptr || stdio_whence < 0) return false;
+  if (asset_ == nullptr || stdio_whence < 0 || !internal::FitsOffT(offset)) return false;
   return AAsset_seek(asset_, static_cast<off_t>(offset), stdio_whence) != -1;
 }
 

@@ -48,10 +48,16 @@ FileResource* DataSource::Create(const std::string& search_path,
             << "\" (as: " << DataSourceParams::Type_Name(params.type())
             << ") ...";
   // A stdio file opens a directory and reads it as an empty file of endless
-  // length, which would load as an empty message.
+  // length, and a device (/dev/zero) as endless data or none at all: either
+  // would load as an empty message or never end. Only regular files (links
+  // to them included) are data.
   bool opened;
   if (android_assets_manager_ == nullptr && file::IsDirectory(full_path)) {
     LOG(ERROR) << "Data source \"" << full_path << "\" is a directory";
+    opened = false;
+  } else if (android_assets_manager_ == nullptr && file::Exists(full_path) &&
+             !file::IsRegularFile(full_path)) {
+    LOG(ERROR) << "Data source \"" << full_path << "\" is not a regular file";
     opened = false;
   } else {
     opened = resource->Get(full_path, FileResource::READ,

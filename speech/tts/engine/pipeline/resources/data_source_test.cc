@@ -7,6 +7,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "file/path.h"
 #include "gtest/gtest.h"
 #include "speech/tts/engine/pipeline/resources/android_asset_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/android_asset_memory_file_resource.h"
@@ -122,6 +123,8 @@ TEST(DataSourceTest, FailuresSayWhy) {
   const std::string missing = dir.Path("missing.bin");
   dir.Write("voice/inside.bin", "x");
   const std::string directory = dir.Path("voice");
+  const std::string device = "../../../../../../../../../../dev/zero";
+  const std::string device_path = file::JoinPath(dir.path(), device);
   const Case kCases[] = {
       {"no path", no_path, "ERROR: No path specified for data resource!"},
       {"empty path", Params("", DataSourceParams::FILE),
@@ -142,6 +145,15 @@ TEST(DataSourceTest, FailuresSayWhy) {
        "INFO: Opening data source \"" + directory + "\" (as: MEMORY) ...\n"
        "ERROR: Data source \"" + directory + "\" is a directory\n"
        "ERROR: Failed to open data resource from \"" + directory + "\""},
+      // A path that climbs out of the search path to a character device.
+      {"a device", Params(device, DataSourceParams::FILE),
+       "INFO: Opening data source \"" + device_path + "\" (as: FILE) ...\n"
+       "ERROR: Data source \"" + device_path + "\" is not a regular file\n"
+       "ERROR: Failed to open data resource from \"" + device_path + "\""},
+      {"a device mapped", Params(device, DataSourceParams::MEMORY),
+       "INFO: Opening data source \"" + device_path + "\" (as: MEMORY) ...\n"
+       "ERROR: Data source \"" + device_path + "\" is not a regular file\n"
+       "ERROR: Failed to open data resource from \"" + device_path + "\""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -1,5 +1,7 @@
 #include "speech/tts/engine/pipeline/resources/file_resource.h"
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -38,6 +40,10 @@ int StdioWhence(FileResource::SeekWhence whence) {
       return SEEK_END;
   }
   return -1;
+}
+
+bool FitsOffT(int64_t offset) {
+  return static_cast<int64_t>(static_cast<off_t>(offset)) == offset;
 }
 
 }  // namespace internal

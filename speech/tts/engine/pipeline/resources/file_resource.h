@@ -152,6 +152,10 @@ void SwapItemBytes(void* data, int64_t item_size, int64_t count);
 // an unknown one.
 int StdioWhence(FileResource::SeekWhence whence);
 
+// Whether `offset` is unchanged as an off_t (32 bits on a 32-bit target):
+// a seek by one that is not must be refused, not truncated into another.
+bool FitsOffT(int64_t offset);
+
 }  // namespace internal
 
 template <typename T>

@@ -13,7 +13,14 @@ namespace tts {
 bool ReadProtoFromFileResource(FileResource* resource,
                                google::protobuf::Message* message) {
   std::string content;
-  if (resource->ReadToString(&content, -1) < 0) {
+  const int64_t size =
+      resource->ReadToString(&content, static_cast<int64_t>(kMaxProtoDataFileBytes) + 1);
+  if (size < 0) {
+    LOG(ERROR) << "Failed to read contents of file!";
+    return false;
+  }
+  if (static_cast<uint64_t>(size) > kMaxProtoDataFileBytes) {
+    LOG(ERROR) << "Proto data file is larger than " << kMaxProtoDataFileBytes << " bytes";
     LOG(ERROR) << "Failed to read contents of file!";
     return false;
   }

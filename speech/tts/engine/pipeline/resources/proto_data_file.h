@@ -4,6 +4,7 @@
 #ifndef SPEECH_TTS_ENGINE_PIPELINE_RESOURCES_PROTO_DATA_FILE_H_
 #define SPEECH_TTS_ENGINE_PIPELINE_RESOURCES_PROTO_DATA_FILE_H_
 
+#include <cstddef>
 #include <string>
 
 #include "base/res.h"
@@ -14,9 +15,15 @@
 namespace speech {
 namespace tts {
 
+// The largest protobuf data file read: a resource that yields more is
+// refused, so endless data cannot exhaust memory.
+inline constexpr size_t kMaxProtoDataFileBytes = size_t{64} << 20;
+
 // Fills `message` from the whole resource (from byte 0): the binary form
 // first, then, from scratch, the text form. False after "Failed to read
-// contents of file!" or "Failed parsing proto - not binary or text!".
+// contents of file!" (after "Proto data file is larger than <n> bytes" for
+// more than kMaxProtoDataFileBytes) or "Failed parsing proto - not binary
+// or text!".
 bool ReadProtoFromFileResource(FileResource* resource,
                                google::protobuf::Message* message);
 

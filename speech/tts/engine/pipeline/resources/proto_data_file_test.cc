@@ -2,6 +2,8 @@
 
 #include <android/host_log_sink.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
@@ -74,6 +76,11 @@ TEST(ProtoDataFileTest, TruncatedCorruptAndMissingFilesFailClearly) {
   dir.Write("neither.pb", "path: \"unterminated");
   dir.Write("empty.pb", "");
   dir.Write("sub.pb/inside.pb", binary);
+  const std::string device = "../../../../../../../../../../dev/zero";
+  // Sparse: measured and read only up to the bound.
+  dir.Write("large.pb", "");
+  ASSERT_EQ(truncate(dir.Path("large.pb").c_str(),
+                     static_cast<off_t>(kMaxProtoDataFileBytes) + 1), 0);
   struct Case {
     const char* what;
     DataSourceParams source;
@@ -106,6 +113,12 @@ TEST(ProtoDataFileTest, TruncatedCorruptAndMissingFilesFailClearly) {
       {"a directory mapped", Source("sub.pb", DataSourceParams::MEMORY),
        "Failed to open proto data source",
        "ERROR: Failed to open data resource from \""},
+      // An engine configuration's path that climbs to a device loads no
+      // empty message.
+      {"a device", Source(device, DataSourceParams::FILE), "Failed to open proto data source",
+       "ERROR: Failed to open data resource from \""},
+      {"larger than a data file may be", Source("large.pb", DataSourceParams::FILE),
+       "Failed to process \"large.pb\"", "ERROR: Failed to read contents of file!"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -52,7 +52,7 @@ bool SimpleFileResource::Get(const std::string& path, Mode mode,
 
 bool SimpleFileResource::Seek(SeekWhence whence, int64_t offset) {
   const int stdio_whence = internal::StdioWhence(whence);
-  if (file_ == nullptr || stdio_whence < 0) return false;
+  if (file_ == nullptr || stdio_whence < 0 || !internal::FitsOffT(offset)) return false;
   return fseeko(file_, static_cast<off_t>(offset), stdio_whence) == 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/phonology/base/lexical_word.h"
+#include "speech/tts/engine/utterance/features/feature_rules.h"
 #include "speech/tts/engine/utterance/features/phrase_counts.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
 
@@ -727,19 +728,6 @@ bool LmScoreFeature(const WordArgs& a, Val* v) {
   return true;
 }
 
-const char* ProminenceTypeCode(ProminenceType type) {
-  switch (type) {
-    case STANDARD:
-      return "st";
-    case CONTRASTIVE_FIRST:
-      return "c1";
-    case CONTRASTIVE_SECOND:
-      return "c2";
-    default:
-      return "na";
-  }
-}
-
 const FeatureTable<Word>& WordFeatures() {
   static const auto* table = new FeatureTable<Word>{
       {"id",
@@ -979,87 +967,12 @@ bool LinguisticFeatures::CalculateQuestion(
     LOG(ERROR) << "No utterance or answer for a question";
     return false;
   }
-  if (!question.has_nf()) {
-    if (question.q_size() == 0) {
-      LOG(ERROR) << "Neither nf nor q is specified in the question.";
-      return false;
-    }
-    const Question::Conjunction conj = question.conj();
-    if (conj != Question::AND && conj != Question::OR) {
-      LOG(ERROR) << "Unsupported question conjunction type.";
-      return false;
-    }
-    bool result = conj == Question::AND;
-    for (const Question& sub : question.q()) {
-      bool sub_answer = false;
-      if (!CalculateQuestion(utt, spec_helper, spec, sub, &sub_answer)) {
-        return false;
-      }
-      result = conj == Question::AND ? (result && sub_answer)
-                                     : (result || sub_answer);
-    }
-    *answer = result;
-    return true;
-  }
-  const Question::Comparison comp = question.comp();
-  if (comp != Question::EQ && comp != Question::LT) {
-    LOG(ERROR) << "Unsupported question operator type";
-    return false;
-  }
-  if (question.q_size() > 0) {
-    LOG(ERROR) << "nf and q in Question are exclusive.";
-    return false;
-  }
-  Val left;
-  if (!GetValue(*utt, spec_helper, spec, question.nf(), &left)) {
-    LOG(ERROR) << "Question missing required LHS: "
-               << question.ShortDebugString();
-    return false;
-  }
-  Val right;
-  if (question.has_rhs()) {
-    if (!GetValue(*utt, spec_helper, spec, question.rhs(), &right)) {
-      return false;
-    }
-    if (left.type != right.type) {
-      LOG(ERROR) << "Types of features specified in nf lhs ("
-                 << LinguisticFeatureValType_Name(left.type) << ") "
-                 << "and rhs (" << LinguisticFeatureValType_Name(right.type)
-                 << ") are different.";
-      return false;
-    }
-  } else {
-    right.int_value = question.ival();
-    right.string_value = question.sval();
-    right.float_value = question.fval();
-  }
-  const bool less = comp == Question::LT;
-  switch (left.type) {
-    case BOOL:
-      // Without a right-hand side the answer is the feature itself; `bval`
-      // does not take part, and LT compares like EQ.
-      *answer = question.has_rhs() ? left.bool_value == right.bool_value
-                                   : left.bool_value;
-      return true;
-    case INT:
-      *answer = less ? left.int_value < right.int_value
-                     : left.int_value == right.int_value;
-      return true;
-    case STRING:
-      if (less) {
-        LOG(ERROR) << "Only EQ comparison is supported for string type.";
-        return false;
-      }
-      *answer = left.string_value == right.string_value;
-      return true;
-    case FLOAT:
-      *answer = less ? left.float_value < right.float_value
-                     : FloatsNearlyEqual(left.float_value, right.float_value);
-      return true;
-  }
-  LOG(ERROR) << "Navigation type " << LinguisticFeatureValType_Name(left.type)
-             << " is not supported in questions.";
-  return false;
+  return AnswerQuestion(
+      question,
+      [&](const NavigationFeature& nf, Val* val) {
+        return GetValue(*utt, spec_helper, spec, nf, val);
+      },
+      ") ", answer);
 }
 
 bool LinguisticFeatures::GetValue(const Utterance& utt,
@@ -1185,22 +1098,7 @@ bool LinguisticFeatures::SpecificationFeature(const Specification* spec,
 }
 
 bool LinguisticFeatures::SetData(const Val& val, FeatureData* data) const {
-  switch (val.type) {
-    case BOOL:
-      data->add_bool_features(val.bool_value);
-      return true;
-    case INT:
-      data->add_int_features(val.int_value);
-      return true;
-    case STRING:
-      data->add_string_features(val.string_value);
-      return true;
-    case FLOAT:
-      data->add_float_features(val.float_value);
-      return true;
-  }
-  LOG(ERROR) << "Unsupported value type.";
-  return false;
+  return AppendFeatureValue(val, data);
 }
 
 bool LinguisticFeatures::PhonemeFeature(const Utterance& utt, int32_t index,

@@ -1,7 +1,8 @@
-// The phonology, lexicon and UTF-8 utility resources, built from resource
-// entries the way the controller builds a definition's entries.
+// The phonology, lexicon, UTF-8 utility and homograph definition resources,
+// built from resource entries the way the controller builds a definition's entries.
 #include <android/host_log_sink.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "speech/tts/engine/phonology/lexicon/binary_lexicon.h"
 #include "speech/tts/engine/phonology/lexicon/flexible_lexicon.h"
 #include "speech/tts/engine/pipeline/resources/builder_test_util.h"
+#include "speech/tts/engine/pipeline/resources/language/homograph_definitions_resource.h"
 #include "speech/tts/engine/pipeline/resources/language/lexicon_resource.h"
 #include "speech/tts/engine/pipeline/resources/language/phonology_resource.h"
 #include "speech/tts/engine/pipeline/resources/language/utf8_utils_resource.h"
@@ -67,6 +69,11 @@ class LanguageResourcesTest : public testing::Test {
     dir_.Write("not_a_lexicon", "VELARTO_WORKS lexicon\nFormat 99\n");
     dir_.Write("text_lexicon.textproto", kLexicon);
     dir_.Write("ranker.textproto", "weight: 1");
+    dir_.Write("homographs.textproto",
+               "definition { spelling: 'tin' wordid: 'tin_n' follow_word: 'a' }"
+               "definition { spelling: 'tin' wordid: 'tin_v' is_default: true }"
+               "definition { spelling: 'tan' wordid: 'tan' }");
+    dir_.Write("homographs_without_wordid.textproto", "definition { spelling: 'tin' }");
 
     Phonology phonology;
     ASSERT_TRUE(phonology.Setup(std::string(kPhonology)));
@@ -134,6 +141,26 @@ TEST_F(LanguageResourcesTest, LexiconAndCaseConverterOverThePhonology) {
   EXPECT_EQ(utf8->case_converter()->ToUpper("tin"), "TIN");
 }
 
+std::string HomographsEntry(const std::string& name, const std::string& file) {
+  return "name: '" + name + "' classname: 'HomographDefinitionsResource' params { "
+         "[speech.tts.DataSourceParams.id] { path: '" + file + "' } }";
+}
+
+TEST_F(LanguageResourcesTest, HomographIndex) {
+  ASSERT_TRUE(Build({HomographsEntry("homographs", "homographs.textproto")}).ok());
+  const HomographDefinitionsResource* homographs = nullptr;
+  ASSERT_TRUE(manager_.Get<HomographDefinitionsResource>("homographs", &homographs).ok());
+  // The stored index keeps the maps, not the message.
+  EXPECT_EQ(homographs->message(), nullptr);
+  ASSERT_EQ(homographs->homographs().size(), 2u);
+  const auto& tin = homographs->homographs().at("tin");
+  ASSERT_EQ(tin.size(), 2u);
+  EXPECT_EQ(tin[0].wordid(), "tin_n");
+  EXPECT_EQ(tin[1].wordid(), "tin_v");
+  const std::map<std::string, std::string> defaults = {{"tin", "tin_v"}};
+  EXPECT_EQ(homographs->default_word_ids(), defaults);
+}
+
 TEST_F(LanguageResourcesTest, Failures) {
   struct Case {
     const char* what;
@@ -174,6 +201,11 @@ TEST_F(LanguageResourcesTest, Failures) {
        TTS_INITIALIZATION_ERROR, "Invalid resource params!"},
       {"utf8: phonology of another type", {ranker, Utf8Entry("u", "ranker")},
        mirel::RESOURCE_TYPE_MISMATCH, ""},
+      {"homographs: a definition without word id",
+       {HomographsEntry("h", "homographs_without_wordid.textproto")}, TTS_INITIALIZATION_ERROR,
+       "Failed to process \""},
+      {"homographs: missing file", {HomographsEntry("h", "absent.textproto")},
+       TTS_INITIALIZATION_ERROR, "Failed to open proto data source"},
       {"utf8: unknown phonology", {Utf8Entry("u", "")}, mirel::RESOURCE_NOT_DEFINED, ""},
   };
   for (const Case& c : kCases) {
@@ -190,6 +222,8 @@ TEST_F(LanguageResourcesTest, Failures) {
     EXPECT_FALSE(manager.Get<Phonology>("p", &phonology).ok());
     EXPECT_FALSE(manager.Get<LexiconResource>("l", &lexicon).ok());
     EXPECT_FALSE(manager.Get<Utf8UtilsResource>("u", &utf8).ok());
+    const HomographDefinitionsResource* homographs = nullptr;
+    EXPECT_FALSE(manager.Get<HomographDefinitionsResource>("h", &homographs).ok());
   }
 }
 

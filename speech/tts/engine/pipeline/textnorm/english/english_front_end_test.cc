@@ -1,7 +1,7 @@
 // The English front end end to end through the controller: tokens, words,
 // syllables and phonemes of "hello world", a word pronounced by the
-// grapheme-to-phoneme model, and the readings of the English
-// grammar archive through the real stages.
+// grapheme-to-phoneme model, the readings of the English grammar archive
+// through the real stages, and English homographs.
 #include "speech/tts/engine/pipeline/textnorm/english/english_front_end.h"
 
 #include <android/host_log_sink.h>
@@ -95,6 +95,50 @@ TEST_F(EnglishFrontEndTest, WordsNoLexiconKnowsArePronouncedByTheG2p) {
   }
   EXPECT_EQ(phonemes.compare(0, 4, "b l "), 0) << phonemes;
   EXPECT_NE(phonemes.find("ng"), std::string::npos) << phonemes;
+}
+
+// The word ids and phonemes of the words spelled `spelling`, one
+// "id:phonemes" entry each, separated by " | ".
+std::string Readings(const Utterance& utterance, const std::string& spelling) {
+  const LinguisticStructure& structure = utterance.linguistic();
+  std::string readings;
+  for (const Word& word : structure.words()) {
+    if (word.spelling() != spelling) continue;
+    if (!readings.empty()) readings += " | ";
+    readings += word.id() + ":";
+    for (int s = GetFirstChild(word); s >= 0 && s <= GetLastChild(word); ++s) {
+      const Syllable& syllable = structure.syllables(s);
+      for (int p = GetFirstChild(syllable); p >= 0 && p <= GetLastChild(syllable); ++p) {
+        readings += " " + structure.phonemes(p).name();
+      }
+    }
+  }
+  return readings;
+}
+
+TEST_F(EnglishFrontEndTest, Homographs) {
+  struct Case {
+    const char* text;
+    const char* spelling;
+    const char* readings;
+  } cases[] = {
+      {"Dr. Smith lives at 12 Elm St.", "lives", "lives_v: l ih v z"},
+      {"He saved nine lives.", "lives", "lives_n: l ay v z"},
+      {"I want a record.", "a", "a_dt: ax"},
+      {"I want to record a record.", "record",
+       "record_v: r ax k ao r d | record_n: r eh k er d"},
+      {"Where does it lead?", "does", "does_v: d ah z"},
+      {"Where does it lead?", "lead", "lead_n: l eh d"},
+  };
+  for (const Case& c : cases) {
+    const Utterance utterance = Run(c.text);
+    EXPECT_EQ(Readings(utterance, c.spelling), c.readings) << c.text;
+    // Every homograph has its reading before it is pronounced.
+    for (const Word& word : utterance.linguistic().words()) {
+      EXPECT_TRUE(word.type() != Word::HOMOGRAPH || word.id().find('_') != std::string::npos)
+          << c.text << ": " << word.spelling() << " " << word.id();
+    }
+  }
 }
 
 TEST_F(EnglishFrontEndTest, ReadingsThroughTheStages) {

@@ -6,6 +6,7 @@ namespace speech {
 namespace tts {
 
 REGISTER_CLASS(PronounceStream);
+REGISTER_CLASS(CompoundPronounceStream);
 
 }  // namespace tts
 }  // namespace speech

@@ -10,7 +10,8 @@
 // initialisation is TTS_RUNTIME_ERROR "Failed to initialize algorithm!".
 // Each utterance is pronounced with the session's generate_diagnostics.
 //
-// Registered: "PronounceStream" (DefaultPronounceStream<Pronounce>).
+// Registered: "PronounceStream" (DefaultPronounceStream<Pronounce>) and
+// "CompoundPronounceStream" (DefaultPronounceStream<CompoundPronounce>).
 #ifndef SPEECH_TTS_ENGINE_PIPELINE_TEXTNORM_PRONOUNCE_PRONOUNCE_STREAM_H_
 #define SPEECH_TTS_ENGINE_PIPELINE_TEXTNORM_PRONOUNCE_PRONOUNCE_STREAM_H_
 
@@ -20,6 +21,7 @@
 #include "speech/tts/engine/phonology/base/phonology.h"
 #include "speech/tts/engine/pipeline/core/utterance_updating_stream.h"
 #include "speech/tts/engine/pipeline/resources/language/lexicon_resource.h"
+#include "speech/tts/engine/textnorm/pronounce/compound_pronounce.h"
 #include "speech/tts/engine/textnorm/pronounce/pronounce.h"
 
 namespace speech {
@@ -29,10 +31,10 @@ template <typename P>
 class DefaultPronounceStream : public UtteranceUpdatingStream {
  public:
   Res InitFromResources(const ResourceReferenceParams& references) override {
-    Res res = resource_manager()->Get<Phonology>(references.phonology_ref(), &phonology_);
+    Res res = resource_manager()->template Get<Phonology>(references.phonology_ref(), &phonology_);
     if (!res.ok()) return res;
     const LexiconResource* lexicon = nullptr;
-    res = resource_manager()->Get<LexiconResource>(references.lexicon_ref(), &lexicon);
+    res = resource_manager()->template Get<LexiconResource>(references.lexicon_ref(), &lexicon);
     if (!res.ok()) return res;
     const G2pFst* g2p = nullptr;
     if (references.has_g2p_fst_ref() && !references.g2p_fst_ref().empty() &&
@@ -56,6 +58,7 @@ class DefaultPronounceStream : public UtteranceUpdatingStream {
 };
 
 typedef DefaultPronounceStream<Pronounce> PronounceStream;
+typedef DefaultPronounceStream<CompoundPronounce> CompoundPronounceStream;
 
 }  // namespace tts
 }  // namespace speech

@@ -1,0 +1,226 @@
+// The engine-core text normalizer: a project over the build's English data
+// (compiled engine-core lexicon, grammar archive, transducer) read through
+// the module chain gives the words and phonemes of the pipeline front end;
+// the module filter; the failures of Load and of the calls.
+#include "speech/sonel/engine/text_normalizer/text_normalizer.h"
+
+#include <android/host_log_sink.h>
+
+#include <memory>
+#include <string>
+
+#include "file/testing/scratch_dir.h"
+#include "google/protobuf/text_format.h"
+#include "gtest/gtest.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
+#include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
+#include "speech/sonel/engine/text_normalizer/english_project_testing.h"
+#include "speech/tts/engine/pipeline/textnorm/english/english_front_end.h"
+#include "speech/tts/engine/utterance/link_accessors.h"
+#include "tools/grammar_compiler/english_textnorm_testing.h"
+
+namespace speech {
+namespace sonel {
+namespace {
+
+using testing_util::OpenText;
+using testing_util::ScopedSonelLog;
+
+// "spelling:phonemes" of each word of a linguistic utterance but the
+// silences, separated by " | "; phonemes without stress or boundaries.
+std::string Readings(const LinguisticUtterance& utterance) {
+  std::string readings;
+  for (int i = 0; i < utterance.words()->size(); ++i) {
+    const LinguisticItem* word = utterance.words()->GetNth(i);
+    std::string name, spelling, pron;
+    word->GetString("name", &name);
+    if (name == "sil") continue;
+    if (word->parent() != nullptr) word->parent()->GetString("spelling", &spelling);
+    word->GetString("pron", &pron);
+    std::string phonemes;
+    for (char c : pron) {
+      if (c == '.' || (c >= '0' && c <= '9')) continue;
+      if (c == ' ' && (phonemes.empty() || phonemes.back() == ' ')) continue;
+      phonemes += c;
+    }
+    while (!phonemes.empty() && phonemes.back() == ' ') phonemes.pop_back();
+    if (!readings.empty()) readings += " | ";
+    readings += spelling + ":" + phonemes;
+  }
+  return readings;
+}
+
+// The same of a pipeline utterance.
+std::string Readings(const tts::Utterance& utterance) {
+  const tts::LinguisticStructure& structure = utterance.linguistic();
+  std::string readings;
+  for (const tts::Word& word : structure.words()) {
+    if (word.id() == "sil") continue;
+    if (!readings.empty()) readings += " | ";
+    readings += word.spelling() + ":";
+    std::string phonemes;
+    for (int s = tts::GetFirstChild(word); s >= 0 && s <= tts::GetLastChild(word); ++s) {
+      const tts::Syllable& syllable = structure.syllables(s);
+      for (int p = tts::GetFirstChild(syllable); p >= 0 && p <= tts::GetLastChild(syllable); ++p) {
+        phonemes += (phonemes.empty() ? "" : " ") + structure.phonemes(p).name();
+      }
+    }
+    readings += phonemes;
+  }
+  return readings;
+}
+
+class TextNormalizerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!english_.Prepare()) GTEST_SKIP() << "no English data (festlex-cmu missing)";
+    english_.dir().Write("garbage.far", "not an archive");
+  }
+
+  std::string English(const std::string& modules, const std::string& extra = "") {
+    return english_.Definitions(modules, extra);
+  }
+
+  std::unique_ptr<ProjectFile> Project(const std::string& definitions) {
+    const std::string text = definitions.compare(0, 6, "X_File") == 0
+                                 ? definitions
+                                 : "X_File Version 01\n" + definitions;
+    auto file = OpenText(english_.dir(), "project.txt", text);
+    auto project = std::make_unique<ProjectFile>();
+    if (file == nullptr || !project->Load(file.get())) return nullptr;
+    project->set_prefix(english_.dir().path());
+    return project;
+  }
+
+  bool Load(const std::string& definitions) {
+    project_ = Project(definitions);
+    return project_ != nullptr &&
+           normalizer_.Load(project_.get(), &holder_, &factory_, &mmap_factory_);
+  }
+
+  english_testing::EnglishProject english_;
+  PlainFileResourceFactory factory_;
+  // Compiled lexicons are read from mapped files.
+  MmapFileResourceFactory mmap_factory_;
+  std::unique_ptr<ProjectFile> project_;
+  ProjectResourceHolder holder_;
+  TextNormalizer normalizer_;
+};
+
+TEST_F(TextNormalizerTest, EnglishReadingsMatchThePipelineFrontEnd) {
+  {
+    ScopedSonelLog log;
+    ASSERT_TRUE(Load(English("sentence_boundary tokenize_and_classify_tarvel verbalize_tarvel "
+                             "classify_homographs_simple pronounce")))
+        << log.Text();
+  }
+  EXPECT_STREQ(project_->get("modules"),
+               "tokenize_and_classify_tarvel verbalize_tarvel classify_homographs_simple pronounce");
+  tts::english_testing::EnglishFrontEnd front_end;
+  ASSERT_TRUE(front_end.Load());
+
+  std::vector<std::string> texts;
+  for (const auto& reading : tts::english_testing::kReadings) texts.push_back(reading.text);
+  // Homographs resolved by their neighbours, and a word only the transducer
+  // knows.
+  for (const char* text : {"I want to record a record.", "Where does it lead?",
+                           "He saved nine lives.", "hello blorfington"}) {
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    tts::Sentence sentence;
+    sentence.add_say()->set_text(text);
+    ScopedSonelLog log;
+    android_host::ScopedLogCapture capture;
+    std::unique_ptr<SynthesisOutput> output(normalizer_.TextStringToWordIds(sentence));
+    ASSERT_NE(output, nullptr) << text << "\n" << log.Text() << capture.Text();
+    tts::Utterance pipeline;
+    ASSERT_TRUE(front_end.Run(text, &pipeline)) << text;
+    EXPECT_NE(Readings(pipeline), "") << text;
+    EXPECT_EQ(Readings(*output->utterance), Readings(pipeline)) << "[" << text << "]";
+  }
+}
+
+TEST_F(TextNormalizerTest, MarkupSentencesCarryUserLexiconAndTransform) {
+  ASSERT_TRUE(Load(English("tokenize_and_classify_tarvel verbalize_tarvel pronounce")));
+  markup::Sentence sentence;
+  sentence.add_say()->set_text("hello");
+  sentence.add_say()->set_cardinal(12);
+  tts::LexiconProto::Entry* entry = sentence.add_entry();
+  ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(
+      "id: \"zorp\" p { id: \"en-US.0\" v: \"z ao1 r p\" } s { id: \"en.0\" v: \"zorp\" } c: \"\"",
+      entry));
+  sentence.mutable_transform();
+  std::unique_ptr<SynthesisOutput> output(normalizer_.TextStringToWordIds(sentence));
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(Readings(*output->utterance), "hello:hh ax l ow | twelve:t w eh l v");
+  EXPECT_TRUE(output->user_lexicon.Contains("zorp"));
+  EXPECT_NE(output->transform, nullptr);
+
+  // A pipeline sentence adds no user lexicon entries.
+  tts::Sentence plain;
+  plain.add_say()->set_text("hello");
+  *plain.add_entry() = *entry;
+  output.reset(normalizer_.TextStringToWordIds(plain));
+  ASSERT_NE(output, nullptr);
+  EXPECT_FALSE(output->user_lexicon.Contains("zorp"));
+  EXPECT_EQ(output->transform, nullptr);
+
+  ScopedSonelLog log;
+  EXPECT_EQ(normalizer_.TokenizeAndSettings(&sentence, &plain), nullptr);
+  EXPECT_TRUE(log.Has("Can only accept one type of markup!")) << log.Text();
+  EXPECT_EQ(normalizer_.TokenizeAndSettings(nullptr, nullptr), nullptr);
+  EXPECT_TRUE(log.Has("No markup supplied!")) << log.Text();
+}
+
+TEST_F(TextNormalizerTest, LoadFailuresLogTheirCause) {
+  const std::string lexicon = english_.LexiconDefinition();
+  const std::string params = english_.ParamsDefinition();
+  const struct {
+    std::string project;
+    const char* message;
+  } kCases[] = {
+      {params, "Project file does not contain a definition for \"ActiveLexicon\""},
+      {lexicon, "Project file does not contain a definition for \"DataParamsFile\""},
+      {lexicon + "DataParamsFile \"absent.txt\";\n", "Failed to load DataParamsFile \""},
+      {params + "ActiveLexicon \"absent.lex\";\n", "Failed to open lexicon resource: "},
+      {params + "ActiveLexicon \"garbage.far\";\n", "Failed to load lexicon"},
+      {lexicon + params, "project must contain modules definition to run Tarvel"},
+      // Kept names without a module make the setup fail.
+      {English("pronounce lseq_classifier"), "Failed to manufacture module 'lseq_classifier'"},
+      {English("french_pronounce"), "Failed to manufacture module 'french_pronounce'"},
+      {English("tokenize_and_classify_tarvel", "tokenize_and_classify \"garbage.far\";\n"),
+       "Error loading \"tokenize_and_classify\""},
+  };
+  for (const auto& c : kCases) {
+    ScopedSonelLog log;
+    android_host::ScopedLogCapture capture;
+    ProjectResourceHolder holder;
+    TextNormalizer normalizer;
+    std::unique_ptr<ProjectFile> project = Project(c.project);
+    ASSERT_NE(project, nullptr);
+    EXPECT_FALSE(normalizer.Load(project.get(), &holder, &factory_, &mmap_factory_)) << c.project;
+    EXPECT_TRUE(log.Has(c.message)) << c.message << "\n" << log.Text();
+  }
+}
+
+TEST_F(TextNormalizerTest, OnlyTextModulesAreKeptAndAHeldLexiconIsReused) {
+  ASSERT_TRUE(Load(English("unit_selection pronounce")));
+  EXPECT_STREQ(project_->get("modules"), "pronounce");
+  EXPECT_EQ(normalizer_.tarvel()->system()->Modules(), (std::vector<std::string>{"pronounce"}));
+  const Lexicon* lexicon = normalizer_.lexicon();
+  ASSERT_NE(lexicon, nullptr);
+  // A second normalizer over the same holder opens no lexicon file: its
+  // project may even name none that exists.
+  TextNormalizer second;
+  std::unique_ptr<ProjectFile> project =
+      Project("ActiveLexicon \"absent.lex\";\n" + english_.ParamsDefinition() +
+              "phonology \"phonology.bin\";\nmodules \"pronounce\";\n");
+  ASSERT_NE(project, nullptr);
+  ASSERT_TRUE(second.Load(project.get(), &holder_, &factory_, &mmap_factory_));
+  EXPECT_EQ(second.lexicon(), lexicon);
+}
+
+}  // namespace
+}  // namespace sonel
+}  // namespace speech

@@ -1,0 +1,57 @@
+# tts_cli as a new user meets it: --help, usage errors that name the
+# argument at fault, definitions that are missing, endless, without the
+# stream that yields the events, or using a stage of a library tts_cli did
+# not use to link. Run as: cmake -DTTS_CLI=<tts_cli> -DWORK=<dir> -P usage_test.cmake
+file(MAKE_DIRECTORY ${WORK})
+file(WRITE ${WORK}/no_events.pbtxt "stream { name: 'input' classname: 'CopyStream' }\n")
+file(WRITE ${WORK}/labels.pbtxt
+     "stream { name: 'input' classname: 'CopyStream' }\n"
+     "stream { name: 'labels' classname: 'EnglishFullContextLabelStream' }\n"
+     "stream { name: 'controller_events' classname: 'CopyStream' }\n"
+     "connect { from: 'input' to: 'labels' }\n"
+     "connect { from: 'labels' to: 'controller_events' }\n")
+
+# name; expected status; text that standard output (OUT) or standard error
+# (ERR) must hold; the arguments.
+function(expect_run name expected_status stream expected)
+  execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
+                  ERROR_VARIABLE errors TIMEOUT 60)
+  if(stream STREQUAL "OUT")
+    set(text "${output}")
+  else()
+    set(text "${errors}")
+  endif()
+  string(FIND "${text}" "${expected}" at)
+  if(NOT status EQUAL expected_status OR at EQUAL -1)
+    message(FATAL_ERROR "${name}: status ${status} (expected ${expected_status}); expected "
+                        "[${expected}] in ${stream}\nstandard output:\n${output}\n"
+                        "standard error:\n${errors}")
+  endif()
+  string(FIND "${errors}" "Attempt to instantiate unregistered class" unregistered)
+  if(NOT unregistered EQUAL -1)
+    message(FATAL_ERROR "${name}: a stage was not linked:\n${errors}")
+  endif()
+endfunction()
+
+expect_run(help 0 OUT "usage: tts_cli" --help)
+expect_run(help_among_others 0 OUT "usage: tts_cli" --print=words --help Hello)
+expect_run(zero_buffer 2 ERR "tts_cli: bad value of --audio_buffer_size: \"0\"" --audio_buffer_size=0 Hello)
+expect_run(unknown_flag 2 ERR "tts_cli: unknown argument --speed=2" --speed=2 Hello)
+# (CMake drops an empty argument; blanks are as empty.)
+expect_run(empty_text 2 ERR "tts_cli: the text is empty" " ")
+expect_run(no_text 2 ERR "tts_cli: no text to speak" --buffered)
+expect_run(bad_print 2 ERR "tts_cli: bad value of --print: \"syllables\"" --print=syllables Hello)
+expect_run(missing_definition 1 ERR
+           "tts_cli: the pipeline definition ${WORK}/missing.pbtxt does not exist"
+           --pipeline=${WORK}/missing.pbtxt Hello)
+expect_run(endless_definition 1 ERR "'/dev/zero': not a regular file" --pipeline=/dev/zero Hello)
+expect_run(no_event_stream 1 ERR
+           "has no stream named \"controller_events\", which yields the events"
+           --pipeline=${WORK}/no_events.pbtxt Hello)
+# The label stage fails on its request here, but it is known.
+execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --pipeline=${WORK}/labels.pbtxt --output=${WORK}/labels.wav Hello
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 60)
+string(FIND "${errors}" "Attempt to instantiate unregistered class" unregistered)
+if(NOT unregistered EQUAL -1)
+  message(FATAL_ERROR "labels: the label stage was not linked:\n${errors}")
+endif()
