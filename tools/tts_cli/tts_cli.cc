@@ -5,8 +5,8 @@
 //           [--buffered] [--audio_buffer_size=<n>] [--print=words|phonemes]
 //           <text>... | - | --labels=<file>
 //
-// The definition (text or binary format, by default the English front end
-// in tools/tts_cli/data) is loaded with its data files relative to the
+// The definition (text or binary format, by default the English text-to-
+// speech road of tools/tts_cli/data/default_pipeline.pbtxt) is loaded with its data files relative to the
 // search path (by default the build's English data for the default
 // definition, else the definition's directory). The text is sent as one say
 // item. Every event is summarised on standard output; the audio of all
@@ -37,8 +37,11 @@
 //
 // Exit status 0 on success, 1 when the definition or the engine fails (with
 // --print: when any sentence failed), 2 for bad arguments.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -335,13 +338,32 @@ int PrintSentences(TtsController* controller, const Options& options) {
   return all_ok ? 0 : 1;
 }
 
-bool WriteWave(const std::string& path, const std::vector<short>& samples, int sample_rate) {
+// Saves the WAV into `path` as it is; false on any failure.
+bool SaveWave(const std::string& path, const std::vector<short>& samples, int sample_rate) {
   std::unique_ptr<speech::tts::SimpleFileResource> file(
       speech::tts::SimpleFileResource::Open(path, speech::tts::FileResource::WRITE));
   if (file == nullptr) return false;
   speech::sonel::WaveIO wave_io(speech::sonel::kWaveCodingLinear16);
   // The file is buffered: a full disk shows only when it is flushed.
   return wave_io.Save(samples, sample_rate, file.get()) && file->flush();
+}
+
+// Writes the WAV beside `path` and renames it into place, so a failed run
+// leaves no half-written file (only its temporary is removed). A target
+// that exists and is no regular file (a device such as /dev/stdout) is
+// written directly: renaming would replace the device's name.
+bool WriteWave(const std::string& path, const std::vector<short>& samples, int sample_rate) {
+  struct stat target;
+  if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    return SaveWave(path, samples, sample_rate);
+  }
+  const std::string temporary = path + ".tmp";
+  if (SaveWave(temporary, samples, sample_rate) &&
+      std::rename(temporary.c_str(), path.c_str()) == 0) {
+    return true;
+  }
+  std::remove(temporary.c_str());
+  return false;
 }
 
 }  // namespace
@@ -432,8 +454,11 @@ int main(int argc, char** argv) {
     std::cerr << "tts_cli: cannot write " << options.output << "\n";
     return 1;
   }
-  std::cout << "audio: " << samples.size() << " samples at " << sample_rate << " Hz written to "
-            << options.output;
+  char seconds[32];
+  std::snprintf(seconds, sizeof(seconds), "%.2f",
+                static_cast<double>(samples.size()) / static_cast<double>(sample_rate));
+  std::cout << "audio: " << seconds << " seconds (" << samples.size() << " samples at "
+            << sample_rate << " Hz) written to " << options.output;
   if (samples.empty()) std::cout << " (no stage of this pipeline makes audio)";
   std::cout << "\n";
   return 0;

@@ -19,9 +19,10 @@ import java.util.List;
  * test build (TestSynthesisStream speaks one sample per text byte).
  *
  * Usage: java -Djava.library.path=... TtsControllerTest <path of the library>
- *     [<English definition> <English data directory>]
+ *     [<English definition> <English data directory> [<tts_cli>]]
  * With the English definition (tools/tts_cli's default one) and the build's
- * English data, the English front end also runs. Prints "N passed, N failed"
+ * English data, the English front end also runs; with tts_cli as well, the
+ * default definition speaks and its samples are compared with tts_cli's. Prints "N passed, N failed"
  * and exits with 1 when a case failed.
  */
 public final class TtsControllerTest {
@@ -42,6 +43,7 @@ public final class TtsControllerTest {
   private static Path root;
   private static Path englishDefinition;
   private static Path englishData;
+  private static Path ttsCli;
   private static int passed = 0;
   private static int failed = 0;
 
@@ -112,7 +114,7 @@ public final class TtsControllerTest {
   private static List<TtsControllerEvent> readAll(Controller controller, long request)
       throws Exception {
     List<TtsControllerEvent> events = new ArrayList<>();
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 10000; ++i) {
       byte[] bytes = controller.jniSyncReadBuffered(controller.handle, request);
       check(bytes != null, "read " + i + " gives an event");
       TtsControllerEvent event = TtsControllerEvent.parseFrom(bytes);
@@ -416,6 +418,84 @@ public final class TtsControllerTest {
     controller.jniDelete(controller.handle);
   }
 
+  // The audio bytes of the WAV tts_cli writes of `text` with these flags.
+  private static byte[] ttsCliSamples(String text, String... flags) throws Exception {
+    Path wav = root.resolve("tts_cli.wav");
+    List<String> command = new ArrayList<>();
+    command.add(ttsCli.toString());
+    command.add("--pipeline=" + englishDefinition);
+    command.add("--search_path=" + englishData);
+    command.add("--output=" + wav);
+    command.addAll(List.of(flags));
+    command.add(text);
+    Process process = new ProcessBuilder(command).redirectErrorStream(true)
+        .redirectOutput(ProcessBuilder.Redirect.DISCARD).start();
+    checkEqual(0, process.waitFor(), "tts_cli exit status");
+    byte[] file = Files.readAllBytes(wav);
+    for (int i = 12; i + 8 <= file.length;) {
+      String id = new String(file, i, 4, StandardCharsets.US_ASCII);
+      int size = (file[i + 4] & 0xff) | (file[i + 5] & 0xff) << 8 | (file[i + 6] & 0xff) << 16
+          | (file[i + 7] & 0xff) << 24;
+      if (id.equals("data")) return java.util.Arrays.copyOfRange(file, i + 8, i + 8 + size);
+      i += 8 + size;
+    }
+    throw new AssertionError("no data chunk in the WAV of tts_cli");
+  }
+
+  // "Hello world" spoken by the default definition through the natives in
+  // buffered mode: the pronunciations, then audio chunks of at most the
+  // buffer size at the voice's 32000 Hz, the last one finishing, whose
+  // samples are those of tts_cli's buffered run; a request of invalid
+  // UTF-8 fails or ends without crashing, and the next one speaks again.
+  private static void englishSpeech() throws Exception {
+    Controller controller = new Controller(null);
+    check(controller.jniInit(controller.handle, Files.readString(englishDefinition),
+        englishData.toString()), "init of the default English definition");
+    for (int round = 0; round < 2; ++round) {
+      List<TtsControllerEvent> events = request(controller, sentence("Hello world"),
+          options(true, 512));
+      check(events.size() >= 4, "pronunciations, audio chunks and the end");
+      checkEqual(TtsControllerEventType.TTS_EVENT_PRONUNCIATIONS_READY,
+          events.get(0).getEventType(), "first event");
+      check(events.get(0).hasUtterance(), "the first event has the utterance");
+      checkEqual(TtsControllerEventType.TTS_EVENT_AUDIO_FINISHED,
+          events.get(events.size() - 2).getEventType(), "last audio event");
+      ByteArrayOutputStream audio = new ByteArrayOutputStream();
+      for (int i = 1; i + 1 < events.size(); ++i) {
+        TtsControllerEvent event = events.get(i);
+        if (i + 2 < events.size()) {
+          checkEqual(TtsControllerEventType.TTS_EVENT_AUDIO_BUFFER_READY, event.getEventType(),
+              "event " + i);
+        }
+        check(event.hasAudio(), "event " + i + " has audio");
+        checkEqual(32000, event.getAudio().getSampleRate(), "sample rate");
+        check(event.getAudio().getSamples().size() <= 2 * 512, "chunk of at most 512 samples");
+        event.getAudio().getSamples().writeTo(audio);
+      }
+      check(audio.size() > 2 * 16000, "at least half a second of speech");
+      check(java.util.Arrays.equals(ttsCliSamples("Hello world", "--buffered",
+          "--audio_buffer_size=512"), audio.toByteArray()), "the samples of tts_cli's run");
+
+      Sentence invalid = Sentence.newBuilder().addSay(Say.newBuilder().setTextBytes(
+          com.google.protobuf.ByteString.copyFrom(new byte[] {'h', 'i', (byte) 0xff, ' ',
+              (byte) 0xc3, '(', 'x'}))).build();
+      long request = controller.jniSyncSetupBuffered(controller.handle, invalid.toByteArray(),
+          options(true, 512));
+      if (request != 0) {
+        for (int i = 0; i < 10000; ++i) {
+          byte[] bytes = controller.jniSyncReadBuffered(controller.handle, request);
+          if (bytes == null) break;
+          if (TtsControllerEvent.parseFrom(bytes).getReadStatus()
+              == ReadStatus.READ_STATUS_END_OF_STREAM) {
+            break;
+          }
+        }
+        controller.jniSyncFinalizeBuffered(request);
+      }
+    }
+    controller.jniDelete(controller.handle);
+  }
+
   private static void run(String name, Case test) {
     try {
       test.run();
@@ -429,9 +509,9 @@ public final class TtsControllerTest {
   }
 
   public static void main(String[] args) throws Exception {
-    if (args.length != 1 && args.length != 3) {
+    if (args.length != 1 && args.length != 3 && args.length != 4) {
       System.err.println("usage: TtsControllerTest <libttsengine_test.so>"
-          + " [<English definition> <English data directory>]");
+          + " [<English definition> <English data directory> [<tts_cli>]]");
       System.exit(2);
     }
     System.load(args[0]);
@@ -460,10 +540,14 @@ public final class TtsControllerTest {
     run("asset and file-system modes", TtsControllerTest::assetAndFileSystemModes);
     run("Java normalisation", TtsControllerTest::javaNormalisation);
     run("engine-core buffered synthesis", TtsControllerTest::engineCoreBufferedSynthesis);
-    if (args.length == 3) {
+    if (args.length >= 3) {
       englishDefinition = Path.of(args[1]);
       englishData = Path.of(args[2]);
       run("English front end", TtsControllerTest::englishFrontEnd);
+    }
+    if (args.length == 4) {
+      ttsCli = Path.of(args[3]);
+      run("English speech", TtsControllerTest::englishSpeech);
     }
 
     try (java.util.stream.Stream<Path> files = Files.walk(root)) {

@@ -1,0 +1,169 @@
+// The shipped English definitions end to end over the build's data: the
+// default definition speaks clear English whole and buffered (the same
+// samples), the embedded voice streams, and bad requests fail or come out
+// empty without harming the controller's next request.
+#include "speech/tts/engine/controller/english/english_speech.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "gtest/gtest.h"
+
+namespace speech {
+namespace tts {
+namespace {
+
+constexpr int kSampleRate = 32000;
+// The whole wave ends with two silent frame periods (5 ms each at 32000
+// Hz) that buffered generation does not send.
+constexpr size_t kWholeOnlyTail = 2 * 160;
+
+class EnglishSpeechTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    full_ = new TtsController;
+    ASSERT_TRUE(full_->Init(DefaultEnglishDefinition(), EnglishDataDirectory()));
+    embedded_ = new TtsController;
+    ASSERT_TRUE(embedded_->Init(EmbeddedEnglishDefinition(), EnglishDataDirectory()));
+  }
+  static void TearDownTestSuite() {
+    delete full_;
+    delete embedded_;
+    full_ = embedded_ = nullptr;
+  }
+
+  // Speech: long enough, loud enough, never at full scale (no clicks).
+  static void ExpectClearSpeech(const SpeechResult& result, double min_seconds) {
+    ASSERT_FALSE(result.failed);
+    EXPECT_EQ(kSampleRate, result.sample_rate);
+    EXPECT_GE(result.samples.size(), static_cast<size_t>(min_seconds * kSampleRate));
+    size_t loud = 0, full_scale = 0;
+    for (int16_t s : result.samples) {
+      if (std::abs(s) >= 1024) ++loud;
+      if (std::abs(s) >= 32767) ++full_scale;
+    }
+    EXPECT_GE(loud * 20, result.samples.size()) << "under 5 % of the samples are audible";
+    EXPECT_EQ(0u, full_scale) << "samples at full scale";
+  }
+
+  static TtsController* full_;
+  static TtsController* embedded_;
+};
+
+TtsController* EnglishSpeechTest::full_ = nullptr;
+TtsController* EnglishSpeechTest::embedded_ = nullptr;
+
+TEST_F(EnglishSpeechTest, HelloWorldWholeIsOneAudioEvent) {
+  const SpeechResult result = SpeakText(*full_, "Hello world", false, 1024);
+  ASSERT_TRUE(result.set_up);
+  EXPECT_EQ(std::vector<TtsControllerEventType>{TTS_EVENT_AUDIO_FINISHED}, result.events);
+  ExpectClearSpeech(result, 0.5);
+}
+
+// Buffered mode streams the whole run's samples (less its silent tail) in
+// chunks of at most the buffer size, after one pronunciation event; a
+// paragraph with numbers and out-of-lexicon words stays clear.
+TEST_F(EnglishSpeechTest, BufferedStreamsTheWholeSamples) {
+  for (const std::string& text :
+       {std::string("Hello world"),
+        "On 3 May 2021 the Zorblatt committee spent $45 on 12 quixotic gadgets. " +
+            EnglishWords(40)}) {
+    SCOPED_TRACE(text);
+    const SpeechResult whole = SpeakText(*full_, text, false, 1024);
+    const SpeechResult buffered = SpeakText(*full_, text, true, 500);
+    ExpectClearSpeech(whole, 0.5);
+    ASSERT_FALSE(buffered.failed);
+    ASSERT_GE(buffered.events.size(), 2u);
+    EXPECT_EQ(TTS_EVENT_PRONUNCIATIONS_READY, buffered.events.front());
+    EXPECT_EQ(TTS_EVENT_AUDIO_FINISHED, buffered.events.back());
+    EXPECT_LE(buffered.largest_chunk, 500u);
+    ASSERT_EQ(whole.samples.size(), buffered.samples.size() + kWholeOnlyTail);
+    EXPECT_TRUE(std::equal(buffered.samples.begin(), buffered.samples.end(),
+                           whole.samples.begin()));
+    for (size_t i = buffered.samples.size(); i < whole.samples.size(); ++i) {
+      ASSERT_EQ(0, whole.samples[i]);
+    }
+  }
+}
+
+TEST_F(EnglishSpeechTest, EmbeddedVoiceStreamsAndRefusesWholeRequests) {
+  const SpeechResult buffered = SpeakText(*embedded_, EnglishWords(30), true, 1024);
+  ExpectClearSpeech(buffered, 2.0);
+  EXPECT_LE(buffered.largest_chunk, 1024u);
+  // The embedded voice has no whole synthesis: a failed read, not a crash.
+  const SpeechResult whole = SpeakText(*embedded_, "Hello world", false, 1024);
+  EXPECT_TRUE(!whole.set_up || whole.failed);
+  ExpectClearSpeech(SpeakText(*embedded_, "Hello world", true, 1024), 0.5);
+}
+
+// Every bad request ends in a failed setup, a failed read or a finished
+// request (never a crash), and the controller then speaks the next one.
+TEST_F(EnglishSpeechTest, BadRequestsLeaveTheControllerServing) {
+  struct Case {
+    const char* name;
+    Sentence sentence;
+  };
+  std::vector<Case> cases;
+  auto text_case = [&cases](const char* name, const std::string& text) {
+    Case c{name, Sentence()};
+    c.sentence.add_say()->set_text(text);
+    cases.push_back(c);
+  };
+  text_case("empty text", "");
+  text_case("only punctuation", "?!... ;:,-- ()");
+  text_case("invalid UTF-8", "Hello \xff\xfe wor\xc3(ld \xe2\x82");
+  text_case("text-form markup that does not parse", "say { bogus_markup: 1 }");
+  {
+    Case c{"unknown word ids", Sentence()};
+    c.sentence.add_say()->set_words("zzqx_not_a_word another_unknown_id");
+    cases.push_back(c);
+  }
+  {
+    Case c{"a say item without content", Sentence()};
+    c.sentence.add_say();
+    cases.push_back(c);
+  }
+  {
+    // Fields this engine does not know, as a newer host might send them.
+    Case c{"unknown fields", Sentence()};
+    std::string bytes;
+    Sentence known;
+    known.add_say()->set_text("hello");
+    known.SerializeToString(&bytes);
+    bytes += std::string("\xf8\x3e\x01", 3);  // field 1000, varint 1
+    ASSERT_TRUE(c.sentence.ParseFromString(bytes));
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool buffered : {false, true}) {
+      const SpeechResult result = Speak(*full_, c.sentence, buffered, 1024);
+      if (result.set_up && !result.failed) {
+        for (int16_t s : result.samples) ASSERT_LT(std::abs(s), 32767);
+      }
+      const SpeechResult next = SpeakText(*full_, "Hello world", buffered, 1024);
+      ASSERT_TRUE(next.set_up);
+      ExpectClearSpeech(next, 0.5);
+    }
+  }
+}
+
+// A 10,000-word text runs through the whole front end and starts to
+// stream with the embedded voice; the request is finalized after a few
+// chunks (whole synthesis of its hour of audio is too long for a test) and
+// both controllers serve the next request.
+TEST_F(EnglishSpeechTest, TenThousandWordsStream) {
+  Sentence sentence;
+  sentence.add_say()->set_text(EnglishWords(10000));
+  const SpeechResult result = Speak(*embedded_, sentence, true, 1024, 3);
+  ASSERT_TRUE(result.set_up);
+  EXPECT_FALSE(result.failed);
+  EXPECT_EQ(3u * 1024, result.samples.size());
+  ExpectClearSpeech(SpeakText(*embedded_, "Hello world", true, 1024), 0.5);
+  ExpectClearSpeech(SpeakText(*full_, "Hello world", false, 1024), 0.5);
+}
+
+}  // namespace
+}  // namespace tts
+}  // namespace speech
