@@ -38,7 +38,7 @@ class DefaultPronounceStream : public UtteranceUpdatingStream {
     if (!res.ok()) return res;
     const G2pFst* g2p = nullptr;
     if (references.has_g2p_fst_ref() && !references.g2p_fst_ref().empty() &&
-        !resource_manager()->Get<G2pFst>(references.g2p_fst_ref(), &g2p).ok()) {
+        !resource_manager()->template Get<G2pFst>(references.g2p_fst_ref(), &g2p).ok()) {
       LOG(WARNING) << "Language has no G2P models.";
       g2p = nullptr;
     }
