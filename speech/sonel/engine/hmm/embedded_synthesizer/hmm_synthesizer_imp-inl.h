@@ -110,21 +110,7 @@ SynthesisState* HmmSynthesizerImp<Voice>::CreateSynthesisState(
     SONEL_ERROR("Failed to modify the durations of the models");
     return nullptr;
   }
-  const UtteranceHmm& models = *state->utterance_hmm;
-  float t = 0;
-  LinguisticItem* item = utterance->specifications()->head();
-  for (size_t i = 0; i < models.models.size() && item != nullptr; ++i, item = item->next()) {
-    const float end = t + static_cast<float>(models.models[i]->total_dur()) *
-                              params.frame_period / params.sample_rate;
-    item->set("start", t);
-    item->set("end", end);
-    if (!params.phone_units) item->set("mid", t + (end - t) * 0.5f);
-    t = end;
-  }
-  if (!(params.phone_units ? utterance->AddPhoneTimesFromPhoneSpec()
-                           : utterance->AddPhoneTimesFromDiphones())) {
-    return nullptr;
-  }
+  if (!synthesis::SetUnitTimes(*state->utterance_hmm, params, utterance)) return nullptr;
   if (!Pdf2SpeechConverter<Voice>::Initialise(state.get(), voice_, nullptr, modification)) {
     SONEL_ERROR("Failed to initialize parameter generator");
     return nullptr;

@@ -83,6 +83,25 @@ inline bool ConfigFlag(const TreeMap& map, const char* key) {
   return val->type() == Val::BOOL ? val->bool_value() : val->int_value() != 0;
 }
 
+// Gives each specification the "start" and "end" (and, for diphones, "mid")
+// times in seconds of its model's frames, then the phone times they imply.
+// Buffered synthesis of the full and the embedded voices shares this.
+inline bool SetUnitTimes(const UtteranceHmm& models, const SynthParams& params,
+                         LinguisticUtterance* utterance) {
+  float t = 0;
+  LinguisticItem* item = utterance->specifications()->head();
+  for (size_t i = 0; i < models.models.size() && item != nullptr; ++i, item = item->next()) {
+    const float end = t + static_cast<float>(models.models[i]->total_dur()) *
+                              params.frame_period / params.sample_rate;
+    item->set("start", t);
+    item->set("end", end);
+    if (!params.phone_units) item->set("mid", t + (end - t) * 0.5f);
+    t = end;
+  }
+  return params.phone_units ? utterance->AddPhoneTimesFromPhoneSpec()
+                            : utterance->AddPhoneTimesFromDiphones();
+}
+
 }  // namespace synthesis
 
 template <typename Voice>
@@ -580,21 +599,7 @@ SynthesisState* HmmSynthesizerImp<Voice>::CreateSynthesisState(
     SONEL_ERROR("Failed to initialize HMM voice modification!");
     return nullptr;
   }
-  const UtteranceHmm& models = *state->utterance_hmm;
-  float t = 0;
-  LinguisticItem* item = utterance->specifications()->head();
-  for (size_t i = 0; i < models.models.size() && item != nullptr; ++i, item = item->next()) {
-    const float end = t + static_cast<float>(models.models[i]->total_dur()) *
-                              params->frame_period / params->sample_rate;
-    item->set("start", t);
-    item->set("end", end);
-    if (!params->phone_units) item->set("mid", t + (end - t) * 0.5f);
-    t = end;
-  }
-  if (!(params->phone_units ? utterance->AddPhoneTimesFromPhoneSpec()
-                            : utterance->AddPhoneTimesFromDiphones())) {
-    return nullptr;
-  }
+  if (!synthesis::SetUnitTimes(*state->utterance_hmm, *params, utterance)) return nullptr;
   if (!Pdf2SpeechConverter<Voice>::Initialise(state.get(), voice_, nullptr, *state->modification,
                                               nullptr)) {
     SONEL_ERROR("Failed to initialize parameter generator");
