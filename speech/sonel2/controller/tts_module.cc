@@ -30,7 +30,7 @@ bool TTSModule::Run(Utterance* utterance) const {
                                        tts::Specification::NONE)) {
     return false;
   }
-  if (!Run(&pipeline_form)) return false;
+  if (!RunOnPipelineForm(*utterance, &pipeline_form)) return false;
   return tts::ConvertToSonel2Utterance(pipeline_form, utterance->mutable_utterance_proto(),
                                        tts::Specification::NONE);
 }
@@ -47,6 +47,11 @@ bool TTSModule::Run(tts::Utterance* utterance) const {
   if (!Run(&module_form)) return false;
   return tts::ConvertFromSonel2Utterance(module_form.utterance_proto(), utterance,
                                          tts::Specification::NONE);
+}
+
+bool TTSModule::RunOnPipelineForm(const Utterance& /*module_form*/,
+                                  tts::Utterance* utterance) const {
+  return Run(utterance);
 }
 
 bool TTSModule::LoadProtocolBuffer(const ProjectFile* project, const char* name,

@@ -48,6 +48,11 @@ class TTSModule {
   // Runs on the pipeline utterance. The base adapter converts to the
   // module-system form and back around Run(Utterance*).
   virtual bool Run(tts::Utterance* utterance) const;
+  // Runs a module of the pipeline form on `utterance`, the pipeline form of
+  // `module_form` (whose items may be stale: only what the conversion does
+  // not carry, such as its user lexicon, is read from it). The module runner
+  // calls this; the base calls Run(utterance).
+  virtual bool RunOnPipelineForm(const Utterance& module_form, tts::Utterance* utterance) const;
   // True (the base) when the module works on the module-system utterance.
   virtual bool RunsOnSonel2Utterance() const;
 

@@ -140,7 +140,9 @@ bool TTSSystem::Run(Utterance* utterance) const {
         return false;
       }
     }
-    if (!(module_form ? module->Run(utterance) : module->Run(&pipeline_form))) return false;
+    const bool ran = module_form ? module->Run(utterance)
+                                 : module->RunOnPipelineForm(*utterance, &pipeline_form);
+    if (!ran) return false;
     if (std::find(debug_modules_.begin(), debug_modules_.end(), name) != debug_modules_.end()) {
       Logger::Verbatim("Output of Module %s:\n%s", name.c_str(), PrintDebug(utterance).c_str());
     }
