@@ -33,7 +33,7 @@
 
 #include "speech/sonel/engine/common/core/string_utils.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
-#include "speech/sonel/engine/ling_arch/bidirectional_map.h"
+#include "speech/sonel/engine/ling_arch/phone_mapping.h"
 #include "speech/sonel/engine/ling_arch/linguistic_item.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 
