@@ -13,6 +13,7 @@
 #include "google/protobuf/text_format.h"
 #include "speech/tts/engine/config/engine_config.pb.h"
 #include "speech/tts/engine/phonology/base/phonology_defs.pb.h"
+#include "speech/tts/engine/textnorm/select_variants/variant_model.pb.h"
 #include "speech/tts/engine/textnorm/homograph_resolution/homograph_definitions.pb.h"
 
 namespace speech {
@@ -61,6 +62,25 @@ class EnglishProject {
   }
   std::string LexiconDefinition() const {
     return "ActiveLexicon \"@" + data_ + "engine_core.lex05\";\n";
+  }
+  // The id the compiled engine-core lexicon gives the word of `spelling`
+  // (its "lex.wordid.<spelling> <id> ;" line), or empty.
+  std::string CompiledWordId(const std::string& spelling) const {
+    const std::string mapping = file::ReadFile(data_ + "engine_core.wordids");
+    const std::string key = "lex.wordid." + spelling + " ";
+    size_t at = mapping.compare(0, key.size(), key) == 0 ? 0 : mapping.find("\n" + key);
+    if (at == std::string::npos) return "";
+    at = mapping.find(' ', at + 1) + 1;
+    return mapping.substr(at, mapping.find(' ', at) - at);
+  }
+  // Writes the variant model (text format) as a binary file and returns
+  // its "variant_selection_model" definition; empty when the text does
+  // not parse.
+  std::string VariantModelDefinition(const std::string& model_text) const {
+    tts::ClassificationModel model;
+    if (!google::protobuf::TextFormat::ParseFromString(model_text, &model)) return "";
+    dir_.Write("variants.bin", model.SerializeAsString());
+    return "variant_selection_model \"variants.bin\";\n";
   }
 
   // The directory that holds the converted files: the project's prefix.

@@ -173,6 +173,37 @@ TEST_F(TextNormalizerTest, MarkupSentencesCarryUserLexiconAndTransform) {
   EXPECT_TRUE(log.Has("No markup supplied!")) << log.Text();
 }
 
+TEST_F(TextNormalizerTest, VariantSelectionAfterPronunciation) {
+  // "maeda" has two pronunciations in the English lexicon: m ay . d ax
+  // (en-US.0) and m ey . iy . d ax (en-US.1). The compiled lexicon knows it
+  // by the number of its pronunciation set.
+  const std::string id = english_.CompiledWordId("maeda");
+  ASSERT_NE(id, "");
+  const std::string model =
+      english_.VariantModelDefinition("feature { name: 'wordid:" + id + "' weight: [0, 1] }");
+  ASSERT_NE(model, "");
+  const std::string chain = "tokenize_and_classify_tarvel verbalize_tarvel pronounce";
+  const struct {
+    std::string modules;
+    const char* reading;
+  } kCases[] = {
+      {chain, "maeda:m ay d ax"},
+      {chain + " select_variants", "maeda:m ey iy d ax"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.modules);
+    ScopedSonelLog log;
+    ASSERT_TRUE(Load(English(c.modules, model))) << log.Text();
+    EXPECT_STREQ(project_->get("modules"), c.modules.c_str());
+    tts::Sentence sentence;
+    sentence.add_say()->set_text("I met Maeda today.");
+    std::unique_ptr<SynthesisOutput> output(normalizer_.TextStringToWordIds(sentence));
+    ASSERT_NE(output, nullptr) << log.Text();
+    const std::string readings = Readings(*output->utterance);
+    EXPECT_NE(readings.find(c.reading), std::string::npos) << readings;
+  }
+}
+
 TEST_F(TextNormalizerTest, LoadFailuresLogTheirCause) {
   const std::string lexicon = english_.LexiconDefinition();
   const std::string params = english_.ParamsDefinition();

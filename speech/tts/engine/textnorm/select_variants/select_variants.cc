@@ -6,6 +6,17 @@
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
 
+// A line of the scoring trace: at INFO with verbose logging on in the
+// pipeline form, at debug level in the engine-core form.
+#define SELECT_VARIANTS_TRACE(pipeline_message, core_format, ...)  \
+  do {                                                             \
+    if (form_ == AlgorithmForm::kPipeline) {                       \
+      if (compat::FLAGS_v > 0) LOG(INFO) << pipeline_message;      \
+    } else {                                                       \
+      FORM_CORE_DEBUG(form_, core_format, ##__VA_ARGS__);          \
+    }                                                              \
+  } while (false)
+
 namespace speech {
 namespace tts {
 namespace {
@@ -68,7 +79,8 @@ std::vector<std::string> SelectVariants::ExtractFeatures(const LinguisticStructu
                                                          int index) const {
   const LinguisticStructure& structure = helper.structure();
   if (index <= 0 || index >= structure.words_size() - 1) {
-    LOG(ERROR) << "Bad word_index [" << index << "] in ExtractFeatures.";
+    FORM_LOG(form_, ERROR, "Bad word_index [" << index << "] in ExtractFeatures.",
+             "Bad word_index [%d] in ExtractFeatures.", index);
     return {};
   }
   const Word& word = structure.words(index);
@@ -101,7 +113,8 @@ bool SelectVariants::ScoreFeature(const std::string& key, std::vector<float>* sc
   if (found == weights_.end()) return false;
   const std::vector<float>& weights = found->second;
   for (size_t i = 0; i < weights.size() && i < scores->size(); ++i) (*scores)[i] += weights[i];
-  if (compat::FLAGS_v > 0) LOG(INFO) << "Feature " << key << " scores [" << Joined(weights) << "]";
+  SELECT_VARIANTS_TRACE("Feature " << key << " scores [" << Joined(weights) << "]",
+                        "Feature %s scores [%s]", key.c_str(), Joined(weights).c_str());
   return true;
 }
 
@@ -111,11 +124,14 @@ std::vector<float> SelectVariants::ScoreWord(const LinguisticStructureHelper& he
   const std::string& id = helper.structure().words(index).id();
   for (const std::string& feature : ExtractFeatures(helper, index)) {
     ScoreFeature(id + ":" + feature, &scores);
-    if (!ScoreFeature(feature, &scores) && compat::FLAGS_v > 0) {
-      LOG(INFO) << "Feature " << feature << " (from " << id << ") does not exist in variant model";
+    if (!ScoreFeature(feature, &scores)) {
+      SELECT_VARIANTS_TRACE(
+          "Feature " << feature << " (from " << id << ") does not exist in variant model",
+          "Feature %s (from %s) does not exist in variant model", feature.c_str(), id.c_str());
     }
   }
-  if (compat::FLAGS_v > 0) LOG(INFO) << "Final scores for " << id << ": [" << Joined(scores) << "]";
+  SELECT_VARIANTS_TRACE("Final scores for " << id << ": [" << Joined(scores) << "]",
+                        "Final scores for %s: [%s]", id.c_str(), Joined(scores).c_str());
   return scores;
 }
 
@@ -124,7 +140,8 @@ void SelectVariants::Select(int index, LinguisticStructureHelper* helper) const 
   LexicalWord entry;
   if (lexicon_ == nullptr || !lexicon_->GetWord(word.id(), &entry)) return;
   if (entry.p_size() <= 1) {
-    LOG(ERROR) << "Word " << word.id() << " in model has only one variant";
+    FORM_LOG(form_, ERROR, "Word " << word.id() << " in model has only one variant",
+             "Word %s in model has only one variant", word.id().c_str());
     return;
   }
   const std::vector<float> scores = ScoreWord(*helper, index, entry);
@@ -194,7 +211,7 @@ bool SelectVariants::Run(Utterance* utterance) const {
   for (int i = count - 2; i >= 1; --i) {
     const Word& word = utterance->linguistic().words(i);
     if (word.variant_forced() || covered_words_.count(word.id()) == 0) continue;
-    if (compat::FLAGS_v > 0) LOG(INFO) << "Selecting " << word.id();
+    SELECT_VARIANTS_TRACE("Selecting " << word.id(), "Selecting %s", word.id().c_str());
     Select(i, &helper);
   }
   return true;

@@ -12,6 +12,11 @@
 // its variant. In an utterance of exactly three words a function word in
 // the middle takes its first (unreduced) pronunciation instead.
 //
+// The engine-core form (set_form(AlgorithmForm::kEngineCore)) selects the
+// same way; its lines go to the engine-core logger, the trace of the
+// scoring at debug level (the pipeline form writes the trace at INFO only
+// with verbose logging on).
+//
 // Init once; Run is const and writes only the utterance. The lexicon is
 // borrowed.
 #ifndef SPEECH_TTS_ENGINE_TEXTNORM_SELECT_VARIANTS_SELECT_VARIANTS_H_
@@ -24,6 +29,7 @@
 
 #include "speech/tts/engine/phonology/base/lexical_word.h"
 #include "speech/tts/engine/phonology/lexicon/lexicon.h"
+#include "speech/tts/engine/textnorm/algorithm_form.h"
 #include "speech/tts/engine/textnorm/select_variants/variant_model.pb.h"
 #include "speech/tts/engine/utterance/linguistic_structure_helper.h"
 #include "speech/tts/engine/utterance/utterance.pb.h"
@@ -33,6 +39,9 @@ namespace tts {
 
 class SelectVariants {
  public:
+  void set_form(AlgorithmForm form) { form_ = form; }
+  AlgorithmForm form() const { return form_; }
+
   // Keeps the lexicon and copies the model's weights; always true.
   bool Init(const Lexicon* lexicon, const ClassificationModel& model);
 
@@ -61,6 +70,7 @@ class SelectVariants {
   std::map<std::string, std::vector<float>> weights_;
   std::set<std::string> covered_words_;
   const Lexicon* lexicon_ = nullptr;
+  AlgorithmForm form_ = AlgorithmForm::kPipeline;
 };
 
 }  // namespace tts
