@@ -11,7 +11,6 @@ namespace {
 
 const char kSilence[] = "sil";
 
-
 bool Contains(const google::protobuf::RepeatedPtrField<std::string>& list,
               const std::string& value) {
   for (const std::string& entry : list) {
