@@ -11,6 +11,7 @@ bool ClassifyRomanNumeralsModule::Setup(const ProjectFile* project) {
     SONEL_ERROR("Couldn't find definition of \"%s\" in project file.", kContextsKey);
     return false;
   }
+  classifier_.set_form(tts::AlgorithmForm::kEngineCore);
   if (!LoadProtocolBuffer(project, kContextsKey, classifier_.mutable_context_words())) {
     SONEL_ERROR("Failed to load protocol buffer!");
     return false;

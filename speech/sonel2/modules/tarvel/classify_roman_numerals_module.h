@@ -1,8 +1,8 @@
-// The module "classify_roman_numerals_tarvel": the pipeline's
-// ClassifyRomanNumerals run on the pipeline form of the module-system
-// utterance, without diagnostics. Project keys: "roman_numeral_contexts"
-// (binary RomanNumeralContextWords, required) and "roman_numeral_grammar"
-// (the grammar archive).
+// The module "classify_roman_numerals_tarvel": ClassifyRomanNumerals in its
+// engine-core form (context words matched by spelling only), run on the
+// pipeline form of the module-system utterance. Project keys, in this
+// order: "roman_numeral_contexts" (binary RomanNumeralContextWords,
+// required) and "roman_numeral_grammar" (the grammar archive).
 #ifndef SPEECH_SONEL2_MODULES_TARVEL_CLASSIFY_ROMAN_NUMERALS_MODULE_H_
 #define SPEECH_SONEL2_MODULES_TARVEL_CLASSIFY_ROMAN_NUMERALS_MODULE_H_
 

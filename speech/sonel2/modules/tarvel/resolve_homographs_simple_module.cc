@@ -24,6 +24,7 @@ bool ResolveHomographsSimpleModule::Setup(const ProjectFile* project) {
     return false;
   }
   converter_.reset(new tts::Utf8CaseConverter(system()->phonology().language()));
+  resolver_.set_form(tts::AlgorithmForm::kEngineCore);
   return resolver_.Init(map, converter_.get());
 }
 

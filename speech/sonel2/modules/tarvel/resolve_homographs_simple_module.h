@@ -1,5 +1,5 @@
-// The module "classify_homographs_simple": the pipeline's
-// ResolveHomographsSimple run on the pipeline form of the module-system
+// The module "classify_homographs_simple": ResolveHomographsSimple in its
+// engine-core form, run on the pipeline form of the module-system
 // utterance. Project key: "resolve_homographs_simple" (a binary
 // HomographDefinitions file, required); the case converter follows the
 // language of the system's phonology.

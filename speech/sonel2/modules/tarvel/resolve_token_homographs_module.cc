@@ -1,6 +1,7 @@
 #include "speech/sonel2/modules/tarvel/resolve_token_homographs_module.h"
 
 #include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel2/controller/tts_system.h"
 #include "speech/tts/engine/textnorm/homograph_resolution/homograph_definitions.pb.h"
 
 namespace speech {
@@ -30,6 +31,8 @@ bool ResolveTokenHomographsModule::Setup(const ProjectFile* project) {
     return false;
   }
   manager_.reset(manager);
+  converter_.reset(new tts::Utf8CaseConverter(system()->phonology().language()));
+  resolver_.set_form(tts::AlgorithmForm::kEngineCore);
   return resolver_.InitGrm(manager_.get(), definitions);
 }
 

@@ -1,13 +1,16 @@
-// The module "resolve_token_homographs": the pipeline's
-// ResolveTokenHomographs run on the pipeline form of the module-system
-// utterance, without diagnostics. Project keys (both required):
+// The module "resolve_token_homographs": ResolveTokenHomographs in its
+// engine-core form, run on the pipeline form of the module-system
+// utterance. Project keys (both required, checked before anything is read):
 // "homograph_definitions_proto" (binary HomographDefinitions) and
-// "homograph_mapping_grammar" (the grammar archive).
+// "homograph_mapping_grammar" (the grammar archive). The module owns the
+// grammar and a case converter for the language of the system's phonology
+// (made at set-up; resolution does not read it).
 #ifndef SPEECH_SONEL2_MODULES_TARVEL_RESOLVE_TOKEN_HOMOGRAPHS_MODULE_H_
 #define SPEECH_SONEL2_MODULES_TARVEL_RESOLVE_TOKEN_HOMOGRAPHS_MODULE_H_
 
 #include <memory>
 
+#include "i18n/unicode/utf8_case_converter.h"
 #include "speech/sonel2/modules/tarvel/fst_module.h"
 #include "speech/tts/engine/textnorm/homograph_resolution/resolve_token_homographs.h"
 
@@ -24,6 +27,7 @@ class ResolveTokenHomographsModule : public FstModule {
 
  private:
   std::unique_ptr<GrmManager> manager_;
+  std::unique_ptr<tts::Utf8CaseConverter> converter_;
   tts::ResolveTokenHomographs resolver_;
 };
 

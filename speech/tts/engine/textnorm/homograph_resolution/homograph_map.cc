@@ -1,5 +1,7 @@
 #include "speech/tts/engine/textnorm/homograph_resolution/homograph_map.h"
 
+#include "strings/split.h"
+
 namespace speech {
 namespace tts {
 
@@ -8,6 +10,16 @@ bool ExtractHomographMapFrom(const HomographDefinitions& definitions, HomographM
     (*map)[definition.spelling()].push_back(definition);
   }
   return true;
+}
+
+std::vector<std::string> SplitContextPattern(const std::string& pattern, AlgorithmForm form) {
+  std::vector<std::string> pieces;
+  if (form == AlgorithmForm::kEngineCore) {
+    SplitStringAllowEmpty(pattern, " ", &pieces);
+  } else {
+    SplitStringUsing(pattern, " ", &pieces);
+  }
+  return pieces;
 }
 
 bool IsProperToken(const Token& token) {

@@ -3,25 +3,13 @@
 #include "nlp/morphology/morphology_utilities.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/textnorm/token_semiotic_class.h"
+#include "strings/split.h"
 
 namespace speech {
 namespace tts {
 namespace {
 
 const char kSilence[] = "sil";
-
-// The pieces of `text` between single spaces, empty pieces dropped.
-std::vector<std::string> SplitAtSpaces(const std::string& text) {
-  std::vector<std::string> pieces;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t space = text.find(' ', at);
-    if (space == std::string::npos) space = text.size();
-    if (space > at) pieces.push_back(text.substr(at, space - at));
-    at = space + 1;
-  }
-  return pieces;
-}
 
 bool Contains(const google::protobuf::RepeatedPtrField<std::string>& list,
               const std::string& value) {
@@ -65,7 +53,8 @@ bool ResolveHomographsSimple::Run(Utterance* utterance) const {
     const Word& word = structure->words(i);
     if (word.type() != Word::HOMOGRAPH || word.has_id()) continue;
     if (!ResolveHomograph(i, utterance)) {
-      LOG(WARNING) << "Failed to resolve homograph [" << word.spelling() << "].";
+      FORM_LOG(form_, WARNING, "Failed to resolve homograph [" << word.spelling() << "].",
+               "Failed to resolve homograph [%s].", word.spelling().c_str());
     }
   }
   return true;
@@ -76,7 +65,9 @@ bool ResolveHomographsSimple::ResolveHomograph(int i, Utterance* utterance) cons
   Word* word = structure->mutable_words(i);
   const auto found = map_.find(word->spelling());
   if (found == map_.end() || found->second.empty()) {
-    LOG(ERROR) << "No homograph resolution rules found for [" << word->spelling() << "]";
+    FORM_LOG(form_, ERROR,
+             "No homograph resolution rules found for [" << word->spelling() << "]",
+             "No homograph resolution rules found for [%s]", word->spelling().c_str());
     return false;
   }
   const std::vector<HomographDefinition>& definitions = found->second;
@@ -113,8 +104,8 @@ bool ResolveHomographsSimple::ResolveHomograph(int i, Utterance* utterance) cons
   for (const HomographDefinition& definition : definitions) {
     for (const HomographContext& context : definition.context()) {
       const int position = context.has_index() ? context.index() : -1;
-      if (MatchLargeContext(*structure, i, SplitAtSpaces(context.pattern()), position,
-                            context.full_match_only())) {
+      if (MatchLargeContext(*structure, i, SplitContextPattern(context.pattern(), form_),
+                            position, context.full_match_only())) {
         return Resolve(definition, word);
       }
     }
@@ -149,7 +140,8 @@ bool ResolveHomographsSimple::ResolveHomograph(int i, Utterance* utterance) cons
   for (const HomographDefinition& definition : definitions) {
     if (definition.is_default()) return Resolve(definition, word);
   }
-  LOG(WARNING) << "No default set for homograph [" << word->spelling() << "]";
+  FORM_LOG(form_, WARNING, "No default set for homograph [" << word->spelling() << "]",
+           "No default set for homograph [%s]", word->spelling().c_str());
   return Resolve(definitions[0], word);
 }
 
@@ -161,7 +153,8 @@ bool ResolveHomographsSimple::ResolveByMorphosyntax(
       token->syntax().ondrima_analyzer_features_size() == 0) {
     return false;
   }
-  const std::vector<std::string> pieces = SplitAtSpaces(token->name());
+  std::vector<std::string> pieces;
+  SplitStringUsing(token->name(), " ", &pieces);
   int place = 0;
   for (size_t k = 0; k < pieces.size(); ++k) {
     if (pieces[k] == word->spelling()) {
@@ -175,17 +168,23 @@ bool ResolveHomographsSimple::ResolveByMorphosyntax(
   const std::string& features = token->syntax().ondrima_analyzer_features(place);
   std::string lowered;
   if (!LowerBaseForm(features, &lowered)) {
-    LOG(WARNING) << "Cannot lowercase base form from " << features;
+    FORM_LOG(form_, WARNING, "Cannot lowercase base form from " << features,
+             "Cannot lowercase base form from %s", features.c_str());
     lowered = features;
   }
   // The analysis unchanged, then (when it differs) with its base form lowered.
-  const std::string* forms[] = {&features, &lowered};
-  for (const std::string* form : forms) {
-    if (form == &lowered && lowered == features) break;
+  const std::string* analyses[] = {&features, &lowered};
+  for (const std::string* analysis : analyses) {
+    if (analysis == &lowered && lowered == features) break;
     for (const HomographDefinition& definition : definitions) {
-      if (Contains(definition.morphosyntactic_features(), *form)) {
-        VLOG(1) << "Features " << *form << " for word " << word->spelling()
-                << " found. Set word id to " << definition.wordid();
+      if (Contains(definition.morphosyntactic_features(), *analysis)) {
+        if (form_ == AlgorithmForm::kPipeline) {
+          VLOG(1) << "Features " << *analysis << " for word " << word->spelling()
+                  << " found. Set word id to " << definition.wordid();
+        }
+        FORM_CORE_DEBUG(form_, "Features %s for word %s found. Set word id to %s",
+                        analysis->c_str(), word->spelling().c_str(),
+                        definition.wordid().c_str());
         return Resolve(definition, word);
       }
     }
@@ -215,7 +214,8 @@ bool ResolveHomographsSimple::MatchLargeContext(const LinguisticStructure& struc
       if (pieces[k] == spelling) position = static_cast<int>(k);
     }
     if (position == -1) {
-      LOG(WARNING) << "Could not find homograph [" << spelling << "] in phrase";
+      FORM_LOG(form_, WARNING, "Could not find homograph [" << spelling << "] in phrase",
+               "Could not find homograph [%s] in phrase", spelling.c_str());
       return false;
     }
   }

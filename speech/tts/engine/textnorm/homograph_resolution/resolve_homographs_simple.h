@@ -6,6 +6,10 @@
 // classes; sentence position; contexts; neighbouring words; proper names;
 // text; the first default, else (with a warning) the first definition.
 // Built once, then const; one object serves every pipeline.
+//
+// In the engine-core form (set_form) the messages go to the engine-core
+// logger (the features that decide as a debug line) and context patterns
+// keep the empty pieces between adjacent spaces.
 #ifndef SPEECH_TTS_ENGINE_TEXTNORM_HOMOGRAPH_RESOLUTION_RESOLVE_HOMOGRAPHS_SIMPLE_H_
 #define SPEECH_TTS_ENGINE_TEXTNORM_HOMOGRAPH_RESOLUTION_RESOLVE_HOMOGRAPHS_SIMPLE_H_
 
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "i18n/unicode/utf8_case_converter.h"
+#include "speech/tts/engine/textnorm/algorithm_form.h"
 #include "speech/tts/engine/textnorm/homograph_resolution/homograph_map.h"
 #include "speech/tts/engine/utterance/utterance.pb.h"
 
@@ -34,6 +39,10 @@ class ResolveHomographsSimple {
   // The proper-name test on tokens.
   static bool IsProper(const Token& token) { return IsProperToken(token); }
 
+  // The form the resolver runs in; the pipeline's by default.
+  void set_form(AlgorithmForm form) { form_ = form; }
+  AlgorithmForm form() const { return form_; }
+
   // Resolves every HOMOGRAPH word without an id; always true. A word that
   // no definition resolves is logged and keeps no id.
   bool Run(Utterance* utterance) const;
@@ -51,6 +60,7 @@ class ResolveHomographsSimple {
   std::string WordSemclass(const LinguisticStructure& structure, const Word& word) const;
   bool IsProper(const LinguisticStructure& structure, const Word& word) const;
 
+  AlgorithmForm form_ = AlgorithmForm::kPipeline;
   const Utf8CaseConverter* case_converter_ = nullptr;
   HomographMap map_;
 };

@@ -1,7 +1,8 @@
 // The word-level resolver over small utterances: every resolution step, its
 // order, the silence rules, the morphological analyses (with the lowered
-// base form and an analysis list shorter than the token's pieces), and the
-// grouping of the definitions.
+// base form and an analysis list shorter than the token's pieces), the
+// grouping of the definitions, and what the engine-core form does
+// differently.
 #include "speech/tts/engine/textnorm/homograph_resolution/resolve_homographs_simple.h"
 
 #include <android/host_log_sink.h>
@@ -12,6 +13,8 @@
 
 #include "google/protobuf/text_format.h"
 #include "gtest/gtest.h"
+#include "speech/sonel/engine/common/core/logger.h"
+#include "speech/tts/engine/textnorm/homograph_resolution/form_log_capture.h"
 
 namespace speech {
 namespace tts {
@@ -228,6 +231,94 @@ TEST(HomographMapTest, ProperNames) {
     token.set_type(c.type);
     EXPECT_EQ(ResolveHomographsSimple::IsProper(token), c.proper) << c.name;
   }
+}
+
+// The same data in both forms.
+const char kFormDefinitions[] = R"(
+  definition { spelling: "record" wordid: "record_v"
+               morphosyntactic_features: "record~~POS=VERB" }
+  definition { spelling: "record" wordid: "record_n" before_semclass: "cardinal" }
+  definition { spelling: "record" wordid: "record_x" context { pattern: "off  the record" } }
+  definition { spelling: "wind" wordid: "wind_a" context { pattern: "a b" } }
+  definition { spelling: "wind" wordid: "wind_b" is_default: true }
+)";
+
+TEST(ResolveHomographsSimpleFormTest, EachFormReadsAndLogsItsOwnWay) {
+  HomographDefinitions definitions;
+  ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(kFormDefinitions, &definitions));
+  HomographMap map;
+  ASSERT_TRUE(ResolveHomographsSimple::ExtractHomographMap(definitions, &map));
+  Utf8CaseConverter converter("en");
+  ResolveHomographsSimple pipeline;
+  ResolveHomographsSimple core;
+  core.set_form(AlgorithmForm::kEngineCore);
+  EXPECT_EQ(pipeline.form(), AlgorithmForm::kPipeline);
+  ASSERT_TRUE(pipeline.Init(map, &converter));
+  ASSERT_TRUE(core.Init(map, &converter));
+
+  const AlgorithmForm kPipeline = AlgorithmForm::kPipeline;
+  const AlgorithmForm kCore = AlgorithmForm::kEngineCore;
+  struct Case {
+    AlgorithmForm form;
+    const char* words;     // as MakeUtterance; "_" is a word with an empty spelling
+    const char* analysis;  // of the homograph's token; "" for none
+    const char* ids;
+    const char* log;       // a line of the form's own logger; "" for none
+  } cases[] = {
+      // The messages, at the same levels in both loggers.
+      {kPipeline, "the *record", "", "record_v",
+       "WARNING: No default set for homograph [record]"},
+      {kCore, "the *record", "", "record_v", "WARNING: No default set for homograph [record]"},
+      {kPipeline, "*blick", "", "-", "ERROR: No homograph resolution rules found for [blick]"},
+      {kCore, "*blick", "", "-", "ERROR: No homograph resolution rules found for [blick]"},
+      {kPipeline, "*blick", "", "-", "WARNING: Failed to resolve homograph [blick]."},
+      {kCore, "*blick", "", "-", "WARNING: Failed to resolve homograph [blick]."},
+      {kPipeline, "a *wind", "", "wind_b", "WARNING: Could not find homograph [wind] in phrase"},
+      {kCore, "a *wind", "", "wind_b", "WARNING: Could not find homograph [wind] in phrase"},
+      // The analysis decides first, before the semiotic class after it; the
+      // engine core says so in a debug line.
+      {kPipeline, "*record 3/cardinal", "Record~~POS=VERB", "record_v", ""},
+      {kCore, "*record 3/cardinal", "Record~~POS=VERB", "record_v",
+       "DEBUG: Features record~~POS=VERB for word record found. Set word id to record_v"},
+      {kPipeline, "*record 3/cardinal", "a~~b~~POS=X", "record_n",
+       "WARNING: Cannot lowercase base form from a~~b~~POS=X"},
+      {kCore, "*record 3/cardinal", "a~~b~~POS=X", "record_n",
+       "WARNING: Cannot lowercase base form from a~~b~~POS=X"},
+      // The engine core keeps the empty piece between the two spaces of
+      // "off  the record", which only a word with an empty spelling matches.
+      {kPipeline, "off the *record", "", "record_x", ""},
+      {kCore, "off the *record", "", "record_v", ""},
+      {kPipeline, "off _ the *record", "", "record_v", ""},
+      {kCore, "off _ the *record", "", "record_x", ""},
+  };
+  const sonel::LogLevel saved = sonel::Logger::GetLevel();
+  sonel::Logger::SetLevel(sonel::LOG_LEVEL_DEBUG);
+  for (const Case& c : cases) {
+    const std::string own = testing_util::FormLogCapture::Prefix(c.form);
+    const std::string other = testing_util::FormLogCapture::Prefix(c.form == kCore ? kPipeline
+                                                                                    : kCore);
+    const std::string label = own + c.words + " " + c.analysis;
+    Utterance utterance = MakeUtterance(c.words);
+    LinguisticStructure* structure = utterance.mutable_linguistic();
+    for (Word& word : *structure->mutable_words()) {
+      if (word.spelling() == "_") word.set_spelling("");
+      if (word.type() == Word::HOMOGRAPH && *c.analysis != '\0') {
+        structure->mutable_tokens(word.links().parent())
+            ->mutable_syntax()
+            ->add_ondrima_analyzer_features(c.analysis);
+      }
+    }
+    testing_util::FormLogCapture log;
+    EXPECT_TRUE((c.form == kCore ? core : pipeline).Run(&utterance));
+    EXPECT_EQ(HomographIds(utterance), c.ids) << label;
+    if (*c.log != '\0') {
+      EXPECT_TRUE(log.Has(own + c.log)) << label << "\n" << log.Text();
+      EXPECT_FALSE(log.Has(other + c.log)) << label << "\n" << log.Text();
+    }
+    // The resolver itself writes only to the form's logger.
+    EXPECT_EQ(log.Text().find(other), std::string::npos) << label << "\n" << log.Text();
+  }
+  sonel::Logger::SetLevel(saved);
 }
 
 }  // namespace

@@ -10,18 +10,6 @@ namespace {
 
 typedef google::protobuf::RepeatedPtrField<std::string> Strings;
 
-std::vector<std::string> SplitAtSpaces(const std::string& text) {
-  std::vector<std::string> pieces;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t space = text.find(' ', at);
-    if (space == std::string::npos) space = text.size();
-    if (space > at) pieces.push_back(text.substr(at, space - at));
-    at = space + 1;
-  }
-  return pieces;
-}
-
 bool Contains(const Strings& list, const std::string& value) {
   for (const std::string& entry : list) {
     if (entry == value) return true;
@@ -66,7 +54,9 @@ bool ResolveTokenHomographs::InitGrm(const GrmManager* grm,
 }
 
 bool ResolveTokenHomographs::Run(Utterance* utterance, bool diagnostics) const {
-  TextnormDiagnostics* record = GetDiagnostics(utterance, diagnostics);
+  // The engine core keeps no diagnostics.
+  TextnormDiagnostics* record =
+      form_ == AlgorithmForm::kEngineCore ? nullptr : GetDiagnostics(utterance, diagnostics);
   for (int i = 0; i < utterance->linguistic().tokens_size(); ++i) {
     const Token& token = utterance->linguistic().tokens(i);
     std::string key;
@@ -88,13 +78,15 @@ void ResolveTokenHomographs::TryResolve(int i, const std::string& key, Utterance
   const auto found = map_.find(key);
   if (found == map_.end() || found->second.empty()) {
     if (token->type() == Token::HOMOGRAPH) {
-      LOG(WARNING) << "No resolution rule found for known homograph [" << key << "]";
+      FORM_LOG(form_, WARNING, "No resolution rule found for known homograph [" << key << "]",
+               "No resolution rule found for known homograph [%s]", key.c_str());
     }
     return;
   }
   if (!token->has_spelling()) token->set_spelling(key);
   if (!ResolveHomograph(i, found->second, utterance, diagnostics)) {
-    LOG(WARNING) << "Failed to resolve homograph [" << key << "].";
+    FORM_LOG(form_, WARNING, "Failed to resolve homograph [" << key << "].",
+             "Failed to resolve homograph [%s].", key.c_str());
   }
 }
 
@@ -117,7 +109,7 @@ bool ResolveTokenHomographs::ResolveHomograph(int i,
   // 1. Contexts.
   for (const HomographDefinition& definition : definitions) {
     for (const HomographContext& context : definition.context()) {
-      const std::vector<std::string> pieces = SplitAtSpaces(context.pattern());
+      const std::vector<std::string> pieces = SplitContextPattern(context.pattern(), form_);
       const bool match =
           context.has_index()
               ? MatchLargeContext(*structure, i, pieces, context.full_match_only(),
@@ -197,7 +189,8 @@ bool ResolveTokenHomographs::ResolveHomograph(int i,
   for (const HomographDefinition& definition : definitions) {
     if (definition.is_default() && Resolve(definition, token, diagnostics)) return true;
   }
-  LOG(WARNING) << "No default set for homograph [" << token->spelling() << "]";
+  FORM_LOG(form_, WARNING, "No default set for homograph [" << token->spelling() << "]",
+           "No default set for homograph [%s]", token->spelling().c_str());
   return Resolve(definitions[0], token, diagnostics);
 }
 
@@ -205,15 +198,23 @@ bool ResolveTokenHomographs::Resolve(const HomographDefinition& definition,
                                      const std::string& input, Token* token,
                                      TextnormDiagnostics* diagnostics) const {
   if (definition.has_translation_rule()) {
+    // The engine core translates the token's own spelling, whatever input
+    // the step chose.
+    const std::string text = form_ == AlgorithmForm::kEngineCore ? token->spelling() : input;
+    const std::string& rule = definition.translation_rule();
     std::string output;
-    if (!RewriteBytes(definition.translation_rule(), input, "", &output, diagnostics)) {
-      LOG(ERROR) << "Failed to rewrite homograph [" << token->spelling() << "] with rule "
-                 << definition.translation_rule() << ".";
+    if (!RewriteBytes(rule, text, "", &output, diagnostics)) {
+      FORM_LOG(form_, ERROR,
+               "Failed to rewrite homograph [" << token->spelling() << "] with rule " << rule
+                                               << ".",
+               "Failed to rewrite homograph [%s] with rule %s.", token->spelling().c_str(),
+               rule.c_str());
       return false;
     }
     Token merged = *token;
     if (!google::protobuf::TextFormat::MergeFromString(output, &merged)) {
-      LOG(ERROR) << "Failed to merge grammar output [" << output << "]";
+      FORM_LOG(form_, ERROR, "Failed to merge grammar output [" << output << "]",
+               "Failed to merge grammar output [%s]", output.c_str());
       return false;
     }
     *token = merged;
@@ -226,9 +227,12 @@ bool ResolveTokenHomographs::Resolve(const HomographDefinition& definition,
     token->set_wordid(definition.wordid());
     return true;
   }
-  LogCodeRewrite("Matching context [" + input + "] for token [" + token->DebugString() +
-                     "] without resolution.",
-                 diagnostics);
+  // A matching context without a reading: noted when diagnostics are kept.
+  if (diagnostics != nullptr) {
+    LogCodeRewrite("Matching context [" + input + "] for token [" + token->DebugString() +
+                       "] without resolution.",
+                   diagnostics);
+  }
   return false;
 }
 
@@ -260,7 +264,8 @@ bool ResolveTokenHomographs::MatchLargeContext(const LinguisticStructure& struct
       return MatchLargeContext(structure, i, pieces, full_match_only, static_cast<int>(k));
     }
   }
-  LOG(ERROR) << "Could not find homograph [" << spelling << "] in phrase";
+  FORM_LOG(form_, ERROR, "Could not find homograph [" << spelling << "] in phrase",
+           "Could not find homograph [%s] in phrase", spelling.c_str());
   return false;
 }
 

@@ -9,6 +9,12 @@
 // text; part of speech; the first default, else (with a warning) the first
 // definition. No rule is required of the grammar; a missing translation rule
 // shows as a failed rewrite. Built once, then const.
+//
+// In the engine-core form (set_form) the messages go to the engine-core
+// logger, nothing is recorded as diagnostics (a matching context without a
+// reading just fails), a translation always rewrites the token's spelling
+// (also where the definition's text matched), and context patterns keep the
+// empty pieces between adjacent spaces.
 #ifndef SPEECH_TTS_ENGINE_TEXTNORM_HOMOGRAPH_RESOLUTION_RESOLVE_TOKEN_HOMOGRAPHS_H_
 #define SPEECH_TTS_ENGINE_TEXTNORM_HOMOGRAPH_RESOLUTION_RESOLVE_TOKEN_HOMOGRAPHS_H_
 
@@ -16,6 +22,7 @@
 #include <vector>
 
 #include "grammar/manager/grm_manager.h"
+#include "speech/tts/engine/textnorm/algorithm_form.h"
 #include "speech/tts/engine/textnorm/grm_algorithm.h"
 #include "speech/tts/engine/textnorm/homograph_resolution/homograph_map.h"
 
@@ -31,6 +38,10 @@ class ResolveTokenHomographs : public GrmAlgorithm {
   bool InitGrm(const GrmManager* grm, const HomographMap& map);
   // The same after grouping `definitions` by spelling.
   bool InitGrm(const GrmManager* grm, const HomographDefinitions& definitions);
+
+  // The form the resolver runs in; the pipeline's by default.
+  void set_form(AlgorithmForm form) { form_ = form; }
+  AlgorithmForm form() const { return form_; }
 
   // Resolves every homograph token; always true.
   bool Run(Utterance* utterance, bool diagnostics) const override;
@@ -55,6 +66,7 @@ class ResolveTokenHomographs : public GrmAlgorithm {
   bool MatchLargeContext(const LinguisticStructure& structure, int i,
                          const std::vector<std::string>& pieces, bool full_match_only) const;
 
+  AlgorithmForm form_ = AlgorithmForm::kPipeline;
   HomographMap map_;
 };
 

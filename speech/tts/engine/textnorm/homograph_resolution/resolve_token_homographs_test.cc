@@ -1,17 +1,20 @@
 // The token-level resolver over small token lists and a grammar with one
 // translation rule: every step, readings that fail to apply (a context
 // without a reading, a translation rule the archive lacks, grammar output
-// that does not merge), punctuation, and phrase breaks.
+// that does not merge), punctuation, and phrase breaks; and what the
+// engine-core form does differently.
 #include "speech/tts/engine/textnorm/homograph_resolution/resolve_token_homographs.h"
 
 #include <android/host_log_sink.h>
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "google/protobuf/text_format.h"
 #include "grammar/manager/testing/grammar_fixtures.h"
 #include "gtest/gtest.h"
+#include "speech/tts/engine/textnorm/homograph_resolution/form_log_capture.h"
 
 namespace speech {
 namespace tts {
@@ -200,6 +203,144 @@ TEST_F(ResolveTokenHomographsTest, UnknownKeys) {
   EXPECT_NE(capture.Text().find("Could not find homograph [x] in phrase"), std::string::npos);
   EXPECT_FALSE(resolver.InitGrm(nullptr, definitions));
   EXPECT_NE(capture.Text().find("No grammar manager supplied!"), std::string::npos);
+}
+
+// The same data in both forms: a definition per difference between them.
+const char kFormDefinitions[] = R"(
+  definition { spelling: "bass" wordid: "bass_fish" follow_word: "fish" }
+  definition { spelling: "bass" wordid: "bass_x" translation_rule: "ABSENT" follow_word: "broken" }
+  definition { spelling: "bass" wordid: "bass_x" translation_rule: "BAD" follow_word: "bad" }
+  definition { spelling: "bass" wordid: "" context { pattern: "more bass" } }
+  definition { spelling: "gap" wordid: "gap_a" context { pattern: "mind  gap" } }
+  definition { spelling: "gap" wordid: "gap_b" is_default: true }
+  definition { spelling: "x" wordid: "x1" context { pattern: "a b" } }
+  definition { spelling: "x" wordid: "x2" is_default: true }
+  definition { spelling: "st" wordid: "" translation_rule: "SAINT" text: "ST" }
+  definition { spelling: "st" wordid: "street" is_default: true }
+  definition { spelling: "lone" wordid: "" }
+)";
+
+class ResolveTokenHomographsFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AddRules(R"(SAINT = ("ST" : "cardinal { integer: \"1\" }") |
+                        ("st" : "cardinal { integer: \"2\" }");
+                BAD = "bass" : "cardinal {";)",
+             &grm_);
+    HomographDefinitions definitions;
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(kFormDefinitions, &definitions));
+    pipeline_.set_form(AlgorithmForm::kPipeline);
+    core_.set_form(AlgorithmForm::kEngineCore);
+    ASSERT_TRUE(pipeline_.InitGrm(&grm_, definitions));
+    ASSERT_TRUE(core_.InitGrm(&grm_, definitions));
+  }
+
+  const ResolveTokenHomographs& resolver(AlgorithmForm form) const {
+    return form == AlgorithmForm::kEngineCore ? core_ : pipeline_;
+  }
+
+  GrmManager grm_;
+  ResolveTokenHomographs pipeline_;
+  ResolveTokenHomographs core_;
+};
+
+TEST_F(ResolveTokenHomographsFormTest, EachFormReadsAndLogsItsOwnWay) {
+  const AlgorithmForm kPipeline = AlgorithmForm::kPipeline;
+  const AlgorithmForm kCore = AlgorithmForm::kEngineCore;
+  struct Case {
+    AlgorithmForm form;
+    const char* tokens;
+    const char* readings;
+    const char* log;  // a line of the form's own logger; "" for none
+  } cases[] = {
+      // The messages, at the same levels in both loggers.
+      {kPipeline, "the *bass", "bass_fish", "WARNING: No default set for homograph [bass]"},
+      {kCore, "the *bass", "bass_fish", "WARNING: No default set for homograph [bass]"},
+      {kPipeline, "broken *bass", "bass_fish",
+       "ERROR: Failed to rewrite homograph [bass] with rule ABSENT."},
+      {kCore, "broken *bass", "bass_fish",
+       "ERROR: Failed to rewrite homograph [bass] with rule ABSENT."},
+      {kPipeline, "bad *bass", "bass_fish", "ERROR: Failed to merge grammar output [cardinal {]"},
+      {kCore, "bad *bass", "bass_fish", "ERROR: Failed to merge grammar output [cardinal {]"},
+      {kPipeline, "*blick", "", "WARNING: No resolution rule found for known homograph [blick]"},
+      {kCore, "*blick", "", "WARNING: No resolution rule found for known homograph [blick]"},
+      {kPipeline, "a *x", "x2", "ERROR: Could not find homograph [x] in phrase"},
+      {kCore, "a *x", "x2", "ERROR: Could not find homograph [x] in phrase"},
+      {kPipeline, "*lone", "", "WARNING: Failed to resolve homograph [lone]."},
+      {kCore, "*lone", "", "WARNING: Failed to resolve homograph [lone]."},
+      // A matching context without a reading fails in both forms.
+      {kPipeline, "more *bass", "bass_fish", "WARNING: No default set for homograph [bass]"},
+      {kCore, "more *bass", "bass_fish", "WARNING: No default set for homograph [bass]"},
+      // The engine core keeps the empty piece between the two spaces of
+      // "mind  gap", which a token without a spelling matches.
+      {kPipeline, "mind *gap", "gap_a", ""},
+      {kCore, "mind *gap", "gap_b", ""},
+      {kPipeline, "mind , *gap", "gap_b", ""},
+      {kCore, "mind , *gap", "gap_a", ""},
+      // The text step translates the definition's text in the pipeline and
+      // the token's spelling in the engine core.
+      {kPipeline, "the *ST", "cardinal:1", ""},
+      {kCore, "the *ST", "cardinal:2", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string label = testing_util::FormLogCapture::Prefix(c.form) + c.tokens;
+    Utterance utterance = MakeUtterance(c.tokens);
+    testing_util::FormLogCapture log;
+    EXPECT_TRUE(resolver(c.form).Run(&utterance, false));
+    EXPECT_EQ(Readings(utterance), c.readings) << label;
+    const std::string own = testing_util::FormLogCapture::Prefix(c.form);
+    const std::string other = testing_util::FormLogCapture::Prefix(
+        c.form == kCore ? kPipeline : kCore);
+    if (*c.log != '\0') {
+      EXPECT_TRUE(log.Has(own + c.log)) << label << "\n" << log.Text();
+      // The grammar manager has its own messages; the resolver's reach only
+      // the form's logger.
+      EXPECT_FALSE(log.Has(other + c.log)) << label << "\n" << log.Text();
+    }
+  }
+}
+
+TEST_F(ResolveTokenHomographsFormTest, OnlyThePipelineKeepsDiagnostics) {
+  struct Case {
+    AlgorithmForm form;
+    const char* tokens;
+    const char* recorded;  // a piece of the diagnostics; null: none at all
+  } cases[] = {
+      {AlgorithmForm::kPipeline, "more *bass", "Matching context [bass] for token ["},
+      {AlgorithmForm::kEngineCore, "more *bass", nullptr},
+      {AlgorithmForm::kPipeline, "the *ST", "rule: \"SAINT\""},
+      {AlgorithmForm::kEngineCore, "the *ST", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string label = testing_util::FormLogCapture::Prefix(c.form) + c.tokens;
+    Utterance utterance = MakeUtterance(c.tokens);
+    testing_util::FormLogCapture log;
+    EXPECT_TRUE(resolver(c.form).Run(&utterance, true));
+    if (c.recorded == nullptr) {
+      EXPECT_FALSE(utterance.has_diagnostics()) << label << utterance.diagnostics().DebugString();
+    } else {
+      const std::string recorded = utterance.diagnostics().DebugString();
+      EXPECT_NE(recorded.find(c.recorded), std::string::npos) << label << "\n" << recorded;
+    }
+  }
+}
+
+TEST(SplitContextPatternTest, EmptyPiecesStayOnlyInTheEngineCore) {
+  struct Case {
+    const char* pattern;
+    AlgorithmForm form;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"off  the record", AlgorithmForm::kPipeline, {"off", "the", "record"}},
+      {"off  the record", AlgorithmForm::kEngineCore, {"off", "", "the", "record"}},
+      {" a ", AlgorithmForm::kPipeline, {"a"}},
+      {" a ", AlgorithmForm::kEngineCore, {"", "a", ""}},
+      {"", AlgorithmForm::kPipeline, {}},
+      {"", AlgorithmForm::kEngineCore, {""}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SplitContextPattern(c.pattern, c.form), c.pieces) << "[" << c.pattern << "]";
+  }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/textnorm/homograph_resolution/homograph_map.h"
 
 namespace speech {
@@ -45,14 +44,18 @@ bool ClassifyRomanNumerals::InitGrm(const GrmManager* grm) {
   set_required_fst_name(kRomanNumeralRule);
   if (!Init()) return false;
   if (!HasRule(kFeaturesRule)) {
-    LOG(ERROR) << "No morphosyntactic features found!";
+    FORM_LOG(form_, ERROR, "No morphosyntactic features found!",
+             "No morphosyntactic features found!");
     return false;
   }
   spelling_index_.clear();
   text_index_.clear();
   for (const RomanNumeralContextWord& word : context_words_.context()) {
     for (const std::string& spelling : word.spelling()) spelling_index_[spelling].push_back(&word);
-    for (const std::string& text : word.text()) text_index_[text].push_back(&word);
+    // The engine core matches context words by spelling only.
+    if (form_ == AlgorithmForm::kPipeline) {
+      for (const std::string& text : word.text()) text_index_[text].push_back(&word);
+    }
     max_distance_before_ = std::max(max_distance_before_, word.max_distance_before());
     max_distance_after_ = std::max(max_distance_after_, word.max_distance_after());
   }
@@ -70,7 +73,9 @@ std::string ClassifyRomanNumerals::DecodeRoman(const Token& token,
 }
 
 bool ClassifyRomanNumerals::Run(Utterance* utterance, bool diagnostics) const {
-  TextnormDiagnostics* record = GetDiagnostics(utterance, diagnostics);
+  // The engine core keeps no diagnostics.
+  TextnormDiagnostics* record =
+      form_ == AlgorithmForm::kEngineCore ? nullptr : GetDiagnostics(utterance, diagnostics);
   LinguisticStructure* structure = utterance->mutable_linguistic();
   for (int i = 0; i < structure->tokens_size(); ++i) {
     if (!DecodeRoman(structure->tokens(i), record).empty()) Resolve(i, structure, record);

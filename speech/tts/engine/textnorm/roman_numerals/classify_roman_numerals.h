@@ -8,6 +8,11 @@
 // token, with features from the rule "MORPHOSYNTACTIC_FEATURES". Context
 // words sharing a spelling or text are tried in file order, those matched by
 // spelling before those matched by text. Built once, then const.
+//
+// In the engine-core form (set_form, before InitGrm) the messages go to the
+// engine-core logger, nothing is recorded as diagnostics, and context words
+// match only by the neighbouring token's spelling: their texts are not
+// indexed.
 #ifndef SPEECH_TTS_ENGINE_TEXTNORM_ROMAN_NUMERALS_CLASSIFY_ROMAN_NUMERALS_H_
 #define SPEECH_TTS_ENGINE_TEXTNORM_ROMAN_NUMERALS_CLASSIFY_ROMAN_NUMERALS_H_
 
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "grammar/manager/grm_manager.h"
+#include "speech/tts/engine/textnorm/algorithm_form.h"
 #include "speech/tts/engine/textnorm/base/roman_numeral_context_words.pb.h"
 #include "speech/tts/engine/textnorm/grm_algorithm.h"
 
@@ -25,6 +31,10 @@ namespace tts {
 class ClassifyRomanNumerals : public GrmAlgorithm {
  public:
   ClassifyRomanNumerals();
+
+  // The form the classifier runs in; the pipeline's by default.
+  void set_form(AlgorithmForm form) { form_ = form; }
+  AlgorithmForm form() const { return form_; }
 
   // The context words, copied; set before InitGrm.
   RomanNumeralContextWords* mutable_context_words() { return &context_words_; }
@@ -47,6 +57,7 @@ class ClassifyRomanNumerals : public GrmAlgorithm {
                       bool before, bool all_proper, Token* token,
                       TextnormDiagnostics* diagnostics) const;
 
+  AlgorithmForm form_ = AlgorithmForm::kPipeline;
   RomanNumeralContextWords context_words_;
   Index spelling_index_;
   Index text_index_;

@@ -1,7 +1,7 @@
 // Roman numerals with context words over a two-rule string-map grammar:
 // windows before and after, the order of the sides, all_proper, every
-// semiotic class with its features, equal keys in file order, and the rules
-// the set-up requires.
+// semiotic class with its features, equal keys in file order, the rules
+// the set-up requires, and what the engine-core form does differently.
 #include "speech/tts/engine/textnorm/roman_numerals/classify_roman_numerals.h"
 
 #include <android/host_log_sink.h>
@@ -12,6 +12,7 @@
 #include "google/protobuf/text_format.h"
 #include "grammar/manager/testing/grammar_fixtures.h"
 #include "gtest/gtest.h"
+#include "speech/tts/engine/textnorm/homograph_resolution/form_log_capture.h"
 
 namespace speech {
 namespace tts {
@@ -150,6 +151,68 @@ TEST(ClassifyRomanNumeralsInitTest, RequiredRules) {
   GrmManager empty;
   EXPECT_FALSE(classify.InitGrm(&empty));
   EXPECT_NE(capture.Text().find("Grammar must contain FST \"ROMAN_NUMERAL\""), std::string::npos);
+}
+
+TEST(ClassifyRomanNumeralsFormTest, TheEngineCoreMatchesBySpellingOnlyAndKeepsNoDiagnostics) {
+  GrmManager grm;
+  AddRules(R"(ROMAN_NUMERAL = ("IV" : "4") | ("XII" : "12");
+              MORPHOSYNTACTIC_FEATURES = "IV" : "case=nom";)",
+           &grm);
+  ClassifyRomanNumerals pipeline;
+  ClassifyRomanNumerals core;
+  core.set_form(AlgorithmForm::kEngineCore);
+  for (ClassifyRomanNumerals* classify : {&pipeline, &core}) {
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(kContextWords,
+                                                              classify->mutable_context_words()));
+    ASSERT_TRUE(classify->InitGrm(&grm));
+  }
+  const AlgorithmForm kPipeline = AlgorithmForm::kPipeline;
+  const AlgorithmForm kCore = AlgorithmForm::kEngineCore;
+  struct Case {
+    AlgorithmForm form;
+    const char* text;
+    const char* numerals;
+  } cases[] = {
+      {kPipeline, "chapter IV", "ordinal:4[case=nom,gen=m]"},
+      {kCore, "chapter IV", "ordinal:4[case=nom,gen=m]"},
+      {kPipeline, "king Henry IV", "ordinal:4[case=nom,__MAS]"},
+      {kCore, "king Henry IV", "ordinal:4[case=nom,__MAS]"},
+      // "Volume" is a context word by its text only.
+      {kPipeline, "Volume IV", "cardinal:4[case=nom,__FEM]"},
+      {kCore, "Volume IV", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string label = testing_util::FormLogCapture::Prefix(c.form) + c.text;
+    const ClassifyRomanNumerals& classify = c.form == kCore ? core : pipeline;
+    Utterance utterance = MakeUtterance(c.text);
+    EXPECT_TRUE(classify.Run(&utterance, true));
+    EXPECT_EQ(Numerals(utterance), c.numerals) << label;
+    // The pipeline records its rewrites when asked to; the engine core never.
+    if (c.form == kCore) {
+      EXPECT_FALSE(utterance.has_diagnostics()) << label;
+    } else {
+      EXPECT_NE(utterance.diagnostics().DebugString().find("rule: \"ROMAN_NUMERAL\""),
+                std::string::npos)
+          << label;
+    }
+  }
+}
+
+TEST(ClassifyRomanNumeralsFormTest, EachFormReportsMissingFeaturesThroughItsOwnLogger) {
+  GrmManager grm;
+  AddRules(R"(ROMAN_NUMERAL = "IV" : "4";)", &grm);
+  for (AlgorithmForm form : {AlgorithmForm::kPipeline, AlgorithmForm::kEngineCore}) {
+    ClassifyRomanNumerals classify;
+    classify.set_form(form);
+    testing_util::FormLogCapture log;
+    EXPECT_FALSE(classify.InitGrm(&grm));
+    EXPECT_TRUE(log.Has(testing_util::FormLogCapture::Prefix(form) +
+                        "ERROR: No morphosyntactic features found!"))
+        << log.Text();
+    EXPECT_EQ(log.Text().find("No morphosyntactic features found!"),
+              log.Text().rfind("No morphosyntactic features found!"))
+        << log.Text();
+  }
 }
 
 }  // namespace
