@@ -82,9 +82,9 @@ class TextModulesTest : public ::testing::Test {
   // Sets up a system over the fixture lexicon from a project of
   // `definitions` (with the fixture phonology).
   bool Setup(TTSSystem* system, const std::string& definitions) {
-    return system->Setup(dir_.Write("project.txt", "X_File Version 01\nphonology \"phonology.bin\";\n" +
-                                                       definitions),
-                         dir_.path());
+    const std::string project =
+        "X_File Version 01\nphonology \"phonology.bin\";\n" + definitions;
+    return system->Setup(dir_.Write("project.txt", project), dir_.path());
   }
 
   file::ScratchDir dir_;

@@ -3,8 +3,10 @@
 // engine-core form, its links between tokens and words, and diagnostics.
 #include "speech/tts/engine/textnorm/verbalize_grm.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "google/protobuf/text_format.h"
 #include "grammar/manager/testing/grammar_fixtures.h"
@@ -57,7 +59,8 @@ class VerbalizeGrmTest : public ::testing::Test {
     grm_.AddFst("ALL", new nlp_fst::StdVectorFst(TokenRule(
                            {{"cardinal { integer: \"3\" }", "three_1"},
                             {"cardinal { integer: \"4\" }", "three_1|bogus sil|nope"},
-                            {"duplicator { date { day: \"1\" } date { day: \"1\" } }", "three_1"}})));
+                            {"duplicator { date { day: \"1\" } date { day: \"1\" } }",
+                             "three_1"}})));
     // Doubles the cardinal 3 (as "x", so "xx"), which no rule reads further.
     grm_.AddFst("REDUP",
                 new nlp_fst::StdVectorFst(TokenRule({{"cardinal { integer: \"3\" }", "x"}})));
