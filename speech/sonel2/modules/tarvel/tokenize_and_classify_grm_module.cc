@@ -17,12 +17,18 @@ bool TokenizeAndClassifyGrmModule::Setup(const ProjectFile* project) {
   tts::TextnormParams params;
   if (!LoadTextnormParams(project, &params)) return false;
   converter_.reset(new tts::Utf8CaseConverter(system()->phonology().language()));
+  tokenizer_.set_form(tts::AlgorithmForm::kEngineCore);
   return tokenizer_.InitAndUpdateGrm(params, system()->phonology().definitions(), converter_.get(),
                                      system()->lexicon(), manager_.get());
 }
 
 bool TokenizeAndClassifyGrmModule::Run(tts::Utterance* utterance) const {
-  return tokenizer_.Run(utterance, false);
+  return tokenizer_.Run(utterance, false, nullptr);
+}
+
+bool TokenizeAndClassifyGrmModule::RunOnPipelineForm(const Utterance& module_form,
+                                                     tts::Utterance* utterance) const {
+  return tokenizer_.Run(utterance, false, &module_form.user_lexicon());
 }
 
 static TTSModuleFactory register_tokenize_and_classify_tarvel(

@@ -1,10 +1,11 @@
-// The module "tokenize_and_classify_tarvel": the pipeline's
-// TokenizeAndClassifyGrm run on the pipeline form of the module-system
-// utterance (the runner converts once for a run of such modules), without
-// diagnostics. Project keys: "tokenize_and_classify" (the grammar archive,
-// required), then "engine_config" or "textnorm_params". The case converter
-// follows the language of the system's phonology; the lexicon is the
-// system's.
+// The module "tokenize_and_classify_tarvel": TokenizeAndClassifyGrm in its
+// engine-core form, run on the pipeline form of the module-system utterance
+// (the runner converts once for a run of such modules). Project keys:
+// "tokenize_and_classify" (the grammar archive, required), then
+// "engine_config" or "textnorm_params". The case converter follows the
+// language of the system's phonology; the lexicon is the system's, and
+// marked-up word ids may also come from the module-system utterance's user
+// lexicon (none when run on a pipeline utterance alone).
 #ifndef SPEECH_SONEL2_MODULES_TARVEL_TOKENIZE_AND_CLASSIFY_GRM_MODULE_H_
 #define SPEECH_SONEL2_MODULES_TARVEL_TOKENIZE_AND_CLASSIFY_GRM_MODULE_H_
 
@@ -22,6 +23,7 @@ class TokenizeAndClassifyGrmModule : public FstModule {
   explicit TokenizeAndClassifyGrmModule(const TTSSystem* system) : FstModule(system) {}
   bool Setup(const ProjectFile* project) override;
   bool Run(tts::Utterance* utterance) const override;
+  bool RunOnPipelineForm(const Utterance& module_form, tts::Utterance* utterance) const override;
   bool RunsOnSonel2Utterance() const override { return false; }
   using TTSModule::Run;
 

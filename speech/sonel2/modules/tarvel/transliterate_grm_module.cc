@@ -7,15 +7,20 @@ namespace speech {
 namespace sonel {
 
 bool TransliterateGrmModule::Setup(const ProjectFile* project) {
-  if (!project->contains("transliterate")) {
-    SONEL_ERROR("Project file must contain a definition for 'transliterate'");
+  const char kKey[] = "transliterate";
+  if (!project->contains(kKey)) {
+    SONEL_ERROR("Project file must contain a definition for '%s'", kKey);
     return false;
   }
   GrmManager* manager = nullptr;
-  if (!LoadFstArchive(project, "transliterate", &manager)) return false;
+  if (!LoadFstArchive(project, kKey, &manager)) {
+    SONEL_ERROR("Failed to load FST archive!");
+    return false;
+  }
   manager_.reset(manager);
   tts::TextnormParams params;
   if (!LoadTextnormParams(project, &params)) return false;
+  transliterator_.set_form(tts::AlgorithmForm::kEngineCore);
   return transliterator_.InitGrm(params, *system()->lexicon(), *manager_);
 }
 

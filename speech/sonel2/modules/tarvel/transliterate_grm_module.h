@@ -1,7 +1,8 @@
-// The module "transliterate": the pipeline's TransliterateGrm run on the
-// pipeline form of the module-system utterance, without diagnostics.
-// Project keys: "transliterate" (the grammar archive, required), then
-// "engine_config" or "textnorm_params"; the lexicon is the system's.
+// The module "transliterate": TransliterateGrm in its engine-core form, run
+// on the pipeline form of the module-system utterance. Project keys:
+// "transliterate" (the grammar archive, required; a failed load also logs
+// "Failed to load FST archive!"), then "engine_config" or
+// "textnorm_params"; the lexicon is the system's.
 #ifndef SPEECH_SONEL2_MODULES_TARVEL_TRANSLITERATE_GRM_MODULE_H_
 #define SPEECH_SONEL2_MODULES_TARVEL_TRANSLITERATE_GRM_MODULE_H_
 

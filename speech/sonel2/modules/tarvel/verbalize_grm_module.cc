@@ -16,6 +16,7 @@ bool VerbalizeGrmModule::Setup(const ProjectFile* project) {
   manager_.reset(manager);
   tts::TextnormParams params;
   if (!LoadTextnormParams(project, &params)) return false;
+  verbalizer_.set_form(tts::AlgorithmForm::kEngineCore);
   return verbalizer_.InitGrm(*manager_, params, system()->phonology(), *system()->lexicon());
 }
 

@@ -1,5 +1,5 @@
-// The module "verbalize_tarvel": the pipeline's VerbalizeGrm run on the
-// pipeline form of the module-system utterance, without diagnostics.
+// The module "verbalize_tarvel": VerbalizeGrm in its engine-core form, run
+// on the pipeline form of the module-system utterance.
 // Project keys: "verbalize" (the grammar archive, required), then
 // "engine_config" or "textnorm_params"; the phonology and lexicon are the
 // system's.

@@ -4,6 +4,7 @@
 
 #include "google/protobuf/descriptor.h"
 #include "speech/portable/compat/logging.h"
+#include "speech/sonel/engine/common/core/string_utils.h"
 #include "speech/tts/engine/utterance/linguistic_structure_helper.h"
 #include "strings/numbers.h"
 
@@ -17,8 +18,54 @@ using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
 using google::protobuf::Reflection;
 
+const char kRetryMessage[] = "Failure reading field; will try ignoring backslashes.";
+
 bool IsLabelChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// The pipeline's checked conversions of a field value.
+bool PipelineNumber(const std::string& value, int32_t* number) {
+  return safe_strto32_base(value, number, 10);
+}
+bool PipelineNumber(const std::string& value, int64_t* number) {
+  return safe_strto64_base(value, number, 10);
+}
+bool PipelineNumber(const std::string& value, double* number) {
+  return safe_strtod(value, number);
+}
+bool PipelineNumber(const std::string& value, float* number) {
+  return safe_strtof(value, number);
+}
+
+// The engine core's conversions: the leading number of the value, whatever
+// follows it (0 when there is none).
+void CoreNumber(const std::string& value, int32_t* number) {
+  *number = sonel::string_utils::ToInt(value);
+}
+void CoreNumber(const std::string& value, int64_t* number) {
+  *number = sonel::string_utils::ToInt64(value);
+}
+void CoreNumber(const std::string& value, double* number) {
+  *number = sonel::string_utils::ToDouble(value);
+}
+void CoreNumber(const std::string& value, float* number) {
+  *number = sonel::string_utils::ToFloat(value);
+}
+
+// The number `value` reads as in `form`; false (after the pipeline's ERROR
+// line "Unable to convert string to <type_name>.") when the pipeline cannot
+// convert it. The engine core takes whatever its helpers read, silently.
+template <typename T>
+bool ConvertNumber(AlgorithmForm form, const std::string& value, const char* type_name,
+                   T* number) {
+  if (form == AlgorithmForm::kEngineCore) {
+    CoreNumber(value, number);
+    return true;
+  }
+  if (PipelineNumber(value, number)) return true;
+  LOG(ERROR) << "Unable to convert string to " << type_name << ".";
+  return false;
 }
 
 }  // namespace
@@ -145,7 +192,12 @@ bool ProtobufParser::ReadValue(std::string* value) {
       const Position after_quote = position_;
       const size_t before_quote = value->size();
       if (ReadQuoted(true, value)) return true;
-      LOG(WARNING) << "Failure reading field; will try ignoring backslashes.";
+      // The engine core reports the retry as an error, the pipeline warns.
+      if (form_ == AlgorithmForm::kEngineCore) {
+        SONEL_ERROR("%s", kRetryMessage);
+      } else {
+        LOG(WARNING) << kRetryMessage;
+      }
       position_ = after_quote;
       value->resize(before_quote);
       if (ReadQuoted(false, value)) return true;
@@ -153,7 +205,8 @@ bool ProtobufParser::ReadValue(std::string* value) {
     }
     value->push_back(c);
   }
-  LOG(ERROR) << "Unexpected EOF while reading field";
+  FORM_LOG(form_, ERROR, "Unexpected EOF while reading field",
+           "Unexpected EOF while reading field");
   return false;
 }
 
@@ -164,9 +217,8 @@ void ProtobufParser::SetField(const std::string& value, const FieldDescriptor* f
   switch (field->cpp_type()) {
     case FieldDescriptor::CPPTYPE_INT32: {
       int32_t number;
-      if (!safe_strto32_base(value, &number, 10)) {
-        LOG(ERROR) << "Unable to convert string to int32.";
-      } else if (repeated) {
+      if (!ConvertNumber(form_, value, "int32", &number)) break;
+      if (repeated) {
         reflection->AddInt32(message, field, number);
       } else {
         reflection->SetInt32(message, field, number);
@@ -175,9 +227,8 @@ void ProtobufParser::SetField(const std::string& value, const FieldDescriptor* f
     }
     case FieldDescriptor::CPPTYPE_INT64: {
       int64_t number;
-      if (!safe_strto64_base(value, &number, 10)) {
-        LOG(ERROR) << "Unable to convert string to int64.";
-      } else if (repeated) {
+      if (!ConvertNumber(form_, value, "int64", &number)) break;
+      if (repeated) {
         reflection->AddInt64(message, field, number);
       } else {
         reflection->SetInt64(message, field, number);
@@ -186,9 +237,8 @@ void ProtobufParser::SetField(const std::string& value, const FieldDescriptor* f
     }
     case FieldDescriptor::CPPTYPE_DOUBLE: {
       double number;
-      if (!safe_strtod(value, &number)) {
-        LOG(ERROR) << "Unable to convert string to double.";
-      } else if (repeated) {
+      if (!ConvertNumber(form_, value, "double", &number)) break;
+      if (repeated) {
         reflection->AddDouble(message, field, number);
       } else {
         reflection->SetDouble(message, field, number);
@@ -197,9 +247,8 @@ void ProtobufParser::SetField(const std::string& value, const FieldDescriptor* f
     }
     case FieldDescriptor::CPPTYPE_FLOAT: {
       float number;
-      if (!safe_strtof(value, &number)) {
-        LOG(ERROR) << "Unable to convert string to float.";
-      } else if (repeated) {
+      if (!ConvertNumber(form_, value, "float", &number)) break;
+      if (repeated) {
         reflection->AddFloat(message, field, number);
       } else {
         reflection->SetFloat(message, field, number);
@@ -219,7 +268,8 @@ void ProtobufParser::SetField(const std::string& value, const FieldDescriptor* f
       const EnumValueDescriptor* enum_value =
           message->GetDescriptor()->FindEnumValueByName(value);
       if (enum_value == nullptr || enum_value->type() != field->enum_type()) {
-        LOG(ERROR) << "Unknown enumeration value " << value;
+        FORM_LOG(form_, ERROR, "Unknown enumeration value " << value,
+                 "Unknown enumeration value %s", value.c_str());
       } else if (repeated) {
         reflection->AddEnum(message, field, enum_value);
       } else {
@@ -235,10 +285,12 @@ void ProtobufParser::SetField(const std::string& value, const FieldDescriptor* f
       }
       break;
     case FieldDescriptor::CPPTYPE_MESSAGE:
-      LOG(ERROR) << "Can't set message fields with ProtobufParser::SetField.";
+      FORM_LOG(form_, ERROR, "Can't set message fields with ProtobufParser::SetField.",
+               "Can't set message fields with ProtobufParser::SetField.");
       break;
     default:
-      LOG(ERROR) << "Unknown field type " << static_cast<int>(field->cpp_type());
+      FORM_LOG(form_, ERROR, "Unknown field type " << static_cast<int>(field->cpp_type()),
+               "Unknown field type %d", static_cast<int>(field->cpp_type()));
       break;
   }
 }
@@ -251,17 +303,19 @@ bool ProtobufParser::ParseMessage(bool top_level, Message* message) {
   while (true) {
     if (!ReadLabel(&label)) {
       if (top_level) break;
-      LOG(ERROR) << "Failed to consume field label.";
+      FORM_LOG(form_, ERROR, "Failed to consume field label.", "Failed to consume field label.");
       return false;
     }
     if (label == "}") break;
     if (label == "field_order") {
-      LOG(ERROR) << "field_order should not be specified in the input";
+      FORM_LOG(form_, ERROR, "field_order should not be specified in the input",
+               "field_order should not be specified in the input");
       return false;
     }
     const FieldDescriptor* field = descriptor->FindFieldByName(label);
     if (field == nullptr) {
-      LOG(ERROR) << "Unknown field: [" << label << "]";
+      FORM_LOG(form_, ERROR, "Unknown field: [" << label << "]", "Unknown field: [%s]",
+               label.c_str());
       return false;
     }
     labels.push_back(label);
@@ -287,7 +341,8 @@ bool ProtobufParser::ParseMessage(bool top_level, Message* message) {
   const FieldDescriptor* field_order = descriptor->FindFieldByName("field_order");
   if (field_order == nullptr || !field_order->is_repeated() ||
       field_order->cpp_type() != FieldDescriptor::CPPTYPE_STRING) {
-    LOG(ERROR) << "preserve_order requested but no field_order repeated string fields";
+    FORM_LOG(form_, ERROR, "preserve_order requested but no field_order repeated string fields",
+             "preserve_order requested but no field_order repeated string fields");
     return false;
   }
   for (const std::string& name : labels) reflection->AddString(message, field_order, name);
@@ -341,7 +396,7 @@ void ProtobufParser::LogFullInput() const {
     if (arcs.Value().olabel != 0) text.push_back(static_cast<char>(arcs.Value().olabel));
     state = arcs.Value().nextstate;
   }
-  LOG(ERROR) << "Full input: [" << text << "]";
+  FORM_LOG(form_, ERROR, "Full input: [" << text << "]", "Full input: [%s]", text.c_str());
 }
 
 bool ProtobufParser::ParseTokensFromFST(Utterance* utterance, bool mark_semiotic,
@@ -350,7 +405,8 @@ bool ProtobufParser::ParseTokensFromFST(Utterance* utterance, bool mark_semiotic
   std::string label;
   while (ReadLabel(&label)) {
     if (label != "tokens") {
-      LOG(ERROR) << "Unknown top-level label [" << label << "]";
+      FORM_LOG(form_, ERROR, "Unknown top-level label [" << label << "]",
+               "Unknown top-level label [%s]", label.c_str());
       LogFullInput();
       return false;
     }

@@ -24,7 +24,13 @@
 // true for "true" only; an enum by name among the enum values declared in
 // the message being parsed; strings as they are); a value that does not
 // convert, an unknown enum name and an unsigned field ("Unknown field type "
-// and the type number) are logged at ERROR and skipped. A message whose bool
+// and the type number) are logged at ERROR and skipped.
+//
+// In the engine-core form (set_form) every message goes through the
+// engine-core logger, the retry of a quoted value is reported at error
+// level, and numbers convert with the engine core's helpers: a value that is
+// no number reads as its leading number (0 when it has none), without a
+// message. A message whose bool
 // field preserve_order reads true records every label read at its level into
 // its repeated string field field_order.
 //
@@ -39,6 +45,7 @@
 
 #include "google/protobuf/message.h"
 #include "speech/portable/compat/openfst.h"
+#include "speech/tts/engine/textnorm/algorithm_form.h"
 #include "speech/tts/engine/utterance/utterance.pb.h"
 
 namespace speech {
@@ -49,6 +56,11 @@ class ProtobufParser {
   explicit ProtobufParser(const nlp_fst::StdFst* fst);
   ProtobufParser(const ProtobufParser&) = delete;
   ProtobufParser& operator=(const ProtobufParser&) = delete;
+
+  // The form whose messages and conversions the parser uses (the pipeline's
+  // by default).
+  void set_form(AlgorithmForm form) { form_ = form; }
+  AlgorithmForm form() const { return form_; }
 
   // Appends one Token per top-level "tokens" field to the utterance's token
   // list. The sequence ends, successfully, where no label can be read (end
@@ -104,6 +116,7 @@ class ProtobufParser {
   void LogFullInput() const;
 
   const nlp_fst::StdFst* fst_;
+  AlgorithmForm form_ = AlgorithmForm::kPipeline;
   int max_steps_ = 0;
   Position position_;
   int last_end_ = 0;

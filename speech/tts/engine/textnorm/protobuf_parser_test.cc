@@ -12,6 +12,7 @@
 #include "google/protobuf/util/message_differencer.h"
 #include "gtest/gtest.h"
 #include "speech/portable/compat/openfst.h"
+#include "speech/tts/engine/textnorm/form_test_util.h"
 #include "speech/tts/public/semiotic_classes.pb.h"
 
 namespace speech {
@@ -291,6 +292,91 @@ TEST(ProtobufParserTest, CyclicFstEndsWhereItsStatesDo) {
   android_host::ScopedLogCapture capture;
   EXPECT_FALSE(parser.ParseMessageFromFST(&cardinal));
   EXPECT_NE(capture.Text().find("Unknown field: [a]"), std::string::npos);
+}
+
+// The two forms read the same syntax; they differ in the logger, in the
+// level of the retry of a quoted value and in how numbers convert.
+struct FormCase {
+  const char* what;
+  AlgorithmForm form;
+  std::string path;
+  bool tokens;         // read as a token sequence, else as one Token message
+  bool ok;
+  const char* result;  // the token (message) or token list read, in text form
+  const char* severity;
+  const char* log;     // a line of the form's log ("": no line in either log)
+};
+
+const FormCase kFormCases[] = {
+    {"a number with trailing garbage is refused", AlgorithmForm::kPipeline,
+     "time { hours: 12x } ", false, true, "time { }", "ERROR",
+     "Unable to convert string to int32."},
+    {"the engine core reads its leading number", AlgorithmForm::kEngineCore,
+     "time { hours: 12x } ", false, true, "time { hours: 12 }", "", ""},
+    {"no number at all: refused", AlgorithmForm::kPipeline, "money { quantity: q } ", false,
+     true, "money { }", "ERROR", "Unable to convert string to int64."},
+    {"no number at all: the engine core stores 0", AlgorithmForm::kEngineCore,
+     "money { quantity: q } ", false, true, "money { quantity: 0 }", "", ""},
+    {"a float with a unit is refused", AlgorithmForm::kPipeline, "pause_duration: 0.5s ", false,
+     true, "", "ERROR", "Unable to convert string to float."},
+    {"the engine core reads the float before the unit", AlgorithmForm::kEngineCore,
+     "pause_duration: 0.5s ", false, true, "pause_duration: 0.5", "", ""},
+    {"the retry of a quoted value is a warning", AlgorithmForm::kPipeline,
+     "tokens { name: \"ab\\\" }", true, true,
+     "tokens { links { own_index: 0 } name: 'ab' start_index: 0 end_index: 4294967295 }",
+     "WARNING", "Failure reading field; will try ignoring backslashes."},
+    {"the engine core's retry is an error", AlgorithmForm::kEngineCore,
+     "tokens { name: \"ab\\\" }", true, true,
+     "tokens { links { own_index: 0 } name: 'ab' start_index: 0 end_index: 4294967295 }",
+     "ERROR", "Failure reading field; will try ignoring backslashes."},
+    {"an unknown field", AlgorithmForm::kEngineCore, "tokens { foo: x } ", true, false,
+     "tokens { links { own_index: 0 } }", "ERROR", "Unknown field: [foo]"},
+    {"its full input", AlgorithmForm::kEngineCore, "tokens { foo: x } ", true, false,
+     "tokens { links { own_index: 0 } }", "ERROR", "Full input: [tokens { foo: x } ]"},
+    {"an unknown enumeration value", AlgorithmForm::kEngineCore, "type: 5 ", false, true, "",
+     "ERROR", "Unknown enumeration value 5"},
+    {"an unsigned field", AlgorithmForm::kEngineCore, "start_index: 3 ", false, true, "",
+     "ERROR", "Unknown field type 3"},
+    {"an unknown top-level label", AlgorithmForm::kEngineCore, "words { } ", true, false, "",
+     "ERROR", "Unknown top-level label [words]"},
+    {"end of text inside a value", AlgorithmForm::kEngineCore, "name: x", false, false, "",
+     "ERROR", "Unexpected EOF while reading field"},
+    {"no label inside a token", AlgorithmForm::kEngineCore, "tokens { 3 } ", true, false,
+     "tokens { links { own_index: 0 } }", "ERROR", "Failed to consume field label."},
+    {"field_order in the input", AlgorithmForm::kEngineCore, "cardinal { field_order: x } ",
+     false, false, "cardinal { }", "ERROR", "field_order should not be specified in the input"},
+};
+
+TEST(ProtobufParserTest, EachFormLogsAndConvertsInItsOwnWay) {
+  for (const FormCase& c : kFormCases) {
+    SCOPED_TRACE(c.what);
+    const nlp_fst::StdVectorFst fst = Path(c.path);
+    form_testing::FormLogs logs;
+    ProtobufParser parser(&fst);
+    parser.set_form(c.form);
+    EXPECT_EQ(parser.form(), c.form);
+    Utterance utterance;
+    Token token;
+    if (c.tokens) {
+      EXPECT_EQ(parser.ParseTokensFromFST(&utterance, false, false), c.ok);
+      LinguisticStructure expected;
+      ASSERT_TRUE(ParsePartial(c.result, &expected));
+      EXPECT_TRUE(MessageDifferencer::Equals(expected, utterance.linguistic()))
+          << utterance.linguistic().ShortDebugString();
+    } else {
+      EXPECT_EQ(parser.ParseMessageFromFST(&token), c.ok);
+      Token expected;
+      ASSERT_TRUE(ParsePartial(c.result, &expected));
+      EXPECT_TRUE(MessageDifferencer::Equals(expected, token)) << token.ShortDebugString();
+    }
+    if (*c.log == '\0') {
+      EXPECT_TRUE(logs.Lines(AlgorithmForm::kPipeline).empty()) << logs.Text();
+      EXPECT_TRUE(logs.Lines(AlgorithmForm::kEngineCore).empty()) << logs.Text();
+    } else {
+      EXPECT_TRUE(logs.Only(c.form, c.severity, c.log)) << logs.Text();
+      EXPECT_TRUE(logs.Lines(form_testing::FormLogs::Other(c.form)).empty()) << logs.Text();
+    }
+  }
 }
 
 }  // namespace

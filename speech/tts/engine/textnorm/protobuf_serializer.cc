@@ -121,8 +121,9 @@ int ProtobufSerializer::SerializeToFstInternal() {
     const bool preserve = reflection_->GetBool(*message_, preserve_order);
     if (field_order == nullptr) {
       if (preserve) {
-        LOG(WARNING) << "preserve_order is true,"
-                     << " but no field_order field defined for this message";
+        FORM_LOG(form_, WARNING,
+                 "preserve_order is true," << " but no field_order field defined for this message",
+                 "preserve_order is true, but no field_order field defined for this message");
       }
     } else if (preserve && field_order->is_repeated() &&
                field_order->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
@@ -132,7 +133,8 @@ int ProtobufSerializer::SerializeToFstInternal() {
         const std::string name = reflection_->GetRepeatedString(*message_, field_order, i);
         const FieldDescriptor* named = message_->GetDescriptor()->FindFieldByName(name);
         if (named == nullptr) {
-          LOG(ERROR) << "Couldn't find field " << name;
+          FORM_LOG(form_, ERROR, "Couldn't find field " << name, "Couldn't find field %s",
+                   name.c_str());
           continue;
         }
         order.push_back(named);
@@ -174,6 +176,7 @@ int ProtobufSerializer::SerializeField(const FieldDescriptor* field, int index, 
     const Message& nested = index >= 0 ? reflection_->GetRepeatedMessage(*message_, field, index)
                                        : reflection_->GetMessage(*message_, field);
     ProtobufSerializer serializer(&nested, fst_, open, factorization_);
+    serializer.set_form(form_);
     const int close = serializer.SerializeToFstInternal();
     return SerializeString(" } ", close);
   }

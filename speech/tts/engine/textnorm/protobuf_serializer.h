@@ -20,6 +20,8 @@
 // Every arc carries the same label on both sides; text arcs and joins weigh
 // One. A serializer lives for one message and one FST (which it only
 // borrows); nested messages get serializers of their own on the same FST.
+// In the engine-core form (set_form, inherited by the nested serializers)
+// its two messages go through the engine-core logger.
 //
 // speech::tts::FactorNumbers makes the digit-group ("factorized") forms of a
 // number text: the text's prefix, an annotation naming the numbering system,
@@ -42,6 +44,7 @@
 #include "google/protobuf/descriptor.h"
 #include "google/protobuf/message.h"
 #include "speech/portable/compat/openfst.h"
+#include "speech/tts/engine/textnorm/algorithm_form.h"
 #include "speech/tts/engine/utterance/token.pb.h"
 
 namespace speech {
@@ -57,6 +60,10 @@ class ProtobufSerializer {
   // A nested serializer whose text starts at `start`.
   ProtobufSerializer(const google::protobuf::Message* message, nlp_fst::StdVectorFst* fst,
                      int start, unsigned factorization);
+
+  // The form whose logger the messages go to (the pipeline's by default).
+  void set_form(AlgorithmForm form) { form_ = form; }
+  AlgorithmForm form() const { return form_; }
 
   // Rebuilds the FST as the acceptor of the message's renderings (joins
   // removed by epsilon removal).
@@ -97,6 +104,7 @@ class ProtobufSerializer {
   nlp_fst::StdVectorFst* fst_;
   int start_;
   unsigned factorization_;
+  AlgorithmForm form_ = AlgorithmForm::kPipeline;
 };
 
 class FactorNumbers {

@@ -10,6 +10,7 @@
 #include "google/protobuf/text_format.h"
 #include "gtest/gtest.h"
 #include "speech/portable/compat/openfst.h"
+#include "speech/tts/engine/textnorm/form_test_util.h"
 #include "speech/tts/public/semiotic_classes.pb.h"
 
 namespace speech {
@@ -223,6 +224,42 @@ TEST(ProtobufSerializerTest, FieldOrderProblemsAreLogged) {
     EXPECT_NE(capture.Text().find("Couldn't find field foo"), std::string::npos);
     EXPECT_EQ(Strings(fst).size(), 2u);
     EXPECT_TRUE(Accepts(fst, "integer: 3 preserve_order: true"));
+  }
+}
+
+TEST(ProtobufSerializerTest, FieldOrderProblemsGoToTheLogOfTheForm) {
+  const struct {
+    AlgorithmForm form;
+    const char* cardinal;
+    const char* severity;
+    const char* log;
+  } kCases[] = {
+      {AlgorithmForm::kPipeline, "integer: '3' preserve_order: true", "WARNING",
+       "preserve_order is true, but no field_order field defined for this message"},
+      {AlgorithmForm::kEngineCore, "integer: '3' preserve_order: true", "WARNING",
+       "preserve_order is true, but no field_order field defined for this message"},
+      {AlgorithmForm::kPipeline,
+       "integer: '3' preserve_order: true field_order: 'foo' field_order: 'integer'", "ERROR",
+       "Couldn't find field foo"},
+      {AlgorithmForm::kEngineCore,
+       "integer: '3' preserve_order: true field_order: 'foo' field_order: 'integer'", "ERROR",
+       "Couldn't find field foo"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.cardinal);
+    // Nested in a token, so that the nested serializer's messages show
+    // that it inherits the form.
+    Token token;
+    ASSERT_TRUE(ParsePartial(c.cardinal, token.mutable_cardinal()));
+    nlp_fst::StdVectorFst fst;
+    form_testing::FormLogs logs;
+    ProtobufSerializer serializer(&token, &fst, 0);
+    serializer.set_form(c.form);
+    EXPECT_EQ(serializer.form(), c.form);
+    serializer.SerializeToFst();
+    EXPECT_TRUE(logs.Only(c.form, c.severity, c.log)) << logs.Text();
+    // The renderings do not depend on the form.
+    EXPECT_TRUE(Accepts(fst, "cardinal { integer: 3 preserve_order: true }"));
   }
 }
 

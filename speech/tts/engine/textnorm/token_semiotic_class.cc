@@ -14,7 +14,7 @@ void LowerAscii(std::string* text) {
 
 }  // namespace
 
-bool SaySemioticClassAsToken(const Say& say, Token* token) {
+bool SaySemioticClassAsToken(const Say& say, Token* token, AlgorithmForm form) {
   if (say.has_cardinal()) {
     *token->mutable_cardinal() = say.cardinal();
   } else if (say.has_ordinal()) {
@@ -44,7 +44,8 @@ bool SaySemioticClassAsToken(const Say& say, Token* token) {
   } else if (say.has_electronic()) {
     *token->mutable_electronic() = say.electronic();
   } else {
-    LOG(ERROR) << "Unknown semiotic class in Say proto.";
+    FORM_LOG(form, ERROR, "Unknown semiotic class in Say proto.",
+             "Unknown semiotic class in Say proto.");
     return false;
   }
   return true;

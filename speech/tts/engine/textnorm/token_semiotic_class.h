@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "speech/tts/engine/textnorm/algorithm_form.h"
 #include "speech/tts/engine/utterance/token.pb.h"
 #include "speech/tts/public/tts_markup.pb.h"
 
@@ -15,9 +16,10 @@ namespace tts {
 // ordinal, time, date, fraction, digit, decimal, measure, verbatim (with
 // concise_emoji when the say has it), letters, telephone, money (its
 // currency lower-cased), electronic, into `token`. A say with none of them:
-// ERROR "Unknown semiotic class in Say proto." and false. An address is not
-// copied here.
-bool SaySemioticClassAsToken(const Say& say, Token* token);
+// ERROR "Unknown semiotic class in Say proto." (through the logger of
+// `form`) and false. An address is not copied here.
+bool SaySemioticClassAsToken(const Say& say, Token* token,
+                             AlgorithmForm form = AlgorithmForm::kPipeline);
 
 // The reverse copy, in the same order but without concise_emoji; false when
 // the token has none of the classes.

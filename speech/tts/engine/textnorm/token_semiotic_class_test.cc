@@ -6,6 +6,7 @@
 
 #include "google/protobuf/text_format.h"
 #include "gtest/gtest.h"
+#include "speech/tts/engine/textnorm/form_test_util.h"
 
 namespace speech {
 namespace tts {
@@ -59,6 +60,17 @@ TEST(TokenSemioticClassTest, SayWithoutClassFails) {
   EXPECT_FALSE(SaySemioticClassAsToken(say, &token));
   EXPECT_NE(capture.Text().find("Unknown semiotic class in Say proto."), std::string::npos);
   EXPECT_FALSE(TokenSemioticClassAsSay(token, &say));
+}
+
+TEST(TokenSemioticClassTest, SayWithoutClassFailsInTheLogOfTheForm) {
+  for (AlgorithmForm form : {AlgorithmForm::kPipeline, AlgorithmForm::kEngineCore}) {
+    Say say;
+    say.set_text("x");
+    Token token;
+    form_testing::FormLogs logs;
+    EXPECT_FALSE(SaySemioticClassAsToken(say, &token, form));
+    EXPECT_TRUE(logs.Only(form, "ERROR", "Unknown semiotic class in Say proto.")) << logs.Text();
+  }
 }
 
 TEST(TokenSemioticClassTest, NamesByType) {

@@ -6,8 +6,10 @@
 #include "grammar/compact/lookahead_grammar_fst.h"
 #include "grammar/compact/lookahead_rule_expansion.h"
 #include "speech/portable/compat/logging.h"
+#include "speech/sonel/engine/common/core/string_utils.h"
 #include "speech/tts/engine/phonology/base/stress_assigner.h"
 #include "speech/tts/engine/phonology/lexicon/flexible_lexicon.h"
+#include "speech/tts/engine/textnorm/form_support.h"
 #include "speech/tts/engine/textnorm/protobuf_parser.h"
 #include "speech/tts/engine/textnorm/protobuf_serializer.h"
 #include "speech/tts/engine/textnorm/token_semiotic_class.h"
@@ -30,10 +32,9 @@ bool TokenizeAndClassifyGrm::InitAndUpdateGrm(const TextnormParams& params,
                                               const Utf8CaseConverter* converter,
                                               const Lexicon* lexicon, GrmManager* manager) {
   set_grm(manager);
-  set_required_fst_name(kRequiredFstName);
-  if (!Init()) return false;
+  if (!InitInForm(form_, kRequiredFstName, this)) return false;
   for (const FstRule& rule : params.tokenization_rule()) {
-    if (!CheckRule(rule.name()) || !AddFst(rule.name(), manager)) return false;
+    if (!CheckRuleInForm(form_, *this, rule.name()) || !AddFst(rule.name(), manager)) return false;
   }
   if (params.tokenization_rule_size() == 0 && !AddFst(kRequiredFstName, manager)) return false;
   lexicon_ = lexicon;
@@ -45,7 +46,8 @@ bool TokenizeAndClassifyGrm::InitAndUpdateGrm(const TextnormParams& params,
 bool TokenizeAndClassifyGrm::AddFst(const std::string& rule, GrmManager* manager) {
   const nlp_fst::StdFst* fst = manager->GetFst(rule);
   if (fst == nullptr) {
-    LOG(ERROR) << "TokenizeAndClassifyGrm: Missing FST " << rule << ".";
+    FORM_LOG(form_, ERROR, "TokenizeAndClassifyGrm: Missing FST " << rule << ".",
+             "TokenizeAndClassifyGrm: Missing FST %s.", rule.c_str());
     return false;
   }
   const bool lookahead = fst->Type().find(kLookAheadTypeMark) != std::string::npos;
@@ -54,7 +56,8 @@ bool TokenizeAndClassifyGrm::AddFst(const std::string& rule, GrmManager* manager
     // expanded already is handed back as it is.
     fst = nlp_fst::grm_utils::ExpandLookAheadRule(manager, rule);
     if (fst == nullptr) {
-      LOG(ERROR) << "Failed to expand FST - its type is not known.";
+      FORM_LOG(form_, ERROR, "Failed to expand FST - its type is not known.",
+               "Failed to expand FST - its type is not known.");
       return false;
     }
   }
@@ -65,14 +68,20 @@ bool TokenizeAndClassifyGrm::AddFst(const std::string& rule, GrmManager* manager
 }
 
 bool TokenizeAndClassifyGrm::Run(Utterance* utterance, bool diagnostics) const {
-  TextnormDiagnostics* record = GetDiagnostics(utterance, diagnostics);
+  return Run(utterance, diagnostics, nullptr);
+}
+
+bool TokenizeAndClassifyGrm::Run(Utterance* utterance, bool diagnostics,
+                                 const Lexicon* user_lexicon) const {
+  TextnormDiagnostics* record =
+      GetDiagnostics(utterance, diagnostics && form_ == AlgorithmForm::kPipeline);
   LinguisticStructureHelper helper(utterance->mutable_linguistic());
   AddPhraseToUtterance(&helper);
   const Sentence& sentence = utterance->sentence();
   for (int i = 0; i < sentence.say_size(); ++i) {
     const Say& say = sentence.say(i);
     const int first = helper.structure().tokens_size();
-    if (!ProcessSay(say, i, utterance, record)) return false;
+    if (!ProcessSay(say, i, utterance, record, user_lexicon)) return false;
     if (say.has_morphosyntactic_features()) {
       PropagateMorphoSyntacticFeatures(say.morphosyntactic_features(), first,
                                        utterance->mutable_linguistic());
@@ -80,14 +89,14 @@ bool TokenizeAndClassifyGrm::Run(Utterance* utterance, bool diagnostics) const {
   }
   AddPhraseToUtterance(&helper);
   if (!definitions_.spelling_stress_mark().empty()) PropagateSpellingStress(utterance->mutable_linguistic());
-  if (compat::FLAGS_v > 0) {
-    LOG(INFO) << "Tokenize: Tokens\n" << helper.TokensToString() << "\n\n";
-  }
+  FORM_VERBOSE(form_, "Tokenize: Tokens\n" << helper.TokensToString() << "\n\n",
+               "Tokenize: Tokens\n%s\n\n", helper.TokensToString().c_str());
   return true;
 }
 
 bool TokenizeAndClassifyGrm::ProcessSay(const Say& say, int say_index, Utterance* utterance,
-                                        TextnormDiagnostics* diagnostics) const {
+                                        TextnormDiagnostics* diagnostics,
+                                        const Lexicon* user_lexicon) const {
   LinguisticStructureHelper helper(utterance->mutable_linguistic());
   const int first = helper.structure().tokens_size();
   if (say.has_text()) {
@@ -95,24 +104,22 @@ bool TokenizeAndClassifyGrm::ProcessSay(const Say& say, int say_index, Utterance
     RetypeTokens(first, utterance);
   } else if (say.has_address()) {
     nlp_fst::StdVectorFst scratch;
-    const ProtobufSerializer serializer(&say.address(), &scratch, 0);
+    ProtobufSerializer serializer(&say.address(), &scratch, 0);
+    serializer.set_form(form_);
     if (!TokenizeText("address { " + serializer.SerializeToString() + " }", utterance,
                       diagnostics)) {
       return false;
     }
     RetypeTokens(first, utterance);
   } else if (say.has_words()) {
-    size_t start = 0;
-    const std::string& words = say.words();
-    while (start <= words.size()) {
-      size_t end = words.find(' ', start);
-      if (end == std::string::npos) end = words.size();
-      if (end > start && !AddWord(words.substr(start, end - start), "", utterance)) return false;
-      start = end + 1;
+    // The non-empty pieces between single spaces (the engine core's splitter
+    // gives the same pieces).
+    for (const std::string& id : sonel::string_utils::SplitString(say.words(), ' ')) {
+      if (!AddWord(id, "", utterance, user_lexicon)) return false;
     }
   } else if (say.word_sequence_size() > 0) {
     for (const MarkupWord& word : say.word_sequence()) {
-      if (!AddWord(word.id(), word.variant(), utterance)) return false;
+      if (!AddWord(word.id(), word.variant(), utterance, user_lexicon)) return false;
     }
   } else if (say.has_pause()) {
     Token* token = helper.AppendTokenWithoutLinks();
@@ -122,7 +129,7 @@ bool TokenizeAndClassifyGrm::ProcessSay(const Say& say, int say_index, Utterance
   } else {
     Token* token = helper.AppendTokenWithoutLinks();
     token->set_type(Token::SEMIOTIC_CLASS);
-    if (!SaySemioticClassAsToken(say, token)) return false;
+    if (!SaySemioticClassAsToken(say, token, form_)) return false;
   }
   LinguisticStructure* structure = utterance->mutable_linguistic();
   for (int i = first; i < structure->tokens_size(); ++i) {
@@ -137,14 +144,16 @@ bool TokenizeAndClassifyGrm::TokenizeText(const std::string& text, Utterance* ut
   if (text.empty()) return true;
   nlp_fst::StdVectorFst input;
   if (!StringToFst(text, &input)) {
-    LOG(ERROR) << "Failed to tokenize input: [" << text << "]";
+    FORM_LOG(form_, ERROR, "Failed to tokenize input: [" << text << "]",
+             "Failed to tokenize input: [%s]", text.c_str());
     return false;
   }
   std::string rule_input = text;
   for (size_t i = 0; i < rule_fsts_.size(); ++i) {
     const nlp_fst::StdFst& rule = *rule_fsts_[i];
     if (lookahead_[i] && !nlp_fst::grm_utils::RelabelKnownLookAheadFstTypes(rule, &input)) {
-      LOG(ERROR) << "Failed to relabel input FST (unknown type: " << rule.Type() << ").";
+      FORM_LOG(form_, ERROR, "Failed to relabel input FST (unknown type: " << rule.Type() << ").",
+               "Failed to relabel input FST (unknown type: %s).", rule.Type().c_str());
       return false;
     }
     nlp_fst::ComposeFstOptions<nlp_fst::StdArc> options;
@@ -160,7 +169,8 @@ bool TokenizeAndClassifyGrm::TokenizeText(const std::string& text, Utterance* ut
       LogGrmRewrite(rule_names_[i], rule_input, output, accepted, diagnostics);
     }
     if (!accepted) {
-      LOG(ERROR) << "Failed to tokenize input: [" << text << "]";
+      FORM_LOG(form_, ERROR, "Failed to tokenize input: [" << text << "]",
+               "Failed to tokenize input: [%s]", text.c_str());
       return false;
     }
     nlp_fst::StdVectorFst path;
@@ -170,8 +180,9 @@ bool TokenizeAndClassifyGrm::TokenizeText(const std::string& text, Utterance* ut
     rule_input = output;
   }
   ProtobufParser parser(&input);
+  parser.set_form(form_);
   if (!parser.ParseTokensFromFST(utterance, true, true)) {
-    LOG(ERROR) << "Error in reading token string.";
+    FORM_LOG(form_, ERROR, "Error in reading token string.", "Error in reading token string.");
     return false;
   }
   return true;
@@ -200,10 +211,15 @@ void TokenizeAndClassifyGrm::RetypeTokens(int first_token, Utterance* utterance)
 }
 
 bool TokenizeAndClassifyGrm::AddWord(const std::string& wordid, const std::string& variant,
-                                     Utterance* utterance) const {
+                                     Utterance* utterance, const Lexicon* user_lexicon) const {
   const bool in_lexicon = lexicon_ != nullptr && lexicon_->ContainsWordId(wordid);
-  if (!in_lexicon && !LexiconHelper::ContainsWordId(utterance->sentence().entry(), wordid)) {
-    LOG(ERROR) << "Wordid " << wordid << " (specified via markup) not in" << " lexicon";
+  const bool in_user_lexicon =
+      form_ == AlgorithmForm::kPipeline
+          ? LexiconHelper::ContainsWordId(utterance->sentence().entry(), wordid)
+          : user_lexicon != nullptr && user_lexicon->ContainsWordId(wordid);
+  if (!in_lexicon && !in_user_lexicon) {
+    FORM_LOG(form_, ERROR, "Wordid " << wordid << " (specified via markup) not in" << " lexicon",
+             "Wordid %s (specified via markup) not in lexicon", wordid.c_str());
     return false;
   }
   LinguisticStructureHelper helper(utterance->mutable_linguistic());
@@ -214,7 +230,10 @@ bool TokenizeAndClassifyGrm::AddWord(const std::string& wordid, const std::strin
   LexicalWord word;
   if (lexicon_ == nullptr || !lexicon_->GetWord(wordid, &word)) return false;
   if (!word.ContainsPronunciation(variant)) {
-    LOG(ERROR) << "Variant " << variant << " of word " << wordid << " (from markup) not in lexicon";
+    FORM_LOG(form_, ERROR,
+             "Variant " << variant << " of word " << wordid << " (from markup) not in lexicon",
+             "Variant %s of word %s (from markup) not in lexicon", variant.c_str(),
+             wordid.c_str());
     return false;
   }
   token->set_variant(variant);

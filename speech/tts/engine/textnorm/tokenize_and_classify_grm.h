@@ -19,6 +19,15 @@
 // resolved to the lexicon word whose pronunciation stresses the marked
 // syllable, else kept in spelling_with_stress.
 //
+// The engine-core form (set_form, for the module
+// "tokenize_and_classify_tarvel") records no diagnostics, writes its
+// messages through the engine-core logger ("Wordid %s (specified via markup)
+// not in lexicon", "Variant %s of word %s (from markup) not in lexicon", ...),
+// logs the token list as a debug line whenever the logger admits those, and
+// takes the word ids of marked-up words from the lexicon and the user lexicon
+// it is given (the module-system utterance's) instead of the sentence's
+// entries.
+//
 // Built once by its resource builder and read-only afterwards; the lexicon,
 // case converter and grammar manager are borrowed. Initialisation may
 // replace look-ahead rules of the manager by their expanded form.
@@ -32,6 +41,7 @@
 #include "i18n/unicode/utf8_case_converter.h"
 #include "speech/tts/engine/phonology/base/phonology_defs.pb.h"
 #include "speech/tts/engine/phonology/lexicon/lexicon.h"
+#include "speech/tts/engine/textnorm/algorithm_form.h"
 #include "speech/tts/engine/textnorm/base/textnorm_params.pb.h"
 #include "speech/tts/engine/textnorm/grm_algorithm.h"
 #include "speech/tts/engine/utterance/linguistic_structure_helper.h"
@@ -47,6 +57,11 @@ class TokenizeAndClassifyGrm : public GrmAlgorithm {
  public:
   TokenizeAndClassifyGrm();
 
+  // The form the algorithm runs in (the pipeline's by default); set before
+  // InitAndUpdateGrm.
+  void set_form(AlgorithmForm form) { form_ = form; }
+  AlgorithmForm form() const { return form_; }
+
   // Sets the manager and the required rule, then adds the configured
   // tokenization rules in order ("TOKENIZE_AND_CLASSIFY" when none). False
   // on the first failure (after its ERROR line). Look-ahead rules are
@@ -60,19 +75,23 @@ class TokenizeAndClassifyGrm : public GrmAlgorithm {
   bool AddFst(const std::string& rule, GrmManager* manager);
 
   // Tokenizes the whole sentence; false when a Say fails (the tokens
-  // appended so far stay).
+  // appended so far stay). In the engine-core form `user_lexicon` (may be
+  // null) is the request's user lexicon; the pipeline form ignores it and
+  // reads the sentence's entries.
   bool Run(Utterance* utterance, bool diagnostics) const override;
+  bool Run(Utterance* utterance, bool diagnostics, const Lexicon* user_lexicon) const;
 
   bool ProcessSay(const Say& say, int say_index, Utterance* utterance,
-                  TextnormDiagnostics* diagnostics) const;
+                  TextnormDiagnostics* diagnostics, const Lexicon* user_lexicon = nullptr) const;
   // Appends the tokens the rules make of `text`; an empty text adds none.
   virtual bool TokenizeText(const std::string& text, Utterance* utterance,
                             TextnormDiagnostics* diagnostics) const;
   // Appends a WORD token for a marked-up word id (known to the lexicon or
-  // the sentence's user lexicon) with an optional variant (which the
-  // lexicon's entry must hold).
-  bool AddWord(const std::string& wordid, const std::string& variant,
-               Utterance* utterance) const;
+  // the user lexicon: the sentence's entries in the pipeline form,
+  // `user_lexicon` in the engine-core form) with an optional variant (which
+  // the lexicon's entry must hold).
+  bool AddWord(const std::string& wordid, const std::string& variant, Utterance* utterance,
+               const Lexicon* user_lexicon = nullptr) const;
 
   // The next three change the tokens from `first_token` on (all tokens).
   void AddVoiceMod(const VoiceMod& voice_mod, int first_token,
@@ -86,6 +105,7 @@ class TokenizeAndClassifyGrm : public GrmAlgorithm {
   // Re-types the tokens from `first_token` on after the grammar.
   void RetypeTokens(int first_token, Utterance* utterance) const;
 
+  AlgorithmForm form_ = AlgorithmForm::kPipeline;
   const Lexicon* lexicon_ = nullptr;
   const Utf8CaseConverter* converter_ = nullptr;
   std::vector<const nlp_fst::StdFst*> rule_fsts_;

@@ -3,6 +3,7 @@
 #include "i18n/unicode/unicode_utils.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/portable/compat/openfst.h"
+#include "speech/tts/engine/textnorm/form_support.h"
 #include "speech/tts/engine/textnorm/tokenize_and_classify_grm.h"
 
 namespace speech {
@@ -30,42 +31,47 @@ bool TransliterateGrm::InitGrm(const TextnormParams& params, const Lexicon& lexi
   for (const auto& rule : params.translit_rule()) rules_.push_back(rule.name());
   if (rules_.empty()) rules_.push_back(kTransRule);
   set_grm(&manager);
-  set_required_fst_name(kTransRule);
-  return Init();
+  return InitInForm(form_, kTransRule, this);
 }
 
 bool TransliterateGrm::Transliterate(const std::string& input, std::string* output,
                                      TextnormDiagnostics* diagnostics) const {
+  const auto rewrite_failed = [this, &input](const std::string& rule) {
+    FORM_LOG(form_, ERROR, "Failed to rewrite \"" << input << "\" using rule \"" << rule << "\"!",
+             "Failed to rewrite \"%s\" using rule \"%s\"!", input.c_str(), rule.c_str());
+    return false;
+  };
   std::string result;
   if (rules_.size() == 1) {
-    if (!RewriteBytes(rules_[0], input, "", &result, diagnostics)) {
-      LOG(ERROR) << "Failed to rewrite \"" << input << "\" using rule \"" << rules_[0] << "\"!";
-      return false;
-    }
+    if (!RewriteBytes(rules_[0], input, "", &result, diagnostics)) return rewrite_failed(rules_[0]);
   } else {
     nlp_fst::StdVectorFst lattice;
     StringToFst(input, &lattice);
     for (const std::string& rule : rules_) {
       nlp_fst::StdVectorFst next;
-      if (!Rewrite(rule, lattice, "", "", &next, diagnostics)) {
-        LOG(ERROR) << "Failed to rewrite \"" << input << "\" using rule \"" << rule << "\"!";
-        return false;
-      }
+      if (!Rewrite(rule, lattice, "", "", &next, diagnostics)) return rewrite_failed(rule);
       lattice = next;
     }
     if (!FstToString(lattice, &result, false)) {
+      // The engine core names the last rule of the cascade.
+      if (form_ == AlgorithmForm::kEngineCore) return rewrite_failed(rules_.back());
       LOG(ERROR) << "Could not print stringified fst!";
       return false;
     }
+  }
+  if (form_ == AlgorithmForm::kEngineCore) {
+    *output = result;
+    return true;
   }
   return UnicodeUtils::Utf8NormalizeToNFC(result, output);
 }
 
 bool TransliterateGrm::Run(Utterance* utterance, bool diagnostics) const {
-  TextnormDiagnostics* record = GetDiagnostics(utterance, diagnostics);
+  TextnormDiagnostics* record =
+      GetDiagnostics(utterance, diagnostics && form_ == AlgorithmForm::kPipeline);
   LinguisticStructure* structure = utterance->mutable_linguistic();
   if (lexicon_ == nullptr) {
-    LOG(ERROR) << "No lexicon supplied!";
+    FORM_LOG(form_, ERROR, "No lexicon supplied!", "No lexicon supplied!");
     return false;
   }
   for (Word& word : *structure->mutable_words()) {
@@ -75,10 +81,11 @@ bool TransliterateGrm::Run(Utterance* utterance, bool diagnostics) const {
     word.set_spelling(transliterated);
     SetWordType(*lexicon_, &word);
   }
-  if (compat::FLAGS_v > 0) {
+  if (VerboseLogging(form_)) {
     std::string words;
     for (const Word& word : structure->words()) words += WordToString(word) + "\n";
-    LOG(INFO) << "Transliterate: Words\n" << words << "\n\n";
+    FORM_VERBOSE(form_, "Transliterate: Words\n" << words << "\n\n",
+                 "Transliterate: Words\n%s\n\n", words.c_str());
   }
   return true;
 }

@@ -5,6 +5,13 @@
 // normaliser the controller installs (i18n/unicode/utf8_normalizers.h), and
 // the word is typed again from the lexicon. The grammar must hold "TRANS"
 // even when other rules are listed. Built once, then const.
+//
+// The engine-core form (set_form, for the module "transliterate") records
+// no diagnostics, keeps the grammar's result as it is (no NFC), reports
+// every failed rewrite or print as "Failed to rewrite "<input>" using rule
+// "<rule>"!" and writes its messages through the engine-core logger, the
+// word list ("Transliterate: Words\n%s\n\n") as a debug line whenever the
+// logger admits those.
 #ifndef SPEECH_TTS_ENGINE_TEXTNORM_TRANSLITERATE_GRM_H_
 #define SPEECH_TTS_ENGINE_TEXTNORM_TRANSLITERATE_GRM_H_
 
@@ -13,6 +20,7 @@
 
 #include "grammar/manager/grm_manager.h"
 #include "speech/tts/engine/phonology/lexicon/lexicon.h"
+#include "speech/tts/engine/textnorm/algorithm_form.h"
 #include "speech/tts/engine/textnorm/base/textnorm_params.pb.h"
 #include "speech/tts/engine/textnorm/grm_algorithm.h"
 
@@ -23,6 +31,11 @@ class TransliterateGrm : public GrmAlgorithm {
  public:
   TransliterateGrm();
 
+  // The form the algorithm runs in (the pipeline's by default); set before
+  // InitGrm.
+  void set_form(AlgorithmForm form) { form_ = form; }
+  AlgorithmForm form() const { return form_; }
+
   // Keeps the lexicon (borrowed) and the rule names; requires "TRANS".
   virtual bool InitGrm(const TextnormParams& params, const Lexicon& lexicon,
                        const GrmManager& manager);
@@ -32,13 +45,15 @@ class TransliterateGrm : public GrmAlgorithm {
   bool Run(Utterance* utterance, bool diagnostics) const override;
 
   // The input rewritten by the rules in order (with several, each rewrites
-  // the previous rule's output lattice), then normalized to NFC. False after
+  // the previous rule's output lattice), then normalized to NFC (pipeline
+  // form only). False after
   // "Failed to rewrite \"<input>\" using rule \"<rule>\"!", "Could not print
   // stringified fst!", or when the normalization fails.
   bool Transliterate(const std::string& input, std::string* output,
                      TextnormDiagnostics* diagnostics) const;
 
  private:
+  AlgorithmForm form_ = AlgorithmForm::kPipeline;
   const Lexicon* lexicon_ = nullptr;
   std::vector<std::string> rules_;
 };

@@ -13,6 +13,7 @@
 #include "i18n/unicode/utf8_normalizers.h"
 #include "speech/tts/engine/phonology/base/phonology.h"
 #include "speech/tts/engine/phonology/lexicon/flexible_lexicon.h"
+#include "speech/tts/engine/textnorm/form_test_util.h"
 
 namespace speech {
 namespace tts {
@@ -152,6 +153,97 @@ TEST_F(TransliterateGrmTest, Failures) {
   Utterance utterance;
   EXPECT_FALSE(uninitialised.Run(&utterance, false));
   EXPECT_NE(capture.Text().find("No lexicon supplied!"), std::string::npos);
+}
+
+TEST_F(TransliterateGrmTest, EachFormKeepsItsResultAndLogsItsFailures) {
+  TextnormParams chained;
+  ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(
+      "translit_rule { name: 'FIRST' } translit_rule { name: 'SECOND' }", &chained));
+  const struct {
+    const char* what;
+    AlgorithmForm form;
+    bool normalizer;
+    const TextnormParams params;
+    const char* spelling;
+    const char* words;  // after Run
+    const char* log;    // an ERROR line of the form's log ("": none)
+  } kCases[] = {
+      {"the pipeline composes the result", AlgorithmForm::kPipeline, true, TextnormParams(), "ke",
+       "\xd0\xba\xc3\xa9/WORD/ke_1", ""},
+      {"the engine core keeps what the grammar wrote", AlgorithmForm::kEngineCore, true,
+       TextnormParams(), "ke", "\xd0\xba" "e\xcc\x81/EXL", ""},
+      {"the pipeline refuses a result it cannot normalize", AlgorithmForm::kPipeline, false,
+       TextnormParams(), "kk", "kk/EXL", ""},
+      {"the engine core needs no normaliser", AlgorithmForm::kEngineCore, false, TextnormParams(),
+       "kk", "\xd0\xba\xd0\xba/HOMOGRAPH", ""},
+      {"a rejected spelling", AlgorithmForm::kPipeline, true, TextnormParams(), "xy", "xy/EXL",
+       "Failed to rewrite \"xy\" using rule \"TRANS\"!"},
+      {"a rejected spelling", AlgorithmForm::kEngineCore, true, TextnormParams(), "xy", "xy/EXL",
+       "Failed to rewrite \"xy\" using rule \"TRANS\"!"},
+      {"a cascade without a path", AlgorithmForm::kPipeline, true, chained, "xy", "xy/EXL",
+       "Could not print stringified fst!"},
+      {"the engine core names the last rule", AlgorithmForm::kEngineCore, true, chained, "xy",
+       "xy/EXL", "Failed to rewrite \"xy\" using rule \"SECOND\"!"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    SetUtf8Normalizers(c.normalizer ? FakeNfc : nullptr, nullptr);
+    TransliterateGrm transliterate;
+    transliterate.set_form(c.form);
+    EXPECT_EQ(transliterate.form(), c.form);
+    ASSERT_TRUE(transliterate.InitGrm(c.params, lexicon_, grm_));
+    Utterance utterance = MakeUtterance({{c.spelling, Word::EXL}});
+    form_testing::FormLogs logs;
+    ASSERT_TRUE(transliterate.Run(&utterance, false));
+    EXPECT_EQ(Words(utterance), c.words);
+    if (*c.log != '\0') {
+      EXPECT_TRUE(logs.Only(c.form, "ERROR", c.log)) << logs.Text();
+    }
+  }
+}
+
+TEST_F(TransliterateGrmTest, TheEngineCoreWritesTheWordListAsADebugLineAndNoDiagnostics) {
+  const struct {
+    AlgorithmForm form;
+    sonel::LogLevel threshold;
+    bool debug_line;
+    bool diagnostics;
+  } kCases[] = {
+      {AlgorithmForm::kPipeline, sonel::LOG_LEVEL_DEBUG, false, true},
+      {AlgorithmForm::kEngineCore, sonel::LOG_LEVEL_DEBUG, true, false},
+      {AlgorithmForm::kEngineCore, sonel::LOG_LEVEL_INFO, false, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.form));
+    TransliterateGrm transliterate;
+    transliterate.set_form(c.form);
+    ASSERT_TRUE(transliterate.InitGrm(TextnormParams(), lexicon_, grm_));
+    Utterance utterance = MakeUtterance({{"ke", Word::EXL}});
+    form_testing::ScopedCoreLevel level(c.threshold);
+    form_testing::FormLogs logs;
+    ASSERT_TRUE(transliterate.Run(&utterance, true));
+    EXPECT_EQ(logs.Has(AlgorithmForm::kEngineCore, "DEBUG", "Transliterate: Words\n"),
+              c.debug_line)
+        << logs.Text();
+    EXPECT_EQ(utterance.diagnostics().textnorm().stream_diagnostics_size() > 0, c.diagnostics);
+  }
+}
+
+TEST_F(TransliterateGrmTest, EngineCoreFailuresGoToTheEngineCoreLog) {
+  GrmManager without_trans;
+  AddRules(R"(FIRST = ("k" : "q")*;)", &without_trans);
+  TransliterateGrm transliterate;
+  transliterate.set_form(AlgorithmForm::kEngineCore);
+  form_testing::FormLogs logs;
+  EXPECT_FALSE(transliterate.InitGrm(TextnormParams(), lexicon_, without_trans));
+  EXPECT_TRUE(logs.Only(AlgorithmForm::kEngineCore, "ERROR", "Grammar must contain FST [TRANS]"))
+      << logs.Text();
+  TransliterateGrm uninitialised;
+  uninitialised.set_form(AlgorithmForm::kEngineCore);
+  Utterance utterance;
+  EXPECT_FALSE(uninitialised.Run(&utterance, false));
+  EXPECT_TRUE(logs.Only(AlgorithmForm::kEngineCore, "ERROR", "No lexicon supplied!"))
+      << logs.Text();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "google/protobuf/descriptor.h"
 #include "google/protobuf/message.h"
 #include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/textnorm/form_support.h"
 #include "speech/tts/engine/textnorm/protobuf_serializer.h"
 #include "speech/tts/engine/textnorm/tokenize_and_classify_grm.h"
 
@@ -43,6 +44,15 @@ std::vector<std::string> SplitAtSpaces(const std::string& text) {
   return pieces;
 }
 
+// The position of `token` among the tokens of `structure`; -1 when it is
+// not one of them.
+int TokenIndex(const LinguisticStructure& structure, const Token* token) {
+  for (int i = 0; i < structure.tokens_size(); ++i) {
+    if (&structure.tokens(i) == token) return i;
+  }
+  return -1;
+}
+
 TextnormParams::Pause MakePause(const char* name, Token::PauseLength length, float duration) {
   TextnormParams::Pause pause;
   pause.set_name(name);
@@ -61,9 +71,8 @@ VerbalizeGrm::VerbalizeGrm() : GrmAlgorithm("verbalize_grm") {}
 
 bool VerbalizeGrm::InitGrm(const GrmManager& grm, const TextnormParams& params,
                            const Phonology& phonology, const Lexicon& lexicon) {
-  set_required_fst_name(kAllRule);
   set_grm(&grm);
-  if (!Init()) return false;
+  if (!InitInForm(form_, kAllRule, this)) return false;
   lexicon_ = &lexicon;
   phonology_ = &phonology;
   variant_prefix_ = phonology.language() + "-" + phonology.region() + ".";
@@ -72,15 +81,17 @@ bool VerbalizeGrm::InitGrm(const GrmManager& grm, const TextnormParams& params,
   for (const std::string& name : params.number_factorization()) {
     const unsigned bits = FactorNumbers::ScaleBits(name);
     if (bits == 0) {
-      LOG(ERROR) << "Unknown number factorization: " << name;
+      FORM_LOG(form_, ERROR, "Unknown number factorization: " << name,
+               "Unknown number factorization: %s", name.c_str());
       return false;
     }
     factorization_ |= bits;
   }
   rules_.clear();
   for (const FstRule& rule : params.verbalization_rule()) {
-    if (!CheckRule(rule.name()) || !CheckOptionalRule(rule.parens()) ||
-        !CheckOptionalRule(rule.redup())) {
+    if (!CheckRuleInForm(form_, *this, rule.name()) ||
+        !CheckOptionalRuleInForm(form_, *this, rule.parens()) ||
+        !CheckOptionalRuleInForm(form_, *this, rule.redup())) {
       return false;
     }
     rules_.push_back(rule);
@@ -110,7 +121,8 @@ void VerbalizeGrm::SetDuplicatedMessageType(const std::string& type) {
 }
 
 bool VerbalizeGrm::Run(Utterance* utterance, bool diagnostics) const {
-  TextnormDiagnostics* record = GetDiagnostics(utterance, diagnostics);
+  TextnormDiagnostics* record =
+      GetDiagnostics(utterance, diagnostics && form_ == AlgorithmForm::kPipeline);
   LinguisticStructure* structure = utterance->mutable_linguistic();
   AssignStyles(utterance);
   for (int i = 0; i < structure->tokens_size(); ++i) {
@@ -128,7 +140,8 @@ bool VerbalizeGrm::Run(Utterance* utterance, bool diagnostics) const {
       case Token::SEMIOTIC_CLASS:
       case Token::WORD_NEEDS_VERBALIZATION: {
         if (token->skip()) continue;
-        if (compat::FLAGS_v > 0) LOG(INFO) << "Verbalizing: [" << ToString(*token) << "]\n";
+        FORM_VERBOSE(form_, "Verbalizing: [" << ToString(*token) << "]\n", "Verbalizing: [%s]\n",
+                     ToString(*token).c_str());
         std::string words;
         if (!VerbalizeSemioticClass(*token, &words, record) && !FLAGS_continue_after_failure) {
           return false;
@@ -162,7 +175,8 @@ bool VerbalizeGrm::Run(Utterance* utterance, bool diagnostics) const {
       default:
         break;
     }
-    LOG(ERROR) << "Unable to verbalize token [" << ToString(*token) << "]";
+    FORM_LOG(form_, ERROR, "Unable to verbalize token [" << ToString(*token) << "]",
+             "Unable to verbalize token [%s]", ToString(*token).c_str());
   }
   if (structure->words_size() <= 1 && structure->tokens_size() > 0) {
     AddWord(kSilence, Word::WORD, structure, structure->mutable_tokens(structure->tokens_size() - 1));
@@ -191,11 +205,13 @@ bool VerbalizeGrm::VerbalizeSemioticClass(const Token& token, std::string* words
   copy.clear_spelling();
   copy.clear_wordid();
   std::string type;
-  if (ApplyDuplicator(&copy, &type) && compat::FLAGS_v > 0) {
-    LOG(INFO) << "Duplicated semiotic class of type " << type << " in code.";
+  if (ApplyDuplicator(&copy, &type)) {
+    FORM_VERBOSE(form_, "Duplicated semiotic class of type " << type << " in code.",
+                 "Duplicated semiotic class of type %s in code.", type.c_str());
   }
   nlp_fst::StdVectorFst input;
   ProtobufSerializer serializer(&copy, &input, factorization_);
+  serializer.set_form(form_);
   serializer.SerializeToFst();
   for (const FstRule& rule : rules_) {
     if (rule.has_redup() && !rule.redup().empty()) {
@@ -206,21 +222,30 @@ bool VerbalizeGrm::VerbalizeSemioticClass(const Token& token, std::string* words
         nlp_fst::Union(&input, doubled);
         nlp_fst::RmEpsilon(&input);
         std::string text;
-        if (compat::FLAGS_v > 0 && FstToString(doubled, &text)) {
-          LOG(INFO) << "Reduplication successful: " << text;
+        if (VerboseLogging(form_) && FstToString(doubled, &text)) {
+          FORM_VERBOSE(form_, "Reduplication successful: " << text, "Reduplication successful: %s",
+                       text.c_str());
         }
       }
     }
     nlp_fst::StdVectorFst output;
     if (!Rewrite(rule.name(), input, rule.parens(), "", &output, diagnostics) ||
         output.NumStates() == 0) {
-      const std::string message = "Failure to verbalize in FST " + rule.name() +
-                                  ": for markup [" + ToString(copy) + "] (and permutations)\n";
+      // A verbatim token that no rule reads is reported, not failed.
+      const std::string markup = ToString(copy);
       if (copy.has_verbatim()) {
-        LOG(INFO) << message;
+        FORM_LOG(form_, INFO,
+                 "Failure to verbalize in FST " << rule.name() << ": for markup [" << markup
+                                                << "] (and permutations)\n",
+                 "Failure to verbalize in FST %s: for markup [%s] (and permutations)\n",
+                 rule.name().c_str(), markup.c_str());
         return true;
       }
-      LOG(WARNING) << message;
+      FORM_LOG(form_, WARNING,
+               "Failure to verbalize in FST " << rule.name() << ": for markup [" << markup
+                                              << "] (and permutations)\n",
+               "Failure to verbalize in FST %s: for markup [%s] (and permutations)\n",
+               rule.name().c_str(), markup.c_str());
       return false;
     }
     input = output;
@@ -295,10 +320,14 @@ Word* VerbalizeGrm::AddWordHelper(const std::string& spelling, LinguisticStructu
   Word* word = helper.AppendWordWithoutLinks();
   const int index = word->links().own_index();
   Links* links = token->mutable_links();
-  if (!links->has_first_child() || links->first_child() < 0) links->set_first_child(index);
+  const bool core = form_ == AlgorithmForm::kEngineCore;
+  if (!links->has_first_child() || (!core && links->first_child() < 0)) {
+    links->set_first_child(index);
+  }
   links->set_last_child(index);
-  word->mutable_links()->set_parent(token->links().has_own_index() ? token->links().own_index()
-                                                                   : -1);
+  word->mutable_links()->set_parent(core ? TokenIndex(*structure, token)
+                                    : token->links().has_own_index() ? token->links().own_index()
+                                                                     : -1);
   if (!spelling.empty()) word->set_spelling(spelling);
   word->set_variant(default_variant_);
   if (token->has_voice_mod()) *word->mutable_voice_mod() = token->voice_mod();
@@ -342,7 +371,7 @@ Word* VerbalizeGrm::AddSil(Token::PauseLength length, LinguisticStructure* struc
   for (const TextnormParams::Pause& pause : pauses_) {
     if (pause.length() == length) return AddSil(pause.duration(), structure, token);
   }
-  LOG(WARNING) << "Unknown pause type requested";
+  FORM_LOG(form_, WARNING, "Unknown pause type requested", "Unknown pause type requested");
   return AddSil(pauses_.front().duration(), structure, token);
 }
 
@@ -351,7 +380,8 @@ Word* VerbalizeGrm::AddSil(const std::string& name, LinguisticStructure* structu
   for (const TextnormParams::Pause& pause : pauses_) {
     if (pause.name() == name) return AddSil(pause.duration(), structure, token);
   }
-  LOG(WARNING) << "Unknown pause duration requested: " << name;
+  FORM_LOG(form_, WARNING, "Unknown pause duration requested: " << name,
+           "Unknown pause duration requested: %s", name.c_str());
   return AddSil(pauses_.front().duration(), structure, token);
 }
 
@@ -408,8 +438,10 @@ void VerbalizeGrm::SetPossibleVariant(const LexicalWord& entry, const std::strin
     word->set_variant_forced(true);
     return;
   }
-  LOG(WARNING) << "Unknown variant " << variant << "(or " << prefixed << ") in word "
-               << entry.wordid();
+  FORM_LOG(form_, WARNING,
+           "Unknown variant " << variant << "(or " << prefixed << ") in word " << entry.wordid(),
+           "Unknown variant %s (or %s) in word %s", variant.c_str(), prefixed.c_str(),
+           entry.wordid().c_str());
 }
 
 }  // namespace tts

@@ -16,6 +16,14 @@
 // classes the tokens carry, and the first configured duplicated class of a
 // token is moved into a Duplicator holding it twice.
 //
+// The engine-core form (set_form, for the module "verbalize_tarvel") records
+// no diagnostics and writes its messages through the engine-core logger, as
+// printf texts ("Unable to verbalize token [%s]", "Unknown variant %s (or
+// %s) in word %s", ...); the lines the pipeline writes with the flag v are
+// debug lines there. A new word's parent is the index of its token, and the
+// token's first child is set only when it has none (the pipeline also
+// replaces a negative one).
+//
 // Built once by its resource builder and read-only afterwards; the grammar
 // manager, lexicon and phonology are borrowed.
 #ifndef SPEECH_TTS_ENGINE_TEXTNORM_VERBALIZE_GRM_H_
@@ -28,6 +36,7 @@
 #include "grammar/manager/grm_manager.h"
 #include "speech/tts/engine/phonology/base/phonology.h"
 #include "speech/tts/engine/phonology/lexicon/lexicon.h"
+#include "speech/tts/engine/textnorm/algorithm_form.h"
 #include "speech/tts/engine/textnorm/base/textnorm_params.pb.h"
 #include "speech/tts/engine/textnorm/grm_algorithm.h"
 #include "speech/tts/engine/utterance/linguistic_structure_helper.h"
@@ -43,6 +52,11 @@ class VerbalizeGrm : public GrmAlgorithm {
   static const float kDefaultLongPauseLength;
 
   VerbalizeGrm();
+
+  // The form the algorithm runs in (the pipeline's by default); set before
+  // InitGrm.
+  void set_form(AlgorithmForm form) { form_ = form; }
+  AlgorithmForm form() const { return form_; }
 
   // False on a configuration error (no "ALL", a configured rule missing, an
   // unknown number factorization), after its ERROR line.
@@ -72,6 +86,7 @@ class VerbalizeGrm : public GrmAlgorithm {
   void SetPossibleVariant(const LexicalWord& entry, const std::string& variant, Word* word) const;
 
  private:
+  AlgorithmForm form_ = AlgorithmForm::kPipeline;
   std::string default_variant_;
   std::string variant_prefix_;
   unsigned factorization_ = 0;
