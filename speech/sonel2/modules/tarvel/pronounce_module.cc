@@ -6,6 +6,15 @@
 namespace speech {
 namespace sonel {
 
+PronounceModule::PronounceModule(const TTSSystem* system) : TTSModule(system) {
+  UseAlgorithm(&pronounce_);
+}
+
+void PronounceModule::UseAlgorithm(tts::Pronounce* algorithm) {
+  algorithm_ = algorithm;
+  algorithm_->set_form(tts::AlgorithmForm::kEngineCore);
+}
+
 bool PronounceModule::LoadG2p(const ProjectFile* project,
                               std::unique_ptr<tts::G2pFst>* g2p) const {
   g2p->reset();
@@ -30,11 +39,17 @@ bool PronounceModule::LoadG2p(const ProjectFile* project,
 
 bool PronounceModule::Setup(const ProjectFile* project) {
   if (!LoadG2p(project, &g2p_)) return false;
-  return pronounce_.InitPronounce(&system()->phonology(), system()->lexicon(), g2p_.get());
+  algorithm_->InitPronounce(&system()->phonology(), system()->lexicon(), g2p_.get());
+  return true;
 }
 
 bool PronounceModule::Run(tts::Utterance* utterance) const {
-  return pronounce_.Run(utterance, false);
+  return algorithm_->RunWithUserLexicon(utterance, false, nullptr);
+}
+
+bool PronounceModule::RunOnPipelineForm(const Utterance& module_form,
+                                        tts::Utterance* utterance) const {
+  return algorithm_->RunWithUserLexicon(utterance, false, &module_form.user_lexicon());
 }
 
 static TTSModuleFactory register_pronounce("pronounce", &CreateTTSModule<PronounceModule>);
