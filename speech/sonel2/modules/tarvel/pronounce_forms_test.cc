@@ -34,6 +34,59 @@ const char* FormName(AlgorithmForm form) {
   return form == AlgorithmForm::kPipeline ? "pipeline" : "engine core";
 }
 
+// Collects the engine-core log lines written while it lives, each as
+// "<SEVERITY>: <text>" with the pipeline log's severity names and without
+// the source position.
+class LeveledSonelLog {
+ public:
+  LeveledSonelLog() {
+    Lines().clear();
+    Logger::SetCallback(&Record);
+  }
+  ~LeveledSonelLog() { Logger::SetCallback(nullptr); }
+  LeveledSonelLog(const LeveledSonelLog&) = delete;
+  LeveledSonelLog& operator=(const LeveledSonelLog&) = delete;
+
+  std::string Text() const {
+    std::string text;
+    for (const std::string& line : Lines()) text += line + "\n";
+    return text;
+  }
+
+ private:
+  static std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+  static void Record(LogLevel level, const char* /*tag*/, const char* text) {
+    const char* severity = level == LOG_LEVEL_DEBUG  ? "DEBUG"
+                           : level == LOG_LEVEL_INFO ? "INFO"
+                           : level == LOG_LEVEL_WARN ? "WARNING"
+                                                     : "ERROR";
+    // The source position in front of the text is left out.
+    std::string line = text;
+    const size_t position_end = line.find("] ");
+    if (!line.empty() && line[0] == '[' && position_end != std::string::npos) {
+      line.erase(0, position_end + 2);
+    }
+    Lines().push_back(std::string(severity) + ": " + line);
+  }
+};
+
+// An expected line "<SEVERITY>: <text>" as the form writes it: a "TRACE: "
+// line is the pipeline's INFO and the engine core's DEBUG.
+std::string AsWritten(const std::string& line, AlgorithmForm form) {
+  const std::string trace = "TRACE: ";
+  if (line.compare(0, trace.size(), trace) != 0) return line;
+  return (form == AlgorithmForm::kPipeline ? "INFO: " : "DEBUG: ") + line.substr(trace.size());
+}
+
+// The text of an expected line, without its severity.
+std::string TextOf(const std::string& line) {
+  const size_t colon = line.find(": ");
+  return colon == std::string::npos ? line : line.substr(colon + 2);
+}
+
 // One utterance of words pronounced in both forms. The sentence carries
 // `sentence_entries` (the pipeline's user lexicon) and the run is handed a
 // lexicon of `user_entries` (the engine core's).
@@ -44,7 +97,8 @@ struct Case {
   std::string user_entries;
   const char* pipeline;  // what is pronounced; nullptr: the run fails
   const char* core;
-  // Lines each form writes to its own log (and not to the other one).
+  // Lines "<SEVERITY>: <text>" each form writes to its own log (the text
+  // not to the other one).
   std::vector<std::string> logs;
 };
 
@@ -94,7 +148,7 @@ class PronounceFormsTest : public ::testing::Test {
         ASSERT_TRUE(pronounce_testing::LoadLexicon(lexicon_text, phonology_, &user));
 
         android_host::ScopedLogCapture pipeline_log;
-        ScopedSonelLog core_log;
+        LeveledSonelLog core_log;
         const bool ok = algorithm->RunWithUserLexicon(&utterance, false, &user);
         const char* expected = form == AlgorithmForm::kPipeline ? c.pipeline : c.core;
         EXPECT_EQ(ok, expected != nullptr) << pipeline_log.Text() << core_log.Text();
@@ -106,8 +160,9 @@ class PronounceFormsTest : public ::testing::Test {
         const std::string other = form == AlgorithmForm::kPipeline ? core_log.Text()
                                                                     : pipeline_log.Text();
         for (const std::string& line : c.logs) {
-          EXPECT_NE(own.find(line), std::string::npos) << line << "\n" << own;
-          EXPECT_EQ(other.find(line), std::string::npos) << line << "\n" << other;
+          const std::string written = AsWritten(line, form);
+          EXPECT_NE(own.find(written), std::string::npos) << written << "\n" << own;
+          EXPECT_EQ(other.find(TextOf(line)), std::string::npos) << line << "\n" << other;
         }
       }
     }
@@ -174,7 +229,7 @@ TEST_F(PronounceFormsTest, Pronounce) {
                 "",
                 "zzz: sil",
                 "zzz: sil",
-                {"G2P failed for [zzz]"}},
+                {"WARNING: G2P failed for [zzz]"}},
                {"a variant the next and then the current word lacks",
                 {"id: 'hold' spelling: 'hold'",
                  "id: 'tomato' spelling: 'tomato' variant: 'en-US.7'"},
@@ -182,7 +237,8 @@ TEST_F(PronounceFormsTest, Pronounce) {
                 "",
                 nullptr,
                 nullptr,
-                {"Requested variant en-US.7 not found in word tomato"}},
+                {"WARNING: Requested variant en-US.7 not found in word tomato",
+                 "ERROR: Requested variant en-US.7 not found in word tomato"}},
            });
 }
 
@@ -199,9 +255,9 @@ TEST_F(PronounceFormsTest, CompoundPronounce) {
                 "",
                 "holddoor: h o1 l d . d o2 r",
                 "holddoor: h o1 l d . d o2 r",
-                {"Found a compound word: hold - door",
-                 "Phonology file not checked correctly, original and/or replacement string does "
-                 "not have syllable boundary: l d d, l d"}},
+                {"TRACE: Found a compound word: hold - door",
+                 "ERROR: Phonology file not checked correctly, original and/or replacement string "
+                 "does not have syllable boundary: l d d, l d"}},
                // The pipeline asks the user lexicon first, the engine core
                // the voice lexicon.
                {"a part both lexicons spell",
@@ -235,14 +291,16 @@ TEST_F(PronounceFormsTest, CompoundPronounce) {
     tts::Utterance utterance = Words({"spelling: 'holddoor'"});
     tts::LexicalWord entry;
     android_host::ScopedLogCapture pipeline_log;
-    ScopedSonelLog core_log;
+    LeveledSonelLog core_log;
     EXPECT_FALSE(plain.TryCompound(&utterance, utterance.mutable_linguistic()->mutable_words(0),
                                    &entry));
-    const std::string text = "If compound stress module is enabled, phonology file should also "
-                             "indicate stress position. Falling back to G2P if enabled";
+    const std::string text =
+        "WARNING: If compound stress module is enabled, phonology file should also indicate "
+        "stress position. Falling back to G2P if enabled";
     EXPECT_EQ(pipeline_log.Text().find(text) != std::string::npos,
               form == AlgorithmForm::kPipeline);
-    EXPECT_EQ(core_log.Has(text), form == AlgorithmForm::kEngineCore);
+    EXPECT_EQ(core_log.Text().find(text) != std::string::npos,
+              form == AlgorithmForm::kEngineCore);
   }
 }
 
@@ -263,46 +321,47 @@ TEST_F(PronounceFormsTest, PronounceGrm) {
            "",
            "holddoor: h o1 l . d o1 r",
            "holddoor: h o1 l . d o1 r",
-           {"Pronounce Parser: Input word { component { id: \"holddoor\" } }",
-            "Pronounce Parser: Output word { component { id: \"hold\" } component { id: \"door\" "
-            "} }",
-            "Post-lexical: Input ", "Post-lexical: Output "}},
+           {"TRACE: Pronounce Parser: Input word { component { id: \"holddoor\" } }",
+            "TRACE: Pronounce Parser: Output word { component { id: \"hold\" } component { id: "
+            "\"door\" } }",
+            "TRACE: Post-lexical: Input ", "TRACE: Post-lexical: Output "}},
           {"the user lexicon; a post-lexical rule that does not apply",
            {"id: 'zorp' spelling: 'zorp'"},
            Entry("zorp", "zorp", "p o1 r p"),
            Entry("zorp", "zorp", "t o1 r p"),
            "zorp: p o1 r p",
            "zorp: t o1 r p",
-           {"Failed to apply rule POSTLEXICAL_MARKUP to input: word { component { phonemes: ",
-            "Failed post lexical treatment on: word { component { phonemes: "}},
+           {"WARNING: Failed to apply rule POSTLEXICAL_MARKUP to input: word { component { "
+            "phonemes: ",
+            "WARNING: Failed post lexical treatment on: word { component { phonemes: "}},
           {"a missing variant takes the default",
            {"id: 'tomato' spelling: 'tomato' variant: 'en-US.7'"},
            "",
            "",
            "tomato: t a0 . m a1 . t o0",
            "tomato: t a0 . m a1 . t o0",
-           {"Requested variant en-US.7 not found in word tomato"}},
+           {"WARNING: Requested variant en-US.7 not found in word tomato"}},
           {"a word left in two components",
            {"id: 'doorhold' spelling: 'doorhold'"},
            "",
            "",
            nullptr,
            nullptr,
-           {"After post lexical treatment there must be no more than one component "}},
+           {"WARNING: After post lexical treatment there must be no more than one component "}},
           {"a parser output that does not parse",
            {"id: 'junk' spelling: 'junk'"},
            "",
            "",
            "junk: sil",
            "junk: sil",
-           {"Failed to parse component { bogus: 1 } resulted by PARSER_MARKUP to the protocol "
-            "buffer message"}},
+           {"WARNING: Failed to parse component { bogus: 1 } resulted by PARSER_MARKUP to the "
+            "protocol buffer message"}},
           {"a word without components", {"id: 'hollow' spelling: 'hollow'"}, "", "", nullptr,
-           nullptr, {"Grammar output has no component for wordid hollow"}},
+           nullptr, {"ERROR: Grammar output has no component for wordid hollow"}},
           {"an emptied word without a neighbour", {"id: 'door' spelling: 'door'"}, "", "", "", "",
-           {"Couldn't merge wordid door with an empty pronunciation to a sibling"}},
+           {"WARNING: Couldn't merge wordid door with an empty pronunciation to a sibling"}},
           {"an unparsable phoneme string", {"id: 'hold' spelling: 'hold'"}, "", "", nullptr,
-           nullptr, {"Could not parse pronunciation h o1 o1 for wordid hold"}},
+           nullptr, {"ERROR: Could not parse pronunciation h o1 o1 for wordid hold"}},
       });
 
   // The two texts of the component-count warning: the engine core's has two
@@ -372,13 +431,13 @@ TEST_F(PronounceFormsTest, WordsLinksDiagnosticsAndSkippedUtterances) {
 
     // An utterance with phonemes is left alone.
     android_host::ScopedLogCapture pipeline_log;
-    ScopedSonelLog core_log;
+    LeveledSonelLog core_log;
     const std::string before = utterance.SerializeAsString();
     EXPECT_TRUE(algorithm.Run(&utterance, false));
     EXPECT_EQ(utterance.SerializeAsString(), before);
-    const std::string text = "Utterance already has phonemes, skipping pronounce module";
+    const std::string text = "WARNING: Utterance already has phonemes, skipping pronounce module";
     EXPECT_EQ(pipeline_log.Text().find(text) != std::string::npos, !core);
-    EXPECT_EQ(core_log.Has(text), core);
+    EXPECT_EQ(core_log.Text().find(text) != std::string::npos, core);
   }
 }
 
