@@ -1,5 +1,7 @@
 #include "speech/sonel2/modules/tarvel/pronounce_grm_module.h"
 
+#include <utility>
+
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel2/controller/tts_system.h"
 
@@ -13,9 +15,9 @@ const char PronounceGrmModule::kGrmWithLexPrecedenceName[] = "pronounce_exl";
 bool PronounceGrmModule::LoadGrm(const ProjectFile* project,
                                  std::unique_ptr<tts::GrmManager>* manager,
                                  const std::string& key) const {
-  manager->reset();
   if (!project->contains(key)) {
     SONEL_INFO("Couldn't find definition %s in project file.", key.c_str());
+    manager->reset();
     return true;
   }
   const FileResourceFactoryBase* factory = system()->file_factory();
@@ -43,9 +45,12 @@ bool PronounceGrmModule::Setup(const ProjectFile* project) {
     key = kGrmWithLexPrecedenceName;
     lexical_precedence = true;
   }
-  grm_.reset();
-  if (key != nullptr && !LoadGrm(project, &grm_, key)) return false;
+  // The algorithm may still use the manager of an earlier set-up: it is
+  // replaced only once everything is loaded.
+  std::unique_ptr<tts::GrmManager> grm;
+  if (key != nullptr && !LoadGrm(project, &grm, key)) return false;
   if (!LoadG2p(project, mutable_g2p())) return false;
+  grm_ = std::move(grm);
   return pronounce_grm_.InitPronounce(&system()->phonology(), system()->lexicon(), g2p(),
                                       grm_.get(), lexical_precedence);
 }

@@ -34,7 +34,7 @@ class PronounceGrmModule : public PronounceModule {
 
  private:
   // The archive the project names under `key` into *manager; without a
-  // definition, true and no manager.
+  // definition, true and no manager; after a failure *manager is left.
   bool LoadGrm(const ProjectFile* project, std::unique_ptr<tts::GrmManager>* manager,
                const std::string& key) const;
 

@@ -1,5 +1,7 @@
 #include "speech/sonel2/modules/tarvel/pronounce_module.h"
 
+#include <utility>
+
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel2/controller/tts_system.h"
 
@@ -17,11 +19,13 @@ void PronounceModule::UseAlgorithm(tts::Pronounce* algorithm) {
 
 bool PronounceModule::LoadG2p(const ProjectFile* project,
                               std::unique_ptr<tts::G2pFst>* g2p) const {
-  g2p->reset();
   const char* key = project->contains("g2p_fst")      ? "g2p_fst"
                     : project->contains("G2pFstFile") ? "G2pFstFile"
                                                       : nullptr;
-  if (key == nullptr) return true;
+  if (key == nullptr) {
+    g2p->reset();
+    return true;
+  }
   const FileResourceFactoryBase* factory = system()->file_factory();
   std::unique_ptr<tts::FileResource> file(factory == nullptr ? nullptr : factory->Create());
   if (file == nullptr || !project->Open(file.get(), key, tts::FileResource::DEFAULT_HINT)) {

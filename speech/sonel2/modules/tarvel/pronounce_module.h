@@ -38,7 +38,8 @@ class PronounceModule : public TTSModule {
   void UseAlgorithm(tts::Pronounce* algorithm);
 
   // The project's transducer into *g2p (null when it names none). False
-  // after "Couldn't open <key> [<file>]" or a failed load.
+  // after "Couldn't open <key> [<file>]" or a failed load, *g2p (which
+  // the algorithm may still use) then left as it was.
   bool LoadG2p(const ProjectFile* project, std::unique_ptr<tts::G2pFst>* g2p) const;
 
   // The transducer Setup loaded (null without one).
