@@ -23,17 +23,9 @@ bool ChinesePronounceModule::Setup(const ProjectFile* project) {
   }
   std::map<std::string, std::string> default_word_ids;
   tts::ChinesePronounce::ExtractDefaultWordIds(definitions, &default_word_ids);
-  if (!LoadG2p(project, &chinese_g2p_)) return false;
-  if (!chinese_.InitPronounce(&system()->phonology(), system()->lexicon(), default_word_ids)) {
-    return false;
-  }
-  // The character reader keeps the base's transducer for other words.
-  tts::Pronounce& base = chinese_;
-  return base.InitPronounce(&system()->phonology(), system()->lexicon(), chinese_g2p_.get());
-}
-
-bool ChinesePronounceModule::Run(tts::Utterance* utterance) const {
-  return chinese_.Run(utterance, false);
+  if (!LoadG2p(project, mutable_g2p())) return false;
+  return chinese_.InitPronounce(&system()->phonology(), system()->lexicon(), default_word_ids,
+                                g2p());
 }
 
 static TTSModuleFactory register_chinese_pronounce("chinese_pronounce",

@@ -1,18 +1,31 @@
 #include "speech/sonel2/modules/tarvel/pronounce_module.h"
 
+#include <utility>
+
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel2/controller/tts_system.h"
 
 namespace speech {
 namespace sonel {
 
+PronounceModule::PronounceModule(const TTSSystem* system) : TTSModule(system) {
+  UseAlgorithm(&pronounce_);
+}
+
+void PronounceModule::UseAlgorithm(tts::Pronounce* algorithm) {
+  algorithm_ = algorithm;
+  algorithm_->set_form(tts::AlgorithmForm::kEngineCore);
+}
+
 bool PronounceModule::LoadG2p(const ProjectFile* project,
                               std::unique_ptr<tts::G2pFst>* g2p) const {
-  g2p->reset();
   const char* key = project->contains("g2p_fst")      ? "g2p_fst"
                     : project->contains("G2pFstFile") ? "G2pFstFile"
                                                       : nullptr;
-  if (key == nullptr) return true;
+  if (key == nullptr) {
+    g2p->reset();
+    return true;
+  }
   const FileResourceFactoryBase* factory = system()->file_factory();
   std::unique_ptr<tts::FileResource> file(factory == nullptr ? nullptr : factory->Create());
   if (file == nullptr || !project->Open(file.get(), key, tts::FileResource::DEFAULT_HINT)) {
@@ -30,11 +43,17 @@ bool PronounceModule::LoadG2p(const ProjectFile* project,
 
 bool PronounceModule::Setup(const ProjectFile* project) {
   if (!LoadG2p(project, &g2p_)) return false;
-  return pronounce_.InitPronounce(&system()->phonology(), system()->lexicon(), g2p_.get());
+  algorithm_->InitPronounce(&system()->phonology(), system()->lexicon(), g2p_.get());
+  return true;
 }
 
 bool PronounceModule::Run(tts::Utterance* utterance) const {
-  return pronounce_.Run(utterance, false);
+  return algorithm_->RunWithUserLexicon(utterance, false, nullptr);
+}
+
+bool PronounceModule::RunOnPipelineForm(const Utterance& module_form,
+                                        tts::Utterance* utterance) const {
+  return algorithm_->RunWithUserLexicon(utterance, false, &module_form.user_lexicon());
 }
 
 static TTSModuleFactory register_pronounce("pronounce", &CreateTTSModule<PronounceModule>);

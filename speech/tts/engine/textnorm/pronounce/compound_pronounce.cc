@@ -9,6 +9,9 @@ namespace tts {
 namespace {
 
 const int kMinimumPartBytes = 4;
+const char kNoStressPosition[] =
+    "If compound stress module is enabled, phonology file should also indicate stress "
+    "position. Falling back to G2P if enabled";
 
 // Whether byte `p` of `text` starts a UTF-8 character.
 bool StartsCharacter(const std::string& text, size_t p) {
@@ -51,19 +54,19 @@ CompoundPronounce::CompoundPronounce() : Pronounce("compound_pronounce") {}
 
 void CompoundPronounce::FallBackPopulateEntry(Utterance* utterance, Word* word,
                                               LexicalWord* entry,
-                                              TextnormDiagnostics* diagnostics) const {
+                                              TextnormDiagnostics* diagnostics,
+                                              const Lexicon* user_lexicon) const {
   if (phonology_->definitions().has_compound_stress_position() &&
-      TryCompound(utterance, word, entry)) {
+      TryCompound(utterance, word, entry, user_lexicon)) {
     return;
   }
-  Pronounce::FallBackPopulateEntry(utterance, word, entry, diagnostics);
+  Pronounce::FallBackPopulateEntry(utterance, word, entry, diagnostics, user_lexicon);
 }
 
-bool CompoundPronounce::TryCompound(Utterance* utterance, Word* word, LexicalWord* entry) const {
+bool CompoundPronounce::TryCompound(Utterance* utterance, Word* word, LexicalWord* entry,
+                                    const Lexicon* user_lexicon) const {
   if (!phonology_->definitions().has_compound_stress_position()) {
-    LOG(WARNING) << "If compound stress module is enabled, phonology file "
-                 << "should also indicate stress position. Falling back to G2P "
-                 << "if enabled";
+    FORM_LOG(form_, WARNING, kNoStressPosition, "%s", kNoStressPosition);
     return false;
   }
   const std::string spelling = word->spelling();
@@ -74,7 +77,8 @@ bool CompoundPronounce::TryCompound(Utterance* utterance, Word* word, LexicalWor
     const std::string right = spelling.substr(p);
     LexicalWord left_word = NewWord();
     LexicalWord right_word = NewWord();
-    if (!GetWord(left, *utterance, &left_word) || !GetWord(right, *utterance, &right_word) ||
+    if (!GetWord(left, *utterance, &left_word, user_lexicon) ||
+        !GetWord(right, *utterance, &right_word, user_lexicon) ||
         left_word.p_size() == 0 || right_word.p_size() == 0) {
       continue;
     }
@@ -87,7 +91,7 @@ bool CompoundPronounce::TryCompound(Utterance* utterance, Word* word, LexicalWor
     if (left_pronunciation.syllable_size() == 0 || right_pronunciation.syllable_size() == 0) {
       continue;
     }
-    if (compat::FLAGS_v > 0) LOG(INFO) << "Found a compound word: " << left << " - " << right;
+    if (Tracing()) Trace("Found a compound word: " + left + " - " + right);
     const LexicalPronunciation merged = MergeProns(left_pronunciation, right_pronunciation);
     *entry = NewWord();
     entry->SetSpelling(phonology_->language() + ".0", spelling);
@@ -101,12 +105,13 @@ bool CompoundPronounce::TryCompound(Utterance* utterance, Word* word, LexicalWor
 }
 
 bool CompoundPronounce::GetWord(const std::string& part, const Utterance& utterance,
-                                LexicalWord* entry) const {
+                                LexicalWord* entry, const Lexicon* user_lexicon) const {
   std::vector<LexicalWord> words;
-  if (utterance.sentence().entry_size() > 0) {
-    GetWordsFromUserLexiconBySpelling(utterance, part, &words);
+  const bool in_lexicon = lexicon_ != nullptr && lexicon_->ContainsSpelling(part);
+  if (engine_core() ? !in_lexicon : utterance.sentence().entry_size() > 0) {
+    GetWordsFromUserLexiconBySpelling(utterance, part, &words, user_lexicon);
   }
-  if (words.empty() && lexicon_ != nullptr && lexicon_->ContainsSpelling(part) &&
+  if (words.empty() && in_lexicon &&
       !lexicon_->GetWordsFromSpelling(part, &words) && g2p_ != nullptr) {
     return g2p_->CreateWord(part, entry);
   }
@@ -146,9 +151,13 @@ LexicalPronunciation CompoundPronounce::MergeProns(const LexicalPronunciation& l
     const std::vector<std::string> original = SplitKeepingEmpty(rule.original(), '.');
     const std::vector<std::string> replacement = SplitKeepingEmpty(rule.replacement(), '.');
     if (original.size() != 2 || replacement.size() != 2) {
-      LOG(ERROR) << "Phonology file not checked correctly, original and/or "
-                 << "replacement string does not have syllable boundary: " << rule.original()
-                 << ", " << rule.replacement();
+      FORM_LOG(form_, ERROR,
+               "Phonology file not checked correctly, original and/or "
+                   << "replacement string does not have syllable boundary: " << rule.original()
+                   << ", " << rule.replacement(),
+               "Phonology file not checked correctly, original and/or "
+               "replacement string does not have syllable boundary: %s, %s",
+               rule.original().c_str(), rule.replacement().c_str());
       if (original.size() < 2 || replacement.size() < 2) continue;
     }
     const std::vector<std::string> original_left = Phonemes(original[0]);
@@ -192,8 +201,8 @@ void CompoundPronounce::ApplyMergeRule(int k, const std::vector<std::string>& or
     new_coda.insert(new_coda.end(), replacement_left.begin(), replacement_left.end());
     if (phonology_->LegalCoda(new_coda, true)) {
       last->set_coda(new_coda);
-    } else if (compat::FLAGS_v > 0) {
-      LOG(INFO) << "Merge rule would make last coda lefthand compound illegal";
+    } else {
+      Trace("Merge rule would make last coda lefthand compound illegal");
     }
   }
   const std::vector<std::string>& onset = first->onset();
@@ -202,8 +211,8 @@ void CompoundPronounce::ApplyMergeRule(int k, const std::vector<std::string>& or
     new_onset.insert(new_onset.end(), onset.begin() + original_right.size(), onset.end());
     if (phonology_->LegalOnset(new_onset, true)) {
       first->set_onset(new_onset);
-    } else if (compat::FLAGS_v > 0) {
-      LOG(INFO) << "Merge rule would make first onset righthand compound illegal";
+    } else {
+      Trace("Merge rule would make first onset righthand compound illegal");
     }
   }
 }

@@ -12,6 +12,10 @@
 // repaired by the phonology's same-consonant merge or its first matching
 // merge rule; a repair that would make the coda or onset illegal, or drop
 // more than it holds, leaves that half as it was.
+//
+// The engine core's form (set_form) asks the voice lexicon for a part
+// first, and the user lexicon handed to the run only for a spelling the
+// voice lexicon lacks; its verbose traces are engine-core debug lines.
 #ifndef SPEECH_TTS_ENGINE_TEXTNORM_PRONOUNCE_COMPOUND_PRONOUNCE_H_
 #define SPEECH_TTS_ENGINE_TEXTNORM_PRONOUNCE_COMPOUND_PRONOUNCE_H_
 
@@ -29,13 +33,17 @@ class CompoundPronounce : public Pronounce {
 
   // The compound, else the base fallback.
   void FallBackPopulateEntry(Utterance* utterance, Word* word, LexicalWord* entry,
-                             TextnormDiagnostics* diagnostics) const override;
+                             TextnormDiagnostics* diagnostics,
+                             const Lexicon* user_lexicon) const override;
 
   // Fills *entry with the compound pronunciation of the word's spelling
-  // and renames the word; false when no cut works.
-  bool TryCompound(Utterance* utterance, Word* word, LexicalWord* entry) const;
+  // and renames the word; false when no cut works. `user_lexicon` is the
+  // engine core's (see Pronounce).
+  bool TryCompound(Utterance* utterance, Word* word, LexicalWord* entry,
+                   const Lexicon* user_lexicon = nullptr) const;
   // The first word of the part's spelling; false when none is known.
-  bool GetWord(const std::string& part, const Utterance& utterance, LexicalWord* entry) const;
+  bool GetWord(const std::string& part, const Utterance& utterance, LexicalWord* entry,
+               const Lexicon* user_lexicon = nullptr) const;
   // The two pronunciations joined; both must have syllables.
   LexicalPronunciation MergeProns(const LexicalPronunciation& left,
                                   const LexicalPronunciation& right) const;

@@ -32,9 +32,10 @@ bool CompoundPronounceGrm::InitPronounce(const TextnormParams& params, const Grm
 
 void CompoundPronounceGrm::FallBackPopulateEntry(Utterance* utterance, Word* word,
                                                  LexicalWord* entry,
-                                                 TextnormDiagnostics* diagnostics) const {
+                                                 TextnormDiagnostics* diagnostics,
+                                                 const Lexicon* user_lexicon) const {
   if (RunCompound(word, entry, diagnostics)) return;
-  Pronounce::FallBackPopulateEntry(utterance, word, entry, diagnostics);
+  Pronounce::FallBackPopulateEntry(utterance, word, entry, diagnostics, user_lexicon);
 }
 
 bool CompoundPronounceGrm::SegmentCompound(const std::string& spelling, std::string* left,

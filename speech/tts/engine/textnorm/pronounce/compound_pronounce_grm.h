@@ -28,7 +28,8 @@ class CompoundPronounceGrm : public Pronounce {
                      const Phonology* phonology, const Lexicon* lexicon, const G2pFst* g2p);
 
   void FallBackPopulateEntry(Utterance* utterance, Word* word, LexicalWord* entry,
-                             TextnormDiagnostics* diagnostics) const override;
+                             TextnormDiagnostics* diagnostics,
+                             const Lexicon* user_lexicon) const override;
 
   // Fills *entry from the grammar's compound and renames the word; false
   // when the word cannot be cut, the rewrite fails ("Error rewriting

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "speech/portable/compat/logging.h"
+#include "speech/sonel/engine/common/core/logger.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
 #include "speech/tts/engine/utterance/linguistic_structure_helper.h"
 
@@ -41,24 +42,57 @@ bool Pronounce::InitPronounce(const Phonology* phonology, const Lexicon* lexicon
 }
 
 LexicalWord Pronounce::NewWord() const {
-  return phonology_ != nullptr ? LexicalWord(&phonology_->legal_vowels()) : LexicalWord();
+  return phonology_ != nullptr && !engine_core() ? LexicalWord(&phonology_->legal_vowels())
+                                                 : LexicalWord();
 }
 
 void Pronounce::SetSilence(LexicalWord* entry) const {
   if (lexicon_ == nullptr || !lexicon_->GetWord(kSilence, entry)) *entry = NewWord();
 }
 
+TextnormDiagnostics* Pronounce::RunDiagnostics(Utterance* utterance, bool diagnostics) const {
+  return GetDiagnostics(utterance, diagnostics && !engine_core());
+}
+
+int Pronounce::SyllableParent(const Utterance& utterance, const Word& word) const {
+  if (!engine_core()) return GetOwnIndex(word);
+  const LinguisticStructure& structure = utterance.linguistic();
+  for (int i = 0; i < structure.words_size(); ++i) {
+    if (&structure.words(i) == &word) return i;
+  }
+  return -1;
+}
+
+bool Pronounce::Tracing() const {
+  return engine_core() ? sonel::Logger::DebugEnabled() : compat::FLAGS_v > 0;
+}
+
+void Pronounce::Trace(const std::string& text) const {
+  if (!Tracing()) return;
+  if (engine_core()) {
+    SONEL_DEBUG("%s", text.c_str());
+  } else {
+    LOG(INFO) << text;
+  }
+}
+
 bool Pronounce::Run(Utterance* utterance, bool diagnostics) const {
+  return RunWithUserLexicon(utterance, diagnostics, nullptr);
+}
+
+bool Pronounce::RunWithUserLexicon(Utterance* utterance, bool diagnostics,
+                                   const Lexicon* user_lexicon) const {
   if (utterance->linguistic().phonemes_size() > 0) {
-    LOG(WARNING) << "Utterance already has phonemes, skipping pronounce module";
+    FORM_LOG(form_, WARNING, "Utterance already has phonemes, skipping pronounce module",
+             "Utterance already has phonemes, skipping pronounce module");
     return true;
   }
-  TextnormDiagnostics* record = GetDiagnostics(utterance, diagnostics);
+  TextnormDiagnostics* record = RunDiagnostics(utterance, diagnostics);
   LinguisticStructure* structure = utterance->mutable_linguistic();
   for (int i = 0; i < structure->words_size(); ++i) {
     Word* word = structure->mutable_words(i);
     LexicalWord entry = NewWord();
-    PopulateEntry(utterance, word, &entry, record);
+    PopulateEntry(utterance, word, &entry, record, user_lexicon);
 
     LexicalWord next_entry = NewWord();
     const LexicalPronunciation* context = nullptr;
@@ -69,15 +103,21 @@ bool Pronounce::Run(Utterance* utterance, bool diagnostics) const {
         if (HasVariant(next_entry, next_variant)) {
           context = &std::as_const(next_entry).p(next_variant);
         } else {
-          LOG(WARNING) << "Requested variant " << next.variant() << " not found in word "
-                       << next_entry.wordid();
+          FORM_LOG(form_, WARNING,
+                   "Requested variant " << next.variant() << " not found in word "
+                                        << next_entry.wordid(),
+                   "Requested variant %s not found in word %s", next.variant().c_str(),
+                   next_entry.wordid().c_str());
         }
       }
     }
     const std::string variant = RequestedVariant(*word);
     if (!HasVariant(entry, variant)) {
-      LOG(ERROR) << "Requested variant " << word->variant() << " not found in word "
-                 << entry.wordid();
+      FORM_LOG(form_, ERROR,
+               "Requested variant " << word->variant() << " not found in word "
+                                    << entry.wordid(),
+               "Requested variant %s not found in word %s", word->variant().c_str(),
+               entry.wordid().c_str());
       return false;
     }
     AddPronunciationInContext(utterance, word, std::as_const(entry).p(variant), context);
@@ -87,30 +127,32 @@ bool Pronounce::Run(Utterance* utterance, bool diagnostics) const {
 }
 
 bool Pronounce::PopulateEntry(Utterance* utterance, Word* word, LexicalWord* entry,
-                              TextnormDiagnostics* diagnostics) const {
+                              TextnormDiagnostics* diagnostics,
+                              const Lexicon* user_lexicon) const {
   const bool exl = word->type() == Word::EXL;
   if (!exl && word->has_id()) {
-    if (GetWordFromUserLexicon(*utterance, word->id(), entry)) return true;
+    if (GetWordFromUserLexicon(*utterance, word->id(), entry, user_lexicon)) return true;
     if (lexicon_ != nullptr && lexicon_->GetWord(word->id(), entry)) return true;
   }
-  const bool in_user_lexicon = UserLexiconContainsSpelling(*utterance, word->spelling());
+  const bool in_user_lexicon =
+      UserLexiconContainsSpelling(*utterance, word->spelling(), user_lexicon);
   if (!(!exl && lexicon_ != nullptr && lexicon_->ContainsWordId(word->id())) &&
       !in_user_lexicon) {
-    FallBackPopulateEntry(utterance, word, entry, diagnostics);
+    FallBackPopulateEntry(utterance, word, entry, diagnostics, user_lexicon);
     return true;
   }
   std::vector<LexicalWord> words;
   if (exl) {
-    if (GetWordsFromUserLexiconBySpelling(*utterance, word->spelling(), &words)) {
+    if (GetWordsFromUserLexiconBySpelling(*utterance, word->spelling(), &words, user_lexicon)) {
       *entry = words.front();
     } else {
       SetSilence(entry);
     }
-  } else if (UserLexiconContainsWordid(*utterance, word->id())) {
-    GetWordFromUserLexicon(*utterance, word->id(), entry);
+  } else if (UserLexiconContainsWordid(*utterance, word->id(), user_lexicon)) {
+    GetWordFromUserLexicon(*utterance, word->id(), entry, user_lexicon);
   } else if (lexicon_ == nullptr || !lexicon_->GetWord(word->id(), entry)) {
     // The id is unknown but the user lexicon spells the word: take its word.
-    if (GetWordsFromUserLexiconBySpelling(*utterance, word->spelling(), &words)) {
+    if (GetWordsFromUserLexiconBySpelling(*utterance, word->spelling(), &words, user_lexicon)) {
       *entry = words.front();
     }
   }
@@ -118,8 +160,8 @@ bool Pronounce::PopulateEntry(Utterance* utterance, Word* word, LexicalWord* ent
 }
 
 void Pronounce::FallBackPopulateEntry(Utterance* /*utterance*/, Word* word,
-                                      LexicalWord* entry,
-                                      TextnormDiagnostics* /*diagnostics*/) const {
+                                      LexicalWord* entry, TextnormDiagnostics* /*diagnostics*/,
+                                      const Lexicon* /*user_lexicon*/) const {
   if (g2p_ == nullptr) {
     SetSilence(entry);
     return;
@@ -127,7 +169,8 @@ void Pronounce::FallBackPopulateEntry(Utterance* /*utterance*/, Word* word,
   const std::string& spelling = word->spelling();
   const std::string stressed = word->has_spelling_with_stress() ? word->spelling_with_stress() : "";
   if (!g2p_->CreateWordFromSpellingWithStress(spelling, stressed, entry)) {
-    LOG(WARNING) << "G2P failed for [" << spelling << "]";
+    FORM_LOG(form_, WARNING, "G2P failed for [" << spelling << "]", "G2P failed for [%s]",
+             spelling.c_str());
     SetSilence(entry);
     return;
   }
@@ -138,11 +181,16 @@ void Pronounce::FallBackPopulateEntry(Utterance* /*utterance*/, Word* word,
 void Pronounce::AddPronunciationInContext(Utterance* utterance, Word* word,
                                           const LexicalPronunciation& pronunciation,
                                           const LexicalPronunciation* /*next*/) const {
-  AddPronunciation(utterance, pronunciation, word);
+  AddPronunciation(utterance, pronunciation, word, SyllableParent(*utterance, *word));
 }
 
 bool Pronounce::AddPronunciation(Utterance* utterance, const LexicalPronunciation& pronunciation,
                                  Word* word) {
+  return AddPronunciation(utterance, pronunciation, word, GetOwnIndex(*word));
+}
+
+bool Pronounce::AddPronunciation(Utterance* utterance, const LexicalPronunciation& pronunciation,
+                                 Word* word, int syllable_parent) {
   LinguisticStructure* structure = utterance->mutable_linguistic();
   LinguisticStructureHelper helper(structure);
   word->mutable_links()->set_first_child(structure->syllables_size());
@@ -152,7 +200,7 @@ bool Pronounce::AddPronunciation(Utterance* utterance, const LexicalPronunciatio
     Syllable* syllable = helper.AppendSyllableWithoutLinks();
     const int syllable_index = syllable->links().own_index();
     syllable->mutable_links()->set_first_child(structure->phonemes_size());
-    syllable->mutable_links()->set_parent(GetOwnIndex(*word));
+    syllable->mutable_links()->set_parent(syllable_parent);
     syllable->set_stress(silence ? UNSPECIFIED_STRESS : static_cast<Stress>(lexical.stress()));
     for (const std::string& name : lexical.phonemes()) {
       Phoneme* phoneme = helper.AppendPhonemeWithoutLinks();
@@ -171,7 +219,8 @@ bool Pronounce::AddPronunciation(Utterance* utterance, const LexicalWord& entry,
 }
 
 bool Pronounce::GetWordFromUserLexicon(const Utterance& utterance, const std::string& word_id,
-                                       LexicalWord* word) const {
+                                       LexicalWord* word, const Lexicon* user_lexicon) const {
+  if (engine_core()) return user_lexicon != nullptr && user_lexicon->GetWord(word_id, word);
   for (const LexiconProto_Entry& item : utterance.sentence().entry()) {
     if (item.id() != word_id) continue;
     LexicalWord candidate = NewWord();
@@ -183,22 +232,30 @@ bool Pronounce::GetWordFromUserLexicon(const Utterance& utterance, const std::st
   return false;
 }
 
-bool Pronounce::UserLexiconContainsWordid(const Utterance& utterance,
-                                          const std::string& word_id) const {
+bool Pronounce::UserLexiconContainsWordid(const Utterance& utterance, const std::string& word_id,
+                                          const Lexicon* user_lexicon) const {
+  if (engine_core()) return user_lexicon != nullptr && user_lexicon->ContainsWordId(word_id);
   LexicalWord scratch = NewWord();
   return GetWordFromUserLexicon(utterance, word_id, &scratch);
 }
 
 bool Pronounce::UserLexiconContainsSpelling(const Utterance& utterance,
-                                            const std::string& spelling) const {
+                                            const std::string& spelling,
+                                            const Lexicon* user_lexicon) const {
+  if (engine_core()) return user_lexicon != nullptr && user_lexicon->ContainsSpelling(spelling);
   std::vector<LexicalWord> words;
   return GetWordsFromUserLexiconBySpelling(utterance, spelling, &words);
 }
 
 bool Pronounce::GetWordsFromUserLexiconBySpelling(const Utterance& utterance,
                                                   const std::string& spelling,
-                                                  std::vector<LexicalWord>* words) const {
+                                                  std::vector<LexicalWord>* words,
+                                                  const Lexicon* user_lexicon) const {
   words->clear();
+  if (engine_core()) {
+    return user_lexicon != nullptr && user_lexicon->GetWordsFromSpelling(spelling, words) &&
+           !words->empty();
+  }
   for (const LexiconProto_Entry& item : utterance.sentence().entry()) {
     bool spelled = false;
     for (const auto& s : item.s()) {

@@ -20,6 +20,12 @@
 // are appended linked to the word; the next word's pronunciation (voice
 // lexicon only) is handed to AddPronunciationInContext for derived classes.
 //
+// The engine core runs the same algorithm (set_form(kEngineCore)): its user
+// lexicon is the module-system utterance's, handed to RunWithUserLexicon
+// and queried by id and spelling; the words it builds carry no legal
+// vowels; a syllable's parent is its word's index; no diagnostics are
+// recorded and the messages go to the engine-core log.
+//
 // Initialised once; every other operation is const and only writes the
 // utterance it is given. The phonology and lexicon are borrowed.
 #ifndef SPEECH_TTS_ENGINE_TEXTNORM_PRONOUNCE_PRONOUNCE_H_
@@ -32,6 +38,7 @@
 #include "speech/tts/engine/phonology/base/lexical_word.h"
 #include "speech/tts/engine/phonology/base/phonology.h"
 #include "speech/tts/engine/phonology/lexicon/lexicon.h"
+#include "speech/tts/engine/textnorm/algorithm_form.h"
 #include "speech/tts/engine/textnorm/grm_algorithm.h"
 #include "speech/tts/engine/utterance/utterance.pb.h"
 
@@ -48,14 +55,25 @@ class Pronounce : public GrmAlgorithm {
   bool InitPronounce(const Phonology* phonology, const Lexicon* lexicon,
                      const G2pFst* g2p = nullptr);
 
+  void set_form(AlgorithmForm form) { form_ = form; }
+  AlgorithmForm form() const { return form_; }
+
+  // RunWithUserLexicon without an engine-core user lexicon.
   bool Run(Utterance* utterance, bool diagnostics) const override;
+  // Pronounces every word. The engine core's form reads `user_lexicon`
+  // (may be null: none) as the user lexicon; the pipeline's ignores it
+  // and reads the sentence's entries.
+  virtual bool RunWithUserLexicon(Utterance* utterance, bool diagnostics,
+                                  const Lexicon* user_lexicon) const;
 
   // Fills *entry for the word; always true (a failed lookup leaves it).
   virtual bool PopulateEntry(Utterance* utterance, Word* word, LexicalWord* entry,
-                             TextnormDiagnostics* diagnostics) const;
+                             TextnormDiagnostics* diagnostics,
+                             const Lexicon* user_lexicon) const;
   // The fallback for words no lexicon knows: the converter, else "sil".
   virtual void FallBackPopulateEntry(Utterance* utterance, Word* word, LexicalWord* entry,
-                                     TextnormDiagnostics* diagnostics) const;
+                                     TextnormDiagnostics* diagnostics,
+                                     const Lexicon* user_lexicon) const;
   // Appends the pronunciation; `next` (may be null) is the next word's.
   virtual void AddPronunciationInContext(Utterance* utterance, Word* word,
                                          const LexicalPronunciation& pronunciation,
@@ -64,26 +82,48 @@ class Pronounce : public GrmAlgorithm {
   // Appends the pronunciation's syllables and phonemes under the word.
   static bool AddPronunciation(Utterance* utterance, const LexicalPronunciation& pronunciation,
                                Word* word);
+  // The same with the syllables' parent given.
+  static bool AddPronunciation(Utterance* utterance, const LexicalPronunciation& pronunciation,
+                               Word* word, int syllable_parent);
   static bool AddPronunciation(Utterance* utterance, const LexicalWord& entry, Word* word);
 
-  // User-lexicon queries, in entry order; entries that do not convert are
-  // passed over.
+  // User-lexicon queries. The pipeline's form reads the sentence's entries
+  // in order, passing over entries that do not convert; the engine core's
+  // asks `user_lexicon` (GetWord, ContainsWordId, ContainsSpelling,
+  // GetWordsFromSpelling), and finds nothing without one.
   bool GetWordFromUserLexicon(const Utterance& utterance, const std::string& word_id,
-                              LexicalWord* word) const;
-  bool UserLexiconContainsWordid(const Utterance& utterance, const std::string& word_id) const;
-  bool UserLexiconContainsSpelling(const Utterance& utterance, const std::string& spelling) const;
+                              LexicalWord* word, const Lexicon* user_lexicon = nullptr) const;
+  bool UserLexiconContainsWordid(const Utterance& utterance, const std::string& word_id,
+                                 const Lexicon* user_lexicon = nullptr) const;
+  bool UserLexiconContainsSpelling(const Utterance& utterance, const std::string& spelling,
+                                   const Lexicon* user_lexicon = nullptr) const;
   bool GetWordsFromUserLexiconBySpelling(const Utterance& utterance, const std::string& spelling,
-                                         std::vector<LexicalWord>* words) const;
+                                         std::vector<LexicalWord>* words,
+                                         const Lexicon* user_lexicon = nullptr) const;
 
  protected:
-  // An empty word over the phonology's legal vowels.
+  bool engine_core() const { return form_ == AlgorithmForm::kEngineCore; }
+  // An empty word: over the phonology's legal vowels in the pipeline's
+  // form, without legal vowels in the engine core's.
   LexicalWord NewWord() const;
   // *entry = the voice lexicon's "sil" (left empty when it has none).
   void SetSilence(LexicalWord* entry) const;
+  // The diagnostics record of a run; none in the engine core's form.
+  TextnormDiagnostics* RunDiagnostics(Utterance* utterance, bool diagnostics) const;
+  // The parent of the word's syllables: its own_index (-1 without one) in
+  // the pipeline's form, its index among the utterance's words in the
+  // engine core's.
+  int SyllableParent(const Utterance& utterance, const Word& word) const;
+  // Whether verbose traces are written (the pipeline's verbose logging, the
+  // engine core's debug level), and writing one: INFO in the pipeline's
+  // log, a debug line in the engine core's.
+  bool Tracing() const;
+  void Trace(const std::string& text) const;
 
   const Phonology* phonology_ = nullptr;
   const Lexicon* lexicon_ = nullptr;
   const G2pFst* g2p_ = nullptr;
+  AlgorithmForm form_ = AlgorithmForm::kPipeline;
 };
 
 }  // namespace tts

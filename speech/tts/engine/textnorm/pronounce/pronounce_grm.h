@@ -17,6 +17,12 @@
 // word count, a word left with several components or none, or an
 // unparsable phoneme string. Initialised once (the look-ahead rules of the
 // manager are expanded in place then); Run is const.
+//
+// The engine core's form (set_form) fails its initialisation without a
+// phonology or lexicon, reads the user lexicon handed to the run, builds
+// its entries without legal vowels, writes its parser and post-lexical
+// traces as engine-core debug lines and its messages to the engine-core
+// log.
 #ifndef SPEECH_TTS_ENGINE_TEXTNORM_PRONOUNCE_PRONOUNCE_GRM_H_
 #define SPEECH_TTS_ENGINE_TEXTNORM_PRONOUNCE_PRONOUNCE_GRM_H_
 
@@ -51,14 +57,16 @@ class PronounceGrm : public Pronounce {
   // expanded form in the manager.
   bool ExpandLookAheadFst(GrmManager* grm, const std::string& rule) const;
 
-  bool Run(Utterance* utterance, bool diagnostics) const override;
+  bool RunWithUserLexicon(Utterance* utterance, bool diagnostics,
+                          const Lexicon* user_lexicon) const override;
 
   // The user lexicon's word of the id, else the voice lexicon's.
   bool EntryFromLexicon(const Utterance& utterance, const std::string& word_id,
-                        LexicalWord* entry) const;
+                        LexicalWord* entry, const Lexicon* user_lexicon = nullptr) const;
   // By the word's id, else the first user-lexicon word of its spelling
   // (the word then renamed to its spelling, + "_exl" for a lexicon id).
-  bool EntryFromLexicon(const Utterance& utterance, Word* word, LexicalWord* entry) const;
+  bool EntryFromLexicon(const Utterance& utterance, Word* word, LexicalWord* entry,
+                        const Lexicon* user_lexicon = nullptr) const;
   // The converter's word; false (entry = the lexicon's "sil") without one
   // or when it fails.
   bool EntryFromG2p(const std::string& spelling, LexicalWord* entry) const;
@@ -68,12 +76,14 @@ class PronounceGrm : public Pronounce {
                  google::protobuf::Message* output, TextnormDiagnostics* diagnostics) const;
   // Fills the phonemes of every component; always true.
   bool FindPronunciation(Utterance* utterance, const std::vector<LexicalWord>& entries,
-                         PronUtterance* pron_utterance) const;
+                         PronUtterance* pron_utterance,
+                         const Lexicon* user_lexicon = nullptr) const;
   // Fills the phonemes of component `*index` of `pron_word` (which may be
   // collapsed into one new component, *index then 0); false when the
   // phonemes came from the converter.
   bool FindComponentPronunciation(const LexicalWord& entry, Utterance* utterance, Word* word,
-                                  PronWord* pron_word, int* index) const;
+                                  PronWord* pron_word, int* index,
+                                  const Lexicon* user_lexicon = nullptr) const;
   // Writes the syllables and phonemes, merging emptied words.
   bool SynchronizeUtterance(Utterance* utterance, const PronUtterance& pron_utterance) const;
 

@@ -28,24 +28,28 @@ ChinesePronounce::ChinesePronounce()
       chinese_word_(new RE2("\\p{Han}+")) {}
 
 bool ChinesePronounce::InitPronounce(const Phonology* phonology, const Lexicon* lexicon,
-                                     const std::map<std::string, std::string>& default_word_ids) {
+                                     const std::map<std::string, std::string>& default_word_ids,
+                                     const G2pFst* g2p) {
   if (!chinese_character_->ok()) {
-    LOG(ERROR) << "Failed to initialize regexp for chinese_character_.";
+    FORM_LOG(form_, ERROR, "Failed to initialize regexp for chinese_character_.",
+             "Failed to initialize regexp for chinese_character_.");
     return false;
   }
   if (!chinese_word_->ok()) {
-    LOG(ERROR) << "Failed to initialize regexp for chinese_word_.";
+    FORM_LOG(form_, ERROR, "Failed to initialize regexp for chinese_word_.",
+             "Failed to initialize regexp for chinese_word_.");
     return false;
   }
   default_word_ids_ = default_word_ids;
-  return Pronounce::InitPronounce(phonology, lexicon);
+  return Pronounce::InitPronounce(phonology, lexicon, g2p);
 }
 
 bool ChinesePronounce::PopulateEntry(Utterance* utterance, Word* word, LexicalWord* entry,
-                                     TextnormDiagnostics* diagnostics) const {
+                                     TextnormDiagnostics* diagnostics,
+                                     const Lexicon* user_lexicon) const {
   if ((word->type() != Word::EXL && lexicon_ != nullptr && lexicon_->ContainsWordId(word->id())) ||
       !RE2::FullMatch(word->spelling(), *chinese_word_)) {
-    return Pronounce::PopulateEntry(utterance, word, entry, diagnostics);
+    return Pronounce::PopulateEntry(utterance, word, entry, diagnostics, user_lexicon);
   }
   std::vector<std::string> pieces;
   re2::StringPiece rest(word->spelling());
@@ -68,8 +72,10 @@ bool ChinesePronounce::CreateWordFromDefault(const Word& word, const std::string
                                              std::vector<std::string>* pieces) const {
   const auto found = default_word_ids_.find(character);
   if (found == default_word_ids_.end()) {
-    LOG(ERROR) << "Chinese_pronounce missing default pronunciation for homograph[" << character
-               << "]";
+    FORM_LOG(form_, ERROR,
+             "Chinese_pronounce missing default pronunciation for homograph[" << character << "]",
+             "Chinese_pronounce missing default pronunciation for homograph[%s]",
+             character.c_str());
     return false;
   }
   for (const LexicalWord& candidate : candidates) {
@@ -78,9 +84,13 @@ bool ChinesePronounce::CreateWordFromDefault(const Word& word, const std::string
       return true;
     }
   }
-  LOG(ERROR) << "The default wordid [" << found->second
-             << "] in resolve_homographs_simple.pb for homograph [" << character
-             << "] is missing from the lexicon";
+  FORM_LOG(form_, ERROR,
+           "The default wordid [" << found->second
+                                  << "] in resolve_homographs_simple.pb for homograph ["
+                                  << character << "] is missing from the lexicon",
+           "The default wordid [%s] in resolve_homographs_simple.pb for homograph [%s] is "
+           "missing from the lexicon",
+           found->second.c_str(), character.c_str());
   return false;
 }
 
@@ -93,7 +103,8 @@ bool ChinesePronounce::GenerateEntry(const std::vector<std::string>& pieces, Wor
   for (size_t i = 0; i < pieces.size(); ++i) text += (i > 0 ? " . " : "") + pieces[i];
   LexicalPronunciation pronunciation(&phonology_->legal_vowels());
   if (!pronunciation.FromString(text)) {
-    LOG(WARNING) << "Chinese_pronounce failed for [" << word->spelling() << "]";
+    FORM_LOG(form_, WARNING, "Chinese_pronounce failed for [" << word->spelling() << "]",
+             "Chinese_pronounce failed for [%s]", word->spelling().c_str());
     return lexicon_ != nullptr && lexicon_->GetWord("sil", entry);
   }
   entry->SetPronunciation(phonology_->language() + "-" + phonology_->region() + ".0",

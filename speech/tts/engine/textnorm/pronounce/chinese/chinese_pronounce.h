@@ -5,7 +5,8 @@
 // character with several readings takes its default reading from the
 // homograph definitions, an unknown or undecidable one becomes "sil", and
 // the pieces are joined as syllables of one generated entry. Every other
-// word is pronounced as by Pronounce.
+// word is pronounced as by Pronounce. The engine core's form (set_form)
+// logs to the engine-core log and builds its entries without legal vowels.
 #ifndef SPEECH_TTS_ENGINE_TEXTNORM_PRONOUNCE_CHINESE_CHINESE_PRONOUNCE_H_
 #define SPEECH_TTS_ENGINE_TEXTNORM_PRONOUNCE_CHINESE_CHINESE_PRONOUNCE_H_
 
@@ -27,12 +28,15 @@ class ChinesePronounce : public Pronounce {
 
   // Fails after "Failed to initialize regexp for chinese_character_." or
   // "... chinese_word_."; else copies the default readings (character
-  // spelling -> word id) and initialises the base.
+  // spelling -> word id) and initialises the base with the converter (may
+  // be null) that pronounces the other words.
   bool InitPronounce(const Phonology* phonology, const Lexicon* lexicon,
-                     const std::map<std::string, std::string>& default_word_ids);
+                     const std::map<std::string, std::string>& default_word_ids,
+                     const G2pFst* g2p = nullptr);
 
   bool PopulateEntry(Utterance* utterance, Word* word, LexicalWord* entry,
-                     TextnormDiagnostics* diagnostics) const override;
+                     TextnormDiagnostics* diagnostics,
+                     const Lexicon* user_lexicon) const override;
 
   // The piece of character `character` from its default reading among
   // `candidates`; false after an ERROR line without a default or when no

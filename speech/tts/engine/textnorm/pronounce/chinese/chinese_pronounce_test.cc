@@ -1,7 +1,8 @@
 // Chinese pronunciation over a lexicon of a few characters: whole words
 // from the lexicon, words read character by character with default
 // readings, characters without a reading, mixed scripts, and the default
-// readings taken from homograph definitions.
+// readings taken from homograph definitions; the texts, user lexicon and
+// words of the engine core's form.
 #include "speech/tts/engine/textnorm/pronounce/chinese/chinese_pronounce.h"
 
 #include <android/host_log_sink.h>
@@ -11,6 +12,7 @@
 
 #include "google/protobuf/text_format.h"
 #include "gtest/gtest.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/tts/engine/phonology/lexicon/flexible_lexicon.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
 
@@ -122,6 +124,79 @@ TEST_F(ChinesePronounceTest, CharactersWithoutReading) {
   // Mixed scripts go to the base lookup, which has no G2P: silence, the id
   // left as it was.
   EXPECT_EQ(Pronounce("中a", "", Word::EXL), ": sil");
+}
+
+TEST_F(ChinesePronounceTest, EachFormLogsItsOwnTextsAndReadsItsOwnUserLexicon) {
+  // The engine core's user lexicon and the sentence's entries spell "ta"
+  // differently.
+  FlexibleLexicon user;
+  LexiconProto proto;
+  ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(
+      "header: 'CombinedLexicon' "
+      "w { id: 'ta' p { id: 'zh-CN.0' v: 'k a1' } s { id: 'zh.0' v: 'ta' } c: '' }",
+      &proto));
+  user.set_legal_vowels(phonology_.legal_vowels());
+  ASSERT_TRUE(user.Load(proto));
+  const struct {
+    const char* what;
+    const char* word;
+    const char* pipeline;  // nullptr: the run fails
+    const char* core;
+    const char* log;  // written to the form's own log only ("": none)
+  } cases[] = {
+      {"no default reading", "spelling: '中乐' type: EXL", "中乐: t o . sil", "中乐: t o . sil",
+       "Chinese_pronounce missing default pronunciation for homograph[乐]"},
+      {"a default no word has", "spelling: '好' type: EXL", "好: sil", "好: sil",
+       "The default wordid [hao5] in resolve_homographs_simple.pb for homograph [好] is missing "
+       "from the lexicon"},
+      // No reading of the variant: nothing to parse, the lexicon's silence,
+      // which lacks the variant too.
+      {"pieces that do not parse", "spelling: '国' type: EXL variant: 'zh-CN.9'", nullptr,
+       nullptr, "Chinese_pronounce failed for [国]"},
+      {"a word of other letters from the user lexicon", "id: 'ta' spelling: 'ta'", "ta: t a",
+       "ta: k a", ""},
+  };
+  for (const auto& c : cases) {
+    for (AlgorithmForm form : {AlgorithmForm::kPipeline, AlgorithmForm::kEngineCore}) {
+      const bool core = form == AlgorithmForm::kEngineCore;
+      SCOPED_TRACE(std::string(c.what) + (core ? " (engine core)" : " (pipeline)"));
+      pronounce_.set_form(form);
+      Utterance utterance;
+      ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(
+          "entry { id: 'ta' p { id: 'zh-CN.0' v: 't a1' } s { id: 'zh.0' v: 'ta' } c: '' }",
+          utterance.mutable_sentence()));
+      ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(
+          c.word, utterance.mutable_linguistic()->add_words()));
+      android_host::ScopedLogCapture pipeline_log;
+      sonel::testing_util::ScopedSonelLog core_log;
+      const bool ok = pronounce_.RunWithUserLexicon(&utterance, false, &user);
+      const char* expected = core ? c.core : c.pipeline;
+      EXPECT_EQ(ok, expected != nullptr) << pipeline_log.Text() << core_log.Text();
+      if (ok && expected != nullptr) {
+        EXPECT_EQ(Pronounced(utterance, 0), expected);
+      }
+      const std::string own = core ? core_log.Text() : pipeline_log.Text();
+      const std::string other = core ? pipeline_log.Text() : core_log.Text();
+      EXPECT_NE(own.find(c.log), std::string::npos) << own;
+      if (*c.log != '\0') {
+        EXPECT_EQ(other.find(c.log), std::string::npos) << other;
+      }
+    }
+  }
+  // The generated entry carries the legal vowels in the pipeline's form
+  // only.
+  for (AlgorithmForm form : {AlgorithmForm::kPipeline, AlgorithmForm::kEngineCore}) {
+    pronounce_.set_form(form);
+    Utterance utterance;
+    Word* word = utterance.mutable_linguistic()->add_words();
+    word->set_spelling("中国");
+    word->set_type(Word::EXL);
+    LexicalWord entry(&phonology_.legal_vowels());
+    ASSERT_TRUE(pronounce_.PopulateEntry(&utterance, word, &entry, nullptr, nullptr));
+    EXPECT_EQ(entry.comment(), "Chinese_pronounce generated");
+    EXPECT_EQ(entry.legal_vowels() == nullptr, form == AlgorithmForm::kEngineCore);
+  }
+  pronounce_.set_form(AlgorithmForm::kPipeline);
 }
 
 TEST(ChineseDefaultsTest, LaterDefaultsOverwrite) {
