@@ -14,6 +14,8 @@
 // only the one of the form is evaluated. FORM_CORE_DEBUG writes an
 // engine-core debug line (nothing in the pipeline form); its arguments are
 // evaluated only when the engine-core logger admits debug lines.
+// FORM_VERBOSE writes a verbose line: in the pipeline an INFO line written
+// only with the flag v above 0, in the engine core a debug line.
 #ifndef SPEECH_TTS_ENGINE_TEXTNORM_ALGORITHM_FORM_H_
 #define SPEECH_TTS_ENGINE_TEXTNORM_ALGORITHM_FORM_H_
 
@@ -24,6 +26,11 @@ namespace speech {
 namespace tts {
 
 enum class AlgorithmForm { kPipeline, kEngineCore };
+
+// True when a verbose line of `form` would be written.
+inline bool VerboseLogging(AlgorithmForm form) {
+  return form == AlgorithmForm::kPipeline ? compat::FLAGS_v > 0 : sonel::Logger::DebugEnabled();
+}
 
 }  // namespace tts
 }  // namespace speech
@@ -46,6 +53,15 @@ enum class AlgorithmForm { kPipeline, kEngineCore };
     if ((form) == ::speech::tts::AlgorithmForm::kEngineCore &&                         \
         ::speech::sonel::Logger::DebugEnabled()) {                                     \
       SONEL_DEBUG(core_format, ##__VA_ARGS__);                                         \
+    }                                                                                  \
+  } while (false)
+
+#define FORM_VERBOSE(form, pipeline_message, core_format, ...)                         \
+  do {                                                                                 \
+    if ((form) == ::speech::tts::AlgorithmForm::kPipeline) {                           \
+      if (::compat::FLAGS_v > 0) LOG(INFO) << pipeline_message;                        \
+    } else {                                                                           \
+      FORM_CORE_DEBUG(form, core_format, ##__VA_ARGS__);                               \
     }                                                                                  \
   } while (false)
 

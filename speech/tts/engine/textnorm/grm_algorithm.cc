@@ -14,14 +14,20 @@ GrmAlgorithm::~GrmAlgorithm() = default;
 
 bool GrmAlgorithm::Init() {
   if (grm_ == nullptr) {
-    LOG(ERROR) << "No grammar manager supplied!";
+    FORM_LOG(form_, ERROR, "No grammar manager supplied!", "No grammar manager supplied!");
     return false;
   }
   if (!required_fst_name_.empty() && !HasRule(required_fst_name_)) {
-    LOG(ERROR) << "Grammar must contain FST \"" << required_fst_name_ << "\"";
+    FORM_LOG(form_, ERROR, "Grammar must contain FST \"" << required_fst_name_ << "\"",
+             "Grammar must contain FST [%s]", required_fst_name_.c_str());
     return false;
   }
   return true;
+}
+
+bool GrmAlgorithm::InitRequiring(const std::string& rule) {
+  set_required_fst_name(rule);
+  return GrmAlgorithm::Init();
 }
 
 bool GrmAlgorithm::HasGrm() const { return grm_ != nullptr; }
@@ -32,7 +38,8 @@ bool GrmAlgorithm::HasRule(const std::string& rule) const {
 
 bool GrmAlgorithm::CheckRule(const std::string& rule) const {
   if (HasRule(rule)) return true;
-  LOG(ERROR) << "Grammar doesn't contain required rule " << rule;
+  FORM_LOG(form_, ERROR, "Grammar doesn't contain required rule " << rule,
+           "Grammar doesn't contain required rule %s", rule.c_str());
   return false;
 }
 
@@ -41,7 +48,7 @@ bool GrmAlgorithm::CheckOptionalRule(const std::string& rule) const {
 }
 
 TextnormDiagnostics* GrmAlgorithm::GetDiagnostics(Utterance* utterance, bool enabled) const {
-  if (!enabled) return nullptr;
+  if (!enabled || form_ == AlgorithmForm::kEngineCore) return nullptr;
   return utterance->mutable_diagnostics()->mutable_textnorm();
 }
 
@@ -109,7 +116,8 @@ bool GrmAlgorithm::Compose(std::string rule, nlp_fst::StdVectorFst* input,
                            nlp_fst::StdVectorFst* output) const {
   const nlp_fst::StdFst* rule_fst = grm_ != nullptr ? grm_->GetFst(rule) : nullptr;
   if (rule_fst == nullptr) {
-    LOG(ERROR) << "Failed to find input FST " << rule;
+    FORM_LOG(form_, ERROR, "Failed to find input FST " << rule, "Failed to find input FST %s",
+             rule.c_str());
     return false;
   }
   nlp_fst::grm_utils::RelabelKnownLookAheadFstTypes(*rule_fst, input);
@@ -130,7 +138,7 @@ bool GrmAlgorithm::FstToString(const nlp_fst::StdFst& fst, std::string* text,
   nlp_fst::Project(&path, input_side ? nlp_fst::ProjectType::INPUT : nlp_fst::ProjectType::OUTPUT);
   nlp_fst::RmEpsilon(&path);
   if (!nlp_grm_language::PrintBytes(path, text)) {
-    LOG(ERROR) << "Failed to print FST to string.";
+    FORM_LOG(form_, ERROR, "Failed to print FST to string.", "Failed to print FST to string.");
     return false;
   }
   return true;

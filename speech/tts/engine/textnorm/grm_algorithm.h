@@ -20,6 +20,7 @@
 
 #include "grammar/manager/grm_manager.h"
 #include "speech/portable/compat/openfst.h"
+#include "speech/tts/engine/textnorm/algorithm_form.h"
 #include "speech/tts/engine/textnorm/textnorm_diagnostics.pb.h"
 #include "speech/tts/engine/utterance/utterance.pb.h"
 
@@ -37,10 +38,19 @@ class GrmAlgorithm {
   // False after "No grammar manager supplied!" without a manager, or after
   // "Grammar must contain FST "<rule>"" when the required rule is missing.
   virtual bool Init();
+  // Sets the required rule, then the checks of GrmAlgorithm::Init (whatever
+  // a derived class makes of Init).
+  bool InitRequiring(const std::string& rule);
   // Applies the algorithm to the utterance; `diagnostics` says whether the
   // rewrites are recorded in it.
   virtual bool Run(Utterance* utterance, bool diagnostics) const = 0;
   virtual bool HasGrm() const;
+
+  // The form the algorithm runs in (pipeline by default). In the engine-core
+  // form messages go to the engine-core logger with its texts ("Grammar
+  // must contain FST [<rule>]", ...) and nothing is recorded as diagnostics.
+  void set_form(AlgorithmForm form) { form_ = form; }
+  AlgorithmForm form() const { return form_; }
 
   void set_grm(const GrmManager* grm) { grm_ = grm; }
   void set_required_fst_name(const std::string& rule) { required_fst_name_ = rule; }
@@ -52,8 +62,8 @@ class GrmAlgorithm {
   // True for an empty rule name, else CheckRule.
   bool CheckOptionalRule(const std::string& rule) const;
 
-  // Null when not enabled; else the utterance's diagnostics.textnorm,
-  // created when absent.
+  // Null when not enabled or in the engine-core form; else the utterance's
+  // diagnostics.textnorm, created when absent.
   TextnormDiagnostics* GetDiagnostics(Utterance* utterance, bool enabled) const;
   // A new operation of this algorithm in `diagnostics` (not null).
   TextnormOperation* CreateOperation(TextnormDiagnostics* diagnostics) const;
@@ -93,6 +103,8 @@ class GrmAlgorithm {
 
  protected:
   const GrmManager* grm() const { return grm_; }
+
+  AlgorithmForm form_ = AlgorithmForm::kPipeline;
 
  private:
   std::string required_fst_name_;

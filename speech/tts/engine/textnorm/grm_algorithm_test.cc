@@ -6,6 +6,7 @@
 
 #include "grammar/manager/testing/grammar_fixtures.h"
 #include "gtest/gtest.h"
+#include "speech/tts/engine/textnorm/form_test_util.h"
 
 namespace speech {
 namespace tts {
@@ -77,6 +78,50 @@ TEST_F(GrmAlgorithmTest, RuleChecks) {
   EXPECT_FALSE(algorithm.CheckRule("CLASSIFY"));
   EXPECT_FALSE(algorithm.CheckOptionalRule("CLASSIFY"));
   EXPECT_EQ(Count(capture.Text(), "Grammar doesn't contain required rule CLASSIFY"), 2);
+}
+
+// The engine-core form writes the base's messages to the engine-core log
+// with its own texts and records no diagnostics.
+TEST_F(GrmAlgorithmTest, EachFormWritesTheBaseMessagesToItsOwnLog) {
+  struct Case {
+    AlgorithmForm form;
+    const char* missing_required;
+    const char* missing_rule;
+    const char* missing_fst;
+  };
+  const Case cases[] = {
+      {AlgorithmForm::kPipeline, "Grammar must contain FST \"REWRITE\"",
+       "Grammar doesn't contain required rule CLASSIFY", "Failed to find input FST CLASSIFY"},
+      {AlgorithmForm::kEngineCore, "Grammar must contain FST [REWRITE]",
+       "Grammar doesn't contain required rule CLASSIFY", "Failed to find input FST CLASSIFY"},
+  };
+  for (const Case& c : cases) {
+    TestAlgorithm algorithm("test");
+    algorithm.set_form(c.form);
+    {
+      form_testing::FormLogs logs;
+      EXPECT_FALSE(algorithm.Init());
+      EXPECT_TRUE(logs.Only(c.form, "ERROR", "No grammar manager supplied!")) << logs.Text();
+    }
+    algorithm.set_grm(&grm_);
+    form_testing::FormLogs logs;
+    EXPECT_FALSE(algorithm.InitRequiring("REWRITE"));
+    EXPECT_TRUE(logs.Only(c.form, "ERROR", c.missing_required)) << logs.Text();
+    EXPECT_FALSE(algorithm.CheckRule("CLASSIFY"));
+    EXPECT_TRUE(logs.Only(c.form, "ERROR", c.missing_rule)) << logs.Text();
+    nlp_fst::StdVectorFst input;
+    nlp_fst::StdVectorFst output;
+    ASSERT_TRUE(algorithm.StringToFst("a", &input));
+    EXPECT_FALSE(algorithm.Compose("CLASSIFY", &input, &output));
+    EXPECT_TRUE(logs.Only(c.form, "ERROR", c.missing_fst)) << logs.Text();
+    nlp_fst::StdVectorFst empty;
+    std::string text;
+    EXPECT_FALSE(algorithm.FstToString(empty, &text));
+    EXPECT_TRUE(logs.Only(c.form, "ERROR", "Failed to print FST to string.")) << logs.Text();
+    Utterance utterance;
+    EXPECT_EQ(algorithm.GetDiagnostics(&utterance, true) != nullptr,
+              c.form == AlgorithmForm::kPipeline);
+  }
 }
 
 TEST_F(GrmAlgorithmTest, DiagnosticsGroupConsecutiveOperations) {

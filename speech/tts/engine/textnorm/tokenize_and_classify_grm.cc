@@ -9,7 +9,7 @@
 #include "speech/sonel/engine/common/core/string_utils.h"
 #include "speech/tts/engine/phonology/base/stress_assigner.h"
 #include "speech/tts/engine/phonology/lexicon/flexible_lexicon.h"
-#include "speech/tts/engine/textnorm/form_support.h"
+#include "speech/tts/engine/textnorm/algorithm_form.h"
 #include "speech/tts/engine/textnorm/protobuf_parser.h"
 #include "speech/tts/engine/textnorm/protobuf_serializer.h"
 #include "speech/tts/engine/textnorm/token_semiotic_class.h"
@@ -32,9 +32,9 @@ bool TokenizeAndClassifyGrm::InitAndUpdateGrm(const TextnormParams& params,
                                               const Utf8CaseConverter* converter,
                                               const Lexicon* lexicon, GrmManager* manager) {
   set_grm(manager);
-  if (!InitInForm(form_, kRequiredFstName, this)) return false;
+  if (!InitRequiring(kRequiredFstName)) return false;
   for (const FstRule& rule : params.tokenization_rule()) {
-    if (!CheckRuleInForm(form_, *this, rule.name()) || !AddFst(rule.name(), manager)) return false;
+    if (!CheckRule(rule.name()) || !AddFst(rule.name(), manager)) return false;
   }
   if (params.tokenization_rule_size() == 0 && !AddFst(kRequiredFstName, manager)) return false;
   lexicon_ = lexicon;

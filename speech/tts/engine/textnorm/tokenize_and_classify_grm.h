@@ -57,11 +57,6 @@ class TokenizeAndClassifyGrm : public GrmAlgorithm {
  public:
   TokenizeAndClassifyGrm();
 
-  // The form the algorithm runs in (the pipeline's by default); set before
-  // InitAndUpdateGrm.
-  void set_form(AlgorithmForm form) { form_ = form; }
-  AlgorithmForm form() const { return form_; }
-
   // Sets the manager and the required rule, then adds the configured
   // tokenization rules in order ("TOKENIZE_AND_CLASSIFY" when none). False
   // on the first failure (after its ERROR line). Look-ahead rules are
@@ -105,7 +100,6 @@ class TokenizeAndClassifyGrm : public GrmAlgorithm {
   // Re-types the tokens from `first_token` on after the grammar.
   void RetypeTokens(int first_token, Utterance* utterance) const;
 
-  AlgorithmForm form_ = AlgorithmForm::kPipeline;
   const Lexicon* lexicon_ = nullptr;
   const Utf8CaseConverter* converter_ = nullptr;
   std::vector<const nlp_fst::StdFst*> rule_fsts_;

@@ -3,7 +3,7 @@
 #include "i18n/unicode/unicode_utils.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/portable/compat/openfst.h"
-#include "speech/tts/engine/textnorm/form_support.h"
+#include "speech/tts/engine/textnorm/algorithm_form.h"
 #include "speech/tts/engine/textnorm/tokenize_and_classify_grm.h"
 
 namespace speech {
@@ -31,7 +31,7 @@ bool TransliterateGrm::InitGrm(const TextnormParams& params, const Lexicon& lexi
   for (const auto& rule : params.translit_rule()) rules_.push_back(rule.name());
   if (rules_.empty()) rules_.push_back(kTransRule);
   set_grm(&manager);
-  return InitInForm(form_, kTransRule, this);
+  return InitRequiring(kTransRule);
 }
 
 bool TransliterateGrm::Transliterate(const std::string& input, std::string* output,

@@ -31,11 +31,6 @@ class TransliterateGrm : public GrmAlgorithm {
  public:
   TransliterateGrm();
 
-  // The form the algorithm runs in (the pipeline's by default); set before
-  // InitGrm.
-  void set_form(AlgorithmForm form) { form_ = form; }
-  AlgorithmForm form() const { return form_; }
-
   // Keeps the lexicon (borrowed) and the rule names; requires "TRANS".
   virtual bool InitGrm(const TextnormParams& params, const Lexicon& lexicon,
                        const GrmManager& manager);
@@ -53,7 +48,6 @@ class TransliterateGrm : public GrmAlgorithm {
                      TextnormDiagnostics* diagnostics) const;
 
  private:
-  AlgorithmForm form_ = AlgorithmForm::kPipeline;
   const Lexicon* lexicon_ = nullptr;
   std::vector<std::string> rules_;
 };

@@ -7,7 +7,7 @@
 #include "google/protobuf/descriptor.h"
 #include "google/protobuf/message.h"
 #include "speech/portable/compat/logging.h"
-#include "speech/tts/engine/textnorm/form_support.h"
+#include "speech/tts/engine/textnorm/algorithm_form.h"
 #include "speech/tts/engine/textnorm/protobuf_serializer.h"
 #include "speech/tts/engine/textnorm/tokenize_and_classify_grm.h"
 
@@ -72,7 +72,7 @@ VerbalizeGrm::VerbalizeGrm() : GrmAlgorithm("verbalize_grm") {}
 bool VerbalizeGrm::InitGrm(const GrmManager& grm, const TextnormParams& params,
                            const Phonology& phonology, const Lexicon& lexicon) {
   set_grm(&grm);
-  if (!InitInForm(form_, kAllRule, this)) return false;
+  if (!InitRequiring(kAllRule)) return false;
   lexicon_ = &lexicon;
   phonology_ = &phonology;
   variant_prefix_ = phonology.language() + "-" + phonology.region() + ".";
@@ -89,9 +89,9 @@ bool VerbalizeGrm::InitGrm(const GrmManager& grm, const TextnormParams& params,
   }
   rules_.clear();
   for (const FstRule& rule : params.verbalization_rule()) {
-    if (!CheckRuleInForm(form_, *this, rule.name()) ||
-        !CheckOptionalRuleInForm(form_, *this, rule.parens()) ||
-        !CheckOptionalRuleInForm(form_, *this, rule.redup())) {
+    if (!CheckRule(rule.name()) ||
+        !CheckOptionalRule(rule.parens()) ||
+        !CheckOptionalRule(rule.redup())) {
       return false;
     }
     rules_.push_back(rule);

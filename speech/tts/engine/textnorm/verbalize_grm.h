@@ -53,11 +53,6 @@ class VerbalizeGrm : public GrmAlgorithm {
 
   VerbalizeGrm();
 
-  // The form the algorithm runs in (the pipeline's by default); set before
-  // InitGrm.
-  void set_form(AlgorithmForm form) { form_ = form; }
-  AlgorithmForm form() const { return form_; }
-
   // False on a configuration error (no "ALL", a configured rule missing, an
   // unknown number factorization), after its ERROR line.
   bool InitGrm(const GrmManager& grm, const TextnormParams& params, const Phonology& phonology,
@@ -86,7 +81,6 @@ class VerbalizeGrm : public GrmAlgorithm {
   void SetPossibleVariant(const LexicalWord& entry, const std::string& variant, Word* word) const;
 
  private:
-  AlgorithmForm form_ = AlgorithmForm::kPipeline;
   std::string default_variant_;
   std::string variant_prefix_;
   unsigned factorization_ = 0;

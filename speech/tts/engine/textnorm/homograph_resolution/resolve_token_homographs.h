@@ -39,10 +39,6 @@ class ResolveTokenHomographs : public GrmAlgorithm {
   // The same after grouping `definitions` by spelling.
   bool InitGrm(const GrmManager* grm, const HomographDefinitions& definitions);
 
-  // The form the resolver runs in; the pipeline's by default.
-  void set_form(AlgorithmForm form) { form_ = form; }
-  AlgorithmForm form() const { return form_; }
-
   // Resolves every homograph token; always true.
   bool Run(Utterance* utterance, bool diagnostics) const override;
 
@@ -66,7 +62,6 @@ class ResolveTokenHomographs : public GrmAlgorithm {
   bool MatchLargeContext(const LinguisticStructure& structure, int i,
                          const std::vector<std::string>& pieces, bool full_match_only) const;
 
-  AlgorithmForm form_ = AlgorithmForm::kPipeline;
   HomographMap map_;
 };
 

@@ -64,7 +64,7 @@ int Pronounce::SyllableParent(const Utterance& utterance, const Word& word) cons
 }
 
 bool Pronounce::Tracing() const {
-  return engine_core() ? sonel::Logger::DebugEnabled() : compat::FLAGS_v > 0;
+  return VerboseLogging(form_);
 }
 
 void Pronounce::Trace(const std::string& text) const {

@@ -32,10 +32,6 @@ class ClassifyRomanNumerals : public GrmAlgorithm {
  public:
   ClassifyRomanNumerals();
 
-  // The form the classifier runs in; the pipeline's by default.
-  void set_form(AlgorithmForm form) { form_ = form; }
-  AlgorithmForm form() const { return form_; }
-
   // The context words, copied; set before InitGrm.
   RomanNumeralContextWords* mutable_context_words() { return &context_words_; }
 
@@ -57,7 +53,6 @@ class ClassifyRomanNumerals : public GrmAlgorithm {
                       bool before, bool all_proper, Token* token,
                       TextnormDiagnostics* diagnostics) const;
 
-  AlgorithmForm form_ = AlgorithmForm::kPipeline;
   RomanNumeralContextWords context_words_;
   Index spelling_index_;
   Index text_index_;

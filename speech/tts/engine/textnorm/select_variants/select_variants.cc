@@ -6,17 +6,6 @@
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
 
-// A line of the scoring trace: at INFO with verbose logging on in the
-// pipeline form, at debug level in the engine-core form.
-#define SELECT_VARIANTS_TRACE(pipeline_message, core_format, ...)  \
-  do {                                                             \
-    if (form_ == AlgorithmForm::kPipeline) {                       \
-      if (compat::FLAGS_v > 0) LOG(INFO) << pipeline_message;      \
-    } else {                                                       \
-      FORM_CORE_DEBUG(form_, core_format, ##__VA_ARGS__);          \
-    }                                                              \
-  } while (false)
-
 namespace speech {
 namespace tts {
 namespace {
@@ -113,8 +102,8 @@ bool SelectVariants::ScoreFeature(const std::string& key, std::vector<float>* sc
   if (found == weights_.end()) return false;
   const std::vector<float>& weights = found->second;
   for (size_t i = 0; i < weights.size() && i < scores->size(); ++i) (*scores)[i] += weights[i];
-  SELECT_VARIANTS_TRACE("Feature " << key << " scores [" << Joined(weights) << "]",
-                        "Feature %s scores [%s]", key.c_str(), Joined(weights).c_str());
+  FORM_VERBOSE(form_, "Feature " << key << " scores [" << Joined(weights) << "]",
+               "Feature %s scores [%s]", key.c_str(), Joined(weights).c_str());
   return true;
 }
 
@@ -125,13 +114,13 @@ std::vector<float> SelectVariants::ScoreWord(const LinguisticStructureHelper& he
   for (const std::string& feature : ExtractFeatures(helper, index)) {
     ScoreFeature(id + ":" + feature, &scores);
     if (!ScoreFeature(feature, &scores)) {
-      SELECT_VARIANTS_TRACE(
-          "Feature " << feature << " (from " << id << ") does not exist in variant model",
+      FORM_VERBOSE(
+          form_, "Feature " << feature << " (from " << id << ") does not exist in variant model",
           "Feature %s (from %s) does not exist in variant model", feature.c_str(), id.c_str());
     }
   }
-  SELECT_VARIANTS_TRACE("Final scores for " << id << ": [" << Joined(scores) << "]",
-                        "Final scores for %s: [%s]", id.c_str(), Joined(scores).c_str());
+  FORM_VERBOSE(form_, "Final scores for " << id << ": [" << Joined(scores) << "]",
+               "Final scores for %s: [%s]", id.c_str(), Joined(scores).c_str());
   return scores;
 }
 
@@ -211,7 +200,7 @@ bool SelectVariants::Run(Utterance* utterance) const {
   for (int i = count - 2; i >= 1; --i) {
     const Word& word = utterance->linguistic().words(i);
     if (word.variant_forced() || covered_words_.count(word.id()) == 0) continue;
-    SELECT_VARIANTS_TRACE("Selecting " << word.id(), "Selecting %s", word.id().c_str());
+    FORM_VERBOSE(form_, "Selecting " << word.id(), "Selecting %s", word.id().c_str());
     Select(i, &helper);
   }
   return true;
