@@ -11,15 +11,11 @@ FstModule::FstModule(const TTSSystem* system) : TTSModule(system) {}
 
 FstModule::~FstModule() = default;
 
-bool FstModule::LoadFstArchive(const ProjectFile* project, const std::string& key,
-                               GrmManager** manager) const {
-  if (!project->contains(key)) {
-    SONEL_ERROR("Project must contain a definition for \"%s\"", key.c_str());
-    return false;
-  }
-  const FileResourceFactoryBase* factory = system()->file_factory();
+bool LoadGrammarArchive(const TTSSystem& system, const ProjectFile& project,
+                        const std::string& key, std::unique_ptr<GrmManager>* manager) {
+  const FileResourceFactoryBase* factory = system.file_factory();
   std::unique_ptr<tts::FileResource> file(factory == nullptr ? nullptr : factory->Create());
-  if (file == nullptr || !project->Open(file.get(), key, tts::FileResource::DEFAULT_HINT)) {
+  if (file == nullptr || !project.Open(file.get(), key, tts::FileResource::DEFAULT_HINT)) {
     SONEL_ERROR("Couldn't open \"%s\" from \"%s\"", key.c_str(),
                 file == nullptr ? "" : file->filename().c_str());
     return false;
@@ -29,6 +25,18 @@ bool FstModule::LoadFstArchive(const ProjectFile* project, const std::string& ke
     SONEL_ERROR("Error loading \"%s\" from \"%s\"", key.c_str(), file->filename().c_str());
     return false;
   }
+  *manager = std::move(loaded);
+  return true;
+}
+
+bool FstModule::LoadFstArchive(const ProjectFile* project, const std::string& key,
+                               GrmManager** manager) const {
+  if (!project->contains(key)) {
+    SONEL_ERROR("Project must contain a definition for \"%s\"", key.c_str());
+    return false;
+  }
+  std::unique_ptr<GrmManager> loaded;
+  if (!LoadGrammarArchive(*system(), *project, key, &loaded)) return false;
   *manager = loaded.release();
   return true;
 }

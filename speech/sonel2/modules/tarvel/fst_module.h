@@ -16,6 +16,13 @@
 namespace speech {
 namespace sonel {
 
+// Loads the archive that the project names under `key` (which it must
+// define) into a new manager through the system's file factory. False after
+// "Couldn't open "<key>" from "<file>"" or "Error loading "<key>" from
+// "<file>"", *manager unchanged.
+bool LoadGrammarArchive(const TTSSystem& system, const ProjectFile& project,
+                        const std::string& key, std::unique_ptr<GrmManager>* manager);
+
 class FstModule : public TTSModule {
  public:
   explicit FstModule(const TTSSystem* system);

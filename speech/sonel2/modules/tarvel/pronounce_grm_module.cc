@@ -4,6 +4,7 @@
 
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel2/controller/tts_system.h"
+#include "speech/sonel2/modules/tarvel/fst_module.h"
 
 namespace speech {
 namespace sonel {
@@ -20,20 +21,7 @@ bool PronounceGrmModule::LoadGrm(const ProjectFile* project,
     manager->reset();
     return true;
   }
-  const FileResourceFactoryBase* factory = system()->file_factory();
-  std::unique_ptr<tts::FileResource> file(factory == nullptr ? nullptr : factory->Create());
-  if (file == nullptr || !project->Open(file.get(), key, tts::FileResource::DEFAULT_HINT)) {
-    SONEL_ERROR("Couldn't open \"%s\" from \"%s\"", key.c_str(),
-                file == nullptr ? "" : file->filename().c_str());
-    return false;
-  }
-  std::unique_ptr<tts::GrmManager> loaded(new tts::GrmManager);
-  if (!loaded->LoadArchive(file.get())) {
-    SONEL_ERROR("Error loading \"%s\" from \"%s\"", key.c_str(), file->filename().c_str());
-    return false;
-  }
-  *manager = std::move(loaded);
-  return true;
+  return LoadGrammarArchive(*system(), *project, key, manager);
 }
 
 bool PronounceGrmModule::Setup(const ProjectFile* project) {
