@@ -12,7 +12,7 @@
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel2/controller/tts_system.h"
 #include "speech/tts/engine/textnorm/base/roman_numeral_context_words.pb.h"
-#include "speech/tts/engine/textnorm/homograph_resolution/form_log_capture.h"
+#include "speech/tts/engine/textnorm/form_test_util.h"
 #include "speech/tts/engine/textnorm/homograph_resolution/homograph_definitions.pb.h"
 
 #include "google/protobuf/text_format.h"
@@ -21,7 +21,7 @@ namespace speech {
 namespace sonel {
 namespace {
 
-using tts::testing_util::FormLogCapture;
+using tts::form_testing::FormLogs;
 namespace grammar_testing = tts::grammar_testing;
 
 const char kTokenDefinitions[] = R"(
@@ -170,7 +170,7 @@ TEST_F(HomographModulesTest, SetupReadsItsKeysInOrderAndNamesEachFailure) {
   };
   for (const auto& c : kCases) {
     const std::string project = std::string(c.modules) + c.keys;
-    FormLogCapture log;
+    FormLogs log;
     TTSSystem system(&factory_, &factory_);
     EXPECT_FALSE(Setup(&system, project)) << project;
     for (const std::string& line : c.lines) {
@@ -196,7 +196,7 @@ TEST_F(HomographModulesTest, TokenResolverRunsInTheEngineCoreForm) {
   AddToken(&utterance, Token::PUNCT, ",", "");
   AddToken(&utterance, Token::HOMOGRAPH, "gap", "gap");
   AddToken(&utterance, Token::HOMOGRAPH, "ST", "st");
-  FormLogCapture log;
+  FormLogs log;
   ASSERT_TRUE(system.Run(&utterance));
   const UtteranceP& proto = utterance.utterance_proto();
   // No condition holds for "bass": the first definition, with a warning of
@@ -228,7 +228,7 @@ TEST_F(HomographModulesTest, WordResolverRunsInTheEngineCoreForm) {
   AddToken(&utterance, Token::HOMOGRAPH, "record", "record");
   const LogLevel saved = Logger::GetLevel();
   Logger::SetLevel(LOG_LEVEL_DEBUG);
-  FormLogCapture log;
+  FormLogs log;
   const bool ran = system.Run(&utterance);
   Logger::SetLevel(saved);
   ASSERT_TRUE(ran);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "speech/tts/engine/textnorm/form_test_util.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel2/modules/tarvel/pronounce_testing.h"
@@ -33,45 +34,6 @@ const AlgorithmForm kForms[] = {AlgorithmForm::kPipeline, AlgorithmForm::kEngine
 const char* FormName(AlgorithmForm form) {
   return form == AlgorithmForm::kPipeline ? "pipeline" : "engine core";
 }
-
-// Collects the engine-core log lines written while it lives, each as
-// "<SEVERITY>: <text>" with the pipeline log's severity names and without
-// the source position.
-class LeveledSonelLog {
- public:
-  LeveledSonelLog() {
-    Lines().clear();
-    Logger::SetCallback(&Record);
-  }
-  ~LeveledSonelLog() { Logger::SetCallback(nullptr); }
-  LeveledSonelLog(const LeveledSonelLog&) = delete;
-  LeveledSonelLog& operator=(const LeveledSonelLog&) = delete;
-
-  std::string Text() const {
-    std::string text;
-    for (const std::string& line : Lines()) text += line + "\n";
-    return text;
-  }
-
- private:
-  static std::vector<std::string>& Lines() {
-    static std::vector<std::string> lines;
-    return lines;
-  }
-  static void Record(LogLevel level, const char* /*tag*/, const char* text) {
-    const char* severity = level == LOG_LEVEL_DEBUG  ? "DEBUG"
-                           : level == LOG_LEVEL_INFO ? "INFO"
-                           : level == LOG_LEVEL_WARN ? "WARNING"
-                                                     : "ERROR";
-    // The source position in front of the text is left out.
-    std::string line = text;
-    const size_t position_end = line.find("] ");
-    if (!line.empty() && line[0] == '[' && position_end != std::string::npos) {
-      line.erase(0, position_end + 2);
-    }
-    Lines().push_back(std::string(severity) + ": " + line);
-  }
-};
 
 // An expected line "<SEVERITY>: <text>" as the form writes it: a "TRACE: "
 // line is the pipeline's INFO and the engine core's DEBUG.
@@ -147,18 +109,17 @@ class PronounceFormsTest : public ::testing::Test {
         for (const std::string& entry : Split(c.user_entries)) lexicon_text += " w { " + entry + " }";
         ASSERT_TRUE(pronounce_testing::LoadLexicon(lexicon_text, phonology_, &user));
 
-        android_host::ScopedLogCapture pipeline_log;
-        LeveledSonelLog core_log;
+        tts::form_testing::FormLogs logs;
         const bool ok = algorithm->RunWithUserLexicon(&utterance, false, &user);
         const char* expected = form == AlgorithmForm::kPipeline ? c.pipeline : c.core;
-        EXPECT_EQ(ok, expected != nullptr) << pipeline_log.Text() << core_log.Text();
+        EXPECT_EQ(ok, expected != nullptr) << logs.LogText(AlgorithmForm::kPipeline) << logs.LogText(AlgorithmForm::kEngineCore);
         if (ok && expected != nullptr) {
           EXPECT_EQ(Pronunciations(utterance), expected);
         }
-        const std::string own = form == AlgorithmForm::kPipeline ? pipeline_log.Text()
-                                                                  : core_log.Text();
-        const std::string other = form == AlgorithmForm::kPipeline ? core_log.Text()
-                                                                    : pipeline_log.Text();
+        const std::string own = form == AlgorithmForm::kPipeline ? logs.LogText(AlgorithmForm::kPipeline)
+                                                                  : logs.LogText(AlgorithmForm::kEngineCore);
+        const std::string other = form == AlgorithmForm::kPipeline ? logs.LogText(AlgorithmForm::kEngineCore)
+                                                                    : logs.LogText(AlgorithmForm::kPipeline);
         for (const std::string& line : c.logs) {
           const std::string written = AsWritten(line, form);
           EXPECT_NE(own.find(written), std::string::npos) << written << "\n" << own;
@@ -290,16 +251,15 @@ TEST_F(PronounceFormsTest, CompoundPronounce) {
     plain.set_form(form);
     tts::Utterance utterance = Words({"spelling: 'holddoor'"});
     tts::LexicalWord entry;
-    android_host::ScopedLogCapture pipeline_log;
-    LeveledSonelLog core_log;
+    tts::form_testing::FormLogs logs;
     EXPECT_FALSE(plain.TryCompound(&utterance, utterance.mutable_linguistic()->mutable_words(0),
                                    &entry));
     const std::string text =
         "WARNING: If compound stress module is enabled, phonology file should also indicate "
         "stress position. Falling back to G2P if enabled";
-    EXPECT_EQ(pipeline_log.Text().find(text) != std::string::npos,
+    EXPECT_EQ(logs.LogText(AlgorithmForm::kPipeline).find(text) != std::string::npos,
               form == AlgorithmForm::kPipeline);
-    EXPECT_EQ(core_log.Text().find(text) != std::string::npos,
+    EXPECT_EQ(logs.LogText(AlgorithmForm::kEngineCore).find(text) != std::string::npos,
               form == AlgorithmForm::kEngineCore);
   }
 }
@@ -370,11 +330,10 @@ TEST_F(PronounceFormsTest, PronounceGrm) {
     SCOPED_TRACE(FormName(form));
     algorithm.set_form(form);
     tts::Utterance utterance = Words({"id: 'doorhold' spelling: 'doorhold'"});
-    android_host::ScopedLogCapture pipeline_log;
-    ScopedSonelLog core_log;
+    tts::form_testing::FormLogs logs;
     EXPECT_FALSE(algorithm.RunWithUserLexicon(&utterance, false, nullptr));
-    const std::string text = form == AlgorithmForm::kPipeline ? pipeline_log.Text()
-                                                               : core_log.Text();
+    const std::string text = form == AlgorithmForm::kPipeline ? logs.LogText(AlgorithmForm::kPipeline)
+                                                               : logs.LogText(AlgorithmForm::kEngineCore);
     const std::string expected = form == AlgorithmForm::kPipeline
                                      ? "must be no more than one component for each word"
                                      : "must be no more than one component  for each word";
@@ -430,14 +389,13 @@ TEST_F(PronounceFormsTest, WordsLinksDiagnosticsAndSkippedUtterances) {
     EXPECT_EQ(utterance.diagnostics().has_textnorm(), !core);
 
     // An utterance with phonemes is left alone.
-    android_host::ScopedLogCapture pipeline_log;
-    LeveledSonelLog core_log;
+    tts::form_testing::FormLogs logs;
     const std::string before = utterance.SerializeAsString();
     EXPECT_TRUE(algorithm.Run(&utterance, false));
     EXPECT_EQ(utterance.SerializeAsString(), before);
     const std::string text = "WARNING: Utterance already has phonemes, skipping pronounce module";
-    EXPECT_EQ(pipeline_log.Text().find(text) != std::string::npos, !core);
-    EXPECT_EQ(core_log.Text().find(text) != std::string::npos, core);
+    EXPECT_EQ(logs.LogText(AlgorithmForm::kPipeline).find(text) != std::string::npos, !core);
+    EXPECT_EQ(logs.LogText(AlgorithmForm::kEngineCore).find(text) != std::string::npos, core);
   }
 }
 

@@ -1,6 +1,8 @@
-// Test helper for the two forms of the algorithms of this directory: captures
-// the pipeline log and the engine-core log (with the level of each line)
-// while it lives, and tells in which of them a line was written.
+// Test helper for the two forms of the algorithms of text normalization and
+// pronunciation: captures the pipeline log and the engine-core log (with the
+// level of each line, without the engine core's source positions) while it
+// lives, and tells in which of them a line was written. One capture at a
+// time (the engine-core logger has one sink).
 //
 //   FormLogs logs;
 //   ... run the algorithm in `form` ...
@@ -59,13 +61,29 @@ class FormLogs {
   bool Only(AlgorithmForm form, const std::string& severity, const std::string& text) const {
     return Has(form, severity, text) && !Mentions(Other(form), text);
   }
-  // Both logs, for failure messages.
-  std::string Text() const {
-    std::string text = "pipeline log:\n";
-    for (const std::string& line : Lines(AlgorithmForm::kPipeline)) text += line + "\n";
-    text += "engine-core log:\n";
-    for (const std::string& line : Lines(AlgorithmForm::kEngineCore)) text += line + "\n";
+  // The lines of one log, each followed by '\n'.
+  std::string LogText(AlgorithmForm form) const {
+    std::string text;
+    for (const std::string& line : Lines(form)) text += line + "\n";
     return text;
+  }
+  // Both logs, each line after the Prefix of its form:
+  //   pipeline WARNING: No default set for homograph [bass]
+  //   core WARNING: No default set for homograph [bass]
+  std::string Text() const {
+    std::string text;
+    for (AlgorithmForm form : {AlgorithmForm::kPipeline, AlgorithmForm::kEngineCore}) {
+      for (const std::string& line : Lines(form)) text += Prefix(form) + line + "\n";
+    }
+    return text;
+  }
+  // Whether Text() holds `prefixed_line` (or a part of a line).
+  bool Has(const std::string& prefixed_line) const {
+    return Text().find(prefixed_line) != std::string::npos;
+  }
+
+  static std::string Prefix(AlgorithmForm form) {
+    return form == AlgorithmForm::kEngineCore ? "core " : "pipeline ";
   }
 
   static AlgorithmForm Other(AlgorithmForm form) {
@@ -84,7 +102,13 @@ class FormLogs {
                            : level == sonel::LOG_LEVEL_WARN  ? "WARNING"
                            : level == sonel::LOG_LEVEL_ERROR ? "ERROR"
                                                              : "OTHER";
-    CoreLines().push_back(std::string(severity) + ": " + text);
+    // The source position in front of the text is left out.
+    std::string line = text;
+    const size_t position_end = line.find("] ");
+    if (!line.empty() && line[0] == '[' && position_end != std::string::npos) {
+      line.erase(0, position_end + 2);
+    }
+    CoreLines().push_back(std::string(severity) + ": " + line);
   }
 
   android_host::ScopedLogCapture pipeline_;

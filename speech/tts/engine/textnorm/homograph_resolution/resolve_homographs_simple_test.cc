@@ -14,7 +14,7 @@
 #include "google/protobuf/text_format.h"
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/common/core/logger.h"
-#include "speech/tts/engine/textnorm/homograph_resolution/form_log_capture.h"
+#include "speech/tts/engine/textnorm/form_test_util.h"
 
 namespace speech {
 namespace tts {
@@ -294,8 +294,8 @@ TEST(ResolveHomographsSimpleFormTest, EachFormReadsAndLogsItsOwnWay) {
   const sonel::LogLevel saved = sonel::Logger::GetLevel();
   sonel::Logger::SetLevel(sonel::LOG_LEVEL_DEBUG);
   for (const Case& c : cases) {
-    const std::string own = testing_util::FormLogCapture::Prefix(c.form);
-    const std::string other = testing_util::FormLogCapture::Prefix(c.form == kCore ? kPipeline
+    const std::string own = form_testing::FormLogs::Prefix(c.form);
+    const std::string other = form_testing::FormLogs::Prefix(c.form == kCore ? kPipeline
                                                                                     : kCore);
     const std::string label = own + c.words + " " + c.analysis;
     Utterance utterance = MakeUtterance(c.words);
@@ -308,7 +308,7 @@ TEST(ResolveHomographsSimpleFormTest, EachFormReadsAndLogsItsOwnWay) {
             ->add_ondrima_analyzer_features(c.analysis);
       }
     }
-    testing_util::FormLogCapture log;
+    form_testing::FormLogs log;
     EXPECT_TRUE((c.form == kCore ? core : pipeline).Run(&utterance));
     EXPECT_EQ(HomographIds(utterance), c.ids) << label;
     if (*c.log != '\0') {

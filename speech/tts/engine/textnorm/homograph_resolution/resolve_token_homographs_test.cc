@@ -14,7 +14,7 @@
 #include "google/protobuf/text_format.h"
 #include "grammar/manager/testing/grammar_fixtures.h"
 #include "gtest/gtest.h"
-#include "speech/tts/engine/textnorm/homograph_resolution/form_log_capture.h"
+#include "speech/tts/engine/textnorm/form_test_util.h"
 
 namespace speech {
 namespace tts {
@@ -283,13 +283,13 @@ TEST_F(ResolveTokenHomographsFormTest, EachFormReadsAndLogsItsOwnWay) {
       {kCore, "the *ST", "cardinal:2", ""},
   };
   for (const Case& c : cases) {
-    const std::string label = testing_util::FormLogCapture::Prefix(c.form) + c.tokens;
+    const std::string label = form_testing::FormLogs::Prefix(c.form) + c.tokens;
     Utterance utterance = MakeUtterance(c.tokens);
-    testing_util::FormLogCapture log;
+    form_testing::FormLogs log;
     EXPECT_TRUE(resolver(c.form).Run(&utterance, false));
     EXPECT_EQ(Readings(utterance), c.readings) << label;
-    const std::string own = testing_util::FormLogCapture::Prefix(c.form);
-    const std::string other = testing_util::FormLogCapture::Prefix(
+    const std::string own = form_testing::FormLogs::Prefix(c.form);
+    const std::string other = form_testing::FormLogs::Prefix(
         c.form == kCore ? kPipeline : kCore);
     if (*c.log != '\0') {
       EXPECT_TRUE(log.Has(own + c.log)) << label << "\n" << log.Text();
@@ -312,9 +312,9 @@ TEST_F(ResolveTokenHomographsFormTest, OnlyThePipelineKeepsDiagnostics) {
       {AlgorithmForm::kEngineCore, "the *ST", nullptr},
   };
   for (const Case& c : cases) {
-    const std::string label = testing_util::FormLogCapture::Prefix(c.form) + c.tokens;
+    const std::string label = form_testing::FormLogs::Prefix(c.form) + c.tokens;
     Utterance utterance = MakeUtterance(c.tokens);
-    testing_util::FormLogCapture log;
+    form_testing::FormLogs log;
     EXPECT_TRUE(resolver(c.form).Run(&utterance, true));
     if (c.recorded == nullptr) {
       EXPECT_FALSE(utterance.has_diagnostics()) << label << utterance.diagnostics().DebugString();

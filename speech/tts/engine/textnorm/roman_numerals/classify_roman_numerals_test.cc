@@ -12,7 +12,7 @@
 #include "google/protobuf/text_format.h"
 #include "grammar/manager/testing/grammar_fixtures.h"
 #include "gtest/gtest.h"
-#include "speech/tts/engine/textnorm/homograph_resolution/form_log_capture.h"
+#include "speech/tts/engine/textnorm/form_test_util.h"
 
 namespace speech {
 namespace tts {
@@ -182,7 +182,7 @@ TEST(ClassifyRomanNumeralsFormTest, TheEngineCoreMatchesBySpellingOnlyAndKeepsNo
       {kCore, "Volume IV", ""},
   };
   for (const Case& c : cases) {
-    const std::string label = testing_util::FormLogCapture::Prefix(c.form) + c.text;
+    const std::string label = form_testing::FormLogs::Prefix(c.form) + c.text;
     const ClassifyRomanNumerals& classify = c.form == kCore ? core : pipeline;
     Utterance utterance = MakeUtterance(c.text);
     EXPECT_TRUE(classify.Run(&utterance, true));
@@ -204,9 +204,9 @@ TEST(ClassifyRomanNumeralsFormTest, EachFormReportsMissingFeaturesThroughItsOwnL
   for (AlgorithmForm form : {AlgorithmForm::kPipeline, AlgorithmForm::kEngineCore}) {
     ClassifyRomanNumerals classify;
     classify.set_form(form);
-    testing_util::FormLogCapture log;
+    form_testing::FormLogs log;
     EXPECT_FALSE(classify.InitGrm(&grm));
-    EXPECT_TRUE(log.Has(testing_util::FormLogCapture::Prefix(form) +
+    EXPECT_TRUE(log.Has(form_testing::FormLogs::Prefix(form) +
                         "ERROR: No morphosyntactic features found!"))
         << log.Text();
     EXPECT_EQ(log.Text().find("No morphosyntactic features found!"),
