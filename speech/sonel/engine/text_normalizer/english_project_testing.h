@@ -11,6 +11,7 @@
 
 #include "file/testing/scratch_dir.h"
 #include "google/protobuf/text_format.h"
+#include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 #include "speech/tts/engine/config/engine_config.pb.h"
 #include "speech/tts/engine/phonology/base/phonology_defs.pb.h"
 #include "speech/tts/engine/textnorm/select_variants/variant_model.pb.h"
@@ -91,6 +92,30 @@ class EnglishProject {
   std::string data_;
   file::ScratchDir dir_;
 };
+
+// "spelling:phonemes" of each word of a linguistic utterance but the
+// silences, separated by " | "; phonemes without stress or boundaries.
+inline std::string Readings(const LinguisticUtterance& utterance) {
+  std::string readings;
+  for (int i = 0; i < utterance.words()->size(); ++i) {
+    const LinguisticItem* word = utterance.words()->GetNth(i);
+    std::string name, spelling, pron;
+    word->GetString("name", &name);
+    if (name == "sil") continue;
+    if (word->parent() != nullptr) word->parent()->GetString("spelling", &spelling);
+    word->GetString("pron", &pron);
+    std::string phonemes;
+    for (char c : pron) {
+      if (c == '.' || (c >= '0' && c <= '9')) continue;
+      if (c == ' ' && (phonemes.empty() || phonemes.back() == ' ')) continue;
+      phonemes += c;
+    }
+    while (!phonemes.empty() && phonemes.back() == ' ') phonemes.pop_back();
+    if (!readings.empty()) readings += " | ";
+    readings += spelling + ":" + phonemes;
+  }
+  return readings;
+}
 
 }  // namespace english_testing
 }  // namespace sonel

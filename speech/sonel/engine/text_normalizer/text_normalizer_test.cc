@@ -23,34 +23,12 @@ namespace speech {
 namespace sonel {
 namespace {
 
+using english_testing::Readings;
 using testing_util::OpenText;
 using testing_util::ScopedSonelLog;
 
-// "spelling:phonemes" of each word of a linguistic utterance but the
-// silences, separated by " | "; phonemes without stress or boundaries.
-std::string Readings(const LinguisticUtterance& utterance) {
-  std::string readings;
-  for (int i = 0; i < utterance.words()->size(); ++i) {
-    const LinguisticItem* word = utterance.words()->GetNth(i);
-    std::string name, spelling, pron;
-    word->GetString("name", &name);
-    if (name == "sil") continue;
-    if (word->parent() != nullptr) word->parent()->GetString("spelling", &spelling);
-    word->GetString("pron", &pron);
-    std::string phonemes;
-    for (char c : pron) {
-      if (c == '.' || (c >= '0' && c <= '9')) continue;
-      if (c == ' ' && (phonemes.empty() || phonemes.back() == ' ')) continue;
-      phonemes += c;
-    }
-    while (!phonemes.empty() && phonemes.back() == ' ') phonemes.pop_back();
-    if (!readings.empty()) readings += " | ";
-    readings += spelling + ":" + phonemes;
-  }
-  return readings;
-}
-
-// The same of a pipeline utterance.
+// "spelling:phonemes" of each word of a pipeline utterance, as Readings of a
+// linguistic utterance gives them.
 std::string Readings(const tts::Utterance& utterance) {
   const tts::LinguisticStructure& structure = utterance.linguistic();
   std::string readings;

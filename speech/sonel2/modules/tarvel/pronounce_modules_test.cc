@@ -25,6 +25,7 @@ namespace sonel {
 namespace {
 
 using pronounce_testing::Entry;
+using english_testing::Readings;
 using testing_util::OpenText;
 using testing_util::ScopedSonelLog;
 
@@ -141,30 +142,6 @@ TEST_F(PronounceModulesTest, SetupFailuresLogTheirCause) {
     EXPECT_TRUE(log.Has(c.message)) << c.project << "\n" << log.Text();
     EXPECT_TRUE(log.Has("Failed to Setup module '")) << log.Text();
   }
-}
-
-// "spelling:phonemes" of each word of a linguistic utterance but the
-// silences, phonemes without stress or boundaries.
-std::string Readings(const LinguisticUtterance& utterance) {
-  std::string readings;
-  for (int i = 0; i < utterance.words()->size(); ++i) {
-    const LinguisticItem* word = utterance.words()->GetNth(i);
-    std::string name, spelling, pron;
-    word->GetString("name", &name);
-    if (name == "sil") continue;
-    if (word->parent() != nullptr) word->parent()->GetString("spelling", &spelling);
-    word->GetString("pron", &pron);
-    std::string phonemes;
-    for (char c : pron) {
-      if (c == '.' || (c >= '0' && c <= '9')) continue;
-      if (c == ' ' && (phonemes.empty() || phonemes.back() == ' ')) continue;
-      phonemes += c;
-    }
-    while (!phonemes.empty() && phonemes.back() == ' ') phonemes.pop_back();
-    if (!readings.empty()) readings += " | ";
-    readings += spelling + ":" + phonemes;
-  }
-  return readings;
 }
 
 TEST(EnglishPronounceModulesTest, EveryPronouncerReadsEnglishAsThePlainOne) {
