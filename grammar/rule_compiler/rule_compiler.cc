@@ -245,7 +245,18 @@ class Parser {
     return true;
   }
 
+  // Each parenthesis and function argument nests one level deeper into
+  // the parser's recursion; the depth is bounded so that a deep source
+  // fails instead of overflowing the stack.
   bool ParseUnion(Fst* out) {
+    if (depth_ >= kMaxDepth) return Fail("expression nested too deeply");
+    ++depth_;
+    const bool ok = ParseUnionBody(out);
+    --depth_;
+    return ok;
+  }
+
+  bool ParseUnionBody(Fst* out) {
     if (!ParseDifference(out)) return false;
     while (Peek('|')) {
       ++pos_;
@@ -470,11 +481,14 @@ class Parser {
     return Fail("unknown function " + name);
   }
 
+  static constexpr int kMaxDepth = 200;
+
   RuleCompiler* compiler_;
   const std::string src_;
   const std::string path_;
   size_t pos_ = 0;
   int line_ = 1;
+  int depth_ = 0;
 };
 
 bool RuleCompiler::CompileFile(const std::string& path) {

@@ -176,6 +176,25 @@ TEST_F(RuleCompilerTest, ErrorsNameFileAndLine) {
   }
 }
 
+// Parentheses and function calls nest up to 200 deep; deeper sources fail
+// with an error instead of overflowing the parser's stack.
+TEST_F(RuleCompilerTest, DeepNestingFailsWithAnError) {
+  auto nested = [](const std::string& open, const std::string& close, int depth) {
+    std::string text = "R = ";
+    for (int i = 0; i < depth; ++i) text += open;
+    text += "\"a\"";
+    for (int i = 0; i < depth; ++i) text += close;
+    return text + ";";
+  };
+  EXPECT_TRUE(Compile(nested("(", ")", 199))) << compiler_.error();
+  EXPECT_EQ(Apply("a"), "a");
+  for (const auto& source : {nested("(", ")", 4000), nested("invert(", ")", 4000)}) {
+    RuleCompiler compiler;
+    EXPECT_FALSE(compiler.CompileSource(source, dir_.Path("test.grm")));
+    EXPECT_EQ(compiler.error(), dir_.Path("test.grm") + ":1: expression nested too deeply");
+  }
+}
+
 TEST_F(RuleCompilerTest, ArchiveHoldsExportedRulesForTheGrammarManager) {
   ASSERT_TRUE(Compile("helper = [a-z]+;\nUPPER = helper @ (\"ab\" : \"x\");\nALL_2 = \"q\";"))
       << compiler_.error();
