@@ -36,7 +36,7 @@ class Parser {
       if (!Expect('=')) return false;
       Fst value;
       if (!ParseUnion(&value) || !Expect(';')) return false;
-      if (value.Properties(nlp_fst::kError, false) != 0) return Fail("rule " + name + " failed");
+      if (value.Properties(nlp_fst::kError, false) != 0) return Fail("rule " + name + " failed or grew too large");
       compiler_->rules_.emplace(name, std::move(value));
     }
   }
@@ -47,6 +47,15 @@ class Parser {
       compiler_->error_ = path_ + ":" + std::to_string(line_) + ": " + message;
     }
     return false;
+  }
+
+  // Counts the states of an operation's result against the budget of one
+  // compilation, so that a small source cannot keep the compiler busy for
+  // long with many large operations (each is bounded by kMaxStates).
+  bool Charge(const Fst& fst) {
+    compiler_->built_states_ += fst.NumStates();
+    if (compiler_->built_states_ <= kMaxBuiltStates) return true;
+    return Fail("the grammar builds more than " + std::to_string(kMaxBuiltStates) + " states");
   }
 
   // Errors of an evaluated operation are reported at the operator's line.
@@ -263,6 +272,7 @@ class Parser {
       Fst rhs;
       if (!ParseDifference(&rhs)) return false;
       *out = Union(*out, rhs);
+      if (!Charge(*out)) return false;
     }
     return true;
   }
@@ -281,6 +291,7 @@ class Parser {
         return Fail(error);
       }
       *out = std::move(result);
+      if (!Charge(*out)) return false;
     }
     return true;
   }
@@ -299,6 +310,7 @@ class Parser {
         return Fail(error);
       }
       *out = std::move(result);
+      if (!Charge(*out)) return false;
     }
     return true;
   }
@@ -316,6 +328,7 @@ class Parser {
       Fst rhs;
       if (!ParseCross(&rhs)) return false;
       *out = Concat(*out, rhs);
+      if (!Charge(*out)) return false;
     }
     return true;
   }
@@ -336,7 +349,7 @@ class Parser {
     } else {
       *out = Cross(*out, rhs);
     }
-    return true;
+    return Charge(*out);
   }
 
   // True when the next atom is a plain string literal not followed by a
@@ -364,6 +377,7 @@ class Parser {
   bool ParsePostfix(Fst* out) {
     if (!ParseAtom(out)) return false;
     while (true) {
+      if (!Charge(*out)) return false;
       SkipBlanks();
       if (pos_ >= src_.size()) return true;
       const char c = src_[pos_];
@@ -482,6 +496,8 @@ class Parser {
   }
 
   static constexpr int kMaxDepth = 200;
+  // About fifteen times what the English grammar builds.
+  static constexpr int64_t kMaxBuiltStates = int64_t{1} << 24;
 
   RuleCompiler* compiler_;
   const std::string src_;
