@@ -2,10 +2,11 @@
 // (slt_labels.pbtxt and slt_labels_embedded.pbtxt of the seed build's
 // English HMM voice, each through the hybrid synthesizer of its definition):
 // the input holds one label per line, each sent as one say item as tts_cli
-// --labels sends them, and every event of the synthesis is read. The
+// --labels sends them, and the first events of the synthesis are read. The
 // controllers are set up once; without the voice the harness does nothing.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,8 +17,11 @@
 
 namespace {
 
-// Longer inputs are cut to this many labels.
+// Longer inputs are cut to this many labels. Every label is read, looked
+// up and turned into parameters before the first audio; only the first
+// events are read, so that the vocoder does not take most of the time.
 constexpr int kMaxLabels = 48;
+constexpr int kMaxEvents = 3;
 
 std::vector<speech::tts::TtsController*>* controllers = nullptr;
 
@@ -29,7 +33,7 @@ void Speak(speech::tts::TtsController* controller, const speech::tts::Sentence& 
                   void (*)(const speech::tts::TtsController::State*)>
       state(controller->SyncSetupBuffered(sentence, session),
             &speech::tts::TtsController::SyncFinalizeBuffered);
-  for (int events = 0; state != nullptr && events < 1000; ++events) {
+  for (int events = 0; state != nullptr && events < kMaxEvents; ++events) {
     speech::tts::TtsControllerEvent event;
     if (controller->SyncReadBuffered(state.get(), &event) != speech::tts::READ_STATUS_SUCCESS) {
       break;
@@ -49,6 +53,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       controllers->push_back(controller);
     } else {
       delete controller;
+      std::fprintf(stderr, "hmm_labels_fuzzer: %s does not set up; left out\n", definition);
     }
   }
   return 0;
