@@ -65,6 +65,44 @@ void DeterminizeWithinLimit(const Fst& fst, Fst* out) {
   ExpandWithinLimit(nlp_fst::DeterminizeFst<StdArc>(fst, options), out);
 }
 
+// Concatenates `copies` copies of `fst` to `out` as as many calls of
+// nlp_fst::Concat would, without their scans of all of out's states for the
+// final ones (which made long repeats quadratic).
+void AppendCopies(const Fst& fst, int copies, Fst* out) {
+  std::vector<StateId> finals;
+  for (StateId s = 0; s < out->NumStates(); ++s) {
+    if (out->Final(s) != Weight::Zero()) finals.push_back(s);
+  }
+  const uint64_t fst_properties = fst.Properties(nlp_fst::kFstProperties, false);
+  const StateId start = fst.Start();
+  for (int i = 0; i < copies && out->Start() != nlp_fst::kNoStateId; ++i) {
+    const uint64_t out_properties = out->Properties(nlp_fst::kFstProperties, false);
+    const StateId offset = out->NumStates();
+    std::vector<StateId> copy_finals;
+    for (StateId s = 0; s < fst.NumStates(); ++s) {
+      const StateId copy = out->AddState();
+      out->SetFinal(copy, fst.Final(s));
+      if (fst.Final(s) != Weight::Zero()) copy_finals.push_back(copy);
+      out->ReserveArcs(copy, fst.NumArcs(s));
+      for (nlp_fst::ArcIterator<Fst> arcs(fst, s); !arcs.Done(); arcs.Next()) {
+        StdArc arc = arcs.Value();
+        arc.nextstate += offset;
+        out->AddArc(copy, arc);
+      }
+    }
+    for (StateId s : finals) {
+      const Weight weight = out->Final(s);
+      out->SetFinal(s, Weight::Zero());
+      if (start != nlp_fst::kNoStateId) out->AddArc(s, StdArc(0, 0, weight, start + offset));
+    }
+    if (start != nlp_fst::kNoStateId) {
+      out->SetProperties(nlp_fst::ConcatProperties(out_properties, fst_properties),
+                         nlp_fst::kFstProperties);
+    }
+    finals = std::move(copy_finals);
+  }
+}
+
 std::vector<Label> SigmaLabels(const Fst& sigma) {
   std::vector<Label> labels;
   ByteSet seen;
@@ -220,7 +258,7 @@ Fst Repeat(const Fst& fst, int min, int max) {
   const int64_t copies = std::max(min, max) + 1;
   if (copies * (fst.NumStates() + 1) > kMaxStates) return FailedFst();
   Fst out = StringFst("");
-  for (int i = 0; i < min; ++i) nlp_fst::Concat(&out, fst);
+  AppendCopies(fst, min, &out);
   if (max < 0) {
     Fst star(fst);
     nlp_fst::Closure(&star, nlp_fst::CLOSURE_STAR);
@@ -228,7 +266,7 @@ Fst Repeat(const Fst& fst, int min, int max) {
   } else {
     Fst optional(fst);
     nlp_fst::Union(&optional, StringFst(""));
-    for (int i = min; i < max; ++i) nlp_fst::Concat(&out, optional);
+    AppendCopies(optional, max - min, &out);
   }
   nlp_fst::RmEpsilon(&out);
   return out;

@@ -26,8 +26,8 @@ using Weight = nlp_fst::TropicalWeight;
 using ByteSet = std::bitset<256>;
 
 // The most states of an FST that an operation builds (the English grammar
-// needs about 90000).
-constexpr int64_t kMaxStates = 1 << 19;
+// needs about 90000; a determinization that reaches the bound takes seconds).
+constexpr int64_t kMaxStates = 1 << 18;
 
 // The acceptor of exactly `bytes` (the empty string for "").
 Fst StringFst(const std::string& bytes);
