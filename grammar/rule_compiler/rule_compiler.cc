@@ -49,10 +49,15 @@ class Parser {
     return false;
   }
 
-  // Counts the states of an operation's result against the budget of one
-  // compilation, so that a small source cannot keep the compiler busy for
-  // long with many large operations (each is bounded by kMaxStates).
+  // Checks an operation's result: it failed (an operation that would have
+  // grown beyond kMaxStates states gives a failed FST, which the operations
+  // after it do not always pass on), or its states are counted against the
+  // budget of one compilation, so that a small source cannot keep the
+  // compiler busy for long with many large operations.
   bool Charge(const Fst& fst) {
+    if (fst.Properties(nlp_fst::kError, false) != 0) {
+      return Fail("operation failed or grew beyond " + std::to_string(kMaxStates) + " states");
+    }
     compiler_->built_states_ += fst.NumStates();
     if (compiler_->built_states_ <= kMaxBuiltStates) return true;
     return Fail("the grammar builds more than " + std::to_string(kMaxBuiltStates) + " states");

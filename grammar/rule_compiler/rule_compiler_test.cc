@@ -207,7 +207,9 @@ TEST_F(RuleCompilerTest, OversizedOperationsFailWithAnError) {
     std::string source;
     std::string error;
   } cases[] = {
-      {"R = \"ab\"{10000}{10000};", "test.grm:1: rule R failed or grew too large"},
+      {"R = \"ab\"{10000}{10000};", "test.grm:1: operation failed or grew beyond 262144 states"},
+      {"R = \"a\" \"ab\"{10000}{10000};", "test.grm:1: operation failed or grew beyond"},
+      {"R = (\"ab\"{10000}{10000}){2};", "test.grm:1: operation failed or grew beyond"},
       {copies, "the grammar builds more than 16777216 states"},
   };
   for (const auto& c : cases) {
