@@ -36,7 +36,9 @@ class Parser {
       if (!Expect('=')) return false;
       Fst value;
       if (!ParseUnion(&value) || !Expect(';')) return false;
-      if (value.Properties(nlp_fst::kError, false) != 0) return Fail("rule " + name + " failed or grew too large");
+      if (value.Properties(nlp_fst::kError, false) != 0) {
+        return Fail("rule " + name + " failed or grew too large");
+      }
       compiler_->rules_.emplace(name, std::move(value));
     }
   }
@@ -49,11 +51,12 @@ class Parser {
     return false;
   }
 
-  // Checks an operation's result: it failed (an operation that would have
-  // grown beyond kMaxStates states gives a failed FST, which the operations
-  // after it do not always pass on), or its states are counted against the
-  // budget of one compilation, so that a small source cannot keep the
-  // compiler busy for long with many large operations.
+  // Checks an operation's result: false after an error when it failed (an
+  // operation that would grow beyond kMaxStates states gives a failed FST,
+  // which later operations do not always pass on) or when the states of
+  // the compilation's results so far exceed the budget, so that a small
+  // source cannot keep the compiler busy for long with many large
+  // operations.
   bool Charge(const Fst& fst) {
     if (fst.Properties(nlp_fst::kError, false) != 0) {
       return Fail("operation failed or grew beyond " + std::to_string(kMaxStates) + " states");

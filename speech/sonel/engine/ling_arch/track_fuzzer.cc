@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::InputFile scratch(nullptr, 0);
     using speech::tts::FileResource;
     using speech::tts::SimpleFileResource;
-    std::unique_ptr<FileResource> out(SimpleFileResource::Open(scratch.path(), FileResource::WRITE));
+    std::unique_ptr<FileResource> out(
+        SimpleFileResource::Open(scratch.path(), FileResource::WRITE));
     if (out == nullptr || !track.Save(out.get())) std::abort();
     out.reset();
     std::unique_ptr<FileResource> in(SimpleFileResource::Open(scratch.path(), FileResource::READ));
