@@ -1,6 +1,9 @@
 #include "grammar/rule_compiler/fst_ops.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace speech {
 namespace tts {
@@ -15,6 +18,90 @@ using StateId = StdArc::StateId;
 constexpr Label kRightMark = 256;
 constexpr Label kLeftKeep = 257;
 constexpr Label kLeftSkip = 258;
+
+bool Failed(const nlp_fst::Fst<StdArc>& fst) { return fst.Properties(nlp_fst::kError, false) != 0; }
+
+// An FST that failed: too large, or an operation's own error.
+Fst FailedFst() {
+  Fst fst;
+  fst.SetProperties(nlp_fst::kError, nlp_fst::kError);
+  return fst;
+}
+
+Fst WithinLimit(Fst fst) { return fst.NumStates() > kMaxStates ? FailedFst() : fst; }
+
+// Copies the lazy FST `lazy` into `out` state by state, in the order the
+// lazy FST numbers its states (as copying it whole would), and stops with
+// a failed FST once it reaches more than kMaxStates states: compositions and
+// determinizations can grow without bound.
+void ExpandWithinLimit(const nlp_fst::Fst<StdArc>& lazy, Fst* out) {
+  out->DeleteStates();
+  const StateId start = lazy.Start();
+  if (start != nlp_fst::kNoStateId) {
+    StateId known = start + 1;
+    for (StateId s = 0; s < known; ++s) {
+      while (out->NumStates() < known) out->AddState();
+      out->SetFinal(s, lazy.Final(s));
+      for (nlp_fst::ArcIterator<nlp_fst::Fst<StdArc>> arcs(lazy, s); !arcs.Done(); arcs.Next()) {
+        const StdArc& arc = arcs.Value();
+        if (arc.nextstate >= known) known = arc.nextstate + 1;
+        if (known > kMaxStates) {
+          *out = FailedFst();
+          return;
+        }
+        while (out->NumStates() < known) out->AddState();
+        out->AddArc(s, arc);
+      }
+    }
+    out->SetStart(start);
+  }
+  if (Failed(lazy)) out->SetProperties(nlp_fst::kError, nlp_fst::kError);
+}
+
+// The lazy FSTs keep only the state being copied in their caches.
+void DeterminizeWithinLimit(const Fst& fst, Fst* out) {
+  nlp_fst::DeterminizeFstOptions<StdArc> options;
+  options.gc_limit = 0;
+  ExpandWithinLimit(nlp_fst::DeterminizeFst<StdArc>(fst, options), out);
+}
+
+// Concatenates `copies` copies of `fst` to `out` as as many calls of
+// nlp_fst::Concat would, without their scans of all of out's states for the
+// final ones (which made long repeats quadratic).
+void AppendCopies(const Fst& fst, int copies, Fst* out) {
+  std::vector<StateId> finals;
+  for (StateId s = 0; s < out->NumStates(); ++s) {
+    if (out->Final(s) != Weight::Zero()) finals.push_back(s);
+  }
+  const uint64_t fst_properties = fst.Properties(nlp_fst::kFstProperties, false);
+  const StateId start = fst.Start();
+  for (int i = 0; i < copies && out->Start() != nlp_fst::kNoStateId; ++i) {
+    const uint64_t out_properties = out->Properties(nlp_fst::kFstProperties, false);
+    const StateId offset = out->NumStates();
+    std::vector<StateId> copy_finals;
+    for (StateId s = 0; s < fst.NumStates(); ++s) {
+      const StateId copy = out->AddState();
+      out->SetFinal(copy, fst.Final(s));
+      if (fst.Final(s) != Weight::Zero()) copy_finals.push_back(copy);
+      out->ReserveArcs(copy, fst.NumArcs(s));
+      for (nlp_fst::ArcIterator<Fst> arcs(fst, s); !arcs.Done(); arcs.Next()) {
+        StdArc arc = arcs.Value();
+        arc.nextstate += offset;
+        out->AddArc(copy, arc);
+      }
+    }
+    for (StateId s : finals) {
+      const Weight weight = out->Final(s);
+      out->SetFinal(s, Weight::Zero());
+      if (start != nlp_fst::kNoStateId) out->AddArc(s, StdArc(0, 0, weight, start + offset));
+    }
+    if (start != nlp_fst::kNoStateId) {
+      out->SetProperties(nlp_fst::ConcatProperties(out_properties, fst_properties),
+                         nlp_fst::kFstProperties);
+    }
+    finals = std::move(copy_finals);
+  }
+}
 
 std::vector<Label> SigmaLabels(const Fst& sigma) {
   std::vector<Label> labels;
@@ -47,8 +134,8 @@ Fst DeterminizeAcceptor(const Fst& fst) {
   nlp_fst::Map(&copy, nlp_fst::RmWeightMapper<StdArc>());
   nlp_fst::RmEpsilon(&copy);
   Fst det;
-  nlp_fst::Determinize(copy, &det);
-  nlp_fst::Minimize(&det);
+  DeterminizeWithinLimit(copy, &det);
+  if (!Failed(det)) nlp_fst::Minimize(&det);
   return det;
 }
 
@@ -97,8 +184,6 @@ Fst Reversed(const Fst& fst) {
   nlp_fst::RmEpsilon(&out);
   return out;
 }
-
-bool Failed(const Fst& fst) { return fst.Properties(nlp_fst::kError, false) != 0; }
 
 }  // namespace
 
@@ -160,18 +245,20 @@ Fst Cross(const Fst& in, const Fst& out) {
 Fst Union(const Fst& a, const Fst& b) {
   Fst out(a);
   nlp_fst::Union(&out, b);
-  return out;
+  return WithinLimit(std::move(out));
 }
 
 Fst Concat(const Fst& a, const Fst& b) {
   Fst out(a);
   nlp_fst::Concat(&out, b);
-  return out;
+  return WithinLimit(std::move(out));
 }
 
 Fst Repeat(const Fst& fst, int min, int max) {
+  const int64_t copies = std::max(min, max) + 1;
+  if (copies * (fst.NumStates() + 1) > kMaxStates) return FailedFst();
   Fst out = StringFst("");
-  for (int i = 0; i < min; ++i) nlp_fst::Concat(&out, fst);
+  AppendCopies(fst, min, &out);
   if (max < 0) {
     Fst star(fst);
     nlp_fst::Closure(&star, nlp_fst::CLOSURE_STAR);
@@ -179,7 +266,7 @@ Fst Repeat(const Fst& fst, int min, int max) {
   } else {
     Fst optional(fst);
     nlp_fst::Union(&optional, StringFst(""));
-    for (int i = min; i < max; ++i) nlp_fst::Concat(&out, optional);
+    AppendCopies(optional, max - min, &out);
   }
   nlp_fst::RmEpsilon(&out);
   return out;
@@ -197,9 +284,9 @@ bool Compose(const Fst& a, const Fst& b, Fst* out, std::string* error) {
   Fst right(b);
   nlp_fst::ArcSort(&left, nlp_fst::OLabelCompare<StdArc>());
   nlp_fst::ArcSort(&right, nlp_fst::ILabelCompare<StdArc>());
-  nlp_fst::Compose(left, right, out);
+  ExpandWithinLimit(nlp_fst::ComposeFst<StdArc>(left, right, nlp_fst::CacheOptions(true, 0)), out);
   if (Failed(*out)) {
-    *error = "composition failed";
+    *error = "composition failed (or more than " + std::to_string(kMaxStates) + " states)";
     return false;
   }
   nlp_fst::Connect(out);
@@ -215,9 +302,14 @@ bool Difference(const Fst& a, const Fst& b, Fst* out, std::string* error) {
   nlp_fst::RmEpsilon(&left);
   nlp_fst::ArcSort(&left, nlp_fst::OLabelCompare<StdArc>());
   const Fst right = DeterminizeAcceptor(b);
-  nlp_fst::Difference(left, right, out);
+  if (Failed(right)) {
+    *error = "difference failed (more than " + std::to_string(kMaxStates) + " states)";
+    return false;
+  }
+  ExpandWithinLimit(nlp_fst::DifferenceFst<StdArc>(left, right, nlp_fst::CacheOptions(true, 0)),
+                    out);
   if (Failed(*out)) {
-    *error = "difference failed";
+    *error = "difference failed (or more than " + std::to_string(kMaxStates) + " states)";
     return false;
   }
   nlp_fst::Connect(out);
@@ -243,7 +335,8 @@ Fst Optimize(const Fst& fst) {
                                         nlp_fst::ENCODE);
   nlp_fst::Encode(&copy, &encoder);
   Fst det;
-  nlp_fst::Determinize(copy, &det);
+  DeterminizeWithinLimit(copy, &det);
+  if (Failed(det)) return det;
   nlp_fst::Minimize(&det);
   nlp_fst::Decode(&det, encoder);
   return det;
@@ -267,8 +360,10 @@ Fst Delay(const Fst& fst) {
   // arc of `fst`, so every path gets the same alignment.
   using Matcher = nlp_fst::SortedMatcher<nlp_fst::Fst<StdArc>>;
   nlp_fst::ComposeFstOptions<StdArc, Matcher, nlp_fst::SequenceComposeFilter<Matcher>> options;
-  Fst out(nlp_fst::ComposeFst<StdArc>(delay, right, options));
-  nlp_fst::RmEpsilon(&out);
+  options.gc_limit = 0;
+  Fst out;
+  ExpandWithinLimit(nlp_fst::ComposeFst<StdArc>(delay, right, options), &out);
+  if (!Failed(out)) nlp_fst::RmEpsilon(&out);
   return out;
 }
 

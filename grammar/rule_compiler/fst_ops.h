@@ -3,11 +3,14 @@
 // inside the context-dependent rewrite and never leave it.
 //
 // Every operation returns an FST; one that cannot be done (for example the
-// difference of a transducer) returns false with a reason in `error`.
+// difference of a transducer) returns false with a reason in `error`. No
+// operation builds an FST of more than kMaxStates states: one that would
+// fails instead (false, or an FST with the kError property).
 #ifndef GRAMMAR_RULE_COMPILER_FST_OPS_H_
 #define GRAMMAR_RULE_COMPILER_FST_OPS_H_
 
 #include <bitset>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +24,10 @@ namespace grammar_compiler {
 using Fst = nlp_fst::StdVectorFst;
 using Weight = nlp_fst::TropicalWeight;
 using ByteSet = std::bitset<256>;
+
+// The most states of an FST that an operation builds (the English grammar
+// needs about 90000; a determinization that reaches the bound takes seconds).
+constexpr int64_t kMaxStates = 1 << 18;
 
 // The acceptor of exactly `bytes` (the empty string for "").
 Fst StringFst(const std::string& bytes);

@@ -36,7 +36,9 @@ class Parser {
       if (!Expect('=')) return false;
       Fst value;
       if (!ParseUnion(&value) || !Expect(';')) return false;
-      if (value.Properties(nlp_fst::kError, false) != 0) return Fail("rule " + name + " failed");
+      if (value.Properties(nlp_fst::kError, false) != 0) {
+        return Fail("rule " + name + " failed or grew too large");
+      }
       compiler_->rules_.emplace(name, std::move(value));
     }
   }
@@ -47,6 +49,21 @@ class Parser {
       compiler_->error_ = path_ + ":" + std::to_string(line_) + ": " + message;
     }
     return false;
+  }
+
+  // Checks an operation's result: false after an error when it failed (an
+  // operation that would grow beyond kMaxStates states gives a failed FST,
+  // which later operations do not always pass on) or when the states of
+  // the compilation's results so far exceed the budget, so that a small
+  // source cannot keep the compiler busy for long with many large
+  // operations.
+  bool Charge(const Fst& fst) {
+    if (fst.Properties(nlp_fst::kError, false) != 0) {
+      return Fail("operation failed or grew beyond " + std::to_string(kMaxStates) + " states");
+    }
+    compiler_->built_states_ += fst.NumStates();
+    if (compiler_->built_states_ <= kMaxBuiltStates) return true;
+    return Fail("the grammar builds more than " + std::to_string(kMaxBuiltStates) + " states");
   }
 
   // Errors of an evaluated operation are reported at the operator's line.
@@ -245,13 +262,25 @@ class Parser {
     return true;
   }
 
+  // Each parenthesis and function argument nests one level deeper into
+  // the parser's recursion; the depth is bounded so that a deep source
+  // fails instead of overflowing the stack.
   bool ParseUnion(Fst* out) {
+    if (depth_ >= kMaxDepth) return Fail("expression nested too deeply");
+    ++depth_;
+    const bool ok = ParseUnionBody(out);
+    --depth_;
+    return ok;
+  }
+
+  bool ParseUnionBody(Fst* out) {
     if (!ParseDifference(out)) return false;
     while (Peek('|')) {
       ++pos_;
       Fst rhs;
       if (!ParseDifference(&rhs)) return false;
       *out = Union(*out, rhs);
+      if (!Charge(*out)) return false;
     }
     return true;
   }
@@ -270,6 +299,7 @@ class Parser {
         return Fail(error);
       }
       *out = std::move(result);
+      if (!Charge(*out)) return false;
     }
     return true;
   }
@@ -288,6 +318,7 @@ class Parser {
         return Fail(error);
       }
       *out = std::move(result);
+      if (!Charge(*out)) return false;
     }
     return true;
   }
@@ -305,6 +336,7 @@ class Parser {
       Fst rhs;
       if (!ParseCross(&rhs)) return false;
       *out = Concat(*out, rhs);
+      if (!Charge(*out)) return false;
     }
     return true;
   }
@@ -325,7 +357,7 @@ class Parser {
     } else {
       *out = Cross(*out, rhs);
     }
-    return true;
+    return Charge(*out);
   }
 
   // True when the next atom is a plain string literal not followed by a
@@ -353,6 +385,7 @@ class Parser {
   bool ParsePostfix(Fst* out) {
     if (!ParseAtom(out)) return false;
     while (true) {
+      if (!Charge(*out)) return false;
       SkipBlanks();
       if (pos_ >= src_.size()) return true;
       const char c = src_[pos_];
@@ -470,11 +503,16 @@ class Parser {
     return Fail("unknown function " + name);
   }
 
+  static constexpr int kMaxDepth = 200;
+  // About fifteen times what the English grammar builds.
+  static constexpr int64_t kMaxBuiltStates = int64_t{1} << 24;
+
   RuleCompiler* compiler_;
   const std::string src_;
   const std::string path_;
   size_t pos_ = 0;
   int line_ = 1;
+  int depth_ = 0;
 };
 
 bool RuleCompiler::CompileFile(const std::string& path) {

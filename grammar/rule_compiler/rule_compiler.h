@@ -48,10 +48,15 @@
 //                       the strings of the one-byte acceptor sigma ("" for
 //                       no context)
 //
+// No operation builds more than kMaxStates states (fst_ops.h), and one
+// compilation builds at most 2^24 states in all; larger grammars fail.
+// Expressions nest at most 200 deep.
+//
 // Errors name the file and line; a failed build writes no archive.
 #ifndef GRAMMAR_RULE_COMPILER_RULE_COMPILER_H_
 #define GRAMMAR_RULE_COMPILER_RULE_COMPILER_H_
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -92,6 +97,8 @@ class RuleCompiler {
   std::map<std::string, Fst> rules_;
   std::set<std::string> open_files_;
   std::string error_;
+  // The states of every operation's result so far (see the source).
+  int64_t built_states_ = 0;
 };
 
 }  // namespace grammar_compiler

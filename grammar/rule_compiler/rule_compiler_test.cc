@@ -176,6 +176,50 @@ TEST_F(RuleCompilerTest, ErrorsNameFileAndLine) {
   }
 }
 
+// Parentheses and function calls nest up to 200 deep; deeper sources fail
+// with an error instead of overflowing the parser's stack.
+TEST_F(RuleCompilerTest, DeepNestingFailsWithAnError) {
+  auto nested = [](const std::string& open, const std::string& close, int depth) {
+    std::string text = "R = ";
+    for (int i = 0; i < depth; ++i) text += open;
+    text += "\"a\"";
+    for (int i = 0; i < depth; ++i) text += close;
+    return text + ";";
+  };
+  EXPECT_TRUE(Compile(nested("(", ")", 199))) << compiler_.error();
+  EXPECT_EQ(Apply("a"), "a");
+  for (const auto& source : {nested("(", ")", 4000), nested("invert(", ")", 4000)}) {
+    RuleCompiler compiler;
+    EXPECT_FALSE(compiler.CompileSource(source, dir_.Path("test.grm")));
+    EXPECT_EQ(compiler.error(), dir_.Path("test.grm") + ":1: expression nested too deeply");
+  }
+}
+
+// Operations that would build more than kMaxStates states fail instead of
+// running out of memory or time (here a repeat, before it builds anything;
+// a determinization stops as it expands, "optimize([ab]* \"a\" [ab]{20})",
+// which takes too long for a test under the sanitizers), and so does a
+// grammar whose operations build more than 2^24 states in all.
+TEST_F(RuleCompilerTest, OversizedOperationsFailWithAnError) {
+  std::string copies = "x = \"ab\"{10000}{10};\n";  // 200011 states
+  for (int i = 0; i < 90; ++i) copies += "c" + std::to_string(i) + " = x;\n";
+  const struct {
+    std::string source;
+    std::string error;
+  } cases[] = {
+      {"R = \"ab\"{10000}{10000};", "test.grm:1: operation failed or grew beyond 262144 states"},
+      {"R = \"a\" \"ab\"{10000}{10000};", "test.grm:1: operation failed or grew beyond"},
+      {"R = (\"ab\"{10000}{10000}){2};", "test.grm:1: operation failed or grew beyond"},
+      {copies, "the grammar builds more than 16777216 states"},
+  };
+  for (const auto& c : cases) {
+    RuleCompiler compiler;
+    EXPECT_FALSE(compiler.CompileSource(c.source, dir_.Path("test.grm"))) << c.source;
+    EXPECT_NE(compiler.error().find(c.error), std::string::npos)
+        << c.source.substr(0, 60) << " gave " << compiler.error();
+  }
+}
+
 TEST_F(RuleCompilerTest, ArchiveHoldsExportedRulesForTheGrammarManager) {
   ASSERT_TRUE(Compile("helper = [a-z]+;\nUPPER = helper @ (\"ab\" : \"x\");\nALL_2 = \"q\";"))
       << compiler_.error();

@@ -17,6 +17,20 @@ typedef nlp_fst::VectorFst<StdArc> StdVectorFst;
 
 constexpr float kDelta = 1.0f / 1024;
 
+// Whether every arc and final weight is a cost >= 0 (infinity included):
+// the best-path search stops at the first complete path, which needs
+// non-negative costs; a negative cycle would never end it.
+bool CostsAreNonNegative(const nlp_fst::StdConstFst& fst) {
+  for (nlp_fst::StateIterator<nlp_fst::StdConstFst> states(fst); !states.Done(); states.Next()) {
+    if (!(fst.Final(states.Value()).Value() >= 0.0f)) return false;
+    for (nlp_fst::ArcIterator<nlp_fst::StdConstFst> arcs(fst, states.Value()); !arcs.Done();
+         arcs.Next()) {
+      if (!(arcs.Value().weight.Value() >= 0.0f)) return false;
+    }
+  }
+  return true;
+}
+
 std::string JoinSpaces(const std::vector<std::string>& pieces) {
   std::string text;
   for (const std::string& piece : pieces) {
@@ -46,6 +60,11 @@ bool G2pFstDecoder::Load(FileResource* file) {
   }
   if (fst_->OutputSymbols() == nullptr) {
     LOG(ERROR) << "FST does not contain phoneme symbols!";
+    return false;
+  }
+  if (!CostsAreNonNegative(*fst_)) {
+    LOG(ERROR) << "FST has a negative or invalid cost!";
+    fst_.reset();
     return false;
   }
   LOG(INFO) << "G2P FST loaded (" << fst_->InputSymbols()->NumSymbols() << " graphemes and "

@@ -36,7 +36,9 @@ class G2pFstDecoder {
   explicit G2pFstDecoder(const std::string& language);
 
   // False after "FST not loaded from file!", "FST does not contain grapheme
-  // symbols!" or "FST does not contain phoneme symbols!".
+  // symbols!", "FST does not contain phoneme symbols!" or "FST has a
+  // negative or invalid cost!" (a weight below 0 or NaN: the search needs
+  // non-negative costs).
   bool Load(FileResource* file);
   const nlp_fst::SymbolTable* PhonemeSymbols() const;
 

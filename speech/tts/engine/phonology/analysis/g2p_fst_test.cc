@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -176,12 +177,24 @@ TEST_F(G2pFstTest, LoadAndSetupErrors) {
   file::ScratchDir other;
   const std::string no_outputs = WriteModel(other, true, false);
   const std::string good = file::ReadFile(no_outputs);
+  // The model with one more arc at the start state: a phoneme for no
+  // letter at `cost` (a negative cost makes a cycle that lowers every path).
+  auto with_extra_arc = [&](const std::string& name, float cost) {
+    std::unique_ptr<nlp_fst::VectorFst<StdArc>> model(
+        nlp_fst::VectorFst<StdArc>::Read(dir_.Path("model.fst")));
+    model->AddArc(model->Start(), StdArc(0, 1, cost, model->Start()));
+    EXPECT_TRUE(model->Write(dir_.Path(name)));
+    return dir_.Path(name);
+  };
   const std::vector<Case> cases = {
       {"missing", dir_.Path("nothing.fst"), "Failed to open: " + dir_.Path("nothing.fst")},
       {"no phonemes", no_outputs, "FST does not contain phoneme symbols!"},
       {"truncated", dir_.Write("truncated.fst", good.substr(0, good.size() / 2)),
        "FST not loaded from file!"},
       {"corrupt", dir_.Write("corrupt.fst", "not an fst at all"), "FST not loaded from file!"},
+      {"negative cost", with_extra_arc("negative.fst", -1.0f),
+       "FST has a negative or invalid cost!"},
+      {"NaN cost", with_extra_arc("nan.fst", std::nanf("")), "FST has a negative or invalid cost!"},
   };
   for (const Case& c : cases) {
     android_host::ScopedLogCapture capture;

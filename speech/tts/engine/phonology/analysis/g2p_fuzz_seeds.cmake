@@ -1,0 +1,37 @@
+# A small seed of g2p_fst_fuzzer (see cmake/fuzz.cmake) beside the build's
+# English model: one letter to one English phoneme on the arcs of a single
+# state, compiled with OpenFst's fstcompile with both symbol tables kept, so
+# that the fuzzer mutates a small file quickly.
+cmake_policy(SET CMP0057 NEW)
+find_program(FSTCOMPILE fstcompile)
+if(NOT FSTCOMPILE OR EXISTS ${SEEDS}/small_g2p.fst)
+  return()
+endif()
+set(letters a b c d e f g h i j k l m n o p q r s t u v w x y z)
+set(phonemes ae b k d eh f g hh ih jh k l m n aa p k r s t ah v w k y z)
+set(graphemes "<eps> 0\n")
+set(phoneme_symbols "<eps> 0\n")
+set(arcs "")
+set(seen "")
+foreach(index RANGE 25)
+  list(GET letters ${index} letter)
+  list(GET phonemes ${index} phoneme)
+  math(EXPR label "${index} + 1")
+  string(APPEND graphemes "${letter} ${label}\n")
+  if(NOT phoneme IN_LIST seen)
+    list(APPEND seen ${phoneme})
+    list(LENGTH seen count)
+    string(APPEND phoneme_symbols "${phoneme} ${count}\n")
+  endif()
+  string(APPEND arcs "0 0 ${letter} ${phoneme} 1\n")
+endforeach()
+string(APPEND arcs "0\n")
+set(work ${SEEDS}/../g2p_seed_work)
+file(MAKE_DIRECTORY ${work})
+file(WRITE ${work}/graphemes.syms "${graphemes}")
+file(WRITE ${work}/phonemes.syms "${phoneme_symbols}")
+file(WRITE ${work}/small_g2p.txt "${arcs}")
+execute_process(COMMAND ${FSTCOMPILE} --isymbols=${work}/graphemes.syms
+                        --osymbols=${work}/phonemes.syms --keep_isymbols --keep_osymbols
+                        ${work}/small_g2p.txt ${SEEDS}/small_g2p.fst)
+file(REMOVE_RECURSE ${work})
