@@ -121,10 +121,15 @@ bool PhonotacticGrammarCompiler::Compile() {
   const StateId coda_end = grammar.AddState();
   const StateId final_state = grammar.AddState();
 
-  AddConsonants(definitions.onset(), onset_start, onset_end);
-  AddConsonants(definitions.foreign_onset(), onset_start, onset_end);
-  AddConsonants(definitions.coda(), coda_start, coda_end);
-  AddConsonants(definitions.foreign_coda(), coda_start, coda_end);
+  // The native and foreign onsets and codas between the given states.
+  auto add_onsets_and_codas = [&](StateId onset_from, StateId onset_to, StateId coda_from,
+                                  StateId coda_to) {
+    AddConsonants(definitions.onset(), onset_from, onset_to);
+    AddConsonants(definitions.foreign_onset(), onset_from, onset_to);
+    AddConsonants(definitions.coda(), coda_from, coda_to);
+    AddConsonants(definitions.foreign_coda(), coda_from, coda_to);
+  };
+  add_onsets_and_codas(onset_start, onset_end, coda_start, coda_end);
   const std::set<std::string> vowels = phonology_->vowels_no_stress();
   AddVowels(vowels, vowel_start, vowel_end, onset_start, coda_start, coda_end);
   AddEpsilon(syllable_start, onset_start);
@@ -152,10 +157,7 @@ bool PhonotacticGrammarCompiler::Compile() {
     const StateId pre_coda_start = grammar.AddState();
     const StateId pre_coda_end = grammar.AddState();
     const StateId pre_hub = grammar.AddState();
-    AddConsonants(definitions.onset(), pre_onset_start, pre_onset_end);
-    AddConsonants(definitions.foreign_onset(), pre_onset_start, pre_onset_end);
-    AddConsonants(definitions.coda(), pre_coda_start, pre_coda_end);
-    AddConsonants(definitions.foreign_coda(), pre_coda_start, pre_coda_end);
+    add_onsets_and_codas(pre_onset_start, pre_onset_end, pre_coda_start, pre_coda_end);
     std::set<std::string> level_one;
     std::set<std::string> others;
     for (const std::string& vowel : vowels) {
