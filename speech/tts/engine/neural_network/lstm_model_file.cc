@@ -1,6 +1,8 @@
 #include "speech/tts/engine/neural_network/lstm_model_file.h"
 
+#include <memory>
 #include <sstream>
+#include <utility>
 
 #include "google/protobuf/io/tokenizer.h"
 #include "google/protobuf/text_format.h"
@@ -223,9 +225,38 @@ bool WriteLstmModelFile(const Message& model, LstmModelEncoding encoding, std::s
     return false;
   }
   google::protobuf::TextFormat::Printer printer;
-  if (printer.PrintToString(model, out)) return true;
-  if (error != nullptr) *error = "the model cannot be printed as text";
-  return false;
+  std::string text;
+  if (!printer.PrintToString(model, &text)) {
+    if (error != nullptr) *error = "the model cannot be printed as text";
+    return false;
+  }
+  // The text must read back to the very same model: a NaN whose bits text
+  // cannot spell, or nesting deeper than the text parser takes, is refused
+  // instead of written.
+  std::unique_ptr<Message> back(model.New());
+  std::string binary, binary_back;
+  if (!model.SerializeToString(&binary)) {
+    if (error != nullptr) *error = "the model cannot be serialised (missing required fields)";
+    return false;
+  }
+  if (back->ParseFromString(text) &&
+      !(back->SerializeToString(&binary_back) && binary_back == binary)) {
+    // Readers try the binary encoding first: this text would be misread.
+    if (error != nullptr) {
+      *error = "the text form of the model would read as a binary file; keep it binary";
+    }
+    return false;
+  }
+  binary_back.clear();
+  if (!ParseText(text, back.get(), nullptr) || !back->SerializeToString(&binary_back) ||
+      binary != binary_back) {
+    if (error != nullptr) {
+      *error = "the text form of the model does not read back to the same bytes";
+    }
+    return false;
+  }
+  *out = std::move(text);
+  return true;
 }
 
 std::string DescribeLstmModel(const lstm::SerializedModel& model) { return Describe(model); }

@@ -66,7 +66,10 @@ bool ReadLstmModelFile(const std::string& bytes, LstmModelFile* file,
                        std::string* error);
 
 // `model` in `encoding` into `out`. False (with `error`) for text when the
-// model holds fields unknown to its package.
+// model holds fields unknown to its package, when its text would not read
+// back to the same bytes (a NaN of other bits than text spells, nesting
+// deeper than the text parser takes), or when the text happens to be a valid
+// binary encoding too, which readers, trying binary first, would misread.
 bool WriteLstmModelFile(const google::protobuf::Message& model,
                         LstmModelEncoding encoding, std::string* out,
                         std::string* error);

@@ -240,6 +240,43 @@ TEST(LstmModelFileTest, PackedUnpackedAndMixedFloatsReadTheSame) {
   EXPECT_FALSE(ReadLstmModelFile(broken, &file, nullptr));
 }
 
+TEST(LstmModelFileTest, TextIsWrittenOnlyWhenItReadsBackToTheSameBytes) {
+  struct Case {
+    const char* what;
+    uint32_t bits;
+    bool text;
+  } cases[] = {
+      {"an ordinary value", 0x3fc00000u, true},
+      {"the quiet NaN text spells", 0x7fc00000u, true},
+      {"a NaN with other payload bits", 0x7fc00001u, false},
+      {"the smallest subnormal", 0x00000001u, true},
+  };
+  {
+    SCOPED_TRACE("text that is a valid binary encoding too");
+    lstm::SerializedModel model;
+    model.set_input_symbol_table("");
+    model.set_output_symbol_table("");
+    model.mutable_neural_network()->add_layer();
+    model.set_secondary_output_symbol_table("\010\377");
+    std::string text, error;
+    EXPECT_FALSE(WriteLstmModelFile(model, LstmModelEncoding::kText, &text, &error));
+    EXPECT_NE(error.find("would read as a binary file"), std::string::npos) << error;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    float value;
+    std::memcpy(&value, &c.bits, 4);
+    lstm::SerializedModel model;
+    model.mutable_output_mean_std_dev()->add_mean(value);
+    std::string text, error;
+    EXPECT_EQ(WriteLstmModelFile(model, LstmModelEncoding::kText, &text, &error), c.text)
+        << error;
+    if (!c.text) {
+      EXPECT_NE(error.find("does not read back"), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(LstmModelFileTest, ValuesAPackageLacksAreKeptAndWrittenBack) {
   {
     SCOPED_TRACE("ACTIVATION_STEP read by lstm_portable");
