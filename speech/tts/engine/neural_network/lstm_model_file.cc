@@ -42,7 +42,8 @@ bool ParseText(const std::string& bytes, Message* model, std::string* error) {
 }
 
 // The kind of a layer: the names of the kind extensions it carries, an
-// output layer's own kinds in brackets; "feed-forward" without any.
+// output layer's own kinds in brackets, "unknown fields" when the layer holds
+// some the package does not define; "feed-forward" without any.
 std::string LayerKind(const Message& layer) {
   std::vector<const FieldDescriptor*> fields;
   layer.GetReflection()->ListFields(layer, &fields);
@@ -72,7 +73,7 @@ std::string LayerKind(const Message& layer) {
   }
   if (!layer.GetReflection()->GetUnknownFields(layer).empty()) {
     if (!kind.empty()) kind += " + ";
-    kind += "unknown extensions";
+    kind += "unknown fields";
   }
   return kind.empty() ? "feed-forward" : kind;
 }
