@@ -1,0 +1,114 @@
+// Non-linearities of the layer-graph network.
+//
+// An activation maps a layer's net input x to its output y (Forward) and, in
+// training, the output y and the error dy at the output to the error dx at
+// the net input (Backward). Every function works element by element except
+// softmax, which works on each column (one frame of one batch entry).
+//
+//   std::unique_ptr<Activation> a(Activation::Create(ACTIVATION_TANH));
+//   Matrix y = a->Forward(x);
+//   Matrix dx = a->Backward(y, dy);
+#ifndef SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PORTABLE_ACTIVATION_H_
+#define SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PORTABLE_ACTIVATION_H_
+
+#include <cmath>
+
+#include "speech/tts/engine/neural_network/lstm_portable/matrix.h"
+#include "speech/tts/engine/neural_network/lstm_portable/model.pb.h"
+
+namespace lstm_portable {
+
+class Activation {
+ public:
+  // A new activation owned by the caller; null, after the WARNING line
+  // "Unknown activation function type: " and the number, for
+  // ACTIVATION_EXPONENTIAL and for values outside the enum.
+  static Activation* Create(ActivationType type);
+
+  virtual ~Activation() = default;
+  // y of x's shape.
+  virtual Matrix Forward(const Matrix& x) const = 0;
+  // dx of y's shape; dy is read in y's element order and must hold at least
+  // as many elements (a fatal check).
+  virtual Matrix Backward(const Matrix& y, const Matrix& dy) const = 0;
+};
+
+// The element functions. (Eigen declares functors named scalar_tanh_op and
+// scalar_logistic_op of its own, which do not clamp; these live here.) v is x
+// clamped to [-30, 30], where x >= 30 and NaN count as 30.
+namespace activation_ops {
+
+inline float Clamp30(float x) {
+  return x < 30.0f ? (x > -30.0f ? x : -30.0f) : 30.0f;
+}
+
+struct scalar_logistic_op {
+  float operator()(float x) const {
+    return 1.0f / (1.0f + std::exp(-Clamp30(x)));
+  }
+};
+struct scalar_logistic_derivative_op {
+  float operator()(float y, float dy) const { return (y * dy) * (1.0f - y); }
+};
+struct scalar_tanh_op {
+  float operator()(float x) const {
+    const float e = std::exp(2.0f * Clamp30(x));
+    return (e - 1.0f) / (e + 1.0f);
+  }
+};
+struct scalar_tanh_derivative_op {
+  float operator()(float y, float dy) const { return (1.0f - y * y) * dy; }
+};
+struct scalar_rectifier_op {
+  // NaN passes through; -0.0 becomes +0.
+  float operator()(float x) const { return x <= 0.0f ? 0.0f : x; }
+};
+struct scalar_rectifier_derivative_op {
+  float operator()(float y, float dy) const { return y > 0.0f ? dy : 0.0f; }
+};
+struct scalar_softplus_op {
+  float operator()(float x) const { return std::log(std::exp(x) + 1.0f); }
+};
+struct scalar_softplus_derivative_op {
+  float operator()(float y, float dy) const {
+    return (1.0f - std::exp(-y)) * dy;
+  }
+};
+struct scalar_softsign_op {
+  float operator()(float x) const {
+    const double d = x;
+    return static_cast<float>(d / (1.0 + std::fabs(d)));
+  }
+};
+struct scalar_softsign_derivative_op {
+  float operator()(float y, float dy) const {
+    const float a = 1.0f - std::fabs(y);
+    return a * a * dy;
+  }
+};
+
+}  // namespace activation_ops
+
+class LinearActivation : public Activation {
+ public:
+  Matrix Forward(const Matrix& x) const override;
+  Matrix Backward(const Matrix& y, const Matrix& dy) const override;
+};
+
+class SoftmaxActivation : public Activation {
+ public:
+  Matrix Forward(const Matrix& x) const override;
+  Matrix Backward(const Matrix& y, const Matrix& dy) const override;
+};
+
+// An element-wise activation from a forward and a backward element function.
+template <typename ForwardOp, typename BackwardOp>
+class GenericActivation : public Activation {
+ public:
+  Matrix Forward(const Matrix& x) const override;
+  Matrix Backward(const Matrix& y, const Matrix& dy) const override;
+};
+
+}  // namespace lstm_portable
+
+#endif  // SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PORTABLE_ACTIVATION_H_
