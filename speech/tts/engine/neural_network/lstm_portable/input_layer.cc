@@ -11,7 +11,7 @@ InputLayer::InputLayer(const LayerSpec& spec, NeuralNetwork* network)
 }
 
 Oneof InputLayer::Output(const std::string& endpoint) const {
-  CHECK(endpoint == (Layer::kDefaultOutputEndpoint));
+  CHECK_EQ(endpoint, (Layer::kDefaultOutputEndpoint));
   if (dense_input_.size() > 0) return Oneof(dense_input_);
   return Oneof(sparse_input_);
 }
