@@ -18,27 +18,13 @@ Eigen::Map<const Matrix> ErrorInShapeOf(const Matrix& y, const Matrix& dy) {
 template <typename ForwardOp, typename BackwardOp>
 Matrix GenericActivation<ForwardOp, BackwardOp>::Forward(
     const Matrix& x) const {
-  Matrix y(x.rows(), x.cols());
-  const ForwardOp op;
-  const float* in = x.data();
-  float* out = y.data();
-  for (Eigen::Index i = 0, n = x.size(); i < n; ++i) out[i] = op(in[i]);
-  return y;
+  return ForwardOp::Apply(x);
 }
 
 template <typename ForwardOp, typename BackwardOp>
 Matrix GenericActivation<ForwardOp, BackwardOp>::Backward(
     const Matrix& y, const Matrix& dy) const {
-  Eigen::Map<const Matrix> e = ErrorInShapeOf(y, dy);
-  Matrix dx(y.rows(), y.cols());
-  const BackwardOp op;
-  const float* out = y.data();
-  const float* err = e.data();
-  float* result = dx.data();
-  for (Eigen::Index i = 0, n = y.size(); i < n; ++i) {
-    result[i] = op(out[i], err[i]);
-  }
-  return dx;
+  return BackwardOp::Apply(y, ErrorInShapeOf(y, dy));
 }
 
 Matrix LinearActivation::Forward(const Matrix& x) const { return x; }

@@ -179,6 +179,56 @@ TEST(ActivationTest, BackwardReadsTheErrorInStorageOrder) {
   EXPECT_EQ(dx(0, 1), 3.0f);
 }
 
+// The whole-matrix forms against the element functions of the table, entry
+// by entry (exact, NaN for NaN).
+template <typename Forward, typename Backward>
+void ExpectSameAsElementFunctions(const char* what) {
+  const float values[] = {-100.0f, -30.0f, -2.5f, -1.0f, -0.0f, 0.0f, 1e-8f,
+                          0.5f,    1.0f,   3.0f,  29.9f, 30.0f, 88.0f,
+                          std::numeric_limits<float>::quiet_NaN()};
+  const int n = sizeof(values) / sizeof(values[0]);
+  Matrix x(2, n), dy(2, n);
+  for (int i = 0; i < n; ++i) {
+    x(0, i) = values[i];
+    x(1, i) = -values[i];
+    dy(0, i) = 0.25f * i - 1.0f;
+    dy(1, i) = values[i];
+  }
+  const Matrix y = Forward::Apply(x);
+  const Matrix dx = Backward::Apply(y, Eigen::Map<const Matrix>(dy.data(), 2, n));
+  for (int i = 0; i < x.size(); ++i) {
+    const float fy = Forward()(x.data()[i]);
+    const float fdx = Backward()(y.data()[i], dy.data()[i]);
+    if (std::isnan(fy)) {
+      EXPECT_TRUE(std::isnan(y.data()[i])) << what << " forward at " << x.data()[i];
+    } else {
+      EXPECT_EQ(y.data()[i], fy) << what << " forward at " << x.data()[i];
+      EXPECT_EQ(std::signbit(y.data()[i]), std::signbit(fy))
+          << what << " forward at " << x.data()[i];
+    }
+    if (std::isnan(fdx)) {
+      EXPECT_TRUE(std::isnan(dx.data()[i])) << what << " backward " << i;
+    } else {
+      EXPECT_EQ(dx.data()[i], fdx) << what << " backward " << i;
+      EXPECT_EQ(std::signbit(dx.data()[i]), std::signbit(fdx))
+          << what << " backward " << i;
+    }
+  }
+}
+
+TEST(ActivationTest, WholeMatrixFormsEqualTheElementFunctions) {
+  using namespace activation_ops;  // NOLINT(build/namespaces)
+  ExpectSameAsElementFunctions<scalar_tanh_op, scalar_tanh_derivative_op>("tanh");
+  ExpectSameAsElementFunctions<scalar_logistic_op,
+                               scalar_logistic_derivative_op>("logistic");
+  ExpectSameAsElementFunctions<scalar_rectifier_op,
+                               scalar_rectifier_derivative_op>("rectifier");
+  ExpectSameAsElementFunctions<scalar_softplus_op,
+                               scalar_softplus_derivative_op>("softplus");
+  ExpectSameAsElementFunctions<scalar_softsign_op,
+                               scalar_softsign_derivative_op>("softsign");
+}
+
 TEST(ActivationTest, TypesWithoutAFunctionGiveNullAndAWarning) {
   for (int type : {int(ACTIVATION_EXPONENTIAL), 0, 9, -1}) {
     android_host::ScopedLogCapture log;

@@ -9,6 +9,9 @@
 #include <string>
 
 #include <android/host_log_sink.h>
+#include <google/protobuf/text_format.h>
+#include <fstream>
+#include <sstream>
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
@@ -302,6 +305,25 @@ TEST(ModelTest, ReadSymbolTableFiles) {
   EXPECT_TRUE(model.LoadInputStdDevs(""));
   EXPECT_FALSE(model.Serialize("/tmp/never_written"));
   EXPECT_NE(access("/tmp/never_written", F_OK), 0);
+}
+
+// The fuzzer's seed.
+TEST(ModelTest, SeedFileBuilds) {
+  const char* root = getenv("ENGINE_SOURCE_DIR");
+  std::ifstream in(
+      std::string(root != nullptr ? root : "../../../../..") +
+      "/speech/tts/engine/neural_network/lstm_portable/testdata/"
+      "tiny_model.textproto");
+  ASSERT_TRUE(in.good());
+  std::stringstream text;
+  text << in.rdbuf();
+  SerializedModel file;
+  ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(text.str(), &file));
+  std::unique_ptr<Model> model = BuildModelFromSerialized(file);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->const_param("out_in").cols(), 2);
+  EXPECT_EQ(model->input_std_devs(), std::vector<float>({1.0f, 2.0f}));
+  EXPECT_EQ(model->output_symbol_table()->Find("x"), 1);
 }
 
 TEST(ModelDeathTest, Misuse) {
