@@ -28,6 +28,9 @@ Layer::Layer(const LayerSpec& spec, NeuralNetwork* network)
     Refuse("activation type " + std::to_string(spec.activation()) +
            " has no activation function");
   }
+  if (spec_.num_units() < 0) {
+    Refuse("num_units " + std::to_string(spec_.num_units()) + " is negative");
+  }
   if (spec_.clock_period() < 1) {
     Refuse("clock_period " + std::to_string(spec_.clock_period()) +
            " is below 1");

@@ -171,7 +171,7 @@ TEST(LayerTest, MultiplyDenseAndSparse) {
   EXPECT_EQ(sparse.col(1), Eigen::VectorXf::Zero(3));
 }
 
-TEST(LayerTest, AnActivationWithoutAFunctionRefusesTheLayer) {
+TEST(LayerTest, UnusableSpecsRefuseTheLayer) {
   for (int type : {int(ACTIVATION_EXPONENTIAL), 42}) {
     android_host::ScopedLogCapture log;
     Layer l(Spec("odd", 2, static_cast<ActivationType>(type)), nullptr);
@@ -179,6 +179,20 @@ TEST(LayerTest, AnActivationWithoutAFunctionRefusesTheLayer) {
     EXPECT_THAT(log.Text(), HasSubstr("WARNING: Unknown activation function type: " +
                                       std::to_string(type)));
     EXPECT_THAT(log.Text(), HasSubstr("ERROR: Layer odd refused: activation type"));
+  }
+  struct Case {
+    int units;
+    int clock_period;
+    const char* message;
+  } cases[] = {{-1, 1, "num_units -1 is negative"},
+               {2, 0, "clock_period 0 is below 1"}};
+  for (const Case& c : cases) {
+    LayerSpec spec = Spec("odd", c.units);
+    spec.set_clock_period(c.clock_period);
+    android_host::ScopedLogCapture log;
+    Layer l(spec, nullptr);
+    EXPECT_FALSE(l.valid()) << c.message;
+    EXPECT_THAT(log.Text(), HasSubstr(c.message));
   }
   EXPECT_TRUE(Layer(Spec("fine", 2), nullptr).valid());
 }

@@ -87,13 +87,14 @@ const Matrix& Model::const_param(const std::string& name) const {
 
 void Model::AddParam(const std::string& name, int rows, int cols) {
   if (params_.count(name) != 0) return;
+  CHECK(rows >= 0 && cols >= 0) << " " << name << ": " << rows << "x" << cols;
   Matrix value;
   const OptimizerSpec& optimizer = model_spec_.optimizer();
   if (model_spec_.has_weights_spec()) {
     value = RandomWeights(rows, cols, model_spec_.weights_spec());
   } else {
     // Uniform draws of the process-wide lrand48 stream, one per element in
-    // storage order (the HMM and vocoder code keep their own generators).
+    // storage order (see random_weights.h for who else uses the stream).
     value.resize(rows, cols);
     const float range = optimizer.weight_range();
     for (Eigen::Index i = 0; i < value.size(); ++i) {

@@ -8,6 +8,10 @@
 // the model an access needs ends the process ("'const_model_' Must be non
 // NULL", "'model_' Must be non NULL"); AddParam does nothing without a
 // writable model.
+//
+// Building the graph (another source) must test every layer's valid() before
+// connecting it: a layer refuses a spec it cannot serve with an ERROR line,
+// and the network then refuses the model instead of running it.
 #ifndef SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PORTABLE_NEURAL_NETWORK_H_
 #define SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PORTABLE_NEURAL_NETWORK_H_
 

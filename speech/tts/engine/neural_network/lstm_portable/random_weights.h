@@ -3,8 +3,9 @@
 // Both functions draw from the C library's process-wide lrand48 stream.
 // SetGaussian reseeds it with srand48(814) at every call, so every Gaussian
 // matrix of one shape gets the same values and uniform draws made after it
-// continue from that seed. (The HMM and vocoder code keep their own
-// generators, so reseeding here does not disturb their noise.)
+// continue from that seed. (The vocoders keep generators of their own, and
+// the signal-processing noise that uses this stream reseeds it before every
+// use, so drawing or reseeding here does not change their output.)
 #ifndef SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PORTABLE_RANDOM_WEIGHTS_H_
 #define SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PORTABLE_RANDOM_WEIGHTS_H_
 
