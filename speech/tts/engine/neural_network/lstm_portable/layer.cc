@@ -5,6 +5,7 @@
 
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/neural_network/lstm_portable/map_util.h"
+#include "speech/tts/engine/neural_network/lstm_portable/model.h"
 #include "speech/tts/engine/neural_network/lstm_portable/neural_network.h"
 #include "speech/tts/engine/neural_network/lstm_portable/random_weights.h"
 
@@ -114,6 +115,54 @@ void Layer::AddConnectionParameters(const Layer* source,
                                     const std::string& input_endpoint) {
   AddParameter(ConnectionName(source, source_endpoint, this, input_endpoint),
                num_input_units(), source->num_output_units(source_endpoint));
+}
+
+void Layer::TransferParameter(const std::string& name,
+                              const Model& source_model,
+                              const std::string& source_name) {
+  LOG(INFO) << "Transfer parameter: " << name << " <- " << source_name;
+  Matrix& this_wm = nn_->param(name);
+  const Matrix& source_wm = source_model.const_param(source_name);
+  CHECK_EQ(this_wm.rows(), source_wm.rows());
+  CHECK_EQ(this_wm.cols(), source_wm.cols());
+  this_wm = source_wm;
+}
+
+void Layer::TransferConnectionParameters(const Layer* source,
+                                         const std::string& source_endpoint,
+                                         const Model& source_model,
+                                         const ConnectionSpec& source_connection,
+                                         bool copy_bias) {
+  const std::string prefix = param_name();
+  for (const std::string& name :
+       GetConnectionParameters(source, source_endpoint)) {
+    const size_t underscore = name.find('_');
+    CHECK(underscore != std::string::npos) << " " << name;
+    std::string source_name = source_connection.to() +
+                              name.substr(prefix.size(), underscore - prefix.size()) +
+                              "_" + source_connection.from();
+    TransferParameter(name, source_model, source_name);
+    if (copy_bias) {
+      const std::string bias = name.substr(0, underscore) + "_bias";
+      const std::string source_bias =
+          source_name.substr(0, source_name.find('_')) + "_bias";
+      TransferParameter(bias, source_model, source_bias);
+    }
+  }
+}
+
+void Layer::TransferInternalParameters(const Model& source_model,
+                                       const std::string& source_layer) {
+  const std::string prefix = param_name();
+  for (const std::string& name : GetInternalParameters()) {
+    const size_t at = name.find(prefix);
+    if (at == std::string::npos) {
+      LOG(FATAL) << "Can't see " << prefix << " in " << name;
+    }
+    std::string source_name = name;
+    source_name.replace(at, prefix.size(), source_layer);
+    TransferParameter(name, source_model, source_name);
+  }
 }
 
 void Layer::RequestParameters(

@@ -77,6 +77,19 @@ class Layer {
   virtual void AddConnectionParameters(const Layer* source,
                                        const std::string& source_endpoint,
                                        const std::string& input_endpoint);
+  // Training: initialises the weights of the connection from `source` with
+  // those of a connection of another model (named after its ends `to` and
+  // `from`), and with `copy_bias` this layer's bias weights with those of
+  // the other connection's target. Missing parameters and shape mismatches
+  // are fatal checks.
+  virtual void TransferConnectionParameters(
+      const Layer* source, const std::string& source_endpoint,
+      const Model& source_model, const ConnectionSpec& source_connection,
+      bool copy_bias);
+  // Training: initialises every internal parameter with the one of the
+  // same suffix of layer `source_layer` of another model.
+  virtual void TransferInternalParameters(const Model& source_model,
+                                          const std::string& source_layer);
   // Training: asks the store for every weight (for a sparse input only the
   // columns its stored entries touch).
   virtual void RequestParameters(
@@ -163,6 +176,9 @@ class Layer {
   // Sets the weights of every incoming connection to the identity of their
   // shape (layers that pass their input on without weights).
   void SetIncomingWeightsToIdentity();
+  // Copies `source_name` of `source_model` into this network's `name`.
+  void TransferParameter(const std::string& name, const Model& source_model,
+                         const std::string& source_name);
   // The activation; a fatal check when the layer was refused.
   const Activation& activation() const;
 

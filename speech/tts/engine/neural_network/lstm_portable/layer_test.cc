@@ -197,6 +197,48 @@ TEST(LayerTest, UnusableSpecsRefuseTheLayer) {
   EXPECT_TRUE(Layer(Spec("fine", 2), nullptr).valid());
 }
 
+// A plain layer with one internal parameter, for the transfer.
+class WithInternal : public Layer {
+ public:
+  using Layer::Layer;
+  std::vector<std::string> GetInternalParameters() const override {
+    return {param_name() + "_w_hh"};
+  }
+};
+
+TEST(LayerTest, TransferParametersFromAnotherModel) {
+  Model source;
+  source.AddParam("dst_src", Matrix::Constant(2, 3, 4.0f));
+  source.AddParam("dst_bias", Matrix::Constant(2, 1, 5.0f));
+  source.AddParam("old_w_hh", Matrix::Constant(2, 2, 6.0f));
+  Graph g;
+  InputLayer* in = g.Add(new InputLayer(InputSpec("in", 3), &g.nn));
+  WithInternal* l = g.Add(new WithInternal(Spec("l", 2), &g.nn));
+  BiasLayer* bias = g.Add(new BiasLayer(Spec("bias", 1), &g.nn));
+  g.Connect(in, l);
+  g.Connect(bias, l);
+  g.model->AddParam("l_w_hh", 2, 2);
+  ConnectionSpec connection;
+  connection.set_from("src");
+  connection.set_to("dst");
+  {
+    android_host::ScopedLogCapture log;
+    l->TransferConnectionParameters(in, "defaultOut", source, connection, true);
+    l->TransferInternalParameters(source, "old");
+    EXPECT_THAT(log.Text(), HasSubstr("INFO: Transfer parameter: l_in <- dst_src"));
+    EXPECT_THAT(log.Text(), HasSubstr("INFO: Transfer parameter: l_bias <- dst_bias"));
+    EXPECT_THAT(log.Text(), HasSubstr("INFO: Transfer parameter: l_w_hh <- old_w_hh"));
+  }
+  EXPECT_EQ(g.nn.const_param("l_in"), Matrix::Constant(2, 3, 4.0f));
+  EXPECT_EQ(g.nn.const_param("l_bias"), Matrix::Constant(2, 1, 5.0f));
+  EXPECT_EQ(g.nn.const_param("l_w_hh"), Matrix::Constant(2, 2, 6.0f));
+  Model wrong;
+  wrong.AddParam("dst_src", Matrix::Zero(3, 3));
+  EXPECT_DEATH(l->TransferConnectionParameters(in, "defaultOut", wrong,
+                                               connection, false),
+               "Check failed: this_wm.rows..==source_wm.rows..");
+}
+
 TEST(LayerDeathTest, Misuse) {
   Graph g;
   InputLayer* in = g.Add(new InputLayer(InputSpec("in", 1), &g.nn));
