@@ -42,6 +42,8 @@ TEST(LayerTest, ParameterNames) {
     const char* expected;
   } cases[] = {
       {"l1", "", "defaultOut", "out", "", "defaultIn", "out_l1"},
+      {"bias", "", "defaultOut", "l1", "", "defaultIn", "l1_bias"},
+      {"bias", "", "defaultOut", "l1", "tied", "defaultIn", "tied_bias"},
       {"lstm1", "", "recurrent", "out", "", "defaultIn", "out_lstm1.recurrent"},
       {"lstm1", "", "recurrent", "reg", "", "second", "reg.second_lstm1.recurrent"},
       {"l1", "shared", "defaultOut", "out", "", "defaultIn", "out_shared"},
