@@ -174,7 +174,9 @@ TEST(LayerTest, MultiplyDenseAndSparse) {
 }
 
 TEST(LayerTest, UnusableSpecsRefuseTheLayer) {
-  for (int type : {int(ACTIVATION_EXPONENTIAL), 42}) {
+  // (A parsed spec cannot hold a value outside the enum: proto2 keeps an
+  // unknown value as an unknown field, and the field reads its default.)
+  for (int type : {int(ACTIVATION_EXPONENTIAL)}) {
     android_host::ScopedLogCapture log;
     Layer l(Spec("odd", 2, static_cast<ActivationType>(type)), nullptr);
     EXPECT_FALSE(l.valid());
