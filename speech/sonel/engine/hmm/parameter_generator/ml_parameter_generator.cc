@@ -15,10 +15,8 @@ namespace {
 // variance would divide by (almost) zero.
 constexpr float kMinGvVariance = 1e-10f;
 
-// Floats of GV scratch of a stream: R x, R d, a solution and a band matrix.
-size_t GvScratchSize(int frames, int band_width) {
-  return static_cast<size_t>(frames) * (3 + static_cast<size_t>(band_width));
-}
+// Floats of GV scratch of a stream: R x and R d.
+size_t GvScratchSize(int frames) { return 2 * static_cast<size_t>(frames); }
 
 // Mean and variance (divided by T) of x[0 .. T-1].
 void MeanAndVariance(const float* x, int num_frames, float* mean, float* variance) {
@@ -39,33 +37,20 @@ bool HasBand(const MlParameterStream& stream) {
   return false;
 }
 
-// A symmetric band matrix of `frames` rows: row t holds the diagonal and
-// the width - 1 elements right of it at band[t * stride + k].
-struct Band {
-  float* band;
-  int stride;
-  int width;
-  int frames;
-};
-
-Band NormalBand(const MlParameterStream& stream) {
-  return {stream.matrices.wuw, stream.matrices.band_stride, stream.band_width, stream.num_frames};
-}
-
-// In-place LDL^T factorisation of a band matrix; false (after the ERROR
-// line when `log`) at a pivot that is not positive.
-bool FactorizeBand(const Band& m, bool log) {
-  const int width = m.width;
-  const int frames = m.frames;
-  float* band = m.band;
-  const int stride = m.stride;
-  auto at = [band, stride](int t, int k) -> float& { return band[t * stride + k]; };
+// In-place LDL^T factorisation of the band matrix.
+bool Factorize(MlParameterStream* stream) {
+  const int width = stream->band_width;
+  const int frames = stream->num_frames;
+  if (!HasBand(*stream)) return false;
+  float* wuw = stream->matrices.wuw;
+  const int stride = stream->matrices.band_stride;
+  auto at = [wuw, stride](int t, int k) -> float& { return wuw[t * stride + k]; };
   for (int t = 0; t < frames; ++t) {
     for (int i = 1; i < width && i <= t; ++i) {
       at(t, 0) -= at(t - i, i) * at(t - i, i) * at(t - i, 0);
     }
-    if (!(at(t, 0) > 0.0f)) {
-      if (log) SONEL_ERROR("Matrix not positive definite (%f <= 0.0)", at(t, 0));
+    if (at(t, 0) <= 0.0f) {
+      SONEL_ERROR("Matrix not positive definite (%f <= 0.0)", at(t, 0));
       return false;
     }
     for (int i = 1; i < width && i < frames - t; ++i) {
@@ -78,30 +63,22 @@ bool FactorizeBand(const Band& m, bool log) {
   return true;
 }
 
-bool Factorize(MlParameterStream* stream) {
-  return HasBand(*stream) && FactorizeBand(NormalBand(*stream), true);
-}
-
-// Solves a factorised band system for `rhs` into `out` (may be the same).
-void SolveBand(const Band& m, const float* rhs, float* out) {
-  const int width = m.width;
-  const int frames = m.frames;
-  const float* band = m.band;
-  const int stride = m.stride;
+// Solves the factorised system for `rhs` into `out` (may be the same).
+void Solve(const MlParameterStream& stream, const float* rhs, float* out) {
+  const int width = stream.band_width;
+  const int frames = stream.num_frames;
+  const float* wuw = stream.matrices.wuw;
+  const int stride = stream.matrices.band_stride;
   for (int t = 0; t < frames; ++t) {
     float value = rhs[t];
-    for (int i = 1; i < width && i <= t; ++i) value -= band[(t - i) * stride + i] * out[t - i];
+    for (int i = 1; i < width && i <= t; ++i) value -= wuw[(t - i) * stride + i] * out[t - i];
     out[t] = value;
   }
   for (int t = frames - 1; t >= 0; --t) {
-    float value = out[t] / band[t * stride];
-    for (int i = 1; i < width && t + i < frames; ++i) value -= band[t * stride + i] * out[t + i];
+    float value = out[t] / wuw[t * stride];
+    for (int i = 1; i < width && t + i < frames; ++i) value -= wuw[t * stride + i] * out[t + i];
     out[t] = value;
   }
-}
-
-void Solve(const MlParameterStream& stream, const float* rhs, float* out) {
-  SolveBand(NormalBand(stream), rhs, out);
 }
 
 // Fills wuw and wum with the normal equations of dimension m.
@@ -181,20 +158,27 @@ constexpr double kGvMinImprovement = 1e-7;
 // A step that would lower the objective is halved at most this often;
 // when none of them climbs, the steps end.
 constexpr int kGvMaxHalvings = 20;
+// The first step's length, as a share of the curvature-scaled gradient;
+// a step taken at its full length lets the next one grow by kGvStepGrowth.
+constexpr double kGvFirstStep = 0.1;
+constexpr double kGvStepGrowth = 1.2;
 
 // The GV scaling and steps of dimension m on gv.trajectory, which holds the
 // ML trajectory. False when the trajectory cannot be scaled (flat, or a GV
 // mean that is not positive): the dimension keeps its ML values.
 //
-// After scaling the trajectory to the GV variance, each step is a
-// Gauss-Newton step on the objective: the gradient solved through
-// w R + (4 p / T^2) (x - mu)(x - mu)' + max(0, 2 p (v - g) / T) I, the
-// negative Hessian without the part that is not positive where the variance
-// lies below the GV mean. That matrix is positive definite, so the step
-// climbs; it is taken at full length when that does not lower the
-// objective, else halved until it does (refused when no halving does, which
-// ends the steps). The steps end after max_steps, or once one gains less
-// than kGvMinImprovement of the objective.
+// After scaling the trajectory to the GV variance, each step moves it along
+// the gradient of the objective divided frame by frame by a positive
+// curvature: the diagonal of the negative Hessian, w R_tt + 4 p (x_t -
+// mu)^2 / T^2 + 2 p (T - 1) (v - g) / T^2, with the last term left out
+// where it is negative (variance below the GV mean), so that the direction
+// always climbs and never divides by a curvature near 0. A step that would
+// lower the objective is halved until it does not (refused when no halving
+// does, which ends the steps); one taken at its full length lets the next
+// grow. The steps end after max_steps, or once one gains less than
+// kGvMinImprovement of the objective. Few steps from the scaled trajectory
+// keep it near the GV variance: the objective's own maximum can lend single
+// frames spectra sharper than the synthesis filter renders.
 bool ApplyGlobalVariance(MlParameterStream* stream, int m) {
   const int frames = stream->num_frames;
   float* x = stream->gv.trajectory;
@@ -211,22 +195,19 @@ bool ApplyGlobalVariance(MlParameterStream* stream, int m) {
   BuildNormalEquations(stream, m);
   const float* wuw = stream->matrices.wuw;
   const int stride = stream->matrices.band_stride;
-  const int width = stream->band_width;
   const float* wum = stream->matrices.wum;
   float* direction = stream->matrices.work;
-  // Scratch (sized by Initialize; regrown only for a stream resized after
-  // it): R x, R d, the step's band matrix and two solutions through it.
-  const size_t scratch = GvScratchSize(frames, width);
+  // R x and R d (scratch sized by Initialize; regrown only for a stream
+  // resized after it): the product of the trajectory is kept up to date
+  // from that of each step, so a step costs one band product.
+  const size_t scratch = GvScratchSize(frames);
   if (stream->gv_scratch.size() < scratch) stream->gv_scratch.resize(scratch);
   float* rx = stream->gv_scratch.data();
   float* rd = rx + frames;
-  float* solved_deviation = rd + frames;
-  float* band = solved_deviation + frames;
-  const Band step_matrix = {band, width, width, frames};
   BandProduct(*stream, x, rx);
   const double n = static_cast<double>(frames);
   const double w = 1.0 / (static_cast<double>(stream->windows->num_windows()) * n);
-  const double rank_one = 4.0 * p / (n * n);
+  double step = kGvFirstStep;
   for (unsigned iteration = 0; iteration < stream->gv.max_steps; ++iteration) {
     double sum = 0;
     for (int t = 0; t < frames; ++t) sum += x[t];
@@ -235,33 +216,19 @@ bool ApplyGlobalVariance(MlParameterStream* stream, int m) {
     for (int t = 0; t < frames; ++t) squares += (x[t] - mu) * (x[t] - mu);
     const double v = squares / n;
     const double dv = -2.0 * p * (v - g) / n;  // GV term's gradient: dv (x_t - mu)
-    const double ridge = std::max(0.0, 2.0 * p * (v - g) / n);
+    const double spread = std::max(0.0, 2.0 * p * (n - 1.0) * (v - g) / (n * n));
     GvLine line;
     line.p = p;
     line.g = g;
     line.variance = v;
-    for (int t = 0; t < frames; ++t) {
-      const double deviation = x[t] - mu;
-      direction[t] = static_cast<float>(w * (wum[t] - rx[t]) + dv * deviation);  // gradient
-      solved_deviation[t] = static_cast<float>(deviation);
-      line.hmm += w * x[t] * (wum[t] - 0.5 * rx[t]);
-      for (int k = 0; k < width; ++k) band[t * width + k] = static_cast<float>(w * wuw[t * stride + k]);
-      band[t * width] += static_cast<float>(ridge);
-    }
-    // (B + k u u')^-1 gradient = B^-1 gradient - B^-1 u (k u' B^-1 gradient) /
-    // (1 + k u' B^-1 u), with B the band part and u the deviations.
-    if (!FactorizeBand(step_matrix, false)) break;
-    SolveBand(step_matrix, direction, direction);
-    SolveBand(step_matrix, solved_deviation, solved_deviation);
-    double u_gradient = 0, u_deviation = 0;
-    for (int t = 0; t < frames; ++t) {
-      u_gradient += (x[t] - mu) * direction[t];
-      u_deviation += (x[t] - mu) * solved_deviation[t];
-    }
-    const float correction = static_cast<float>(rank_one * u_gradient / (1.0 + rank_one * u_deviation));
     double direction_sum = 0;
     for (int t = 0; t < frames; ++t) {
-      direction[t] -= correction * solved_deviation[t];
+      const double deviation = x[t] - mu;
+      const double gradient = w * (wum[t] - rx[t]) + dv * deviation;
+      const double curvature =
+          w * wuw[t * stride] + spread + 4.0 * p * deviation * deviation / (n * n);
+      direction[t] = static_cast<float>(gradient / curvature);
+      line.hmm += w * x[t] * (wum[t] - 0.5 * rx[t]);
       direction_sum += direction[t];
     }
     BandProduct(*stream, direction, rd);
@@ -277,7 +244,6 @@ bool ApplyGlobalVariance(MlParameterStream* stream, int m) {
     line.direction_variance = direction_squares / n;
     line.covariance = cross / n;
     const double current = line.At(0.0);
-    double step = 1.0;
     int halvings = 0;
     while (!(line.At(step) >= current) && halvings < kGvMaxHalvings) {
       step *= 0.5;
@@ -291,6 +257,7 @@ bool ApplyGlobalVariance(MlParameterStream* stream, int m) {
       rx[t] += s * rd[t];
     }
     if (gain < kGvMinImprovement * (1.0 + std::fabs(current))) break;
+    if (halvings == 0) step *= kGvStepGrowth;
   }
   return true;
 }
@@ -326,7 +293,7 @@ void MlParameterStream::Initialize(float* buffer, const gv::Model* gv_model) {
   gv.trajectory = take(frames);
   gv.gv_mean = take(static_size);
   gv.gv_precision = take(static_size);
-  gv_scratch.assign(GvScratchSize(frames, band_width), 0.0f);
+  gv_scratch.assign(GvScratchSize(frames), 0.0f);
   for (int i = 0; i < static_size && i < static_cast<int>(gv_model->dimension()); ++i) {
     gv.gv_mean[i] = static_cast<float>(gv_model->mean()[i]);
     gv.gv_precision[i] = static_cast<float>(gv_model->variance()[i]);

@@ -83,8 +83,8 @@ struct MlParameterStream {
   GlobalVarianceParameters gv;
   // One vector per frame for the pole-scaling postfilter; owned.
   std::vector<std::vector<float>> frame_factors;
-  // With a GV model, (3 + band_width) T floats of scratch for the GV steps,
-  // sized by Initialize (so that Run allocates nothing); owned.
+  // With a GV model, 2 T floats of scratch for the GV steps, sized by
+  // Initialize (so that Run allocates nothing); owned.
   std::vector<float> gv_scratch;
 };
 
