@@ -179,7 +179,7 @@ TEST(SptkTest, MlsaPostfilterKeepsEnergyAndRefusesBadArguments) {
 // mean over [0, pi] of |H(w)|^2 = exp(2 sum mc_k cos(k w~)), w~ the warped
 // frequency, by the trapezoidal rule on a dense grid.
 double SpectralEnergy(const std::vector<float>& mc, double alpha) {
-  constexpr int kPoints = 8192;
+  constexpr int kPoints = 4096;
   double sum = 0;
   for (int i = 0; i <= kPoints; ++i) {
     const double w = M_PI * i / kPoints;
@@ -224,11 +224,11 @@ TEST(SptkTest, MlsaPostfilterKeepsTheSpectralEnergy) {
       const std::vector<float> mc = ResonantMcep(test.m, test.decay, seed);
       std::vector<float> b(test.m + 1), after(test.m + 1);
       mc2b(mc.data(), b.data(), test.m, test.alpha);
+      const double before_energy = SpectralEnergy(mc, test.alpha);
       for (float beta : {0.2f, 0.4f, 0.8f}) {
         std::vector<float> filtered = b;
         ASSERT_TRUE(MlsaPostfilter(filtered.data(), beta, test.alpha, test.m, &ws));
         b2mc(filtered.data(), after.data(), test.m, test.alpha);
-        const double before_energy = SpectralEnergy(mc, test.alpha);
         EXPECT_NEAR(SpectralEnergy(after, test.alpha) / before_energy, 1.0, 1e-3) << beta;
       }
     }

@@ -303,10 +303,12 @@ TEST(MlParameterGeneratorTest, GvStepsApproachTheDenseOptimum) {
                                         4.0 * p / (n * n) * deviation * deviation.transpose();
         Eigen::VectorXd step = -hessian.ldlt().solve(gradient);
         if (gradient.dot(step) <= 0) step = gradient;  // not concave here: climb the gradient
+        const double here = objective(x);
         double s = 1.0;
-        while (objective(x + s * step) < objective(x) && s > 1e-12) s *= 0.5;
+        while (objective(x + s * step) < here && s > 1e-12) s *= 0.5;
         if (s <= 1e-12) break;
         x += s * step;
+        if (objective(x) - here < 1e-13 * (1.0 + std::fabs(here))) break;
       }
       const double best = objective(x);
       const double start = scaled.Objective(*windows, m);
