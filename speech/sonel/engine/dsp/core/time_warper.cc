@@ -11,9 +11,11 @@ TimeWarper::TimeWarper(const std::vector<int>& analysis_times,
   Build(analysis_times, synthesis_times);
 }
 
-TimeWarper::TimeWarper(const std::vector<float>& analysis_times,
-                       const std::vector<float>& synthesis_times) {
-  Build(analysis_times, synthesis_times);
+std::unique_ptr<TimeWarper> TimeWarper::FromSeconds(const std::vector<float>& analysis_times,
+                                                    const std::vector<float>& synthesis_times) {
+  std::unique_ptr<TimeWarper> warper(new TimeWarper);
+  warper->Build(analysis_times, synthesis_times);
+  return warper;
 }
 
 TimeWarper* TimeWarper::Copy() const {
@@ -29,7 +31,8 @@ void TimeWarper::Interpolate() {
 }
 
 template <typename T>
-void TimeWarper::Build(const std::vector<T>& analysis_times, const std::vector<T>& synthesis_times) {
+void TimeWarper::Build(const std::vector<T>& analysis_times,
+                       const std::vector<T>& synthesis_times) {
   if (analysis_times.size() != synthesis_times.size()) {
     SONEL_ERROR(
         "TimeWarper: number of analysis time instants (%d) should be  equal to the number of "

@@ -10,6 +10,7 @@
 #ifndef SPEECH_SONEL_ENGINE_DSP_CORE_TIME_WARPER_H_
 #define SPEECH_SONEL_ENGINE_DSP_CORE_TIME_WARPER_H_
 
+#include <memory>
 #include <vector>
 
 #include "speech/sonel/engine/dsp/core/interpolator.h"
@@ -21,7 +22,9 @@ namespace sigmod {
 class TimeWarper {
  public:
   TimeWarper(const std::vector<int>& analysis_times, const std::vector<int>& synthesis_times);
-  TimeWarper(const std::vector<float>& analysis_times, const std::vector<float>& synthesis_times);
+  // The same over instants in seconds.
+  static std::unique_ptr<TimeWarper> FromSeconds(const std::vector<float>& analysis_times,
+                                                 const std::vector<float>& synthesis_times);
   TimeWarper(const TimeWarper&) = delete;
   TimeWarper& operator=(const TimeWarper&) = delete;
 

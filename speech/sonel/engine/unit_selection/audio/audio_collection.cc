@@ -115,7 +115,8 @@ bool CompositeFileCollectionResource::ReadPitchmarks(int file, int start, int co
       0, std::min<int64_t>(count, CompositeAudio::PitchmarkCount(*r) - start));
   int64_t read = 0;
   if (start >= 0 && count >= 0) {
-    std::unique_ptr<tts::FileResource> clone = CloneAt(*caf_, r->pm_offset + 4 * static_cast<uint64_t>(start));
+    std::unique_ptr<tts::FileResource> clone =
+        CloneAt(*caf_, r->pm_offset + 4 * static_cast<uint64_t>(start));
     if (clone == nullptr) return false;
     std::vector<int32_t> values(static_cast<size_t>(available));
     read = available == 0 ? 0 : clone->SafeRead(values.data(), available, false);
@@ -139,7 +140,8 @@ bool CompositeFileCollectionResource::ReadVoicedUnvoicedLabels(int file, int sta
       0, std::min<int64_t>(count, CompositeAudio::PitchmarkCount(*r) - start));
   int64_t read = 0;
   if (start >= 0 && count >= 0) {
-    std::unique_ptr<tts::FileResource> clone = CloneAt(*caf_, r->vuv_offset + static_cast<uint64_t>(start));
+    std::unique_ptr<tts::FileResource> clone =
+        CloneAt(*caf_, r->vuv_offset + static_cast<uint64_t>(start));
     if (clone == nullptr) return false;
     read = available == 0 ? 0 : clone->read(labels, 1, available);
   }

@@ -273,8 +273,8 @@ TEST(UnitAudioTest, WaveformsPhonemesAndCopies) {
   EXPECT_FALSE(ExtractPhonemeFromUnitAudio(unit, true, &phoneme));
 
   unit.pitchmarks = {10, 20, 30};
-  unit.time_warper.reset(new sigmod::TimeWarper(std::vector<float>{0.01f, 0.02f, 0.03f},
-                                                std::vector<float>{0.01f, 0.03f, 0.05f}));
+  unit.time_warper =
+      sigmod::TimeWarper::FromSeconds({0.01f, 0.02f, 0.03f}, {0.01f, 0.03f, 0.05f});
   ASSERT_TRUE(unit.time_warper->valid());
   std::unique_ptr<UnitAudio> copy(unit.CreateCopy());
   unit.ClearSamplesAndPitchmarks();

@@ -42,7 +42,8 @@ void ConvertRecord(int version, const unsigned char* bytes, CompositeAudioValueV
 std::unique_ptr<tts::FileResource> CloneAt(const tts::FileResource* file, uint64_t offset,
                                            const char* caller) {
   std::unique_ptr<tts::FileResource> clone(file == nullptr ? nullptr : file->Clone());
-  if (clone == nullptr || !clone->Seek(tts::FileResource::FROM_START, static_cast<int64_t>(offset))) {
+  if (clone == nullptr ||
+      !clone->Seek(tts::FileResource::FROM_START, static_cast<int64_t>(offset))) {
     SONEL_ERROR("%s: File seek error at position %d", caller, static_cast<int>(offset));
     return nullptr;
   }
@@ -188,7 +189,8 @@ int CompositeAudio::sample_rate() const {
 WaveData* CompositeAudio::GetWave(int index) const {
   const CompositeAudioValueVersion3* r = CheckedRecord(index, "CompositeAudio::GetWave");
   if (r == nullptr) return nullptr;
-  std::unique_ptr<tts::FileResource> clone = CloneAt(file_, r->wave_offset, "CompositeAudio::GetWave");
+  std::unique_ptr<tts::FileResource> clone =
+      CloneAt(file_, r->wave_offset, "CompositeAudio::GetWave");
   if (clone == nullptr) return nullptr;
   std::unique_ptr<WaveData> wave(new WaveData);
   wave->set_sample_rate(sample_rate());
@@ -209,7 +211,8 @@ Track* CompositeAudio::GetTrack(int index) const {
   const CompositeAudioValueVersion3* r = CheckedRecord(index, "CompositeAudio::GetTrack");
   if (r == nullptr) return nullptr;
   const int64_t n = PitchmarkCount(*r);
-  std::unique_ptr<tts::FileResource> clone = CloneAt(file_, r->pm_offset, "CompositeAudio::GetTrack");
+  std::unique_ptr<tts::FileResource> clone =
+      CloneAt(file_, r->pm_offset, "CompositeAudio::GetTrack");
   if (clone == nullptr) return nullptr;
   std::vector<int32_t> pitchmarks(static_cast<size_t>(n));
   std::vector<unsigned char> voicing(static_cast<size_t>(n));

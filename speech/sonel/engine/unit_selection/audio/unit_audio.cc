@@ -86,7 +86,8 @@ bool UnitAudio::IsValid() const {
       {last_frame_centre >= mid_frame_centre, "last_frame_centre >= mid_frame_centre"},
       {last_frame_end > last_frame_centre, "last_frame_end > last_frame_centre"},
       {last_frame_end == n - 1, "last_frame_end == samples.size() - 1"},
-      {unit_duration == n - first_frame_centre, "unit_duration == samples.size() - first_frame_centre"},
+      {unit_duration == n - first_frame_centre,
+       "unit_duration == samples.size() - first_frame_centre"},
       {!pitchmarks.empty(), "!pitchmarks.empty()"},
       {pitchmarks.size() == voicing.size(), "pitchmarks.size() == voicing.size()"},
   };

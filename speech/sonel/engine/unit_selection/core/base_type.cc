@@ -46,7 +46,8 @@ bool FitsEightBits(uint16_t count, const char* what) {
 
 std::string_view BaseTypeName(const BaseType& base_type) {
   const char* name = base_type.name();
-  return name == nullptr ? std::string_view() : std::string_view(name, strnlen(name, kBaseTypeNameBytes));
+  return name == nullptr ? std::string_view()
+                         : std::string_view(name, strnlen(name, kBaseTypeNameBytes));
 }
 
 const BaseType* FindBaseType(const std::vector<const BaseType*>& base_types,

@@ -71,10 +71,14 @@ TEST(AcousticCharacterisationTest, EachKind) {
           tts::SimpleFileResource::Open(path, tts::FileResource::WRITE));
       EXPECT_EQ(c.ac->Save(file.get()), c.saves) << c.key;
     }
-    if (!c.saved.empty()) EXPECT_EQ(file::ReadFile(path), c.saved) << c.key;
+    if (!c.saved.empty()) {
+      EXPECT_EQ(file::ReadFile(path), c.saved) << c.key;
+    }
     TreeMap features;
     c.ac->ToTreeMap(c.key, &features);
-    if (c.tree_map != nullptr) EXPECT_EQ(features.ToString(), c.tree_map) << c.key;
+    if (c.tree_map != nullptr) {
+      EXPECT_EQ(features.ToString(), c.tree_map) << c.key;
+    }
     if (c.ac->type() == AC::kProto) {
       EXPECT_EQ(*features.GetVal(c.key)->string_value(), c.value_text);
     }

@@ -50,7 +50,8 @@ bool DiphoneFallback::Alternatives(const std::string& diphone,
   PhoneAlternatives(diphone.substr(hyphen + 1), &right);
   out->resize(left.size() * right.size());
   for (size_t i = 0; i < left.size(); ++i) {
-    for (size_t j = 0; j < right.size(); ++j) (*out)[i * right.size() + j] = left[i] + "-" + right[j];
+    for (size_t j = 0; j < right.size(); ++j)
+      (*out)[i * right.size() + j] = left[i] + "-" + right[j];
   }
   return true;
 }

@@ -48,7 +48,8 @@ TEST(DiphoneFallbackTest, TheOrderedReplacements) {
 
 TEST(DiphoneFallbackTest, FailuresAndFlags) {
   ScopedSonelLog log;
-  std::unique_ptr<TreeMap> config(Config("unit_type \"phone\" ; phoneme_fallback_map.a { \"x\" } ;"));
+  std::unique_ptr<TreeMap> config(
+      Config("unit_type \"phone\" ; phoneme_fallback_map.a { \"x\" } ;"));
   DiphoneFallback phone(config.get());
   ASSERT_TRUE(phone.Init());
   EXPECT_FALSE(phone.diphone());

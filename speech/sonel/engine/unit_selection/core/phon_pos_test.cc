@@ -42,7 +42,9 @@ TEST(PhonPosTest, ParseAndGenerate) {
     EXPECT_EQ(p.Parse(c.text), c.ok) << c.text;
     EXPECT_EQ(Fields(p), c.fields) << c.text;
     EXPECT_EQ(p.Generate(), c.printed) << c.text;
-    if (!c.ok) EXPECT_TRUE(log.Has("Invalid phone pos data '15'")) << log.Text();
+    if (!c.ok) {
+      EXPECT_TRUE(log.Has("Invalid phone pos data '15'")) << log.Text();
+    }
   }
   // An unknown letter keeps the type of an earlier parse.
   PhonPos p;

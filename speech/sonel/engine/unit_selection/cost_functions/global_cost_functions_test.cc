@@ -63,7 +63,8 @@ TEST(GlobalCostFunctionsTest, MfcDistancesUseThirteenCoefficients) {
 TEST(GlobalCostFunctionsTest, SmallFunctions) {
   const struct {
     float x, mean, sd, z;
-  } z_cases[] = {{3, 0, 0, 0}, {3, 2, 0, 0.5f}, {3, 1, 2, 1}, {-1, 1, 4, 0.5f}, {1, 3, -1, 2.0f / 3}};
+  } z_cases[] = {
+      {3, 0, 0, 0}, {3, 2, 0, 0.5f}, {3, 1, 2, 1}, {-1, 1, 4, 0.5f}, {1, 3, -1, 2.0f / 3}};
   for (const auto& c : z_cases) {
     EXPECT_FLOAT_EQ(gcf::ZScoreP(c.x, c.mean, c.sd), c.z) << c.x << " " << c.mean << " " << c.sd;
   }
