@@ -46,14 +46,21 @@ bool NoCaf(const char* caller) {
 bool IntParameter(const TreeMap& spec, const char* key, int* value) {
   const Val* val = spec.GetVal(key);  // Logs "Feature '<key>' not defined!".
   if (val == nullptr) return false;
+  double number = 0;
   if (val->type() == Val::INT) {
-    *value = static_cast<int>(val->int_value());
+    number = static_cast<double>(val->int_value());
   } else if (val->type() == Val::FLOAT) {
-    *value = static_cast<int>(val->float_value());
+    number = val->float_value();
   } else {
     SONEL_ERROR("Unit parameter '%s' is no number", key);
     return false;
   }
+  // Counts and indexes of a unit are far below this; anything else is damage.
+  if (!(number >= -1e9 && number <= 1e9)) {
+    SONEL_ERROR("Unit parameter '%s' is out of range", key);
+    return false;
+  }
+  *value = static_cast<int>(number);
   return true;
 }
 
