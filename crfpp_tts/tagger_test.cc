@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crfpp_tts/crfpp_test_util.h"
@@ -128,6 +129,33 @@ TEST_P(TaggerSearchTest, AgreesWithEnumeration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TagCounts, TaggerSearchTest, testing::Values(2, 3));
+
+// Taggers of one model decode at the same time, each as it would alone.
+TEST(TaggerTest, TaggersShareAModelAcrossThreads) {
+  const HandModel hand = RandomHandModel(3, 23);
+  std::string bytes;
+  ASSERT_TRUE(WriteHandModel(hand, &bytes));
+  std::unique_ptr<Model> model = LoadModel(bytes);
+  ASSERT_NE(model, nullptr);
+  auto tag_all = [&](std::string* out) {
+    std::unique_ptr<Tagger> tagger(model->createTagger());
+    for (int round = 0; round < 20; ++round) {
+      for (const char* sentence : kSentences) {
+        tagger->clear();
+        for (const char* c = sentence; *c; ++c) tagger->add(std::string(1, *c).c_str());
+        if (!tagger->parse()) return;
+        for (size_t i = 0; i < tagger->size(); ++i) out->push_back('0' + tagger->result(i));
+      }
+    }
+  };
+  std::string alone;
+  tag_all(&alone);
+  std::vector<std::string> outputs(4);
+  std::vector<std::thread> threads;
+  for (std::string& out : outputs) threads.emplace_back(tag_all, &out);
+  for (std::thread& t : threads) t.join();
+  for (const std::string& out : outputs) EXPECT_EQ(out, alone);
+}
 
 // A model where only the named features have weights: ties everywhere else.
 std::unique_ptr<Model> TieModel(const std::map<std::string, std::vector<double>>& weights,
