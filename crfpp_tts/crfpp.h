@@ -64,7 +64,7 @@ class Tagger {
   virtual bool open(const char* arg) = 0;
   // Appends a token of `size` columns (copied). False, sentence unchanged,
   // when it has fewer columns than the model reads or a column does not
-  // fit the row pool (8191 bytes at most).
+  // fit the row pool (8190 bytes at most).
   virtual bool add(size_t size, const char** column) = 0;
   virtual void close() = 0;
   virtual const float* weight_vector() const = 0;
@@ -76,7 +76,7 @@ class Tagger {
   virtual void set_nbest(size_t nbest) = 0;
   virtual size_t nbest() const = 0;
   // Appends a token from a text row split at tabs and spaces (empty fields
-  // dropped); rows of 8192 bytes or more are refused.
+  // dropped); rows of 8191 bytes or more are refused.
   virtual bool add(const char* line) = 0;
   virtual size_t size() const = 0;
   virtual size_t xsize() const = 0;

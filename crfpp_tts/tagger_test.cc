@@ -220,6 +220,10 @@ TEST(TaggerTest, RowsSplitAtTabsAndSpaces) {
   const char* columns[] = {long_word.c_str(), "b"};
   EXPECT_FALSE(tagger->add(2, columns));
   EXPECT_NE(std::string(tagger->what()).find("column too long"), std::string::npos);
+  const std::string edge(8191, 'w');
+  const char* too_long[] = {edge.c_str(), "b"};
+  EXPECT_FALSE(tagger->add(2, too_long));
+  EXPECT_FALSE(tagger->add(edge.c_str()));
   const std::string fits(8190, 'w');
   const char* fitting[] = {fits.c_str(), "b"};
   EXPECT_TRUE(tagger->add(2, fitting));
