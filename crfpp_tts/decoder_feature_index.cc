@@ -25,6 +25,10 @@ class BufferResource : public speech::tts::MemoryFileResourceImpl<speech::tts::S
 
 // A tag index is 16 bits wide.
 constexpr uint32_t kMaxTags = 65535;
+// Weights of one model at most (128 MiB as floats): far beyond an on-device
+// model, and a bound on what loading scans and decompressing allocates (a
+// packed array of equal values may announce any count in a few bytes).
+constexpr int32_t kMaxWeights = 1 << 25;
 
 }  // namespace
 
@@ -90,6 +94,7 @@ bool DecoderFeatureIndex::OpenFromFileResource(FileResource* fr) {
   MakeTemplateText();
   if (!trie_.Load(fr)) return Fail("trie_.Load(fr)");
   if (!fpc_.Load(fr)) return Fail("fpc_.Load(fr)");
+  if (fpc_.count() > kMaxWeights) return Fail("fpc_.count() <= 33554432");
   // A model of zero weights scores every sequence alike; its writer would
   // have had to divide by their largest magnitude, 0.
   bool nonzero = false;

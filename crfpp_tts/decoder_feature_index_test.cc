@@ -230,6 +230,16 @@ TEST(ModelFileTest, AllZeroWeightsAreRefused) {
   EXPECT_EQ(refused, nullptr);
   EXPECT_NE(std::string(getLastError()).find("some weight != 0"), std::string::npos)
       << getLastError();
+  // Zeros pack into no words, so such an array may announce any count: a
+  // count beyond the bound is refused before anything scans it.
+  ASSERT_EQ(zeros.storage().size(), 0u);
+  std::string huge = bad;
+  const int32_t announced = (1 << 25) + 1;
+  memcpy(&huge[good.size() - tail.size() + 8], &announced, 4);
+  BytesResource huge_resource(huge);
+  EXPECT_EQ(CreateModelFromFileResource(&huge_resource), nullptr);
+  EXPECT_NE(std::string(getLastError()).find("fpc_.count() <= 33554432"), std::string::npos)
+      << getLastError();
 }
 
 TEST(ModelFileTest, CorruptCountsAndHeadersFail) {
