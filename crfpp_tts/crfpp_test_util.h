@@ -6,6 +6,8 @@
 #define CRFPP_TTS_CRFPP_TEST_UTIL_H_
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -158,6 +160,40 @@ inline double OracleScore(const HandModel& model, const std::vector<std::string>
     }
   }
   return score;
+}
+
+// A model file cut into the fields before the feature trie, the trie's
+// stored block and the weights after it. The trie library's image is not
+// byte-for-byte reproducible on every platform (a cache entry can keep
+// whatever its memory held), so tests compare the two other parts as bytes
+// and the trie by its keys and values.
+struct ModelParts {
+  std::string head, trie, weights;
+};
+
+inline bool SplitModel(const std::string& bytes, ModelParts* parts) {
+  size_t at = 4 + 4 + 8 + 4 + 4;
+  auto u32 = [&](size_t offset, uint32_t* value) {
+    if (offset + 4 > bytes.size()) return false;
+    memcpy(value, bytes.data() + offset, 4);
+    return true;
+  };
+  for (int list = 0; list < 3; ++list) {
+    uint32_t count = 0;
+    if (!u32(at, &count)) return false;
+    at += 4;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t length = 0;
+      if (!u32(at, &length)) return false;
+      at += 4 + length;
+    }
+  }
+  uint32_t total = 0;
+  if (!u32(at, &total) || at + total > bytes.size()) return false;
+  parts->head = bytes.substr(0, at);
+  parts->trie = bytes.substr(at, total);
+  parts->weights = bytes.substr(at + total);
+  return true;
 }
 
 // Calls `visit` with every tag sequence of length n over y tags.

@@ -85,11 +85,20 @@ TEST(EncoderFeatureIndexTest, TextModelsConvertToTheSameBinaryModel) {
   EncoderFeatureIndex converter;
   const std::string converted = dir.Path("c");
   ASSERT_TRUE(converter.convert((binary + ".txt").c_str(), converted.c_str())) << converter.what();
-  EXPECT_EQ(file::ReadFile(converted), file::ReadFile(binary));
+  testing_util::ModelParts original, copy;
+  ASSERT_TRUE(testing_util::SplitModel(file::ReadFile(binary), &original));
+  ASSERT_TRUE(testing_util::SplitModel(file::ReadFile(converted), &copy));
+  EXPECT_EQ(copy.head, original.head);
+  EXPECT_EQ(copy.weights, original.weights);
+  EXPECT_EQ(copy.trie.size(), original.trie.size());
   std::unique_ptr<Model> model(createModel(("-m " + converted).c_str()));
   ASSERT_NE(model, nullptr) << getLastError();
   std::unique_ptr<Tagger> t(model->createTagger());
   EXPECT_STREQ(t->parse("a\nb\n"), "a\tA\nb\tB\n\n");
+  DecoderFeatureIndex* read = static_cast<ModelImpl*>(model.get())->feature_index();
+  EXPECT_EQ(read->getID("B"), 4);
+  EXPECT_EQ(read->getID("U0:a"), 0);
+  EXPECT_EQ(read->getID("U0:b"), 2);
 
   const std::string good = file::ReadFile(binary + ".txt");
   int made = 0;
