@@ -13,7 +13,7 @@ namespace sonel {
 FixedPointFormat::FixedPointFormat(int m, int n) : m_(m), n_(n) {
   CHECK(m_ >= 0) << " m_>=0";
   CHECK(n_ >= 0) << " n_>=0";
-  CHECK(m_ + n_ + 1 <= 64) << " m_ + n_ + 1<=64";
+  CHECK(m_ <= 63 && n_ <= 63 && m_ + n_ + 1 <= 64) << " m_ + n_ + 1<=64";
   sign_ = uint64_t{1} << (m_ + n_);
   mask_ = m_ + n_ + 1 == 64 ? ~uint64_t{0} : (uint64_t{1} << (m_ + n_ + 1)) - 1;
   scale_ = std::ldexp(1.0, -n_);

@@ -41,7 +41,10 @@ class FixedPointFormat {
  public:
   FixedPointFormat(int m, int n);
 
-  static bool Valid(int m, int n) { return m >= 0 && n >= 0 && m + n + 1 <= 64; }
+  // (Each is bounded first, so that the sum cannot overflow.)
+  static bool Valid(int m, int n) {
+    return m >= 0 && n >= 0 && m <= 63 && n <= 63 && m + n + 1 <= 64;
+  }
 
   // The width-bit code of x: round(x * 2^n), halves away from zero, clamped
   // to -2^(m+n) ... 2^(m+n) - 1, cut to the low width bits.

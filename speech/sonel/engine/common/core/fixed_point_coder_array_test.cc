@@ -198,6 +198,8 @@ TEST(FixedPointCoderArrayTest, CorruptHeadersAndWidthsAreRefused) {
   } cases[] = {{"negative m", with_header(-1, 6, 3), "Corrupt fixed-point header"},
                {"negative n", with_header(1, -6, 3), "Corrupt fixed-point header"},
                {"65 bits", with_header(40, 24, 3), "Corrupt fixed-point header"},
+               {"a sum that overflows", with_header(0x60000000, 0x60000000, 3),
+                "Corrupt fixed-point header"},
                {"negative count", with_header(1, 6, -3), "Corrupt fixed-point header"},
                {"more values than codes", with_header(1, 6, 300000), "does not fit"},
                {"no count", good.substr(0, 10), nullptr},
