@@ -182,8 +182,17 @@ TEST_F(EnglishArchiveTest, VerbalizerReadsSerializedTokens) {
       {"time { hours: 15 minutes: 30 zone: \"UTC\" }", "fifteen thirty u t c"},
       {"telephone { country_code: \"1\" number_part: \"555\" number_part: \"123\" number_part: "
        "\"4567\" }",
-       "plus one five five five one two three four five six seven"},
-      {"telephone { number_part: \"555\" extension: \"12\" }", "five five five extension one two"},
+       "plus one sil|short five five five sil|short one two three sil|short four five six seven"},
+      {"telephone { number_part: \"555\" extension: \"12\" }",
+       "five five five sil|short extension one two"},
+      // Zero is "oh" in the groups, a round group a number.
+      {"telephone { number_part: \"1\" number_part: \"800\" number_part: \"555\" "
+       "number_part: \"0100\" }",
+       "one sil|short eight hundred sil|short five five five sil|short oh one oh oh"},
+      {"telephone { number_part: \"555\" number_part: \"1200\" }",
+       "five five five sil|short twelve hundred"},
+      {"telephone { number_part: \"555\" number_part: \"3000\" }",
+       "five five five sil|short three thousand"},
       {"electronic { domain: \"www.example.com\" }", "w w w dot example dot com"},
       {"electronic { username: \"john\" domain: \"example.com\" }", "john at example dot com"},
       {"electronic { protocol: \"https\" domain: \"a1.org\" path: \"/x\" }",
@@ -194,6 +203,29 @@ TEST_F(EnglishArchiveTest, VerbalizerReadsSerializedTokens) {
       {"digit: \"123\"", "one two three"},
       {"verbatim: \"\xf0\x9f\x98\x80\"", "<rejected>"},
       {"abbreviation { text: \"Dr.\" }", "doctor"},
+      {"abbreviation { text: \"St.\" }", "street"},
+      {"abbreviation { text: \"St.\" morphosyntactic_features: \"title\" }", "saint"},
+      {"abbreviation { text: \"Gov.\" morphosyntactic_features: \"title\" }", "governor"},
+      {"connector { type: \"range\" }", "to"},
+      {"ordinal { integer: \"14\" morphosyntactic_features: \"__DEF\" }", "the fourteenth"},
+      {"money { currency: \"usd\" amount { integer_part: \"3\" fractional_part: \"5\" "
+       "quantity: \"billion\" } }",
+       "three point five billion dollars"},
+      {"money { currency: \"gbp\" amount { integer_part: \"1\" quantity: \"million\" } }",
+       "one million pounds"},
+      {"money { currency: \"cad\" amount { integer_part: \"20\" } }", "twenty canadian dollars"},
+      {"money { currency: \"chf\" amount { integer_part: \"1\" } }", "one franc"},
+      {"money { currency: \"usd\" amount { negative: true integer_part: \"5\" } }",
+       "minus five dollars"},
+      // House numbers in pairs.
+      {"address { thoroughfare { number: \"1234\" name: \"Main\" } }", "twelve thirty four main"},
+      {"address { thoroughfare { number: \"1600\" } }", "sixteen hundred"},
+      {"address { thoroughfare { number: \"1005\" } }", "ten oh five"},
+      {"address { thoroughfare { number: \"305\" } }", "three oh five"},
+      {"address { thoroughfare { number: \"2000\" } }", "two thousand"},
+      {"address { thoroughfare { number: \"100\" } }", "one hundred"},
+      {"address { thoroughfare { number: \"12345\" } }",
+       "twelve thousand three hundred forty five"},
       {"address { thoroughfare { number: \"12\" name: \"Elm Street\" } locality: "
        "\"Springfield\" post_code: \"02134\" }",
        "twelve elm street springfield zero two one three four"},
@@ -222,7 +254,7 @@ TEST_F(EnglishArchiveTest, WordListsWriteLexiconWordIds) {
   }
   ASSERT_GT(ids.size(), 1000u);
   // Lists whose second column is spoken words (the rest map to field values).
-  const char* lists[] = {"abbreviations.tsv", "decades.tsv", "denominators_plural.tsv",
+  const char* lists[] = {"abbreviations.tsv", "title_abbreviations.tsv", "decades.tsv", "denominators_plural.tsv",
                          "denominators_singular.tsv", "digits.tsv", "letters.tsv",
                          "months.tsv", "ordinals.tsv", "quantities.tsv", "symbols.tsv",
                          "teens.tsv", "tens.tsv", "time_suffixes.tsv", "unit_plurals.tsv",
@@ -247,7 +279,8 @@ TEST_F(EnglishArchiveTest, WordListsWriteLexiconWordIds) {
        {"zero", "hundred", "thousand", "million", "billion", "trillion", "oh", "minus", "point",
         "and", "over", "dollar", "dollars", "cent", "cents", "euro", "pound", "pounds", "penny",
         "pence", "yen", "sen", "plus", "extension", "colon", "slash", "at", "dot", "question",
-        "mark", "hash", "oclock", "two", "percent", "h", "t", "p", "s", "f", "w"}) {
+        "mark", "hash", "oclock", "two", "percent", "h", "t", "p", "s", "f", "w", "to", "the",
+        "canadian", "australian", "rupee", "rupees", "franc", "francs", "centime", "centimes"}) {
     EXPECT_TRUE(ids.count(word)) << word;
   }
 }

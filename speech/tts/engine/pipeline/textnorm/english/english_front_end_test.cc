@@ -145,6 +145,9 @@ TEST_F(EnglishFrontEndTest, ReadingsThroughTheStages) {
   for (const auto& reading : english_testing::kReadings) {
     EXPECT_EQ(SpokenWords(Run(reading.text)), reading.words) << "[" << reading.text << "]";
   }
+  for (const auto& reading : english_testing::kFrontEndReadings) {
+    EXPECT_EQ(SpokenWords(Run(reading.text)), reading.words) << "[" << reading.text << "]";
+  }
 }
 
 }  // namespace
