@@ -141,9 +141,13 @@ inline constexpr Reading kReadings[] = {
     {"1234 apples", "one thousand two hundred thirty four apples"},
 };
 
-// Readings that need the stages after the grammars (the roman numerals'
-// context words): through the English front end only.
+// Readings that need the stages after the grammars (the letter-sequence
+// ranker, the roman numerals' context words): through the English front end
+// only.
 inline constexpr Reading kFrontEndReadings[] = {
+    // Words the lexicon lacks: spelled or read by the letter-sequence ranker.
+    {"The qqq and kkk.", "the q q q and k k k"},
+    {"Blorfington and Zorbinski.", "blorfington and zorbinski"},
     {"Louis XIV was king.", "louis the fourteenth was king"},
     {"Henry VIII and Pope Benedict XVI.", "henry the eighth and pope benedict the sixteenth"},
     {"After World War II.", "after world war two"},
