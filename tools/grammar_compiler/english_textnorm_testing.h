@@ -120,6 +120,7 @@ inline constexpr Reading kReadings[] = {
     {"From 1990-1995.", "from nineteen ninety to nineteen ninety five"},
     {"10-20% more", "ten to twenty percent more"},
     {"$5-$10", "five dollars to ten dollars"},
+    {"Open 9am-5pm, 9:30-17:00.", "open nine a m to five p m nine thirty to seventeen oclock"},
     {"It was -5 today, 3 -2.", "it was minus five today three minus two"},
     // Years where the context says year; other numbers as cardinals.
     {"In 1990 and since 2005.", "in nineteen ninety and since two thousand five"},

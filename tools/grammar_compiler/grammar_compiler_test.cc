@@ -76,6 +76,9 @@ struct Case {
 TEST_F(EnglishArchiveTest, HasTheRulesTheAlgorithmsAskFor) {
   EXPECT_NE(manager_->GetFst("TOKENIZE_AND_CLASSIFY"), nullptr);
   EXPECT_NE(manager_->GetFst("ALL"), nullptr);
+  EXPECT_NE(manager_->GetFst("ROMAN_NUMERAL"), nullptr);
+  EXPECT_NE(manager_->GetFst("MORPHOSYNTACTIC_FEATURES"), nullptr);
+  EXPECT_NE(manager_->GetFst("ABSTRACTIFY"), nullptr);
   // The verbalizer applies these when present; this grammar has none.
   EXPECT_EQ(manager_->GetFst("REDUP"), nullptr);
   EXPECT_EQ(manager_->GetFst("PARENS"), nullptr);
@@ -114,6 +117,27 @@ TEST_F(EnglishArchiveTest, TokenizerWritesTokenText) {
       {"Dr.", "tokens { abbreviation { text: \"Dr.\" } }"},
       {"&", "tokens { verbatim: \"&\" }"},
       {"\"", "tokens { name: \"\\\"\" type: PUNCT }"},
+      // Classes that depend on their neighbours.
+      {"7-9",
+       "tokens { cardinal { integer: \"7\" } } tokens { connector { type: \"range\" } } tokens { "
+       "cardinal { integer: \"9\" } }"},
+      {"a -7", "tokens { name: \"a\" } tokens { cardinal { integer: \"-7\" } }"},
+      {"in 1990", "tokens { name: \"in\" } tokens { date { year: \"1990\" } }"},
+      {"1990", "tokens { cardinal { integer: \"1990\" } }"},
+      {"12 Elm St.",
+       "tokens { address { thoroughfare { number: \"12\" } } } tokens { name: \"Elm\" } tokens { "
+       "abbreviation { text: \"St.\" } }"},
+      {"St. Louis",
+       "tokens { abbreviation { text: \"St.\" morphosyntactic_features: \"title\" } } tokens { "
+       "name: \"Louis\" }"},
+      {"5 miles", "tokens { cardinal { integer: \"5\" } } tokens { name: \"miles\" }"},
+      {"$3.5 billion",
+       "tokens { money { currency: \"usd\" amount { integer_part: \"3\" fractional_part: \"5\" "
+       "quantity: \"billion\" } } }"},
+      {"(212) 555-0147 x12",
+       "tokens { telephone { number_part: \"212\" number_part: \"555\" number_part: \"0147\" "
+       "extension: \"12\" } }"},
+      {"U.S.", "tokens { letters: \"U.S.\" }"},
       {"  a  ", "tokens { name: \"a\" }"},
       {"   ", ""},
   };
@@ -303,6 +327,35 @@ TEST_F(EnglishArchiveTest, LongAndUnusualInputGetAReading) {
             "tokens { verbatim: \"\xf0\x9f\x98\x80\" }");
   // Bytes that are not UTF-8 still make tokens.
   EXPECT_NE(Rewrite("TOKENIZE_AND_CLASSIFY", "a\xff"), "<rejected>");
+  // Control bytes (those the tokenizer marks its tokens with among them)
+  // make tokens and never reach the token text.
+  for (const std::string& text : {std::string("5\x01 miles\x0b"), std::string("\x02\x08x"),
+                                 std::string("in \x04\x0b" "1990"), std::string("\x0e St. Louis")}) {
+    const std::string tokens = Rewrite("TOKENIZE_AND_CLASSIFY", text);
+    EXPECT_NE(tokens, "<rejected>") << text;
+    for (unsigned char c : tokens) EXPECT_GE(c, 0x10) << text << ": " << tokens;
+  }
+}
+
+// The rules of the roman-numeral classifier and of the letter-sequence
+// ranker's abstraction.
+TEST_F(EnglishArchiveTest, RomanNumeralsAndAbstraction) {
+  const Case numerals[] = {
+      {"I", "1"},          {"IV", "4"},           {"IX", "9"},         {"XIV", "14"},
+      {"XL", "40"},        {"LIV", "54"},         {"XC", "90"},        {"CD", "400"},
+      {"MIX", "1009"},     {"MCMXCIV", "1994"},   {"MMXXIV", "2024"},  {"MMMCMXCIX", "3999"},
+      {"IIII", "<rejected>"}, {"IC", "<rejected>"}, {"VX", "<rejected>"}, {"DID", "<rejected>"},
+      {"MMMM", "<rejected>"}, {"xiv", "<rejected>"}, {"", "<rejected>"},   {"X1", "<rejected>"},
+  };
+  for (const Case& c : numerals) {
+    EXPECT_EQ(Rewrite("ROMAN_NUMERAL", c.input), c.output) << "[" << c.input << "]";
+    EXPECT_EQ(Rewrite("MORPHOSYNTACTIC_FEATURES", c.input),
+              std::string(c.output) == "<rejected>" ? "<rejected>" : "")
+        << "[" << c.input << "]";
+  }
+  // One character for each character, multi-byte ones included.
+  EXPECT_EQ(Rewrite("ABSTRACTIFY", "Nasa9y'\xc3\xa9\xe2\x82\xac"), "cvcvdyooo");
+  EXPECT_EQ(Rewrite("ABSTRACTIFY", ""), "");
 }
 
 // The tool: errors name the file and line, and a failed build leaves no
