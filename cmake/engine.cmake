@@ -126,7 +126,8 @@ endfunction()
 # command-line tool; with ALL_LIBRARIES it links the development library,
 # so that it knows every registered stage and resource. Without it the tool
 # links the closure of its DEPS, whole: the build's data tools, which must
-# not wait for the whole engine.
+# not wait for the whole engine (in a build that makes no data of its own,
+# see ENGINE_HOST_BUILD_DIR below, every tool links the development library).
 function(engine_binary)
   cmake_parse_arguments(ARG "ALL_LIBRARIES" "NAME" "SRCS;DEPS;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SRCS})
@@ -134,7 +135,7 @@ function(engine_binary)
   if(ARG_LIBS)
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
   endif()
-  if(ARG_ALL_LIBRARIES)
+  if(ARG_ALL_LIBRARIES OR ENGINE_DATA_FROM_HOST)
     engine_add_dev_consumer(${ARG_NAME})
   else()
     engine_add_consumer(${ARG_NAME})

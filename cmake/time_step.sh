@@ -9,11 +9,11 @@ start=$(date +%s.%N)
 status=0
 "$@" || status=$?
 end=$(date +%s.%N)
-awk -v start="$start" -v end="$end" -v status="$status" -v cmd="$*" -v log="$log" 'BEGIN {
+awk -v start="$start" -v end="$end" -v status="$status" -v cmd="$*" -v out="$log" 'BEGIN {
   elapsed = end - start
   if (elapsed >= 1) {
     printf "%7.1f s  %s%s\n", elapsed, cmd,
-           (status == 0 ? "" : "  (failed, status " status ")") >> log
+           (status == 0 ? "" : "  (failed, status " status ")") >> out
   }
 }'
 exit $status

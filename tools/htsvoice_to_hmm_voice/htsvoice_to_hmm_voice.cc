@@ -2,8 +2,13 @@
 // into a standard engine HMM voice (COMPRESSION 0, voice type 0) and its
 // engine-core configuration, or describes an engine voice.
 //
-//   htsvoice_to_hmm_voice [--gv_label=LABEL] IN.htsvoice OUT.voice OUT.config
+//   htsvoice_to_hmm_voice [--gv_label=LABEL] [--postfilter_coef=BETA]
+//                         IN.htsvoice OUT.voice OUT.config
 //   htsvoice_to_hmm_voice --describe=VOICE
+//
+// --postfilter_coef writes the voice's postfilter coefficient (in
+// [-0.8, 0.8]) into both configurations; an HTS voice file does not hold
+// it, the voice's synthesis settings do.
 //
 // Besides OUT.config (synthesis method "hmm") it writes the configuration's
 // embedded twin (synthesis method "embedded_hmm") beside it: OUT.config with
@@ -427,13 +432,24 @@ bool WriteFile(const std::string& path, const std::function<bool(FileResource*)>
   return Fail("cannot write " + path);
 }
 
-std::string Config(const std::string& method) {
-  return "# Engine-core configuration of a converted HMM voice.\n"
-         "synthesis_method \"" + method + "\";\n"
-         "unit_type \"phone\";\n"
-         "hmms.use_gv true;\n"
-         "hmms.mcep_gvweight 1.0;\n"
-         "hmms.lf0_gvweight 1.0;\n";
+// `postfilter` is empty (the engine's default) or the coefficient's text.
+std::string Config(const std::string& method, const std::string& postfilter) {
+  std::string text = "# Engine-core configuration of a converted HMM voice.\n"
+                     "synthesis_method \"" + method + "\";\n"
+                     "unit_type \"phone\";\n"
+                     "hmms.use_gv true;\n"
+                     "hmms.mcep_gvweight 1.0;\n"
+                     "hmms.lf0_gvweight 1.0;\n";
+  if (!postfilter.empty()) text += "hmms.postfilter_coef " + postfilter + ";\n";
+  return text;
+}
+
+// A postfilter coefficient: a plain decimal number in [-0.8, 0.8].
+bool ValidPostfilter(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("-+.0123456789") != std::string::npos) return false;
+  char* end = nullptr;
+  const double value = strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && value >= -0.8 && value <= 0.8;
 }
 
 std::string EmbeddedConfigPath(const std::string& config) {
@@ -484,20 +500,29 @@ int Describe(const std::string& path) {
 }
 
 int Run(int argc, char** argv) {
-  std::string gv_label;
+  std::string gv_label, postfilter;
   std::vector<std::string> paths;
+  bool usage_error = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.compare(0, 11, "--describe=") == 0) return Describe(arg.substr(11));
     if (arg.compare(0, 11, "--gv_label=") == 0) {
       gv_label = arg.substr(11);
+    } else if (arg.compare(0, 18, "--postfilter_coef=") == 0) {
+      postfilter = arg.substr(18);
+      if (!ValidPostfilter(postfilter)) {
+        fprintf(stderr, "htsvoice_to_hmm_voice: bad --postfilter_coef %s (a number in [-0.8, 0.8])\n",
+                postfilter.c_str());
+        usage_error = true;
+      }
     } else {
       paths.push_back(arg);
     }
   }
-  if (paths.size() != 3) {
+  if (paths.size() != 3 || usage_error) {
     fprintf(stderr,
-            "usage: %s [--gv_label=LABEL] IN.htsvoice OUT.voice OUT.config\n"
+            "usage: %s [--gv_label=LABEL] [--postfilter_coef=BETA] IN.htsvoice OUT.voice "
+            "OUT.config\n"
             "       %s --describe=VOICE\n",
             argv[0], argv[0]);
     return 2;
@@ -510,8 +535,8 @@ int Run(int argc, char** argv) {
   StandardHmmVoice voice;
   if (!Convert(contents, gv_label, &voice)) return 1;
   if (!WriteFile(paths[1], [&](FileResource* file) { return voice.Save(file); }) ||
-      !file::ReplaceFileContents(paths[2], Config("hmm")) ||
-      !file::ReplaceFileContents(EmbeddedConfigPath(paths[2]), Config("embedded_hmm"))) {
+      !file::ReplaceFileContents(paths[2], Config("hmm", postfilter)) ||
+      !file::ReplaceFileContents(EmbeddedConfigPath(paths[2]), Config("embedded_hmm", postfilter))) {
     Fail("cannot write the outputs");
     return 1;
   }

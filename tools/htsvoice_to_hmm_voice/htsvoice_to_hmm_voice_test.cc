@@ -232,6 +232,37 @@ TEST(HtsVoiceToHmmVoiceTest, DescribesBothDebianVoices) {
   }
 }
 
+// --postfilter_coef lands in both configurations; a bad value is a usage
+// error that writes nothing.
+TEST_F(DebianVoiceTest, PostfilterCoefficientGoesIntoBothConfigurations) {
+  std::string output;
+  const std::string out = dir_.path() + "/beta";
+  ASSERT_EQ(RunTool(dir_, "--postfilter_coef=0.0 " + std::string(kSlt) + " " + out + ".voice " +
+                              out + ".config",
+                    &output),
+            0)
+      << output;
+  for (const char* suffix : {".config", "_embedded.config"}) {
+    tts::SimpleFileResource file;
+    ASSERT_TRUE(file.Get(out + suffix, tts::FileResource::READ, tts::FileResource::DEFAULT_HINT));
+    TreeMap config;
+    ASSERT_TRUE(config.Load(&file)) << suffix;
+    const Val* beta = config.dot_val("hmms.postfilter_coef");
+    ASSERT_NE(beta, nullptr) << suffix;
+    EXPECT_EQ(beta->float_value(), 0.0f) << suffix;
+  }
+  for (const char* bad : {"0.9", "-1", "abc", "0.1x", ""}) {
+    SCOPED_TRACE(bad);
+    const std::string refused = dir_.path() + "/refused";
+    EXPECT_NE(RunTool(dir_, std::string("--postfilter_coef=") + bad + " " + kSlt + " " + refused +
+                                ".voice " + refused + ".config",
+                      &output),
+              0);
+    EXPECT_NE(output.find("bad --postfilter_coef"), std::string::npos) << output;
+    EXPECT_FALSE(file::Exists(refused + ".config"));
+  }
+}
+
 TEST_F(DebianVoiceTest, PdfsAreBitEqualToTheSource) {
   const StandardPdfPools& pools = loaded_.voice.pools();
   const uint32_t kStates = 5;

@@ -1,8 +1,9 @@
 # tts_cli over slt_text.pbtxt (beside the voice) and the build's English data: the
 # WAV of one sentence must be 16-bit mono audio at the slt voice's 32000 Hz
 # that sounds like speech: at least half a second long, loud (a tenth of
-# the samples at 1024 or more in magnitude), barely clipped (under 2 % at
-# full scale) and quiet in its first 20 ms (the leading pause).
+# the samples at 1024 or more in magnitude), with no sample near full scale
+# (32512 or more in magnitude) and quiet in its first 20 ms (the leading
+# pause).
 # Run as: cmake -DTTS_CLI=<tts_cli> [-DTTS_CLI_EMULATOR=<emulator>] -DPIPELINE=<definition> -DDATA=<dir>
 #               -DOUTPUT=<wav> -P hmm_speech_test.cmake
 execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --pipeline=${PIPELINE} --search_path=${DATA}
@@ -61,8 +62,8 @@ message(STATUS "${count} samples, ${loud_permille} per mille loud, "
 if(loud_permille LESS 100)
   message(FATAL_ERROR "too quiet for speech: ${loud_permille} per mille loud")
 endif()
-if(clipped_permille GREATER 20)
-  message(FATAL_ERROR "clipped: ${clipped_permille} per mille at full scale")
+if(clipped GREATER 0)
+  message(FATAL_ERROR "clipped: ${clipped} samples near full scale")
 endif()
 if(leading_loud GREATER 0)
   message(FATAL_ERROR "the leading pause is not quiet (${leading_loud} loud samples)")

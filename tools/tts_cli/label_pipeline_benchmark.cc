@@ -5,7 +5,9 @@
 // baseline, in the same binary, is the voice's own whole synthesis of the
 // same labels without the pipeline. Counters: audio seconds, real-time
 // factor (seconds of computing per second of audio) and the time to the
-// first audio event.
+// first audio event. BM_ParagraphSynthesis speaks the 100-word paragraph
+// (labels made by the build with words_to_labels) by whole synthesis with
+// the voice's own configuration, beside the same with global variance off.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -33,10 +35,10 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
-std::vector<std::string> Labels() {
+std::vector<std::string> Labels(const char* path = ENGINE_LABELS) {
   std::vector<std::string> labels;
   std::string text;
-  if (!file::ReadFileToString(ENGINE_LABELS, &text)) return labels;
+  if (!file::ReadFileToString(path, &text)) return labels;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -104,15 +106,17 @@ BENCHMARK(BM_LabelPipeline)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
 
-// Baseline: the full voice's whole synthesis of the labels, no pipeline.
-void BM_VoiceWholeSynthesis(benchmark::State& state) {
+// The full voice's whole synthesis of `labels`, no pipeline, with the
+// voice's own configuration and `extra` definitions after it.
+void WholeSynthesis(benchmark::State& state, const std::vector<std::string>& labels,
+                    const std::string& extra) {
   using namespace speech::sonel;  // NOLINT
   hmm::StandardHmmVoice voice;
   TreeMap config;
   std::unique_ptr<speech::tts::SimpleFileResource> file(speech::tts::SimpleFileResource::Open(
       kVoiceDir + "/slt.config", speech::tts::FileResource::READ));
-  const std::vector<std::string> labels = Labels();
   if (labels.empty() || file == nullptr || !config.Load(file.get()) ||
+      (!extra.empty() && !TreeMap::StringToTreeMap(extra, &config, nullptr)) ||
       !static_cast<hmm::HmmVoice&>(voice).Load(kVoiceDir + "/slt.voice")) {
     state.SkipWithError("the slt voice or the labels are missing (build the data)");
     return;
@@ -133,6 +137,16 @@ void BM_VoiceWholeSynthesis(benchmark::State& state) {
   state.counters["audio_s"] = audio / state.iterations();
   state.counters["rtf"] = busy / audio;
 }
+
+// Baseline: the full voice's whole synthesis of the labels, no pipeline.
+void BM_VoiceWholeSynthesis(benchmark::State& state) { WholeSynthesis(state, Labels(), ""); }
 BENCHMARK(BM_VoiceWholeSynthesis)->Unit(benchmark::kMillisecond);
+
+// The paragraph with the voice's global variance (range 0: 1) or without.
+void BM_ParagraphSynthesis(benchmark::State& state) {
+  WholeSynthesis(state, Labels(ENGINE_PARAGRAPH_LABELS),
+                 state.range(0) != 0 ? "" : "hmms.use_gv false ;");
+}
+BENCHMARK(BM_ParagraphSynthesis)->ArgName("gv")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

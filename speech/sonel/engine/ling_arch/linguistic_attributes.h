@@ -324,7 +324,7 @@ class LinguisticAttributes {
   // mark; a "sil" inside a syllable is numbered as a consonant); "" after
   // an ERROR line.
   std::string PhonPosCF(const LinguisticUtterance& utt, const LinguisticItem* p) const;
-  // Splits a descriptor into its left mark ("#", "*" or "~" for none),
+  // Splits a descriptor (phon_pos_text.h) into its left mark ("#", "*" or "~" for none),
   // category ("sil", "v", "i", "f", ...), position ("**" for sil and
   // vowels) and right mark.
   static void ParsePhonPos(const std::string& text, std::string& left, std::string& category,

@@ -603,7 +603,8 @@ TEST(PhonPosTest, ParseAndCost) {
   };
   for (const Parse& c : {Parse{"#i12#", "#", "i", "12", "#"}, Parse{"v", "~", "v", "**", "~"},
                          Parse{"sil", "#", "sil", "**", "#"}, Parse{"*f21", "*", "f", "21", "~"},
-                         Parse{"", "~", "", "", "~"}, Parse{"#", "#", "", "", "#"}}) {
+                         Parse{"", "~", "", "", "~"}, Parse{"#", "#", "", "", "~"},
+                         Parse{"#sil#", "#", "sil", "**", "#"}}) {
     std::string left, category, position, right;
     LinguisticAttributes::ParsePhonPos(c.text, left, category, position, right);
     EXPECT_EQ(left + "|" + category + "|" + position + "|" + right,
@@ -617,7 +618,8 @@ TEST(PhonPosTest, ParseAndCost) {
   };
   for (const Cost& c : {Cost{"#i12", "#i12", 0}, Cost{"#i12", "*i12", 1}, Cost{"#i12", "~i12", 5},
                         Cost{"i12", "i**", 2}, Cost{"i12", "i21", 5}, Cost{"i12", "c12", 1},
-                        Cost{"v", "i12", 20}, Cost{"#i12#", "~c21~", 1}}) {
+                        Cost{"v", "i12", 20}, Cost{"#i12#", "~c21~", 1},
+                        Cost{"#sil#", "sil", 0}, Cost{"~v~", "v", 0}}) {
     EXPECT_EQ(LinguisticAttributes::PhonPosCost(c.a, c.b), c.cost) << c.a << " " << c.b;
   }
 }

@@ -4,6 +4,7 @@
 
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/ling_arch/linguistic_attributes.h"
+#include "speech/sonel/engine/ling_arch/phon_pos_text.h"
 
 namespace speech {
 namespace sonel {
@@ -29,36 +30,20 @@ bool SetPhonPos(Item* item, const std::string& value) {
   return true;
 }
 
-// The four parts of a descriptor, as views into the text.
+// The four parts of a descriptor (phon_pos_text.h), as views.
 struct PhonPos {
   std::string_view left, category, position, right;
 };
 
-std::string_view Piece(std::string_view text, size_t pos, size_t n) {
-  return pos >= text.size() ? std::string_view() : text.substr(pos, n);
-}
+std::string_view Mark(char c) { return c == '#' ? "#" : c == '*' ? "*" : "~"; }
 
 PhonPos Parse(std::string_view text) {
+  const PhonPosText t = SplitPhonPos(text);
   PhonPos p;
-  const char first = text.empty() ? '\0' : text.front();
-  const char last = text.empty() ? '\0' : text.back();
-  const bool marked = first == '#' || first == '*' || first == '~';
-  p.left = first == '#' ? "#" : first == '*' ? "*" : "~";
-  p.right = last == '#' ? "#" : last == '*' ? "*" : "~";
-  if (text == "sil") {
-    p.left = p.right = "#";
-    p.position = "**";
-    p.category = "sil";
-  } else if (text.find('v') != std::string_view::npos) {
-    p.category = "v";
-    p.position = "**";
-  } else if (!marked) {
-    p.category = Piece(text, 0, 1);
-    p.position = Piece(text, 1, 2);
-  } else {
-    p.category = Piece(text, 1, 1);
-    p.position = Piece(text, 2, 2);
-  }
+  p.left = Mark(t.before);
+  p.right = Mark(t.after);
+  p.category = t.category;
+  p.position = t.marked_position;
   return p;
 }
 

@@ -79,6 +79,36 @@ bool WaveIO::ReadAudioData(int first_sample, int num_samples, std::vector<short>
   });
 }
 
+bool WaveIO::ReadContainedAudioData(int first_sample, int num_samples, int container_bytes,
+                                    std::vector<short>* samples, FileResource* file) {
+  switch (SideOf()) {
+    case Side::kRiff: {
+      const int64_t bytes_per_sample = coding_type_ == kWaveCodingLinear16 ? 2 : 1;
+      if (first_sample < 0 || num_samples < 0 ||
+          (static_cast<int64_t>(first_sample) + num_samples) * bytes_per_sample > container_bytes) {
+        SONEL_ERROR("WaveIO::ReadSamples: %d samples from sample %d lie beyond a container of %d "
+                    "bytes", num_samples, first_sample, container_bytes);
+        return false;
+      }
+      return ReadAudioData(first_sample, num_samples, samples, file);
+    }
+    case Side::kIsac: {
+      if (samples == nullptr || num_samples < 1 || container_bytes < 1) {
+        SONEL_ERROR("WaveIO::ReadSamples: invalid range of %d samples", num_samples);
+        return false;
+      }
+      const int64_t position = file->Tell();
+      const bool ok = isac_.codec().SecureReadAudioData(first_sample, num_samples, container_bytes,
+                                                        samples, file);
+      return file->Seek(FileResource::FROM_START, position) && ok;
+    }
+    case Side::kUnknown:
+      break;
+  }
+  SONEL_ERROR("WaveIO:ReadAudioData: unknown coding type %d", coding_type_);
+  return false;
+}
+
 bool WaveIO::ReadAudioContainer(int size, std::vector<short>* samples, FileResource* file) {
   return WithCodec("ReadAudioData",
                    [&](auto& api) { return api.ReadAudioContainer(size, samples, file); });

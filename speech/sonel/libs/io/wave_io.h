@@ -30,6 +30,7 @@ class WaveIO {
   // Selects the coding and initialises its codec; false for an unknown type.
   bool Initialize(WaveCodingType coding_type);
   bool initialized() const { return initialized_; }
+  WaveCodingType coding_type() const { return coding_type_; }
 
   bool WriteHeader(int sample_rate, int num_samples, FileResource* file);
   bool WriteAudioData(const std::vector<short>& samples, FileResource* file);
@@ -39,6 +40,12 @@ class WaveIO {
   bool ReadHeader(FileResource* file, int* num_samples, int* sample_rate);
   bool ReadAudioData(int first_sample, int num_samples, std::vector<short>* samples,
                      FileResource* file);
+  // ReadAudioData confined to a container of `container_bytes` bytes that
+  // starts at the current position: a stretch that does not lie wholly
+  // inside it fails, so a read never runs into whatever follows the
+  // container in the same file.
+  bool ReadContainedAudioData(int first_sample, int num_samples, int container_bytes,
+                              std::vector<short>* samples, FileResource* file);
   // A stretch of `size` bytes of samples or container frames.
   bool ReadAudioContainer(int size, std::vector<short>* samples, FileResource* file);
   // The header, then every sample.

@@ -8,6 +8,31 @@ namespace sigmod {
 
 TimeWarper::TimeWarper(const std::vector<int>& analysis_times,
                        const std::vector<int>& synthesis_times) {
+  Build(analysis_times, synthesis_times);
+}
+
+std::unique_ptr<TimeWarper> TimeWarper::FromSeconds(const std::vector<float>& analysis_times,
+                                                    const std::vector<float>& synthesis_times) {
+  std::unique_ptr<TimeWarper> warper(new TimeWarper);
+  warper->Build(analysis_times, synthesis_times);
+  return warper;
+}
+
+TimeWarper* TimeWarper::Copy() const {
+  auto* copy = new TimeWarper;
+  copy->analysis_ = analysis_;
+  copy->synthesis_ = synthesis_;
+  if (valid_) copy->Interpolate();
+  return copy;
+}
+
+void TimeWarper::Interpolate() {
+  valid_ = forward_.Initialize(analysis_, synthesis_) && inverse_.Initialize(synthesis_, analysis_);
+}
+
+template <typename T>
+void TimeWarper::Build(const std::vector<T>& analysis_times,
+                       const std::vector<T>& synthesis_times) {
   if (analysis_times.size() != synthesis_times.size()) {
     SONEL_ERROR(
         "TimeWarper: number of analysis time instants (%d) should be  equal to the number of "
@@ -31,7 +56,7 @@ TimeWarper::TimeWarper(const std::vector<int>& analysis_times,
   // Both curves must be increasing; a list that is not (a first time at or
   // below the anchor, a last time not above the kept ones) leaves the warper
   // invalid instead of answering from unordered knots.
-  valid_ = forward_.Initialize(analysis_, synthesis_) && inverse_.Initialize(synthesis_, analysis_);
+  Interpolate();
 }
 
 }  // namespace sigmod

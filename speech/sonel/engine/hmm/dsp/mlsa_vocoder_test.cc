@@ -68,6 +68,34 @@ TEST(MlsaVocoderTest, GainRampsFromTheFirstFrameOverOneFramePeriod) {
   for (int s = 0; s < params.frame_period; ++s) EXPECT_EQ(out[s], s == 10 ? 0 : 1000) << s;
 }
 
+// A mel-cepstrum of only c0 = log G is a flat filter of gain G: a unit
+// impulse train comes out as impulses of height G, nothing between them,
+// with the default postfilter (which leaves a flat spectrum alone).
+TEST(MlsaVocoderTest, CZeroOnlyMelCepstrumHasGainG) {
+  for (float gain : {0.25f, 1.0f, 3.0f, 20.0f}) {
+    SCOPED_TRACE(gain);
+    MlsaVocoderParams params;
+    MlsaVocoder vocoder;
+    ASSERT_TRUE(vocoder.Initialize(params, kOrder, true));
+    std::vector<float> frame(kStatic + 1, 0.0f);
+    frame[0] = std::log(gain);
+    std::vector<float> first = frame;
+    ASSERT_TRUE(vocoder.FilterFirstFrame(params, first.data(), kStatic));
+    constexpr float kPulse = 1000.0f;
+    for (int f = 0; f < 4; ++f) {
+      std::vector<float> x(params.frame_period, 0.0f);
+      x[0] = x[params.frame_period / 2] = kPulse;
+      std::vector<float> next = frame;
+      std::vector<int16_t> out(params.frame_period, 7);
+      ASSERT_TRUE(vocoder.FilterNextFrame(params, next.data(), kStatic, out.data(), x.data(),
+                                          true, true));
+      for (int s = 0; s < params.frame_period; ++s) {
+        EXPECT_NEAR(out[s], x[s] * gain, 1.0 + 1e-5 * kPulse * gain) << "frame " << f << " " << s;
+      }
+    }
+  }
+}
+
 // A steady mel-cepstrum turns an impulse into the minimum-phase impulse
 // response of its cepstrum (mel-cepstrum warped to the linear axis, then the
 // cepstrum to impulse response recursion), gain included.

@@ -24,6 +24,7 @@ constexpr float kPade[21] = {
 
 constexpr float kPi = 3.14159265358979323846f;
 
+
 void Grow(std::vector<float>* buffer, size_t size) {
   if (buffer->size() < size) buffer->resize(size);
 }
@@ -82,6 +83,7 @@ float MlsaSecondStage(float x, const float* b, int m, float a, int pd, const flo
 void SptkWorkspace::Clear() {
   std::vector<float>().swap(freqt);
   std::vector<float>().swap(b2en);
+  b2en_order = -1;
   std::vector<float>().swap(gc2gc);
   std::vector<float>().swap(mgc2mgc);
 }
@@ -130,16 +132,37 @@ void freqt(const float* c1, int m1, float* c2, int m2, float a, SptkWorkspace* w
 }
 
 float b2en(const float* b, int m, float a, SptkWorkspace* ws) {
-  Grow(&ws->b2en, (m + 1) + 2 * kEnergyImpulseLength);
-  float* mc = ws->b2en.data();
-  float* cep = mc + m + 1;
-  float* ir = cep + kEnergyImpulseLength;
-  b2mc(b, mc, m, a);
-  freqt(mc, m, cep, kEnergyImpulseLength - 1, -a, ws);
-  c2ir(cep, kEnergyImpulseLength, ir, kEnergyImpulseLength);
-  float energy = 0;
-  for (int i = 0; i < kEnergyImpulseLength; ++i) energy += ir[i] * ir[i];
-  return energy;
+  // Table: per point i of the warped axis theta_i = pi i / N its trapezoid
+  // weight times d(w)/d(theta) / N, then cos(k theta_i) for k = 1..m; after
+  // the table room for the mel-cepstrum.
+  const int row = m + 1;
+  const size_t points = static_cast<size_t>(kEnergyIntervals + 1) * row;
+  std::vector<float>& table = ws->b2en;
+  if (ws->b2en_order != m || ws->b2en_alpha != a || table.size() != points + row) {
+    table.assign(points + row, 0.0f);
+    const double alpha = a;
+    for (int i = 0; i <= kEnergyIntervals; ++i) {
+      const double theta = M_PI * i / kEnergyIntervals;
+      const double jacobian = (1 - alpha * alpha) / (1 + 2 * alpha * std::cos(theta) + alpha * alpha);
+      const double end = i == 0 || i == kEnergyIntervals ? 0.5 : 1.0;
+      float* entry = &table[static_cast<size_t>(i) * row];
+      entry[0] = static_cast<float>(end * jacobian / kEnergyIntervals);
+      for (int k = 1; k <= m; ++k) entry[k] = static_cast<float>(std::cos(k * theta));
+    }
+    ws->b2en_order = m;
+    ws->b2en_alpha = a;
+  }
+  // The mel-cepstrum from b, then the sum.
+  float* c = &table[points];
+  b2mc(b, c, m, a);
+  double energy = 0;
+  for (int i = 0; i <= kEnergyIntervals; ++i) {
+    const float* entry = &table[static_cast<size_t>(i) * row];
+    float log_magnitude = c[0];
+    for (int k = 1; k <= m; ++k) log_magnitude += c[k] * entry[k];
+    energy += entry[0] * std::exp(2.0 * static_cast<double>(log_magnitude));
+  }
+  return static_cast<float>(energy);
 }
 
 float mlsadf(float x, const float* b, int m, float a, int pd, float* d) {

@@ -18,17 +18,20 @@ namespace dsp {
 
 class Lsp2LpcConverter;
 
-// Scratch buffers of freqt, b2en, gc2gc and mgc2mgc.
+// Scratch buffers of freqt, gc2gc and mgc2mgc, and b2en's table (kept for
+// the order and all-pass constant it was made for).
 struct SptkWorkspace {
   std::vector<float> freqt;
   std::vector<float> b2en;
+  int b2en_order = -1;
+  float b2en_alpha = 0;
   std::vector<float> gc2gc;
   std::vector<float> mgc2mgc;
   void Clear();
 };
 
-// Length of the impulse response b2en sums over.
-constexpr int kEnergyImpulseLength = 96;
+// Intervals of the warped frequency axis b2en integrates over.
+constexpr int kEnergyIntervals = 256;
 // Order of the fifth-order Pade approximation of the MLSA filter.
 constexpr int kPadeOrder = 5;
 
@@ -51,8 +54,12 @@ void c2ir(const float* c, int nc, float* h, int len);
 // (order m2) with constant a. c1 and c2 may overlap.
 void freqt(const float* c1, int m1, float* c2, int m2, float a, SptkWorkspace* ws);
 
-// Energy of the first 96 samples of the impulse response of the MLSA
-// coefficients b (order m).
+// Energy of the whole impulse response of the MLSA coefficients b (order
+// m): the mean of |H(w)|^2 over [0, pi], integrated on the warped axis
+// (where log |H| is the mel-cepstrum's cosine series) by the trapezoidal
+// rule over kEnergyIntervals intervals. A truncated impulse response would
+// miss the long tails of sharp resonances, and the postfilter, which
+// sharpens them, would then raise the frame's energy instead of keeping it.
 float b2en(const float* b, int m, float a, SptkWorkspace* ws);
 
 // One sample through the MLSA filter of coefficients b (order m) with Pade

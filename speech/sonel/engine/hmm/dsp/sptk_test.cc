@@ -175,6 +175,66 @@ TEST(SptkTest, MlsaPostfilterKeepsEnergyAndRefusesBadArguments) {
   EXPECT_EQ(same, b);
 }
 
+// The energy of the filter of mel-cepstrum mc from its definition: the
+// mean over [0, pi] of |H(w)|^2 = exp(2 sum mc_k cos(k w~)), w~ the warped
+// frequency, by the trapezoidal rule on a dense grid.
+double SpectralEnergy(const std::vector<float>& mc, double alpha) {
+  constexpr int kPoints = 4096;
+  double sum = 0;
+  for (int i = 0; i <= kPoints; ++i) {
+    const double w = M_PI * i / kPoints;
+    const double warped = w + 2 * std::atan(alpha * std::sin(w) / (1 - alpha * std::cos(w)));
+    double log_magnitude = 0;
+    for (size_t k = 0; k < mc.size(); ++k) log_magnitude += mc[k] * std::cos(k * warped);
+    sum += (i == 0 || i == kPoints ? 0.5 : 1.0) * std::exp(2 * log_magnitude);
+  }
+  return sum / kPoints;
+}
+
+// A mel-cepstrum with resonances of the given sharpness (the decay of its
+// coefficients: nearer 1 is sharper), as global variance leaves voiced
+// frames.
+std::vector<float> ResonantMcep(int m, float decay, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> u(-1, 1);
+  std::vector<float> c(m + 1);
+  c[0] = 0.5f * u(rng);
+  for (int k = 1; k <= m; ++k) {
+    c[k] = 1.2f * std::pow(decay, static_cast<float>(k)) *
+           (std::cos(0.7f * k + u(rng)) + std::cos(1.9f * k) + 0.2f * u(rng)) / k * 2.0f;
+  }
+  return c;
+}
+
+// The postfilter changes the spectral shape and keeps the energy of the
+// filter, measured from the spectra, not by b2en, for smooth and sharp
+// spectra at the all-pass constants of 16, 32 and 48 kHz voices.
+TEST(SptkTest, MlsaPostfilterKeepsTheSpectralEnergy) {
+  struct Case {
+    int m;
+    float alpha;
+    float decay;
+  } cases[] = {{24, 0.42f, 0.7f}, {34, 0.53f, 0.8f}, {39, 0.53f, 0.9f},
+               {39, 0.55f, 0.95f}, {44, 0.55f, 0.97f}};
+  SptkWorkspace ws;
+  for (const Case& test : cases) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(testing::Message() << "m " << test.m << " alpha " << test.alpha
+                                      << " decay " << test.decay << " seed " << seed);
+      const std::vector<float> mc = ResonantMcep(test.m, test.decay, seed);
+      std::vector<float> b(test.m + 1), after(test.m + 1);
+      mc2b(mc.data(), b.data(), test.m, test.alpha);
+      const double before_energy = SpectralEnergy(mc, test.alpha);
+      for (float beta : {0.2f, 0.4f, 0.8f}) {
+        std::vector<float> filtered = b;
+        ASSERT_TRUE(MlsaPostfilter(filtered.data(), beta, test.alpha, test.m, &ws));
+        b2mc(filtered.data(), after.data(), test.m, test.alpha);
+        EXPECT_NEAR(SpectralEnergy(after, test.alpha) / before_energy, 1.0, 1e-3) << beta;
+      }
+    }
+  }
+}
+
 TEST(SptkTest, LspPostfilterRangeAndCopy) {
   std::vector<float> in = {1.0f, 0.3f, 0.5f, 1.0f, 1.3f, 2.0f, 2.6f};
   std::vector<float> out(7, -1.0f);

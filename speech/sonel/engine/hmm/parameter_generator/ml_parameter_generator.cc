@@ -1,5 +1,6 @@
 #include "speech/sonel/engine/hmm/parameter_generator/ml_parameter_generator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "speech/sonel/engine/common/core/logger.h"
@@ -13,6 +14,9 @@ namespace {
 // Below this variance a trajectory is taken as flat: scaling it to the GV
 // variance would divide by (almost) zero.
 constexpr float kMinGvVariance = 1e-10f;
+
+// Floats of GV scratch of a stream: R x and R d.
+size_t GvScratchSize(int frames) { return 2 * static_cast<size_t>(frames); }
 
 // Mean and variance (divided by T) of x[0 .. T-1].
 void MeanAndVariance(const float* x, int num_frames, float* mean, float* variance) {
@@ -77,6 +81,40 @@ void Solve(const MlParameterStream& stream, const float* rhs, float* out) {
   }
 }
 
+// Fills wuw and wum with the normal equations of dimension m.
+void BuildNormalEquations(MlParameterStream* stream, int m) {
+  const int frames = stream->num_frames;
+  const int width = stream->band_width;
+  const int statics = stream->static_size;
+  const DynamicWindow& windows = *stream->windows;
+  MlAlgoMatrixStructures& mat = stream->matrices;
+  for (int t = 0; t < frames; ++t) {
+    float* row = mat.wuw + t * mat.band_stride;
+    for (int k = 0; k < width; ++k) row[k] = 0;
+    float wum = 0;
+    for (int d = 0; d < windows.num_windows(); ++d) {
+      const int left = windows.left_offset(d);
+      const int right = windows.right_offset(d);
+      for (int j = left; j <= right; ++j) {
+        if (t + j < 0 || t + j >= frames) continue;
+        if (-j < left || -j > right + 1) continue;
+        const float coef = windows.coefficient(d, -j);
+        if (coef == 0.0f) continue;
+        const int index = d * statics + m;
+        const float u = coef * mat.precisions[(t + j) * mat.precision_stride + index];
+        wum += u * mat.means[(t + j) * mat.mean_stride + index];
+        for (int k = 0; k < width && t + k < frames; ++k) {
+          const int offset = k - j;
+          if (offset > right || offset < left) continue;
+          const float other = windows.coefficient(d, offset);
+          if (other != 0.0f) row[k] += u * other;
+        }
+      }
+    }
+    mat.wum[t] = wum;
+  }
+}
+
 // out = R x with the full symmetric band matrix of wuw (unfactorised).
 void BandProduct(const MlParameterStream& stream, const float* x, float* out) {
   const int width = stream.band_width;
@@ -93,60 +131,133 @@ void BandProduct(const MlParameterStream& stream, const float* x, float* out) {
   }
 }
 
-// The GV scaling and gradient steps of dimension m on gv.trajectory, which
-// holds the ML trajectory. False when the trajectory is flat (nothing to
-// scale).
+// The objective the GV steps raise, of a trajectory of dimension m: the
+// HMM log-likelihood term w x'(r - R x / 2), w = 1 / (windows x frames),
+// plus the GV log-likelihood -p (v - g)^2 / 2 of the trajectory's variance v
+// (both without their constants). Along a direction d the trajectory
+// x + s d has an objective that is a polynomial in s: `GvLine` holds its
+// coefficients, so that trying a step length costs no pass over the frames.
+struct GvLine {
+  double hmm = 0;                 // w x'(r - R x / 2)
+  double slope = 0;               // w d'(r - R x)
+  double curvature = 0;           // w d' R d
+  double variance = 0;            // v(x)
+  double covariance = 0;          // cov(x, d)
+  double direction_variance = 0;  // v(d)
+  double p = 0, g = 0;
+
+  double At(double s) const {
+    const double v = variance + 2.0 * s * covariance + s * s * direction_variance;
+    return hmm + s * slope - 0.5 * s * s * curvature - 0.5 * p * (v - g) * (v - g);
+  }
+};
+
+// A step that raises the objective by less than this share of its size
+// (plus this much) ends the steps.
+constexpr double kGvMinImprovement = 1e-7;
+// A step that would lower the objective is halved at most this often;
+// when none of them climbs, the steps end.
+constexpr int kGvMaxHalvings = 20;
+// The first step's length, as a share of the curvature-scaled gradient;
+// a step taken at its full length lets the next one grow by kGvStepGrowth.
+constexpr double kGvFirstStep = 0.1;
+constexpr double kGvStepGrowth = 1.2;
+
+// The GV scaling and steps of dimension m on gv.trajectory, which holds the
+// ML trajectory. False when the trajectory cannot be scaled (flat, or a GV
+// mean that is not positive): the dimension keeps its ML values.
+//
+// After scaling the trajectory to the GV variance, each step moves it along
+// the gradient of the objective divided frame by frame by a positive
+// curvature: the diagonal of the negative Hessian, w R_tt + 4 p (x_t -
+// mu)^2 / T^2 + 2 p (T - 1) (v - g) / T^2, with the last term left out
+// where it is negative (variance below the GV mean), so that the direction
+// always climbs and never divides by a curvature near 0. A step that would
+// lower the objective is halved until it does not (refused when no halving
+// does, which ends the steps); one taken at its full length lets the next
+// grow. The steps end after max_steps, or once one gains less than
+// kGvMinImprovement of the objective. Few steps from the scaled trajectory
+// keep it near the GV variance: the objective's own maximum can lend single
+// frames spectra sharper than the synthesis filter renders.
 bool ApplyGlobalVariance(MlParameterStream* stream, int m) {
   const int frames = stream->num_frames;
   float* x = stream->gv.trajectory;
-  float mu = 0, v = 0;
-  MeanAndVariance(x, frames, &mu, &v);
-  if (!(v > kMinGvVariance)) return false;
-  const float g = stream->gv.gv_mean[m];
-  const float p = stream->gv.gv_precision[m];
-  const float ratio = std::sqrt(g / v);
-  for (int t = 0; t < frames; ++t) x[t] = mu + (x[t] - mu) * ratio;
-  if (stream->gv.max_steps == 0) return true;
+  float mu_f = 0, v_f = 0;
+  MeanAndVariance(x, frames, &mu_f, &v_f);
+  const double g = stream->gv.gv_mean[m];
+  const double p = stream->gv.gv_precision[m];
+  if (!(v_f > kMinGvVariance) || !(g > 0)) return false;
+  const float ratio = static_cast<float>(std::sqrt(g / v_f));
+  for (int t = 0; t < frames; ++t) x[t] = mu_f + (x[t] - mu_f) * ratio;
+  // A negative GV precision has no maximum to climb to.
+  if (stream->gv.max_steps == 0 || !(p >= 0)) return true;
 
-  MlParameterGenerator::BuildNormalEquations(stream, m);
+  BuildNormalEquations(stream, m);
   const float* wuw = stream->matrices.wuw;
   const int stride = stream->matrices.band_stride;
   const float* wum = stream->matrices.wum;
-  float* work = stream->matrices.work;
-  const float num_frames = static_cast<float>(frames);
-  const float w = 1.0f / (static_cast<float>(stream->windows->num_windows()) * num_frames);
-  float step = 0.1f;
-  double previous = 1e10;
+  float* direction = stream->matrices.work;
+  // R x and R d (scratch sized by Initialize; regrown only for a stream
+  // resized after it): the product of the trajectory is kept up to date
+  // from that of each step, so a step costs one band product.
+  const size_t scratch = GvScratchSize(frames);
+  if (stream->gv_scratch.size() < scratch) stream->gv_scratch.resize(scratch);
+  float* rx = stream->gv_scratch.data();
+  float* rd = rx + frames;
+  BandProduct(*stream, x, rx);
+  const double n = static_cast<double>(frames);
+  const double w = 1.0 / (static_cast<double>(stream->windows->num_windows()) * n);
+  double step = kGvFirstStep;
   for (unsigned iteration = 0; iteration < stream->gv.max_steps; ++iteration) {
-    MeanAndVariance(x, frames, &mu, &v);
-    if (!(v > kMinGvVariance)) break;
-    const double gv_objective =
-        -0.5 * static_cast<double>(v) * p * (static_cast<double>(v) - 2.0 * g);
-    const double dv = -2.0 * p * (static_cast<double>(v) - g) / num_frames;
-    BandProduct(*stream, x, work);
-    double hmm_objective = 0;
+    double sum = 0;
+    for (int t = 0; t < frames; ++t) sum += x[t];
+    const double mu = sum / n;
+    double squares = 0;
+    for (int t = 0; t < frames; ++t) squares += (x[t] - mu) * (x[t] - mu);
+    const double v = squares / n;
+    const double dv = -2.0 * p * (v - g) / n;  // GV term's gradient: dv (x_t - mu)
+    const double spread = std::max(0.0, 2.0 * p * (n - 1.0) * (v - g) / (n * n));
+    GvLine line;
+    line.p = p;
+    line.g = g;
+    line.variance = v;
+    double direction_sum = 0;
     for (int t = 0; t < frames; ++t) {
-      hmm_objective += w * x[t] * (wum[t] - 0.5f * work[t]);
-      const float deviation = x[t] - mu;
-      const float h = -w * wuw[t * stride] -
-                      (2.0f / (num_frames * num_frames)) *
-                          ((num_frames - 1.0f) * p * (v - g) + 2.0f * p * deviation * deviation);
-      const float gradient =
-          static_cast<float>(w * (wum[t] - work[t]) + dv * deviation);
-      work[t] = h != 0.0f ? gradient / h : 0.0f;
+      const double deviation = x[t] - mu;
+      const double gradient = w * (wum[t] - rx[t]) + dv * deviation;
+      const double curvature =
+          w * wuw[t * stride] + spread + 4.0 * p * deviation * deviation / (n * n);
+      direction[t] = static_cast<float>(gradient / curvature);
+      line.hmm += w * x[t] * (wum[t] - 0.5 * rx[t]);
+      direction_sum += direction[t];
     }
-    const double objective = -(hmm_objective + gv_objective);
-    if (objective > previous) {
-      step *= 0.5f;
-    } else if (objective < previous) {
-      step *= 1.2f;
+    BandProduct(*stream, direction, rd);
+    const double direction_mean = direction_sum / n;
+    double direction_squares = 0, cross = 0;
+    for (int t = 0; t < frames; ++t) {
+      const double centred = direction[t] - direction_mean;
+      line.slope += w * direction[t] * (wum[t] - rx[t]);
+      line.curvature += w * direction[t] * rd[t];
+      direction_squares += centred * centred;
+      cross += (x[t] - mu) * centred;
     }
-    // work holds gradient / curvature of the log-likelihood, whose
-    // curvature is negative: the Newton step that climbs the likelihood
-    // (and lowers the objective) subtracts it.
-    for (int t = 0; t < frames; ++t) x[t] -= step * work[t];
-    if (std::fabs(objective - previous) < 0.01) break;
-    previous = objective;
+    line.direction_variance = direction_squares / n;
+    line.covariance = cross / n;
+    const double current = line.At(0.0);
+    int halvings = 0;
+    while (!(line.At(step) >= current) && halvings < kGvMaxHalvings) {
+      step *= 0.5;
+      ++halvings;
+    }
+    const double gain = line.At(step) - current;
+    if (!(gain >= 0)) break;  // no step along the direction climbs
+    const float s = static_cast<float>(step);
+    for (int t = 0; t < frames; ++t) {
+      x[t] += s * direction[t];
+      rx[t] += s * rd[t];
+    }
+    if (gain < kGvMinImprovement * (1.0 + std::fabs(current))) break;
+    if (halvings == 0) step *= kGvStepGrowth;
   }
   return true;
 }
@@ -182,61 +293,11 @@ void MlParameterStream::Initialize(float* buffer, const gv::Model* gv_model) {
   gv.trajectory = take(frames);
   gv.gv_mean = take(static_size);
   gv.gv_precision = take(static_size);
+  gv_scratch.assign(GvScratchSize(frames), 0.0f);
   for (int i = 0; i < static_size && i < static_cast<int>(gv_model->dimension()); ++i) {
     gv.gv_mean[i] = static_cast<float>(gv_model->mean()[i]);
     gv.gv_precision[i] = static_cast<float>(gv_model->variance()[i]);
   }
-}
-
-void MlParameterGenerator::BuildNormalEquations(MlParameterStream* stream, int m) {
-  const int frames = stream->num_frames;
-  const int width = stream->band_width;
-  const int statics = stream->static_size;
-  const DynamicWindow& windows = *stream->windows;
-  MlAlgoMatrixStructures& mat = stream->matrices;
-  for (int t = 0; t < frames; ++t) {
-    float* row = mat.wuw + t * mat.band_stride;
-    for (int k = 0; k < width; ++k) row[k] = 0;
-    float wum = 0;
-    for (int d = 0; d < windows.num_windows(); ++d) {
-      const int left = windows.left_offset(d);
-      const int right = windows.right_offset(d);
-      for (int j = left; j <= right; ++j) {
-        if (t + j < 0 || t + j >= frames) continue;
-        if (-j < left || -j > right + 1) continue;
-        const float coef = windows.coefficient(d, -j);
-        if (coef == 0.0f) continue;
-        const int index = d * statics + m;
-        const float u = coef * mat.precisions[(t + j) * mat.precision_stride + index];
-        wum += u * mat.means[(t + j) * mat.mean_stride + index];
-        for (int k = 0; k < width && t + k < frames; ++k) {
-          const int offset = k - j;
-          if (offset > right || offset < left) continue;
-          const float other = windows.coefficient(d, offset);
-          if (other != 0.0f) row[k] += u * other;
-        }
-      }
-    }
-    mat.wum[t] = wum;
-  }
-}
-
-double MlParameterGenerator::GvObjective(const MlParameterStream& stream, int m, const float* x) {
-  const int frames = stream.num_frames;
-  std::vector<float> product(frames);
-  BandProduct(stream, x, product.data());
-  float mu = 0, v = 0;
-  MeanAndVariance(x, frames, &mu, &v);
-  const float w = 1.0f / (static_cast<float>(stream.windows->num_windows()) *
-                          static_cast<float>(frames));
-  double hmm_objective = 0;
-  for (int t = 0; t < frames; ++t) {
-    hmm_objective += w * x[t] * (stream.matrices.wum[t] - 0.5f * product[t]);
-  }
-  const double p = stream.gv.gv_precision[m];
-  const double g = stream.gv.gv_mean[m];
-  const double gv_objective = -0.5 * static_cast<double>(v) * p * (static_cast<double>(v) - 2.0 * g);
-  return -(hmm_objective + gv_objective);
 }
 
 bool MlParameterGenerator::Run(MlParameterStream* stream, bool use_gv, bool gv_on_first_dimension,
@@ -250,7 +311,11 @@ bool MlParameterGenerator::Run(MlParameterStream* stream, bool use_gv, bool gv_o
     Solve(*stream, stream->matrices.wum, work);
     for (int t = 0; t < frames; ++t) stream->parameters[t * stream->parameter_stride + m] = work[t];
 
-    if (!use_gv || stream->gv.trajectory == nullptr || frames == 0) continue;
+    // A weight of 0 would blend nothing in: the GV work is skipped.
+    if (!use_gv || stream->gv.trajectory == nullptr || frames == 0 ||
+        stream->gv.gv_weight == 0.0f) {
+      continue;
+    }
     if (m == 0 && !gv_on_first_dimension) continue;
     float* x = stream->gv.trajectory;
     for (int t = 0; t < frames; ++t) x[t] = stream->parameters[t * stream->parameter_stride + m];

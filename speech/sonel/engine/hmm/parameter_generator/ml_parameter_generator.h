@@ -4,7 +4,8 @@
 // static dimension at a time, the banded normal equations of the dynamic
 // windows for the static trajectory. With a global-variance (GV) model it
 // then scales the trajectory to the variance the model expects, refines it
-// by a few gradient steps on the joint HMM and GV objective and blends it
+// by at most gv.max_steps steps that never lower the joint objective (HMM
+// log-likelihood / (windows x frames) plus GV log-likelihood) and blends it
 // into the ML trajectory on selected frames.
 //
 // Use, per utterance and stream: set vector_size, static_size, num_frames
@@ -65,7 +66,8 @@ struct MlParameterStream {
   // Points the arrays into `buffer` (at least `size` floats, zero-filled)
   // in the order means, precisions, wuw, work, wum, parameters and, with a
   // GV model, trajectory, gv_mean, gv_precision; copies the model's means
-  // into gv_mean and its variance array, as it is, into gv_precision.
+  // into gv_mean and its variance array, as it is, into gv_precision, and
+  // sizes gv_scratch.
   void Initialize(float* buffer, const gv::Model* gv_model);
 
   int size = 0;
@@ -81,6 +83,9 @@ struct MlParameterStream {
   GlobalVarianceParameters gv;
   // One vector per frame for the pole-scaling postfilter; owned.
   std::vector<std::vector<float>> frame_factors;
+  // With a GV model, 2 T floats of scratch for the GV steps, sized by
+  // Initialize (so that Run allocates nothing); owned.
+  std::vector<float> gv_scratch;
 };
 
 class MlParameterGenerator {
@@ -88,8 +93,9 @@ class MlParameterGenerator {
   explicit MlParameterGenerator(const SynthParams& params) : params_(params) {}
 
   // Generates `parameters` for every static dimension. GV is applied when
-  // use_gv is set and the stream has a GV model, to the first dimension
-  // only with gv_on_first_dimension, and blended only into the frames whose
+  // use_gv is set, the stream has a GV model and gv_weight is not 0 (a
+  // weight of 0 costs no GV work), to the first dimension only with
+  // gv_on_first_dimension, and blended only into the frames whose
   // bit is set in gv_frames (all frames when it is null). A dimension whose
   // trajectory has (almost) no variance keeps its ML values. False after an
   // ERROR line for a stream without a band width or a matrix that is not
@@ -108,14 +114,6 @@ class MlParameterGenerator {
   bool AccMge(MlParameterStream* stream, const std::vector<std::vector<float>>& target,
               std::vector<std::vector<float>>* out_error_gradient,
               std::vector<std::vector<float>>* out_trajectory) const;
-
-  // -(HMM log-likelihood term + GV term) of the trajectory x of dimension
-  // m, as the GV steps minimise it; the normal equations of m must be in
-  // wuw and wum (unfactorised). For tests and diagnostics.
-  static double GvObjective(const MlParameterStream& stream, int m, const float* x);
-
-  // Fills wuw and wum with the normal equations of dimension m.
-  static void BuildNormalEquations(MlParameterStream* stream, int m);
 
  private:
   const SynthParams& params_;

@@ -151,11 +151,30 @@ TEST(MlParameterGeneratorTest, Failures) {
   }
 }
 
-// Runs a random stream with a GV model whose expected variances are twice
-// those of the ML trajectory's dimensions.
+// The objective the GV steps raise, written from its definition with the
+// dense normal equations R, r of the dimension: the HMM log-likelihood term
+// w x'(r - R x / 2), w = 1 / (windows x frames), plus the GV term
+// -p (v - g)^2 / 2 of the trajectory's variance v (constants left out).
+double DenseGvObjective(const Eigen::MatrixXd& r, const Eigen::VectorXd& rhs, int windows,
+                        double p, double g, const Eigen::VectorXd& x) {
+  const double frames = static_cast<double>(x.size());
+  const double w = 1.0 / (windows * frames);
+  const double mean = x.mean();
+  const double v = (x.array() - mean).square().sum() / frames;
+  return w * x.dot(rhs - 0.5 * r * x) - 0.5 * p * (v - g) * (v - g);
+}
+
+double VarianceOf(const Eigen::VectorXd& x) {
+  return (x.array() - x.mean()).square().sum() / static_cast<double>(x.size());
+}
+
+// Runs a random stream with a GV model of precision `precision` whose
+// expected variances are `factor` times those of the ML trajectory's
+// dimensions.
 struct GvRun {
   GvRun(const DynamicWindow* windows, unsigned max_steps, float weight, bool use_gv,
-        bool first_dimension, const BitVector* frames_bits, bool with_model = true)
+        bool first_dimension, const BitVector* frames_bits, bool with_model = true,
+        double precision = 20.0, double factor = 2.0)
       : random(120, 3, 3, 11) {
     SynthParams params;
     const MlParameterGenerator generator(params);
@@ -164,38 +183,31 @@ struct GvRun {
     EXPECT_TRUE(generator.Run(&ml.stream, false, false));
     std::vector<double> expected(3);
     for (int m = 0; m < 3; ++m) {
-      double sum = 0, squares = 0;
-      for (int t = 0; t < 120; ++t) sum += ml.parameter(t, m);
-      for (int t = 0; t < 120; ++t) {
-        squares += (ml.parameter(t, m) - sum / 120) * (ml.parameter(t, m) - sum / 120);
-      }
-      expected[m] = 2.0 * squares / 120;
       ml_values.emplace_back();
       for (int t = 0; t < 120; ++t) ml_values.back().push_back(ml.parameter(t, m));
+      expected[m] = factor * VarianceOf(Trajectory(ml, m));
     }
-    model = MakeGvModel(expected, 20.0);
+    model = MakeGvModel(expected, precision);
     fixture = std::make_unique<StreamFixture>(windows, 120, 3, with_model ? model.get() : nullptr);
     random.Fill(&fixture->stream);
     fixture->stream.gv.gv_weight = weight;
     fixture->stream.gv.max_steps = max_steps;
     ok = generator.Run(&fixture->stream, use_gv, first_dimension, frames_bits);
   }
-  // The objective of dimension m's generated trajectory.
-  double Objective(int m) {
-    std::vector<float> x(120);
-    for (int t = 0; t < 120; ++t) x[t] = fixture->parameter(t, m);
-    MlParameterGenerator::BuildNormalEquations(&fixture->stream, m);
-    return MlParameterGenerator::GvObjective(fixture->stream, m, x.data());
+  static Eigen::VectorXd Trajectory(const StreamFixture& f, int m) {
+    Eigen::VectorXd x(f.stream.num_frames);
+    for (int t = 0; t < f.stream.num_frames; ++t) x(t) = f.parameter(t, m);
+    return x;
   }
-  double Variance(int m) const {
-    double sum = 0, squares = 0;
-    for (int t = 0; t < 120; ++t) sum += fixture->parameter(t, m);
-    for (int t = 0; t < 120; ++t) {
-      const double d = fixture->parameter(t, m) - sum / 120;
-      squares += d * d;
-    }
-    return squares / 120;
+  // The oracle objective of dimension m's generated trajectory.
+  double Objective(const DynamicWindow& windows, int m) const {
+    Eigen::MatrixXd r;
+    Eigen::VectorXd rhs;
+    testing_util::DenseNormalEquations(random, windows, m, &r, &rhs);
+    return DenseGvObjective(r, rhs, windows.num_windows(), model->variance()[m],
+                            model->mean()[m], Trajectory(*fixture, m));
   }
+  double Variance(int m) const { return VarianceOf(Trajectory(*fixture, m)); }
 
   RandomStream random;
   std::vector<std::vector<float>> ml_values;
@@ -204,19 +216,109 @@ struct GvRun {
   bool ok = false;
 };
 
-TEST(MlParameterGeneratorTest, GvScalingAndSteps) {
+TEST(MlParameterGeneratorTest, GvScalingGivesTheGvVariance) {
   auto windows = ThreeWindows();
   GvRun scaled(windows.get(), 0, 1.0f, true, true, nullptr);
-  GvRun stepped(windows.get(), 25, 1.0f, true, true, nullptr);
   ASSERT_TRUE(scaled.ok);
-  ASSERT_TRUE(stepped.ok);
   for (int m = 0; m < 3; ++m) {
-    SCOPED_TRACE(m);
-    // The scaling alone gives exactly the GV variance.
     EXPECT_NEAR(scaled.Variance(m), scaled.model->mean()[m], 1e-3 * scaled.model->mean()[m]);
-    // The steps do not raise the objective of the scaled trajectory.
-    EXPECT_LE(stepped.Objective(m), scaled.Objective(m) + 1e-6);
-    for (int t = 0; t < 120; ++t) ASSERT_TRUE(std::isfinite(stepped.fixture->parameter(t, m)));
+  }
+}
+
+// Step by step (a run of k steps is the first k steps of a longer run), the
+// oracle objective never falls, ends above that of the scaled trajectory,
+// and the variance stays nearer the GV mean than that of the ML
+// trajectory. The precisions reach from a weak GV term to one that
+// dominates the HMM term; the GV means lie above and below the ML
+// variances.
+TEST(MlParameterGeneratorTest, GvStepsNeverLowerTheObjective) {
+  auto windows = ThreeWindows();
+  const struct {
+    double precision;
+    double factor;
+  } kCases[] = {{20.0, 2.0}, {1e3, 2.0}, {1e5, 2.0}, {1e5, 4.0}, {1e3, 0.5}, {1e6, 0.25}};
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(testing::Message() << "GV precision " << test.precision << ", GV mean "
+                                    << test.factor << " x the ML variance");
+    std::vector<double> previous(3, -1e300), first(3);
+    for (unsigned steps = 0; steps <= 25; ++steps) {
+      GvRun run(windows.get(), steps, 1.0f, true, true, nullptr, true, test.precision,
+                test.factor);
+      ASSERT_TRUE(run.ok);
+      for (int m = 0; m < 3; ++m) {
+        SCOPED_TRACE(testing::Message() << steps << " steps, dimension " << m);
+        const double objective = run.Objective(*windows, m);
+        ASSERT_TRUE(std::isfinite(objective));
+        EXPECT_GE(objective, previous[m] - 1e-6 * (1.0 + std::fabs(previous[m])));
+        previous[m] = objective;
+        if (steps == 0) first[m] = objective;
+        if (steps == 25) {
+          EXPECT_GT(objective, first[m]);
+          const double g = run.model->mean()[m];
+          Eigen::VectorXd ml(120);
+          for (int t = 0; t < 120; ++t) ml(t) = run.ml_values[m][t];
+          EXPECT_LT(std::fabs(run.Variance(m) - g), std::fabs(VarianceOf(ml) - g));
+        }
+      }
+    }
+  }
+}
+
+// The steps climb from the scaled trajectory towards the maximum that a
+// dense Newton iteration with the full Hessian finds from the same start,
+// never past it; with a weak GV term 400 steps close most of the gap, with
+// a dominating one (whose curvature holds the steps short) less.
+TEST(MlParameterGeneratorTest, GvStepsApproachTheDenseOptimum) {
+  auto windows = ThreeWindows();
+  const struct {
+    double precision;
+    double closed;  // share of the gap that 400 steps close at least
+  } kCases[] = {{20.0, 0.8}, {1e4, 0.3}, {1e6, 0.0}};
+  for (const auto& test : kCases) {
+    const double precision = test.precision;
+    SCOPED_TRACE(precision);
+    GvRun scaled(windows.get(), 0, 1.0f, true, true, nullptr, true, precision);
+    GvRun some(windows.get(), 25, 1.0f, true, true, nullptr, true, precision);
+    GvRun stepped(windows.get(), 400, 1.0f, true, true, nullptr, true, precision);
+    ASSERT_TRUE(stepped.ok);
+    for (int m = 0; m < 3; ++m) {
+      SCOPED_TRACE(m);
+      Eigen::MatrixXd r;
+      Eigen::VectorXd rhs;
+      testing_util::DenseNormalEquations(scaled.random, *windows, m, &r, &rhs);
+      const double p = scaled.model->variance()[m], g = scaled.model->mean()[m];
+      const int n = 120;
+      const double w = 1.0 / (3.0 * n);
+      auto objective = [&](const Eigen::VectorXd& x) {
+        return DenseGvObjective(r, rhs, 3, p, g, x);
+      };
+      Eigen::VectorXd x = GvRun::Trajectory(*scaled.fixture, m);
+      const Eigen::MatrixXd centring =
+          Eigen::MatrixXd::Identity(n, n) - Eigen::MatrixXd::Constant(n, n, 1.0 / n);
+      for (int iteration = 0; iteration < 50; ++iteration) {
+        const Eigen::VectorXd deviation = x.array() - x.mean();
+        const double v = VarianceOf(x);
+        const Eigen::VectorXd gradient = w * (rhs - r * x) - 2.0 * p * (v - g) / n * deviation;
+        const Eigen::MatrixXd hessian = -w * r - 2.0 * p * (v - g) / n * centring -
+                                        4.0 * p / (n * n) * deviation * deviation.transpose();
+        Eigen::VectorXd step = -hessian.ldlt().solve(gradient);
+        if (gradient.dot(step) <= 0) step = gradient;  // not concave here: climb the gradient
+        const double here = objective(x);
+        double s = 1.0;
+        while (objective(x + s * step) < here && s > 1e-12) s *= 0.5;
+        if (s <= 1e-12) break;
+        x += s * step;
+        if (objective(x) - here < 1e-13 * (1.0 + std::fabs(here))) break;
+      }
+      const double best = objective(x);
+      const double start = scaled.Objective(*windows, m);
+      const double after_25 = some.Objective(*windows, m);
+      const double reached = stepped.Objective(*windows, m);
+      EXPECT_LE(reached, best + 1e-6 * (1.0 + std::fabs(best)));
+      EXPECT_GT(after_25, start);
+      EXPECT_GE(reached, after_25);
+      EXPECT_GE(reached - start, test.closed * (best - start));
+    }
   }
 }
 
@@ -240,6 +342,21 @@ TEST(MlParameterGeneratorTest, GvBlendsOnlySelectedFrames) {
   }
 }
 
+// A weight of 0 skips the GV work: the GV trajectory is never written.
+TEST(MlParameterGeneratorTest, GvWeightZeroSkipsTheSteps) {
+  auto windows = ThreeWindows();
+  auto model = MakeGvModel({1.0, 1.0}, 20.0);
+  const RandomStream random(40, 2, 3, 7);
+  StreamFixture f(windows.get(), 40, 2, model.get());
+  random.Fill(&f.stream);
+  for (int t = 0; t < 40; ++t) f.stream.gv.trajectory[t] = -7.0f;
+  f.stream.gv.gv_weight = 0.0f;
+  f.stream.gv.max_steps = 25;
+  SynthParams params;
+  ASSERT_TRUE(MlParameterGenerator(params).Run(&f.stream, true, true));
+  for (int t = 0; t < 40; ++t) EXPECT_EQ(f.stream.gv.trajectory[t], -7.0f);
+}
+
 TEST(MlParameterGeneratorTest, GvSettingsThatChangeNothing) {
   auto windows = ThreeWindows();
   const struct {
@@ -258,6 +375,37 @@ TEST(MlParameterGeneratorTest, GvSettingsThatChangeNothing) {
     ASSERT_TRUE(run.ok);
     for (int m = 0; m < 3; ++m) {
       for (int t = 0; t < 120; ++t) EXPECT_FLOAT_EQ(run.fixture->parameter(t, m), run.ml_values[m][t]);
+    }
+  }
+}
+
+// A steady state of 20 frames (static means constant, dynamic means 0, the
+// dynamic features of the first and last frame without weight, as the
+// synthesizer lays out an utterance's edges) gives the state's mean on every
+// frame, with and without GV (its variance is 0: nothing to scale).
+TEST(MlParameterGeneratorTest, SteadyStateGivesTheStateMean) {
+  auto windows = ThreeWindows();
+  auto model = MakeGvModel({0.5, 0.5}, 1e3);
+  const float kMeans[2] = {1.75f, -0.4f};
+  SynthParams params;
+  for (bool use_gv : {false, true}) {
+    SCOPED_TRACE(use_gv);
+    StreamFixture f(windows.get(), 20, 2, model.get());
+    for (int t = 0; t < 20; ++t) {
+      for (int d = 0; d < 3; ++d) {
+        for (int m = 0; m < 2; ++m) {
+          f.stream.matrices.means[t * 6 + d * 2 + m] = d == 0 ? kMeans[m] : 0.0f;
+          const bool edge = t == 0 || t == 19;
+          f.stream.matrices.precisions[t * 6 + d * 2 + m] =
+              d == 0 ? 2.0f + m : (edge ? 0.0f : 10.0f);
+        }
+      }
+    }
+    f.stream.gv.gv_weight = 1.0f;
+    f.stream.gv.max_steps = 25;
+    ASSERT_TRUE(MlParameterGenerator(params).Run(&f.stream, use_gv, true));
+    for (int t = 0; t < 20; ++t) {
+      for (int m = 0; m < 2; ++m) EXPECT_NEAR(f.parameter(t, m), kMeans[m], 1e-5f) << t;
     }
   }
 }

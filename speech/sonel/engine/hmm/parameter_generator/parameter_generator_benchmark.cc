@@ -1,6 +1,7 @@
-// Speed of ML parameter generation (banded solve, with and without GV)
-// beside a dense LDL^T solve of the same normal equations, and of RLS
-// generation per frame.
+// Speed of ML parameter generation (banded solve, with and without GV, and
+// with GV asked for at weight 0, which must cost what GV off costs) beside
+// a dense LDL^T solve of the same normal equations, and of RLS generation
+// per frame.
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,7 @@ constexpr int kStatics = 45;
 
 void BM_MlGeneration(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
+  // range(1): 0 GV off, 1 GV on, 2 GV on at weight 0.
   const bool use_gv = state.range(1) != 0;
   auto windows = testing_util::ThreeWindows();
   const testing_util::RandomStream random(frames, kStatics, 3, 1);
@@ -35,7 +37,7 @@ void BM_MlGeneration(benchmark::State& state) {
   stream.EstimateSize(frames, stream.vector_size, kStatics, &model);
   std::vector<float> buffer(stream.size, 0.0f);
   stream.Initialize(buffer.data(), &model);
-  stream.gv.gv_weight = 1.0f;
+  stream.gv.gv_weight = state.range(1) == 2 ? 0.0f : 1.0f;
   stream.gv.max_steps = 25;
   SynthParams params;
   const MlParameterGenerator generator(params);
@@ -46,10 +48,13 @@ void BM_MlGeneration(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * frames);
 }
 BENCHMARK(BM_MlGeneration)
+    ->ArgNames({"frames", "gv"})
     ->Args({400, 0})
     ->Args({400, 1})
+    ->Args({400, 2})
     ->Args({2000, 0})
     ->Args({2000, 1})
+    ->Args({2000, 2})
     ->Unit(benchmark::kMicrosecond);
 
 // Baseline: the same normal equations, assembled densely and solved by

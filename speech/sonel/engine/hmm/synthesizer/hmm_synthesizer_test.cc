@@ -465,6 +465,7 @@ struct Audio {
   int frames = 0;
   double rms = 0;
   double clipped_share = 0;
+  int peak = 0;  // largest magnitude
 };
 
 Audio Inspect(const SynthesisOutput& output) {
@@ -475,6 +476,7 @@ Audio Inspect(const SynthesisOutput& output) {
   for (int16_t s : output.wave->samples()) {
     sum += static_cast<double>(s) * s;
     clipped += s >= 32767 || s <= -32767;
+    audio.peak = std::max(audio.peak, std::abs(static_cast<int>(s)));
   }
   const double n = std::max<size_t>(output.wave->samples().size(), 1);
   audio.rms = std::sqrt(sum / n);
@@ -517,7 +519,7 @@ class ConvertedVoiceTest : public ::testing::Test {
   // the samples at full scale) and saves it as `name`; then checks buffered
   // synthesis in two splits against it.
   void SpeakAndCheck(const std::vector<std::string>& labels, const std::string& name,
-                     double max_clipped = 0.001) {
+                     double max_clipped = 0.001, int max_peak = 32767) {
     bool ok = false;
     std::unique_ptr<SynthesisOutput> output = SynthesizeLabels(&voice_, &config_, labels, &ok);
     ASSERT_TRUE(ok);
@@ -528,12 +530,17 @@ class ConvertedVoiceTest : public ::testing::Test {
     EXPECT_EQ(TotalFrames(*output->utterance, period, voice_.sample_rate()), audio.frames);
     EXPECT_GT(audio.rms, 300.0) << "silent";
     EXPECT_LT(audio.clipped_share, max_clipped);
+    EXPECT_LE(audio.peak, max_peak);
     RecordProperty(name + "_clipped_per_million", static_cast<int>(audio.clipped_share * 1e6));
     const std::vector<int16_t>& samples = output->wave->samples();
     EXPECT_TRUE(std::all_of(samples.end() - 2 * period, samples.end(),
                             [](int16_t s) { return s == 0; }));
+    // Global variance widens the F0 trajectory a little past the extreme
+    // state means.
     float low = 0, high = 0;
     VoicedF0Range(voice_, &low, &high);
+    low *= 0.95f;
+    high *= 1.05f;
     int voiced = 0;
     for (int f = 0; f < audio.frames; ++f) {
       const float f0 = output->track->value(f, 0);
@@ -587,17 +594,12 @@ class EnglishVoiceTest : public ConvertedVoiceTest {
   std::unique_ptr<tts::Lexicon> lexicon_;
 };
 
-// With the converted configuration (full global variance on the
-// cepstra) a few frames of the sentence saturate: the expanded high-order
-// cepstra drive the synthesis filter to full scale for about 7 frames
-// (0.65 % of the samples). Without cepstral GV the sentence stays clean.
+// With the converted configuration (global variance on cepstra and F0, the
+// voice's own postfilter setting) no sample of the sentence comes near full
+// scale.
 TEST_F(EnglishVoiceTest, SpeaksTheSentenceFromLabels) {
   EXPECT_EQ(voice_.sample_rate(), 32000u);
-  SpeakAndCheck(Labels(kSentence), "slt_sentence", 0.01);
-  TreeMap no_cepstral_gv;
-  ASSERT_TRUE(TreeMap::StringToTreeMap("hmms.mcep_gvweight 0.0;", &no_cepstral_gv, nullptr));
-  config_.Merge(no_cepstral_gv);
-  SpeakAndCheck(Labels(kSentence), "slt_sentence_no_cepstral_gv");
+  SpeakAndCheck(Labels(kSentence), "slt_sentence", 1e-9, 9 * 32768 / 10);
 }
 
 TEST_F(EnglishVoiceTest, SpeaksATwoWordPhrase) { SpeakAndCheck(Labels("hello world"), "slt_hello_world"); }

@@ -10,6 +10,9 @@ std::string DefaultEnglishDefinition() { return ENGLISH_DEFINITIONS "/default_pi
 std::string EmbeddedEnglishDefinition() {
   return ENGLISH_DEFINITIONS "/slt_embedded_pipeline.pbtxt";
 }
+std::string EnglishDefinition(const std::string& name) {
+  return ENGLISH_DEFINITIONS "/" + name;
+}
 std::string EnglishDataDirectory() { return ENGLISH_DATA; }
 
 SpeechResult Speak(const TtsController& controller, const Sentence& sentence, bool buffered,
@@ -32,6 +35,7 @@ SpeechResult Speak(const TtsController& controller, const Sentence& sentence, bo
     }
     if (status == READ_STATUS_END_OF_STREAM) return result;
     result.events.push_back(event.event_type());
+    if (event.has_utterance()) result.utterances.push_back(event.utterance());
     if (!event.has_audio()) continue;
     ++audio_events;
     const std::string& bytes = event.audio().samples();

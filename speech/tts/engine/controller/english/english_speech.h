@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "speech/sonel2/arch/item.pb.h"
 #include "speech/tts/engine/controller/tts_controller.h"
 
 namespace speech {
@@ -16,6 +17,8 @@ namespace tts {
 // The default definition (full slt voice) and the embedded-voice one.
 std::string DefaultEnglishDefinition();
 std::string EmbeddedEnglishDefinition();
+// The shipped definition file `name` (of tools/tts_cli/data).
+std::string EnglishDefinition(const std::string& name);
 // The build's English data directory (the definitions' search path).
 std::string EnglishDataDirectory();
 
@@ -27,6 +30,7 @@ struct SpeechResult {
   std::vector<int16_t> samples;                // all audio, in order
   int sample_rate = 0;
   size_t largest_chunk = 0;  // most samples in one event
+  std::vector<sonel::UtteranceP> utterances;  // of the events that carry one
 };
 
 // Runs `sentence` to its end (or its first failed read); with

@@ -1,14 +1,23 @@
 // The shipped English definitions end to end over the build's data: the
 // default definition speaks clear English whole and buffered (the same
-// samples), the embedded voice streams, and bad requests fail or come out
-// empty without harming the controller's next request.
+// samples), the embedded voice streams, bad requests fail or come out
+// empty without harming the controller's next request, and the
+// specification definitions give the engine-core utterance its phone,
+// diphone or HMM-labelled specifications.
 #include "speech/tts/engine/controller/english/english_speech.h"
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "file/testing/scratch_dir.h"
+#include "google/protobuf/text_format.h"
 #include "gtest/gtest.h"
+#include "speech/tts/engine/hmm/labels/hmm_label_generator.h"
+#include "speech/tts/engine/phonology/base/phonology.h"
+#include "speech/tts/engine/utterance/features/add_specification.h"
+#include "speech/tts/engine/utterance/sonel2_utterance_conversion.h"
+#include "speech/tts/engine/utterance/specification_helper.h"
 
 namespace speech {
 namespace tts {
@@ -162,6 +171,92 @@ TEST_F(EnglishSpeechTest, TenThousandWordsStream) {
   EXPECT_EQ(3u * 1024, result.samples.size());
   ExpectClearSpeech(SpeakText(*embedded_, "Hello world", true, 1024), 0.5);
   ExpectClearSpeech(SpeakText(*full_, "Hello world", false, 1024), 0.5);
+}
+
+// "Hello world" through the specification definitions: one pronunciation
+// event whose engine-core utterance has a specification per phone (or per
+// pair of phones) named after its phonemes, each with the feature values of
+// its feature set, and with the HMM feature set the model names that the
+// pipeline-utterance stage gives the same utterance.
+TEST(EnglishSpecificationTest, HelloWorldGetsItsSpecifications) {
+  const std::string diphone_definition =
+      EnglishDefinition("english_specification_pipeline.pbtxt");
+  std::string phone_text = file::ReadFile(diphone_definition);
+  const std::string diphones = "path: \"english_diphone_features.textproto\"";
+  const size_t at = phone_text.find(diphones);
+  ASSERT_NE(at, std::string::npos);
+  phone_text.replace(at, diphones.size(), "path: \"english_phone_features.textproto\"");
+  const file::ScratchDir dir;
+  const struct {
+    const char* what;
+    std::string definition;
+    bool diphone;
+    bool hmm;
+  } kCases[] = {
+      {"phones", dir.Write("english_phone_pipeline.pbtxt", phone_text), false, false},
+      {"diphones", diphone_definition, true, false},
+      {"HMM", EnglishDefinition("english_hmm_specification_pipeline.pbtxt"), true, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TtsController controller;
+    ASSERT_TRUE(controller.Init(c.definition, EnglishDataDirectory()));
+    const SpeechResult result = SpeakText(controller, "Hello world", false, 1024);
+    ASSERT_TRUE(result.set_up);
+    ASSERT_FALSE(result.failed);
+    EXPECT_EQ(std::vector<TtsControllerEventType>{TTS_EVENT_PRONUNCIATIONS_READY}, result.events);
+    ASSERT_EQ(result.utterances.size(), 1u);
+    const sonel::UtteranceP& utterance = result.utterances[0];
+    std::vector<std::string> words;
+    for (const sonel::Word& word : utterance.words()) words.push_back(word.id());
+    EXPECT_EQ((std::vector<std::string>{"sil", "hello", "world", "sil"}), words);
+    const int phonemes = utterance.phonemes_size();
+    ASSERT_EQ(utterance.specifications_size(), c.diphone ? phonemes - 1 : phonemes);
+    const sonel::Specification& first = utterance.specifications(0);
+    for (int s = 0; s < utterance.specifications_size(); ++s) {
+      const sonel::Specification& spec = utterance.specifications(s);
+      const std::string name = utterance.phonemes(spec.parent()).name();
+      EXPECT_EQ(spec.name(),
+                c.diphone ? utterance.phonemes(spec.parent() - 1).name() + "-" + name : name);
+      EXPECT_EQ(static_cast<int>(spec.parent()), c.diphone ? s + 1 : s);
+      // Every specification has a value for each feature of the set.
+      EXPECT_GT(spec.f().int_features_size(), 0) << s;
+      EXPECT_EQ(spec.f().int_features_size(), first.f().int_features_size()) << s;
+      EXPECT_EQ(spec.f().string_features_size(), first.f().string_features_size()) << s;
+      EXPECT_EQ(spec.f().bool_features_size(), c.hmm ? 0 : 2) << s;
+      EXPECT_EQ(spec.has_model_name(), c.hmm) << s;
+    }
+    if (!c.hmm) continue;
+
+    // The pipeline-utterance stage's labels for the same phonemes.
+    Phonology phonology;
+    ASSERT_TRUE(phonology.Setup(file::ReadFile(EnglishDataDirectory() + "/phonology.textproto")));
+    HmmFeatures hmm_features;
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(
+        file::ReadFile(EnglishDataDirectory() + "/english_hmm_features.textproto"),
+        &hmm_features));
+    FeatureSet feature_set;
+    ASSERT_TRUE(HmmLabelGenerator::ToFeatureSet(hmm_features, &feature_set));
+    sonel::UtteranceP bare = utterance;
+    bare.clear_specifications();
+    for (sonel::Phoneme& phoneme : *bare.mutable_phonemes()) {
+      phoneme.clear_first_daughter();
+      phoneme.clear_last_daughter();
+    }
+    Utterance pipeline;
+    ASSERT_TRUE(ConvertFromSonel2Utterance(bare, &pipeline, Specification::NONE));
+    AddSpecification step;
+    step.set_diphone_mode(true);
+    ASSERT_TRUE(step.Setup(phonology, feature_set));
+    ASSERT_TRUE(step.Run(&pipeline, Specification::PARAMETRIC_SYNTHESIS, false));
+    ASSERT_TRUE(HmmLabelGenerator::Add(hmm_features, Specification::PARAMETRIC_SYNTHESIS,
+                                       &pipeline));
+    const SpecificationHelper helper(pipeline, Specification::PARAMETRIC_SYNTHESIS);
+    ASSERT_EQ(helper.Size(), utterance.specifications_size());
+    for (int s = 0; s < helper.Size(); ++s) {
+      EXPECT_EQ(utterance.specifications(s).model_name(), helper.Get(s).model_name()) << s;
+    }
+  }
 }
 
 }  // namespace

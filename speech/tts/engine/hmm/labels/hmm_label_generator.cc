@@ -196,5 +196,34 @@ bool HmmLabelGenerator::Add(const HmmFeatures& hmm_features, Specification::Type
   return true;
 }
 
+bool HmmLabelGenerator::Add(const HmmFeatures& hmm_features, sonel::Utterance* utterance) {
+  if (utterance == nullptr) return false;
+  sonel::UtteranceP* proto = utterance->mutable_utterance_proto();
+  std::vector<std::string> names;
+  for (const sonel::Specification& spec : proto->specifications()) names.push_back(spec.name());
+  for (int spec_pos = 0; spec_pos < proto->specifications_size(); ++spec_pos) {
+    sonel::Specification* spec = proto->mutable_specifications(spec_pos);
+    const sonel::Phoneme* phoneme = utterance->Phoneme(static_cast<int>(spec->parent()));
+    sonel::Syllable* syllable =
+        phoneme == nullptr ? nullptr : utterance->Syllable(static_cast<int>(phoneme->parent()));
+    if (hmm_features.is_supra_segmental() &&
+        (phoneme == nullptr || (!phoneme->vowel() && phoneme->name() != "sil"))) {
+      continue;
+    }
+    std::string hmm_name;
+    SOFT_CHECK(AddNameAndContextualFeatures( spec_pos, names, hmm_features, spec->f(), &hmm_name), false);  // NOLINT
+    if (hmm_features.is_supra_segmental()) {
+      spec->set_supra_segmental_model_name(hmm_name);
+      if (syllable != nullptr) syllable->set_supra_segmental_model_name(hmm_name);
+    } else {
+      spec->set_model_name(hmm_name);
+      if (syllable != nullptr && syllable->has_supra_segmental_model_name()) {
+        spec->set_supra_segmental_model_name(syllable->supra_segmental_model_name());
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace tts
 }  // namespace speech

@@ -9,6 +9,10 @@
 // specification's computed feature data. The feature data are computed
 // beforehand with the FeatureSet that ToFeatureSet makes.
 //
+// Both utterance forms are labelled: the pipeline's specifications of one
+// type, and the module-system utterance's specification stream (where
+// supra-segmental labels also go to the syllables).
+//
 // This generator differs on purpose from the engine core's label maker: the
 // right neighbour N is the part after the last '-' of its name, and a
 // "stress" value of -1 is written "sil".
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "speech/sonel2/arch/utterance.h"
 #include "speech/tts/engine/hmm/labels/hmm_features.pb.h"
 #include "speech/tts/engine/utterance/features.pb.h"
 #include "speech/tts/engine/utterance/specification.pb.h"
@@ -51,6 +56,12 @@ class HmmLabelGenerator {
   // before it keep their labels.
   static bool Add(const HmmFeatures& hmm_features, Specification::Type type,
                   Utterance* utterance);
+  // The same on a module-system utterance, from each specification's `f`.
+  // A supra-segmental label goes to the specification and to its
+  // syllable; otherwise the label is the model name and the syllable's
+  // supra-segmental model name, when it has one, is copied to the
+  // specification.
+  static bool Add(const HmmFeatures& hmm_features, sonel::Utterance* utterance);
 
   // `text` with "#" as "|", "-" as "_", "'" as "~", and without "*" and
   // "?", so that values hold no wildcard and no context separator.

@@ -177,6 +177,74 @@ TEST(HmmLabelGeneratorTest, AddStopsAtTheFirstFailure) {
   EXPECT_FALSE(helper.Get(1).has_model_name());
 }
 
+// Module-system form: syllable 0 holds k and the vowel a, syllable 1 the
+// silence; one specification per phoneme and one hung under phoneme 9,
+// which does not exist.
+sonel::UtteranceP ModuleUtterance(const std::string& data) {
+  sonel::UtteranceP proto;
+  EXPECT_TRUE(google::protobuf::TextFormat::ParseFromString(R"pb(
+    syllables { first_daughter: 0 last_daughter: 1 }
+    syllables { first_daughter: 2 last_daughter: 2 }
+    phonemes { parent: 0 name: "k" }
+    phonemes { parent: 0 name: "a" vowel: true }
+    phonemes { parent: 1 name: "sil" }
+    specifications { parent: 0 name: "k" }
+    specifications { parent: 1 name: "a" }
+    specifications { parent: 2 name: "sil" }
+    specifications { parent: 9 name: "x" }
+  )pb", &proto));
+  for (sonel::Specification& spec : *proto.mutable_specifications()) {
+    *spec.mutable_f() = Data(data);
+  }
+  return proto;
+}
+
+TEST(HmmLabelGeneratorTest, ModuleSystemLabels) {
+  const HmmFeatures supra =
+      Features("is_supra_segmental: true feature { regexp_tag: 'c' custom: 'k' }");
+  sonel::Utterance utterance(ModuleUtterance("bool_features: true"));
+  ASSERT_TRUE(HmmLabelGenerator::Add(supra, &utterance));
+  const sonel::UtteranceP& proto = utterance.utterance_proto();
+  // Only the vowel and the silence, onto their syllables as well.
+  EXPECT_FALSE(proto.specifications(0).has_supra_segmental_model_name());
+  EXPECT_EQ(proto.specifications(1).supra_segmental_model_name(), "/c:1:");
+  EXPECT_EQ(proto.specifications(2).supra_segmental_model_name(), "/c:1:");
+  EXPECT_FALSE(proto.specifications(3).has_supra_segmental_model_name());
+  EXPECT_EQ(proto.syllables(0).supra_segmental_model_name(), "/c:1:");
+  EXPECT_EQ(proto.syllables(1).supra_segmental_model_name(), "/c:1:");
+  for (const sonel::Specification& spec : proto.specifications()) {
+    EXPECT_FALSE(spec.has_model_name()) << spec.name();
+  }
+
+  // Model names, with the syllables' supra-segmental names copied over.
+  sonel::UtteranceP marked = ModuleUtterance("");
+  marked.mutable_syllables(1)->set_supra_segmental_model_name("S");
+  sonel::Utterance labelled(marked);
+  ASSERT_TRUE(HmmLabelGenerator::Add(Features(""), &labelled));
+  const sonel::UtteranceP& out = labelled.utterance_proto();
+  const char* const kNames[] = {"^sil-k+a=", "^k-a+sil=", "^a-sil+x=", "^sil-x+sil="};
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(out.specifications(s).model_name(), kNames[s]) << s;
+  EXPECT_FALSE(out.specifications(1).has_supra_segmental_model_name());
+  EXPECT_EQ(out.specifications(2).supra_segmental_model_name(), "S");
+  EXPECT_FALSE(out.specifications(3).has_supra_segmental_model_name());
+}
+
+TEST(HmmLabelGeneratorTest, ModuleSystemAddStopsAtTheFirstFailure) {
+  sonel::UtteranceP proto = ModuleUtterance("int_features: 4");
+  proto.mutable_specifications(1)->mutable_f()->add_int_features(5);
+  sonel::Utterance utterance(proto);
+  ScopedLogCapture capture;
+  EXPECT_FALSE(HmmLabelGenerator::Add(
+      Features("feature { regexp_tag: 'i' type: INT nf { feature: 'k' } }"), &utterance));
+  EXPECT_NE(capture.Text().find("Error: !(AddNameAndContextualFeatures( spec_pos, names, "
+                                "hmm_features, spec->f(), &hmm_name))"),
+            std::string::npos)
+      << capture.Text();
+  EXPECT_EQ(utterance.utterance_proto().specifications(0).model_name(), "^sil-k+a=/i:4:");
+  EXPECT_FALSE(utterance.utterance_proto().specifications(1).has_model_name());
+  EXPECT_FALSE(HmmLabelGenerator::Add(HmmFeatures(), nullptr));
+}
+
 TEST(HmmLabelGeneratorTest, ToFeatureSet) {
   FeatureSet set;
   ASSERT_TRUE(HmmLabelGenerator::ToFeatureSet(

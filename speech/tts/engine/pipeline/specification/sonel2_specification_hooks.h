@@ -6,6 +6,8 @@
 //
 //   const Sonel2SpecificationAdderRegistration kRegistration(&NewMyAdder);
 //
+// speech/sonel2/modules/add_specification installs both: the engine core's
+// AddSpecification and HmmLabelGenerator's module-system Add.
 // Without an installed specification step, building a
 // Sonel2AddSpecificationResource fails ("Failed to initialize
 // specification"); without an HMM labeller, the stage fails on HMM feature

@@ -16,11 +16,19 @@ Res ChinesePronounceStream::InitFromResources(const ResourceReferenceParams& ref
   const LexiconResource* lexicon = nullptr;
   res = resource_manager()->Get<LexiconResource>(references.lexicon_ref(), &lexicon);
   if (!res.ok()) return res;
+  // Unlike PronounceStream, a G2P that is named but cannot be fetched is an
+  // error.
+  const G2pFst* g2p = nullptr;
+  if (references.has_g2p_fst_ref() && !references.g2p_fst_ref().empty()) {
+    res = resource_manager()->Get<G2pFst>(references.g2p_fst_ref(), &g2p);
+    if (!res.ok()) return res;
+  }
   const HomographDefinitionsResource* homographs = nullptr;
   res = resource_manager()->Get<HomographDefinitionsResource>(references.basic_homographs_ref(),
                                                               &homographs);
   if (!res.ok()) return res;
-  if (!algorithm_.InitPronounce(phonology, lexicon->lexicon(), homographs->default_word_ids())) {
+  if (!algorithm_.InitPronounce(phonology, lexicon->lexicon(), homographs->default_word_ids(),
+                                g2p)) {
     return Res(speech::TTS_RUNTIME_ERROR, "Failed to initialize algorithm!");
   }
   return Res(0);

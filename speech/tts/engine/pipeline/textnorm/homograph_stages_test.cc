@@ -1,17 +1,21 @@
 // The homograph, roman-numeral, chunk-classification and transliteration
 // stages in their pipeline, over the small front end of textnorm/testing:
 // homograph tokens and words get their readings before verbalization and
-// pronunciation, a numeral its class from a context word, and the stages'
-// set-up failures.
+// pronunciation, a numeral its class from a context word, Chinese
+// pronunciation with and without its G2P, and the stages' set-up failures.
 #include <android/host_log_sink.h>
 
 #include <string>
 
+#include "grammar/manager/testing/grammar_fixtures.h"
 #include "grammar/rule_compiler/rule_compiler.h"
 #include "gtest/gtest.h"
 #include "speech/mirel3/core/status_codes.h"
+#include "speech/portable/compat/openfst.h"
+#include "speech/tts/engine/phonology/analysis/g2p_fst.h"
 #include "speech/tts/engine/pipeline/resources/builder_test_util.h"
 #include "speech/tts/engine/pipeline/textnorm/testing/front_end_fixture.h"
+#include "speech/tts/engine/utterance/link_accessors.h"
 
 namespace speech {
 namespace tts {
@@ -211,6 +215,122 @@ connect { from: 'verbalize' to: 'pronounce' }
       << capture.Text();
   EXPECT_EQ(WordIds(utterance), "sil hello world sil");
   EXPECT_GT(utterance.linguistic().phonemes_size(), 4);
+}
+
+// A front end whose tokenizer knows "hello" and the mixed word "中a", with
+// a G2P that reads 中 as "a" and a as "i" (two vowels: the fixture
+// phonology defines no onsets or codas).
+class ChineseG2pTest : public ::testing::Test {
+ protected:
+  static std::string Tokenizer() {
+    return grammar_testing::FstBytes(grammar_testing::StringMapRule(
+        {{"hello", "tokens { name: \"hello\" } "},
+         {"\xe4\xb8\xad" "a", "tokens { name: \"\xe4\xb8\xad" "a\" } "},
+         {" ", ""}},
+        true));
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(front_end_.status().ok()) << front_end_.status().message();
+    front_end_.dir().Write("homographs.textproto", kHomographs);
+    nlp_fst::SymbolTable graphemes;
+    nlp_fst::SymbolTable phonemes;
+    graphemes.AddSymbol("<eps>", 0);
+    phonemes.AddSymbol("<eps>", 0);
+    nlp_fst::StdVectorFst fst;
+    const int home = fst.AddState();
+    fst.SetStart(home);
+    fst.SetFinal(home, 0);
+    for (const auto& arc : {std::make_pair("\xe4\xb8\xad", "a"), std::make_pair("a", "i")}) {
+      fst.AddArc(home, nlp_fst::StdArc(graphemes.AddSymbol(arc.first),
+                                       phonemes.AddSymbol(arc.second), 1.0f, home));
+    }
+    fst.SetInputSymbols(&graphemes);
+    fst.SetOutputSymbols(&phonemes);
+    ASSERT_TRUE(fst.Write(front_end_.dir().Path("g2p.fst")));
+    for (const char* entry :
+         {"name: 'homographs' classname: 'HomographDefinitionsResource' params { "
+          "[speech.tts.DataSourceParams.id] { path: 'homographs.textproto' } }",
+          "name: 'g2p' classname: 'G2pFst' params { [speech.tts.G2pFstResourceParams.id] { "
+          "data_source { path: 'g2p.fst' } phonology_ref: 'phonology' } }"}) {
+      const Res res = BuildEntry(entry, {front_end_.dir().path()}, front_end_.global());
+      ASSERT_TRUE(res.ok()) << res.message();
+    }
+  }
+
+  // Pronounces "hello 中a" with the Chinese stage and `g2p` as the rest of
+  // its references; the phonemes of the second word, or the failed status.
+  Res Pronounce(const std::string& g2p, std::string* phonemes) {
+    const std::string stages = R"(
+stream { name: 'tokenize' classname: 'TokenizeAndClassifyGrmStream' params {
+  [speech.tts.ResourceReferenceParams.id] { phonology_ref: 'phonology'
+    tokenize_and_classify_grm_algo_ref: 'tokenizer' } } }
+stream { name: 'verbalize' classname: 'VerbalizeGrmStream' params {
+  [speech.tts.ResourceReferenceParams.id] { verbalize_grm_algo_ref: 'verbalizer' } } }
+stream { name: 'pronounce' classname: 'ChinesePronounceStream' params {
+  [speech.tts.ResourceReferenceParams.id] { phonology_ref: 'phonology' lexicon_ref: 'lexicon'
+                                            basic_homographs_ref: 'homographs' )" +
+                               g2p + R"( } } }
+connect { from: 'tokenize' to: 'verbalize' }
+connect { from: 'verbalize' to: 'pronounce' }
+)";
+    Utterance utterance;
+    const Res res = front_end_.Run("say { text: 'hello \xe4\xb8\xad" "a' }", "pronounce",
+                                   &utterance, stages);
+    if (!res.ok()) return res;
+    const LinguisticStructure& structure = utterance.linguistic();
+    phonemes->clear();
+    if (structure.words_size() != 4) return Res(-1, "not sil hello 中a sil");
+    const Word& word = structure.words(2);
+    EXPECT_EQ(word.spelling(), "\xe4\xb8\xad" "a");
+    for (int s = GetFirstChild(word); s >= 0 && s <= GetLastChild(word); ++s) {
+      const Syllable& syllable = structure.syllables(s);
+      for (int p = GetFirstChild(syllable); p >= 0 && p <= GetLastChild(syllable); ++p) {
+        *phonemes += (phonemes->empty() ? "" : " ") + structure.phonemes(p).name();
+      }
+    }
+    return res;
+  }
+
+  FrontEnd front_end_{"", textnorm_testing::kResources, Tokenizer()};
+};
+
+// A word of Han and Latin characters is no Han word: the lexicon lacks it,
+// so the G2P reads it; without a G2P it becomes a silence.
+TEST_F(ChineseG2pTest, MixedWordsGoToTheG2p) {
+  const struct {
+    const char* references;
+    const char* phonemes;
+  } kCases[] = {
+      {"g2p_fst_ref: 'g2p'", "a i"},
+      {"", "sil"},
+      {"g2p_fst_ref: ''", "sil"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.references);
+    android_host::ScopedLogCapture capture;
+    std::string phonemes;
+    const Res res = Pronounce(c.references, &phonemes);
+    ASSERT_TRUE(res.ok()) << res.message() << capture.Text();
+    EXPECT_EQ(phonemes, c.phonemes) << capture.Text();
+  }
+}
+
+// Unlike PronounceStream, a G2P reference that names no resource (or one of
+// another type) fails the set-up with the lookup's error.
+TEST_F(ChineseG2pTest, MissingG2pFailsTheSetUp) {
+  const G2pFst* g2p = nullptr;
+  for (const char* name : {"absent", "homographs"}) {
+    SCOPED_TRACE(name);
+    const Res lookup = front_end_.global()->Get<G2pFst>(name, &g2p);
+    ASSERT_FALSE(lookup.ok());
+    android_host::ScopedLogCapture capture;
+    std::string phonemes;
+    const Res res = Pronounce(std::string("g2p_fst_ref: '") + name + "'", &phonemes);
+    EXPECT_EQ(res.code(), lookup.code());
+    EXPECT_STREQ(res.message(), lookup.message());
+    EXPECT_EQ(capture.Text().find("Language has no G2P models."), std::string::npos);
+  }
 }
 
 TEST_F(HomographStagesTest, SetUpFailures) {

@@ -1,0 +1,45 @@
+// speech::sonel::global_cost_functions: the distance functions from which
+// the cost-function sets build their target and join costs. Vectors of
+// mel-frequency cepstral values always use their first 13 elements (the
+// caller guarantees 13).
+#ifndef SPEECH_SONEL_ENGINE_UNIT_SELECTION_COST_FUNCTIONS_GLOBAL_COST_FUNCTIONS_H_
+#define SPEECH_SONEL_ENGINE_UNIT_SELECTION_COST_FUNCTIONS_GLOBAL_COST_FUNCTIONS_H_
+
+#include <vector>
+
+#include "speech/sonel/engine/unit_selection/core/phon_pos.h"
+#include "speech/sonel/engine/unit_selection/cost_functions/cost_weights.h"
+
+namespace speech {
+namespace sonel {
+namespace global_cost_functions {
+
+inline constexpr int kMfcCoefficients = 13;
+
+// The distance of descriptor p to a weight record's descriptor r: 1 for an
+// onset or coda against "c", 20 for another type; else 1 (r a wildcard
+// "*" or "**") or 5 for each of boundary before, boundary after and
+// position that differs.
+float DescriptorDistance(const PhonPos& p, const PhonPos& r);
+// 0 for equal pairs; else the scale times the weight of the record whose
+// descriptors are nearest to (a.left, a.right, b.left, b.right), the
+// earlier one on a tie; the default weight when there are no records.
+float PhonPos(const PhonPosPair& a, const PhonPosPair& b, const PhonPosWeights& weights);
+float Table(int x, int y, const TableWeights& table);
+float ScaledTable(int x, int y, const TableWeights& table);
+float EuclideanDist_MFC(const float* p, const float* q);
+float EuclideanDist_MFC(const std::vector<float>& p, const std::vector<float>& q);
+// Each difference divided by its deviation where that is above 0.
+float NormEuclideanDist_MFCP(const float* p, const float* q, const float* sd);
+// |x - mean| / sd; for sd <= 0, 0 when mean is 0, else |x - mean| / mean.
+float ZScoreP(float x, float mean, float sd);
+float NormEuclidean_MFC(const float* p, const float* q, const float* sd, float mean, float dev);
+float AbsDiff(float x, float y);
+float FlagScale(float x, float a, float b, bool flag);
+float Or(bool f, bool g);
+
+}  // namespace global_cost_functions
+}  // namespace sonel
+}  // namespace speech
+
+#endif  // SPEECH_SONEL_ENGINE_UNIT_SELECTION_COST_FUNCTIONS_GLOBAL_COST_FUNCTIONS_H_

@@ -1,0 +1,42 @@
+#include "speech/tts/engine/neural_network/lstm_portable/matrix.h"
+
+#include "speech/portable/compat/logging.h"
+
+namespace lstm_portable {
+
+int Oneof::rows() const {
+  return static_cast<int>(is_dense() ? dense_.rows() : sparse_.rows());
+}
+
+int Oneof::cols() const {
+  return static_cast<int>(is_dense() ? dense_.cols() : sparse_.cols());
+}
+
+Matrix Oneof::ToDense() const {
+  if (is_dense()) return dense_;
+  return Matrix(sparse_);
+}
+
+SparseMatrix Oneof::ToSparse() const {
+  if (!is_dense()) return sparse_;
+  return dense_.sparseView(0.0f, 0.0f);
+}
+
+namespace matrix {
+
+Matrix Multiply(const Matrix& w, const Oneof& x) {
+  CHECK_EQ(w.cols(), x.rows()) << " (" << w.cols() << " vs " << x.rows()
+                               << ")";
+  if (x.is_dense()) return w * x.dense();
+  const SparseMatrix& s = x.sparse();
+  Matrix result = Matrix::Zero(w.rows(), s.cols());
+  for (int j = 0; j < s.outerSize(); ++j) {
+    for (SparseMatrix::InnerIterator it(s, j); it; ++it) {
+      result.col(j) += w.col(it.row()) * it.value();
+    }
+  }
+  return result;
+}
+
+}  // namespace matrix
+}  // namespace lstm_portable

@@ -1,0 +1,57 @@
+// Matrix types of the layer-graph network and the value a layer offers at an
+// output endpoint.
+//
+// Every activation, error, target and input matrix has one row per unit and
+// one column per (time step, batch entry): batch entry j of step t is column
+// j + t * batch size. Matrices are column-major single precision.
+#ifndef SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PORTABLE_MATRIX_H_
+#define SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PORTABLE_MATRIX_H_
+
+#include <Eigen/Core>
+#include <Eigen/SparseCore>
+
+namespace lstm_portable {
+
+using Matrix = Eigen::MatrixXf;
+using SparseMatrix = Eigen::SparseMatrix<float, Eigen::ColMajor, int>;
+
+// A layer's output: a dense or a sparse matrix (tag 1 dense, tag 2 sparse).
+// The two cases are the only ones; every reader handles both.
+class Oneof {
+ public:
+  enum Tag { kDense = 1, kSparse = 2 };
+
+  explicit Oneof(Matrix dense) : tag_(kDense), dense_(std::move(dense)) {}
+  explicit Oneof(SparseMatrix sparse)
+      : tag_(kSparse), sparse_(std::move(sparse)) {}
+
+  Tag tag() const { return tag_; }
+  bool is_dense() const { return tag_ == kDense; }
+  // The held value; the other accessor returns an empty matrix.
+  const Matrix& dense() const { return dense_; }
+  const SparseMatrix& sparse() const { return sparse_; }
+
+  int rows() const;
+  int cols() const;
+  // The value as a dense matrix (zero where a sparse value stores nothing).
+  Matrix ToDense() const;
+  // The value as a sparse matrix (a dense value's zeros are not stored).
+  SparseMatrix ToSparse() const;
+
+ private:
+  Tag tag_;
+  Matrix dense_;
+  SparseMatrix sparse_;
+};
+
+namespace matrix {
+
+// w * x. For a sparse x only its stored entries are visited. The shapes must
+// agree (a fatal check: a layer graph with mismatched weights is a broken
+// invariant of its builder).
+Matrix Multiply(const Matrix& w, const Oneof& x);
+
+}  // namespace matrix
+}  // namespace lstm_portable
+
+#endif  // SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PORTABLE_MATRIX_H_
