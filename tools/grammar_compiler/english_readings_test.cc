@@ -49,7 +49,7 @@ TEST_F(EnglishReadingsTest, AddressSayIsOneToken) {
   const Token& token = utterance.linguistic().tokens(0);
   EXPECT_EQ(token.address().locality(), "London");
   EXPECT_EQ(token.address().thoroughfare().number(), "221");
-  EXPECT_EQ(Collapse(normalizer_.Verbalize(token)), "two hundred twenty one baker street london");
+  EXPECT_EQ(Collapse(normalizer_.Verbalize(token)), "two twenty one baker street london");
 }
 
 // Adjacent tokens keep their names and spans under the look-ahead

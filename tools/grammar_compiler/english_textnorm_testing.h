@@ -94,6 +94,68 @@ inline constexpr Reading kReadings[] = {
     // Words ending in the letters of control-character escapes.
     {"Her car is far, their matter.", "her car is far their matter"},
     {"Cats that run.", "cats that run"},
+    // Units and abbreviations only at word boundaries.
+    {"5 miles away.", "five miles away"},
+    {"4 minutes later.", "four minutes later"},
+    {"3 million people.", "three million people"},
+    {"10 ft tall, 5 kg.", "ten feet tall five kilograms"},
+    {"5kg and 5 mph.", "five kilograms and five miles per hour"},
+    {"4 hours, 2 mice.", "four hours two mice"},
+    // Money: scale words, cents, currencies, negative amounts.
+    {"She paid $3.5 billion.", "she paid three point five billion dollars"},
+    {"$1 million", "one million dollars"},
+    {"$5 and $0.99", "five dollars and ninety nine cents"},
+    {"It costs -$5.", "it costs minus five dollars"},
+    {"\xc2\xa3" "20 or USD 12.50", "twenty pounds or twelve dollars and fifty cents"},
+    {"C$20", "twenty canadian dollars"},
+    // Telephone numbers digit by digit, zero as "oh".
+    {"Call 212-555-0147.", "call two one two five five five oh one four seven"},
+    {"Call (212) 555-0147.", "call two one two five five five oh one four seven"},
+    {"Dial 555-0147 now.", "dial five five five oh one four seven now"},
+    {"Call 1-800-555-0199.", "call one eight hundred five five five oh one nine nine"},
+    {"212.555.0147 ext. 12", "two one two five five five oh one four seven extension one two"},
+    {"+44 20 7946 0958", "plus four four two oh seven nine four six oh nine five eight"},
+    // Ranges with "to"; a minus sign only where it is one.
+    {"Pages 7-9.", "pages seven to nine"},
+    {"From 1990-1995.", "from nineteen ninety to nineteen ninety five"},
+    {"10-20% more", "ten to twenty percent more"},
+    {"$5-$10", "five dollars to ten dollars"},
+    {"Open 9am-5pm, 9:30-17:00.", "open nine a m to five p m nine thirty to seventeen oclock"},
+    {"It was -5 today, 3 -2.", "it was minus five today three minus two"},
+    // Years where the context says year; other numbers as cardinals.
+    {"In 1990 and since 2005.", "in nineteen ninety and since two thousand five"},
+    {"In May 1990.", "in may nineteen ninety"},
+    {"By 1905 it had 1990 members.", "by nineteen oh five it had one thousand nine hundred ninety members"},
+    // Abbreviations with periods.
+    {"St. Louis is on St. Charles St.", "saint louis is on saint charles street"},
+    {"Gov. Brown met Sen. Smith and Gen. Lee at Mt. Hood.",
+     "governor brown met senator smith and general lee at mount hood"},
+    {"He lives on Elm St. Then he left.", "he lives on elm street then he left"},
+    {"The U.S. and the U.N.", "the u s and the u n"},
+    {"Fruit, e.g. apples, i.e. food.", "fruit for example apples that is food"},
+    {"At 5 a.m. sharp.", "at five a m sharp"},
+    // House numbers in pairs before a street.
+    {"1234 Main St.", "twelve thirty four main street"},
+    {"She lives at 221 Baker Street.", "she lives at two twenty one baker street"},
+    {"1600 Pennsylvania Avenue", "sixteen hundred pennsylvania avenue"},
+    {"350 5th Avenue", "three fifty fifth avenue"},
+    {"1234 apples", "one thousand two hundred thirty four apples"},
+};
+
+// Readings that need the stages after the grammars (the letter-sequence
+// ranker, the roman numerals' context words): through the English front end
+// only.
+inline constexpr Reading kFrontEndReadings[] = {
+    // Words the lexicon lacks: spelled or read by the letter-sequence ranker.
+    {"The qqq and kkk.", "the q q q and k k k"},
+    {"Blorfington and Zorbinski.", "blorfington and zorbinski"},
+    {"Louis XIV was king.", "louis the fourteenth was king"},
+    {"Henry VIII and Pope Benedict XVI.", "henry the eighth and pope benedict the sixteenth"},
+    {"After World War II.", "after world war two"},
+    {"Chapter IV, Part II.", "chapter four part two"},
+    {"Super Bowl LIV", "super bowl fifty four"},
+    {"I did it. MIX it.", "i did it mix it"},
+    {"I think I can.", "i think i can"},
 };
 
 // 1,000 English sentences made of a few patterns, every class of the

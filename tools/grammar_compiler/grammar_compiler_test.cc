@@ -76,6 +76,9 @@ struct Case {
 TEST_F(EnglishArchiveTest, HasTheRulesTheAlgorithmsAskFor) {
   EXPECT_NE(manager_->GetFst("TOKENIZE_AND_CLASSIFY"), nullptr);
   EXPECT_NE(manager_->GetFst("ALL"), nullptr);
+  EXPECT_NE(manager_->GetFst("ROMAN_NUMERAL"), nullptr);
+  EXPECT_NE(manager_->GetFst("MORPHOSYNTACTIC_FEATURES"), nullptr);
+  EXPECT_NE(manager_->GetFst("ABSTRACTIFY"), nullptr);
   // The verbalizer applies these when present; this grammar has none.
   EXPECT_EQ(manager_->GetFst("REDUP"), nullptr);
   EXPECT_EQ(manager_->GetFst("PARENS"), nullptr);
@@ -114,6 +117,27 @@ TEST_F(EnglishArchiveTest, TokenizerWritesTokenText) {
       {"Dr.", "tokens { abbreviation { text: \"Dr.\" } }"},
       {"&", "tokens { verbatim: \"&\" }"},
       {"\"", "tokens { name: \"\\\"\" type: PUNCT }"},
+      // Classes that depend on their neighbours.
+      {"7-9",
+       "tokens { cardinal { integer: \"7\" } } tokens { connector { type: \"range\" } } tokens { "
+       "cardinal { integer: \"9\" } }"},
+      {"a -7", "tokens { name: \"a\" } tokens { cardinal { integer: \"-7\" } }"},
+      {"in 1990", "tokens { name: \"in\" } tokens { date { year: \"1990\" } }"},
+      {"1990", "tokens { cardinal { integer: \"1990\" } }"},
+      {"12 Elm St.",
+       "tokens { address { thoroughfare { number: \"12\" } } } tokens { name: \"Elm\" } tokens { "
+       "abbreviation { text: \"St.\" } }"},
+      {"St. Louis",
+       "tokens { abbreviation { text: \"St.\" morphosyntactic_features: \"title\" } } tokens { "
+       "name: \"Louis\" }"},
+      {"5 miles", "tokens { cardinal { integer: \"5\" } } tokens { name: \"miles\" }"},
+      {"$3.5 billion",
+       "tokens { money { currency: \"usd\" amount { integer_part: \"3\" fractional_part: \"5\" "
+       "quantity: \"billion\" } } }"},
+      {"(212) 555-0147 x12",
+       "tokens { telephone { number_part: \"212\" number_part: \"555\" number_part: \"0147\" "
+       "extension: \"12\" } }"},
+      {"U.S.", "tokens { letters: \"U.S.\" }"},
       {"  a  ", "tokens { name: \"a\" }"},
       {"   ", ""},
   };
@@ -182,8 +206,17 @@ TEST_F(EnglishArchiveTest, VerbalizerReadsSerializedTokens) {
       {"time { hours: 15 minutes: 30 zone: \"UTC\" }", "fifteen thirty u t c"},
       {"telephone { country_code: \"1\" number_part: \"555\" number_part: \"123\" number_part: "
        "\"4567\" }",
-       "plus one five five five one two three four five six seven"},
-      {"telephone { number_part: \"555\" extension: \"12\" }", "five five five extension one two"},
+       "plus one sil|short five five five sil|short one two three sil|short four five six seven"},
+      {"telephone { number_part: \"555\" extension: \"12\" }",
+       "five five five sil|short extension one two"},
+      // Zero is "oh" in the groups, a round group a number.
+      {"telephone { number_part: \"1\" number_part: \"800\" number_part: \"555\" "
+       "number_part: \"0100\" }",
+       "one sil|short eight hundred sil|short five five five sil|short oh one oh oh"},
+      {"telephone { number_part: \"555\" number_part: \"1200\" }",
+       "five five five sil|short twelve hundred"},
+      {"telephone { number_part: \"555\" number_part: \"3000\" }",
+       "five five five sil|short three thousand"},
       {"electronic { domain: \"www.example.com\" }", "w w w dot example dot com"},
       {"electronic { username: \"john\" domain: \"example.com\" }", "john at example dot com"},
       {"electronic { protocol: \"https\" domain: \"a1.org\" path: \"/x\" }",
@@ -194,6 +227,29 @@ TEST_F(EnglishArchiveTest, VerbalizerReadsSerializedTokens) {
       {"digit: \"123\"", "one two three"},
       {"verbatim: \"\xf0\x9f\x98\x80\"", "<rejected>"},
       {"abbreviation { text: \"Dr.\" }", "doctor"},
+      {"abbreviation { text: \"St.\" }", "street"},
+      {"abbreviation { text: \"St.\" morphosyntactic_features: \"title\" }", "saint"},
+      {"abbreviation { text: \"Gov.\" morphosyntactic_features: \"title\" }", "governor"},
+      {"connector { type: \"range\" }", "to"},
+      {"ordinal { integer: \"14\" morphosyntactic_features: \"__DEF\" }", "the fourteenth"},
+      {"money { currency: \"usd\" amount { integer_part: \"3\" fractional_part: \"5\" "
+       "quantity: \"billion\" } }",
+       "three point five billion dollars"},
+      {"money { currency: \"gbp\" amount { integer_part: \"1\" quantity: \"million\" } }",
+       "one million pounds"},
+      {"money { currency: \"cad\" amount { integer_part: \"20\" } }", "twenty canadian dollars"},
+      {"money { currency: \"chf\" amount { integer_part: \"1\" } }", "one franc"},
+      {"money { currency: \"usd\" amount { negative: true integer_part: \"5\" } }",
+       "minus five dollars"},
+      // House numbers in pairs.
+      {"address { thoroughfare { number: \"1234\" name: \"Main\" } }", "twelve thirty four main"},
+      {"address { thoroughfare { number: \"1600\" } }", "sixteen hundred"},
+      {"address { thoroughfare { number: \"1005\" } }", "ten oh five"},
+      {"address { thoroughfare { number: \"305\" } }", "three oh five"},
+      {"address { thoroughfare { number: \"2000\" } }", "two thousand"},
+      {"address { thoroughfare { number: \"100\" } }", "one hundred"},
+      {"address { thoroughfare { number: \"12345\" } }",
+       "twelve thousand three hundred forty five"},
       {"address { thoroughfare { number: \"12\" name: \"Elm Street\" } locality: "
        "\"Springfield\" post_code: \"02134\" }",
        "twelve elm street springfield zero two one three four"},
@@ -222,7 +278,7 @@ TEST_F(EnglishArchiveTest, WordListsWriteLexiconWordIds) {
   }
   ASSERT_GT(ids.size(), 1000u);
   // Lists whose second column is spoken words (the rest map to field values).
-  const char* lists[] = {"abbreviations.tsv", "decades.tsv", "denominators_plural.tsv",
+  const char* lists[] = {"abbreviations.tsv", "title_abbreviations.tsv", "decades.tsv", "denominators_plural.tsv",
                          "denominators_singular.tsv", "digits.tsv", "letters.tsv",
                          "months.tsv", "ordinals.tsv", "quantities.tsv", "symbols.tsv",
                          "teens.tsv", "tens.tsv", "time_suffixes.tsv", "unit_plurals.tsv",
@@ -247,7 +303,8 @@ TEST_F(EnglishArchiveTest, WordListsWriteLexiconWordIds) {
        {"zero", "hundred", "thousand", "million", "billion", "trillion", "oh", "minus", "point",
         "and", "over", "dollar", "dollars", "cent", "cents", "euro", "pound", "pounds", "penny",
         "pence", "yen", "sen", "plus", "extension", "colon", "slash", "at", "dot", "question",
-        "mark", "hash", "oclock", "two", "percent", "h", "t", "p", "s", "f", "w"}) {
+        "mark", "hash", "oclock", "two", "percent", "h", "t", "p", "s", "f", "w", "to", "the",
+        "canadian", "australian", "rupee", "rupees", "franc", "francs", "centime", "centimes"}) {
     EXPECT_TRUE(ids.count(word)) << word;
   }
 }
@@ -270,6 +327,35 @@ TEST_F(EnglishArchiveTest, LongAndUnusualInputGetAReading) {
             "tokens { verbatim: \"\xf0\x9f\x98\x80\" }");
   // Bytes that are not UTF-8 still make tokens.
   EXPECT_NE(Rewrite("TOKENIZE_AND_CLASSIFY", "a\xff"), "<rejected>");
+  // Control bytes (those the tokenizer marks its tokens with among them)
+  // make tokens and never reach the token text.
+  for (const std::string& text : {std::string("5\x01 miles\x0b"), std::string("\x02\x08x"),
+                                 std::string("in \x04\x0b" "1990"), std::string("\x0e St. Louis")}) {
+    const std::string tokens = Rewrite("TOKENIZE_AND_CLASSIFY", text);
+    EXPECT_NE(tokens, "<rejected>") << text;
+    for (unsigned char c : tokens) EXPECT_GE(c, 0x10) << text << ": " << tokens;
+  }
+}
+
+// The rules of the roman-numeral classifier and of the letter-sequence
+// ranker's abstraction.
+TEST_F(EnglishArchiveTest, RomanNumeralsAndAbstraction) {
+  const Case numerals[] = {
+      {"I", "1"},          {"IV", "4"},           {"IX", "9"},         {"XIV", "14"},
+      {"XL", "40"},        {"LIV", "54"},         {"XC", "90"},        {"CD", "400"},
+      {"MIX", "1009"},     {"MCMXCIV", "1994"},   {"MMXXIV", "2024"},  {"MMMCMXCIX", "3999"},
+      {"IIII", "<rejected>"}, {"IC", "<rejected>"}, {"VX", "<rejected>"}, {"DID", "<rejected>"},
+      {"MMMM", "<rejected>"}, {"xiv", "<rejected>"}, {"", "<rejected>"},   {"X1", "<rejected>"},
+  };
+  for (const Case& c : numerals) {
+    EXPECT_EQ(Rewrite("ROMAN_NUMERAL", c.input), c.output) << "[" << c.input << "]";
+    EXPECT_EQ(Rewrite("MORPHOSYNTACTIC_FEATURES", c.input),
+              std::string(c.output) == "<rejected>" ? "<rejected>" : "")
+        << "[" << c.input << "]";
+  }
+  // One character for each character, multi-byte ones included.
+  EXPECT_EQ(Rewrite("ABSTRACTIFY", "Nasa9y'\xc3\xa9\xe2\x82\xac"), "cvcvdyooo");
+  EXPECT_EQ(Rewrite("ABSTRACTIFY", ""), "");
 }
 
 // The tool: errors name the file and line, and a failed build leaves no

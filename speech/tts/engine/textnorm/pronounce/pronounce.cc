@@ -27,6 +27,31 @@ bool HasVariant(const LexicalWord& entry, const std::string& variant) {
   return variant == kDefaultVariant ? entry.p_size() > 0 : entry.ContainsPronunciation(variant);
 }
 
+// Appends the regular English ending of a plural or possessive to the
+// pronunciation: /ih z/ after a sibilant, /s/ after another voiceless
+// consonant, /z/ otherwise. False for an empty pronunciation.
+bool AddRegularEnding(const Phonology& phonology, LexicalPronunciation* pronunciation) {
+  if (pronunciation->syllable_size() == 0) return false;
+  LexicalSyllable* last = pronunciation->syllable(pronunciation->syllable_size() - 1);
+  const std::string final_phoneme = last->coda().empty() ? last->vowel() : last->coda().back();
+  const int poa = phonology.poa(final_phoneme);
+  const int manner = phonology.manner(final_phoneme);
+  const bool sibilant =
+      (poa == PhonemeDefinition::ALVEOLAR || poa == PhonemeDefinition::POSTALVEOLAR) &&
+      (manner == PhonemeDefinition::FRICATIVE || manner == PhonemeDefinition::AFFRICATE);
+  if (sibilant) {
+    LexicalSyllable* ending = pronunciation->add_syllable();
+    ending->set_vowel("ih");
+    ending->set_coda(std::vector<std::string>{"z"});
+    ending->set_stress(0);
+    return true;
+  }
+  std::vector<std::string> coda = last->coda();
+  coda.push_back(phonology.voiced(final_phoneme) ? "z" : "s");
+  last->set_coda(coda);
+  return true;
+}
+
 }  // namespace
 
 Pronounce::Pronounce() : GrmAlgorithm("pronounce") {}
@@ -168,6 +193,11 @@ void Pronounce::FallBackPopulateEntry(Utterance* /*utterance*/, Word* word,
   }
   const std::string& spelling = word->spelling();
   const std::string stressed = word->has_spelling_with_stress() ? word->spelling_with_stress() : "";
+  if (PronounceWithEnding(spelling, entry)) {
+    const bool known = lexicon_ != nullptr && lexicon_->ContainsWordId(spelling);
+    word->set_id(known ? spelling + "_exl" : spelling);
+    return;
+  }
   if (!g2p_->CreateWordFromSpellingWithStress(spelling, stressed, entry)) {
     FORM_LOG(form_, WARNING, "G2P failed for [" << spelling << "]", "G2P failed for [%s]",
              spelling.c_str());
@@ -176,6 +206,41 @@ void Pronounce::FallBackPopulateEntry(Utterance* /*utterance*/, Word* word,
   }
   const bool known = lexicon_ != nullptr && lexicon_->ContainsWordId(spelling);
   word->set_id(known ? spelling + "_exl" : spelling);
+}
+
+bool Pronounce::PronounceWithEnding(const std::string& spelling, LexicalWord* entry) const {
+  if (phonology_ == nullptr || phonology_->language() != "en") return false;
+  const size_t n = spelling.size();
+  std::string stem;
+  bool lexicon_only = false;
+  if (n > 2 && spelling.compare(n - 2, 2, "'s") == 0) {
+    stem = spelling.substr(0, n - 2);
+  } else if (n > 3 && spelling[n - 1] == 's' && spelling[n - 2] != 's' &&
+             spelling[n - 2] != '\'') {
+    stem = spelling.substr(0, n - 1);
+    lexicon_only = true;
+  } else {
+    return false;
+  }
+  LexicalWord stem_word = NewWord();
+  std::vector<LexicalWord> words;
+  if (lexicon_ != nullptr && lexicon_->GetWordsFromSpelling(stem, &words) && !words.empty()) {
+    stem_word = words.front();
+  } else if (lexicon_only || g2p_ == nullptr || !g2p_->CreateWord(stem, &stem_word)) {
+    return false;
+  }
+  const std::vector<std::string> ids = stem_word.pronunciationids();
+  if (ids.empty()) return false;
+  LexicalPronunciation pronunciation = std::as_const(stem_word).p(ids.front());
+  if (!AddRegularEnding(*phonology_, &pronunciation)) return false;
+  const std::vector<std::string> spelling_ids = stem_word.spellingids();
+  *entry = NewWord();
+  entry->set_wordid(spelling);
+  entry->SetSpelling(spelling_ids.empty() ? phonology_->language() + ".0" : spelling_ids.front(),
+                     spelling);
+  entry->SetPronunciation(ids.front(), pronunciation);
+  entry->set_comment(stem_word.comment());
+  return true;
 }
 
 void Pronounce::AddPronunciationInContext(Utterance* utterance, Word* word,

@@ -9,7 +9,13 @@
 // converter pronounces its spelling (the word's id becomes the spelling, or
 // spelling + "_exl" when the lexicon has that id); without a converter, or
 // when it fails ("G2P failed for [<spelling>]" at WARNING), the word gets
-// the lexicon's "sil" and keeps its id. A word whose id
+// the lexicon's "sil" and keeps its id. In English (the phonology's
+// language "en") a possessive or plural of a word the lexicon lacks is
+// pronounced before that as its stem with the regular ending: "x's" is the
+// stem x (from the lexicon by spelling, else the converter) with /ih z/
+// after a sibilant, /s/ after another voiceless consonant and /z/
+// otherwise; "xs" (not "xss") is x with the ending only when the lexicon
+// spells x. A word whose id
 // neither lexicon knows but whose spelling the user lexicon holds takes the
 // first user-lexicon word of that spelling.
 //
@@ -114,6 +120,10 @@ class Pronounce : public GrmAlgorithm {
   // the pipeline's form, its index among the utterance's words in the
   // engine core's.
   int SyllableParent(const Utterance& utterance, const Word& word) const;
+  // The English possessive or plural of an unknown word (above) into
+  // *entry; false when the spelling is none or its stem has no
+  // pronunciation.
+  bool PronounceWithEnding(const std::string& spelling, LexicalWord* entry) const;
   // Whether verbose traces are written (the pipeline's verbose logging, the
   // engine core's debug level), and writing one: INFO in the pipeline's
   // log, a debug line in the engine core's.

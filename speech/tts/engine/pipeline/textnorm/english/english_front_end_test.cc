@@ -6,6 +6,7 @@
 
 #include <android/host_log_sink.h>
 
+#include <cctype>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -141,8 +142,42 @@ TEST_F(EnglishFrontEndTest, Homographs) {
   }
 }
 
+// The phonemes of the words spelled `spelling`, without the id.
+std::string Phonemes(const Utterance& utterance, const std::string& spelling) {
+  const std::string readings = Readings(utterance, spelling);
+  const size_t colon = readings.find(": ");
+  return colon == std::string::npos ? "" : readings.substr(colon + 2);
+}
+
+// A possessive or plural the lexicon lacks is its stem (from the lexicon or
+// the G2P model) with the regular ending, never a failure.
+TEST_F(EnglishFrontEndTest, PossessivesAndPluralsOfUnknownWords) {
+  const struct {
+    const char* word;
+    const char* stem;
+    const char* ending;
+  } cases[] = {
+      {"Kafka's", "kafka", " z"},             // a vowel: /z/
+      {"Marx's", "marx", " ih z"},            // a sibilant: /ih z/
+      {"Bach's", "bach", " s"},               // a voiceless consonant: /s/
+      {"tweets", "tweet", " s"},              // a plural of a lexicon word
+      {"Blorfington's", "blorfington", " z"},  // a stem from the G2P model
+  };
+  for (const auto& c : cases) {
+    std::string spelling = c.word;
+    for (char& ch : spelling) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string stem = Phonemes(Run(std::string("the ") + c.stem + " here"), c.stem);
+    ASSERT_FALSE(stem.empty()) << c.stem;
+    EXPECT_EQ(Phonemes(Run(std::string("the ") + c.word + " here"), spelling), stem + c.ending)
+        << c.word;
+  }
+}
+
 TEST_F(EnglishFrontEndTest, ReadingsThroughTheStages) {
   for (const auto& reading : english_testing::kReadings) {
+    EXPECT_EQ(SpokenWords(Run(reading.text)), reading.words) << "[" << reading.text << "]";
+  }
+  for (const auto& reading : english_testing::kFrontEndReadings) {
     EXPECT_EQ(SpokenWords(Run(reading.text)), reading.words) << "[" << reading.text << "]";
   }
 }
