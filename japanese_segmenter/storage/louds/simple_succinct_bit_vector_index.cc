@@ -1,6 +1,7 @@
 #include "japanese_segmenter/storage/louds/simple_succinct_bit_vector_index.h"
 
 #include "japanese_segmenter/base/logging.h"
+#include "japanese_segmenter/base/port.h"
 
 namespace ruzen {
 namespace storage {
@@ -49,6 +50,7 @@ void SimpleSuccinctBitVectorIndex::Reset() {
 
 uint32_t SimpleSuccinctBitVectorIndex::Word(int word_index) const {
   const int at = word_index * 4;
+  if (at + 4 <= length_) return LoadUint32LE(data_ + at);
   uint32_t word = 0;
   for (int i = 0; i < 4 && at + i < length_; ++i) {
     word |= static_cast<uint32_t>(data_[at + i]) << (8 * i);
