@@ -1,11 +1,19 @@
 #include "japanese_segmenter/storage/louds/bit_vector_based_array.h"
 
+#include <cstdint>
+
 #include "japanese_segmenter/base/logging.h"
 #include "japanese_segmenter/base/port.h"
 
 namespace ruzen {
 namespace storage {
 namespace louds {
+namespace {
+
+// Bit positions are ints.
+constexpr int32_t kMaxBitBytes = INT32_MAX / 8;
+
+}  // namespace
 
 bool BitVectorBasedArray::Open(const uint8_t* image, size_t size) {
   Close();
@@ -21,7 +29,8 @@ bool BitVectorBasedArray::Open(const uint8_t* image, size_t size) {
     RUZEN_ERROR << "Bit-vector array: the fourth header word is " << reserved << ", not 0";
     return false;
   }
-  if (bit_size < 0 || base < 0 || step < 0 || 16ull + bit_size > size) {
+  if (bit_size < 0 || bit_size > kMaxBitBytes || base < 0 || step < 0 ||
+      16ull + bit_size > size) {
     RUZEN_ERROR << "Bit-vector array: bad header (bit vector " << bit_size << " bytes, base "
                 << base << ", step " << step << ") for an image of " << size << " bytes";
     return false;
@@ -43,7 +52,7 @@ void BitVectorBasedArray::Close() {
 }
 
 const char* BitVectorBasedArray::Get(int index, int* length) const {
-  if (data_ == nullptr || index < 0 || index == INT32_MAX) return nullptr;
+  if (data_ == nullptr || index < 0 || index >= INT32_MAX - 1) return nullptr;
   const int zero = index_.Select0(index + 1);
   if (zero < 0) return nullptr;
   const int ones = index_.Rank1(zero);

@@ -211,7 +211,8 @@ TEST(LoudsTrieTest, CorruptImagesFailToOpenWithAnError) {
       {"bits per label", with_word(8, 16), "16 bits per label, not 8"},
       {"no labels", with_word(12, 0), "bad sizes"},
       {"negative louds", with_word(0, 0xFFFFFFFF), "bad sizes"},
-      {"huge louds", with_word(0, 0x7FFFFFFF), "shorter than its header says"},
+      {"huge louds", with_word(0, 0x7FFFFFFF), "bad sizes"},
+      {"long louds", with_word(0, 0x1000), "shorter than its header says"},
       {"too few labels", with_word(12, 2).substr(0, 16 + 8 + 2), "do not describe a trie"},
       {"root bits", with_word(16, 0x00000000), "do not describe a trie"},
   };

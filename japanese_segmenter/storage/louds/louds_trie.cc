@@ -1,11 +1,19 @@
 #include "japanese_segmenter/storage/louds/louds_trie.h"
 
+#include <cstdint>
+
 #include "japanese_segmenter/base/logging.h"
 #include "japanese_segmenter/base/port.h"
 
 namespace ruzen {
 namespace storage {
 namespace louds {
+namespace {
+
+// Bit positions are ints.
+constexpr int32_t kMaxBitBytes = INT32_MAX / 8;
+
+}  // namespace
 
 bool LoudsTrie::Open(const uint8_t* image, size_t size) {
   Close();
@@ -21,7 +29,8 @@ bool LoudsTrie::Open(const uint8_t* image, size_t size) {
     RUZEN_ERROR << "LOUDS trie: " << bits_per_label << " bits per label, not 8";
     return false;
   }
-  if (label_count <= 0 || louds_size <= 0 || terminal_size < 0) {
+  if (label_count <= 0 || louds_size <= 0 || terminal_size < 0 || louds_size > kMaxBitBytes ||
+      terminal_size > kMaxBitBytes) {
     RUZEN_ERROR << "LOUDS trie: bad sizes in the header (louds " << louds_size << ", terminal "
                 << terminal_size << ", labels " << label_count << " bytes)";
     return false;
