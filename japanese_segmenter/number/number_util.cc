@@ -168,6 +168,101 @@ bool NumberUtil::ArabicToWideArabic(StringPiece input, std::vector<NumberString>
   return true;
 }
 
+namespace {
+
+const char* const kKanjiDigits[] = {"〇", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+const char* const kOldKanjiDigits[] = {"零", "壱", "弐", "参", "四", "伍", "六", "七", "八", "九"};
+const char* const kSmallUnits[] = {"", "十", "百", "千"};
+const char* const kOldSmallUnits[] = {"", "拾", "百", "阡"};
+const char* const kBigUnits[] = {"", "万", "億", "兆", "京"};
+const char* const kOldBigUnits[] = {"", "萬", "億", "兆", "京"};
+
+// The digits with units; `old` chooses the old-style characters, which
+// also write the 1 before every unit.
+std::string KanjiWithUnits(StringPiece digits, bool old) {
+  const char* const* digit_names = old ? kOldKanjiDigits : kKanjiDigits;
+  std::string result;
+  const size_t n = digits.size();
+  for (size_t group_start = 0; group_start < n;) {
+    const size_t group = (n - group_start - 1) / 4;  // index of the big unit
+    const size_t group_end = n - group * 4;
+    bool any = false;
+    for (size_t i = group_start; i < group_end; ++i) {
+      const int d = digits[i] - '0';
+      const size_t unit = group_end - i - 1;
+      if (d == 0) continue;
+      any = true;
+      if (d != 1 || unit == 0 || old) result += digit_names[d];
+      result += (old ? kOldSmallUnits : kSmallUnits)[unit];
+    }
+    if (any) result += (old ? kOldBigUnits : kBigUnits)[group];
+    group_start = group_end;
+  }
+  return result.empty() ? std::string(digit_names[0]) : result;
+}
+
+std::string Roman(uint64_t n, bool capital) {
+  static const struct {
+    int value;
+    const char* text;
+  } kNumerals[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"},
+                   {90, "XC"}, {50, "L"}, {40, "XL"}, {10, "X"}, {9, "IX"},
+                   {5, "V"}, {4, "IV"}, {1, "I"}};
+  std::string result;
+  for (const auto& numeral : kNumerals) {
+    while (n >= static_cast<uint64_t>(numeral.value)) {
+      result += numeral.text;
+      n -= numeral.value;
+    }
+  }
+  if (!capital) {
+    for (char& c : result) c = static_cast<char>(c - 'A' + 'a');
+  }
+  return result;
+}
+
+}  // namespace
+
+bool NumberUtil::ArabicToKanji(StringPiece input, std::vector<NumberString>* output) {
+  if (input.empty() || input.size() > 20 || !IsDecimalInteger(input)) return false;
+  // Without leading zeros (a lone zero stays).
+  size_t first = 0;
+  while (first + 1 < input.size() && input[first] == '0') ++first;
+  const StringPiece digits = input.substr(first);
+  std::string one_by_one;
+  for (char c : input) one_by_one += kKanjiDigits[c - '0'];
+  output->push_back(NumberString(one_by_one, "", NumberString::NUMBER_KANJI_ARABIC));
+  output->push_back(NumberString(KanjiWithUnits(digits, false), "", NumberString::NUMBER_KANJI));
+  output->push_back(
+      NumberString(KanjiWithUnits(digits, true), "大字", NumberString::NUMBER_OLD_KANJI));
+  return true;
+}
+
+bool NumberUtil::ArabicToOtherForms(StringPiece input, std::vector<NumberString>* output) {
+  if (input.size() == 101 && input[0] == '1' &&
+      input.substr(1).find_first_not_of('0') == StringPiece::npos) {
+    output->push_back(NumberString("Googol", "", NumberString::DEFAULT_STYLE));
+    return true;
+  }
+  uint64_t n = 0;
+  if (!ToUint64(input, &n)) return false;
+  bool added = false;
+  if (n >= 1 && n <= 3999) {
+    output->push_back(NumberString(Roman(n, true), "ローマ数字(大文字)",
+                                   NumberString::NUMBER_ROMAN_CAPITAL));
+    output->push_back(NumberString(Roman(n, false), "ローマ数字(小文字)",
+                                   NumberString::NUMBER_ROMAN_SMALL));
+    added = true;
+  }
+  if (n >= 1 && n <= 20) {
+    std::string circled;
+    Util::UCS4ToUTF8(0x2460 + static_cast<char32>(n) - 1, &circled);
+    output->push_back(NumberString(circled, "丸数字", NumberString::NUMBER_CIRCLED));
+    added = true;
+  }
+  return added;
+}
+
 bool NumberUtil::ArabicToOtherRadixes(StringPiece input, std::vector<NumberString>* output) {
   uint64_t n = 0;
   if (!ToUint64(input, &n)) return false;

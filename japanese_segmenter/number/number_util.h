@@ -22,6 +22,12 @@ class NumberUtil {
       NUMBER_HEX = 3,
       NUMBER_OCT = 4,
       NUMBER_BIN = 5,
+      NUMBER_KANJI = 6,
+      NUMBER_OLD_KANJI = 7,
+      NUMBER_ROMAN_CAPITAL = 8,
+      NUMBER_ROMAN_SMALL = 9,
+      NUMBER_CIRCLED = 10,
+      NUMBER_KANJI_ARABIC = 11,
     };
     NumberString(const std::string& value, const std::string& description, Style style)
         : value(value), description(description), style(style) {}
@@ -66,6 +72,13 @@ class NumberUtil {
   static bool ArabicToSeparatedArabic(StringPiece input, std::vector<NumberString>* output);
   // Full-width digits of a decimal integer.
   static bool ArabicToWideArabic(StringPiece input, std::vector<NumberString>* output);
+  // Kanji forms of a decimal integer of at most 20 digits: digit by digit
+  // (一二三), with units (千二百三十四, groups of 万, 億, 兆, 京), and the
+  // old-style form described as "大字" (壱, 弐, 参, 拾, ...).
+  static bool ArabicToKanji(StringPiece input, std::vector<NumberString>* output);
+  // Special forms: "Googol" for 1 followed by 100 zeros; for values that fit
+  // in 64 bits, Roman numerals (1 .. 3999) and circled digits (1 .. 20).
+  static bool ArabicToOtherForms(StringPiece input, std::vector<NumberString>* output);
   // Hexadecimal ("0x%llx"), octal ("0%llo") and binary forms of a decimal
   // integer that fits in 64 bits.
   static bool ArabicToOtherRadixes(StringPiece input, std::vector<NumberString>* output);

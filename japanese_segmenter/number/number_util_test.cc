@@ -96,5 +96,46 @@ TEST(NumberUtilTest, OtherForms) {
   EXPECT_FALSE(NumberUtil::ArabicToOtherRadixes("99999999999999999999", &forms));
 }
 
+TEST(NumberUtilTest, KanjiAndSpecialForms) {
+  struct Case {
+    const char* arabic;
+    const char* digits;
+    const char* kanji;
+    const char* old;
+  } cases[] = {
+      {"0", "〇", "〇", "零"},
+      {"10", "一〇", "十", "壱拾"},
+      {"1234", "一二三四", "千二百三十四", "壱阡弐百参拾四"},
+      {"10000", "一〇〇〇〇", "一万", "壱萬"},
+      {"100010001", "一〇〇〇一〇〇〇一", "一億一万一", "壱億壱萬壱"},
+      {"007", "〇〇七", "七", "七"},
+  };
+  for (const Case& c : cases) {
+    std::vector<NumberUtil::NumberString> forms;
+    ASSERT_TRUE(NumberUtil::ArabicToKanji(c.arabic, &forms)) << c.arabic;
+    ASSERT_EQ(forms.size(), 3u);
+    EXPECT_EQ(forms[0].value, c.digits);
+    EXPECT_EQ(forms[1].value, c.kanji);
+    EXPECT_EQ(forms[2].value, c.old);
+    EXPECT_EQ(forms[2].description, "大字");
+  }
+  std::vector<NumberUtil::NumberString> forms;
+  EXPECT_FALSE(NumberUtil::ArabicToKanji("12a", &forms));
+  EXPECT_FALSE(NumberUtil::ArabicToKanji(std::string(21, '1'), &forms));
+  ASSERT_TRUE(NumberUtil::ArabicToOtherForms("1" + std::string(100, '0'), &forms));
+  EXPECT_EQ(forms.back().value, "Googol");
+  forms.clear();
+  ASSERT_TRUE(NumberUtil::ArabicToOtherForms("14", &forms));
+  ASSERT_EQ(forms.size(), 3u);
+  EXPECT_EQ(forms[0].value, "XIV");
+  EXPECT_EQ(forms[1].value, "xiv");
+  EXPECT_EQ(forms[2].value, "⑭");
+  forms.clear();
+  ASSERT_TRUE(NumberUtil::ArabicToOtherForms("1999", &forms));
+  EXPECT_EQ(forms[0].value, "MCMXCIX");
+  EXPECT_FALSE(NumberUtil::ArabicToOtherForms("4000", &forms));
+  EXPECT_FALSE(NumberUtil::ArabicToOtherForms("0", &forms));
+}
+
 }  // namespace
 }  // namespace ruzen
