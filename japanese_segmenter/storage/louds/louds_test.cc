@@ -1,6 +1,7 @@
 #include <android/host_log_sink.h>
 
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -109,12 +110,12 @@ TEST(LoudsTrieTest, RoundTripAgreesWithASet) {
 
   std::set<int> ids;
   char buffer[LoudsTrie::kMaxDepth + 1];
+  StringPiece restored;
   for (const std::string& key : keys) {
     const int id = trie.ExactSearch(key);
     ASSERT_GE(id, 0) << key;
     EXPECT_EQ(builder.GetId(key), id);
     ids.insert(id);
-    StringPiece restored;
     ASSERT_TRUE(trie.RestoreKeyStringById(id, buffer, &restored));
     EXPECT_EQ(restored, key);
     EXPECT_EQ(buffer[LoudsTrie::kMaxDepth], '\0');
@@ -143,6 +144,30 @@ TEST(LoudsTrieTest, RoundTripAgreesWithASet) {
       EXPECT_EQ(trie.ExactSearch(key), -1) << key;
     }
     EXPECT_EQ(builder.GetId(key), keys.count(key) ? trie.ExactSearch(key) : -1);
+  }
+  // Prefix lookups of texts that run past the keys: every key that is a
+  // prefix of the text, shortest first, as a scan of the set finds them.
+  std::mt19937 random(13);
+  for (int i = 0; i < 500; ++i) {
+    auto it = keys.begin();
+    std::advance(it, random() % keys.size());
+    std::string text = *it;
+    for (int j = random() % 4; j > 0; --j) text.push_back("abcq\xE3"[random() % 5]);
+    std::vector<std::string> expected;
+    for (size_t n = 0; n <= text.size(); ++n) {
+      if (keys.count(text.substr(0, n))) expected.push_back(text.substr(0, n));
+    }
+    std::vector<std::string> found;
+    LoudsTrie::Node node;
+    if (trie.IsTerminalNode(node)) found.push_back("");
+    for (size_t n = 0; n < text.size(); ++n) {
+      if (!trie.MoveToChildByLabel(static_cast<uint8_t>(text[n]), &node)) break;
+      if (trie.IsTerminalNode(node)) {
+        ASSERT_TRUE(trie.RestoreKeyStringById(trie.GetKeyIdOfTerminalNode(node), buffer, &restored));
+        found.push_back(std::string(restored));
+      }
+    }
+    EXPECT_EQ(found, expected) << text;
   }
   EXPECT_FALSE(trie.RestoreKeyStringById(static_cast<int>(keys.size()), buffer, nullptr));
   EXPECT_FALSE(trie.RestoreKeyStringById(-1, buffer, nullptr));
