@@ -6,9 +6,13 @@
 #   engine_test(SRCS res_test.cc DEPS speech/tts/testing)
 #
 # DEPS name other engine directories (or "protos", the schema library); LIBS
-# name third-party targets. Engine libraries are linked whole into every final
-# target, so the registrations at load time of every object file survive into
-# tests, tools and libttsengine.so.
+# name third-party targets. Engine libraries are linked whole, so that the
+# registrations at load time of every object file survive: into
+# libttsengine.so (what a host loads), into the development library
+# libttsengine_dev.so (every engine library, test stages included) that
+# tests, benchmarks, fuzz harnesses and whole-engine tools link, and into
+# the data tools, which link just their own closure so that the data steps
+# start before the rest of the engine is compiled.
 
 set(ENGINE_GEN_DIR ${CMAKE_BINARY_DIR}/gen)
 
@@ -42,9 +46,19 @@ function(engine_record_deps target)
   set_property(TARGET ${target} APPEND PROPERTY ENGINE_DEPS ${dep_targets})
 endfunction()
 
+# A consumer links the closure of its engine dependencies as whole archives.
 function(engine_add_consumer target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${ENGINE_GEN_DIR})
   set_property(GLOBAL APPEND PROPERTY ENGINE_CONSUMERS ${target})
+endfunction()
+
+# A development consumer (a test, benchmark, fuzz harness or whole-engine
+# tool) links libttsengine_dev.so and takes the usage requirements of its
+# recorded dependencies (third-party libraries, include directories,
+# definitions), so that its own binary holds only its own code.
+function(engine_add_dev_consumer target)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${ENGINE_GEN_DIR})
+  set_property(GLOBAL APPEND PROPERTY ENGINE_DEV_CONSUMERS ${target})
 endfunction()
 
 # engine_library(SRCS ... [DEPS dir ...] [LIBS target ...] [TESTONLY])
@@ -77,7 +91,7 @@ function(engine_test)
   endif()
   engine_record_deps(${name}_test ${ARG_DEPS})
   target_link_libraries(${name}_test PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
-  engine_add_consumer(${name}_test)
+  engine_add_dev_consumer(${name}_test)
   add_test(NAME ${name} COMMAND ${name}_test WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "ENGINE_SOURCE_DIR=${CMAKE_SOURCE_DIR};ENGINE_BINARY_DIR=${CMAKE_BINARY_DIR}"
@@ -104,42 +118,33 @@ function(engine_benchmark)
   endif()
   engine_record_deps(${ARG_NAME} ${ARG_DEPS})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
-  engine_add_consumer(${ARG_NAME})
+  engine_add_dev_consumer(${ARG_NAME})
   set_property(GLOBAL APPEND PROPERTY ENGINE_BENCHMARK_TARGETS ${ARG_NAME})
 endfunction()
 
 # engine_binary(NAME tool SRCS ... [DEPS ...] [LIBS ...] [ALL_LIBRARIES]): a
-# command-line tool; with ALL_LIBRARIES it also links every library of
-# libttsengine.so, so that it knows every registered stage and resource.
+# command-line tool; with ALL_LIBRARIES it links the development library,
+# so that it knows every registered stage and resource. Without it the tool
+# links the closure of its DEPS, whole: the build's data tools, which must
+# not wait for the whole engine (in a build that makes no data of its own,
+# see ENGINE_HOST_BUILD_DIR below, every tool links the development library).
 function(engine_binary)
   cmake_parse_arguments(ARG "ALL_LIBRARIES" "NAME" "SRCS;DEPS;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SRCS})
-  if(ARG_ALL_LIBRARIES)
-    set_property(GLOBAL APPEND PROPERTY ENGINE_ALL_LIBRARY_CONSUMERS ${ARG_NAME})
-  endif()
   engine_record_deps(${ARG_NAME} ${ARG_DEPS})
   if(ARG_LIBS)
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
   endif()
-  engine_add_consumer(${ARG_NAME})
+  if(ARG_ALL_LIBRARIES OR ENGINE_DATA_FROM_HOST)
+    engine_add_dev_consumer(${ARG_NAME})
+  else()
+    engine_add_consumer(${ARG_NAME})
+  endif()
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endfunction()
 
-# engine_test_shared_library(NAME lib DEPS dir ...): libttsengine.so's
-# libraries plus the given TESTONLY ones (test stages), as a shared library
-# in ${CMAKE_BINARY_DIR}/lib for hosts that load the engine in tests (the
-# Java tests). The shipped library never holds test stages.
-function(engine_test_shared_library)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
-  add_library(${ARG_NAME} SHARED ${CMAKE_SOURCE_DIR}/cmake/ttsengine.cc)
-  engine_record_deps(${ARG_NAME} ${ARG_DEPS})
-  target_link_options(${ARG_NAME} PRIVATE -Wl,--no-undefined)
-  set_target_properties(${ARG_NAME} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
-  set_property(GLOBAL APPEND PROPERTY ENGINE_TEST_SHARED_LIBRARIES ${ARG_NAME})
-endfunction()
-
-# Links `target` with the closure of its recorded engine dependencies.
-function(engine_link_closure target)
+# The closure of the recorded engine dependencies of `target`, in `out`.
+function(engine_closure out target)
   get_property(pending TARGET ${target} PROPERTY ENGINE_DEPS)
   set(closure)
   while(pending)
@@ -154,8 +159,42 @@ function(engine_link_closure target)
     get_property(more TARGET ${lib} PROPERTY ENGINE_DEPS)
     list(APPEND pending ${more})
   endwhile()
+  set(${out} ${closure} PARENT_SCOPE)
+endfunction()
+
+# Links `target` with the closure of its recorded engine dependencies.
+function(engine_link_closure target)
+  engine_closure(closure ${target})
   foreach(lib IN LISTS closure)
     target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+endfunction()
+
+# Links `target` with the development library and gives it the usage
+# requirements of the closure of its recorded engine dependencies without
+# their objects.
+function(engine_link_dev target)
+  engine_closure(closure ${target})
+  target_link_libraries(${target} PRIVATE ttsengine_dev)
+  foreach(lib IN LISTS closure)
+    foreach(kind INCLUDE_DIRECTORIES SYSTEM_INCLUDE_DIRECTORIES COMPILE_DEFINITIONS
+                 COMPILE_OPTIONS LINK_LIBRARIES)
+      get_target_property(value ${lib} INTERFACE_${kind})
+      if(NOT value)
+        continue()
+      endif()
+      if(kind STREQUAL "INCLUDE_DIRECTORIES")
+        target_include_directories(${target} PRIVATE ${value})
+      elseif(kind STREQUAL "SYSTEM_INCLUDE_DIRECTORIES")
+        target_include_directories(${target} SYSTEM PRIVATE ${value})
+      elseif(kind STREQUAL "COMPILE_DEFINITIONS")
+        target_compile_definitions(${target} PRIVATE ${value})
+      elseif(kind STREQUAL "COMPILE_OPTIONS")
+        target_compile_options(${target} PRIVATE ${value})
+      else()
+        target_link_libraries(${target} PRIVATE ${value})
+      endif()
+    endforeach()
   endforeach()
 endfunction()
 
@@ -169,25 +208,26 @@ function(engine_shared_library)
   target_link_options(ttsengine PRIVATE -Wl,--no-undefined)
   set_target_properties(ttsengine PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 
-  get_property(test_libraries GLOBAL PROPERTY ENGINE_TEST_SHARED_LIBRARIES)
-  foreach(test_library IN LISTS test_libraries)
-    set_property(TARGET ${test_library} APPEND PROPERTY ENGINE_DEPS ${libs})
-    engine_link_closure(${test_library})
-  endforeach()
-
-  get_property(whole_engine GLOBAL PROPERTY ENGINE_ALL_LIBRARY_CONSUMERS)
-  foreach(consumer IN LISTS whole_engine)
-    set_property(TARGET ${consumer} APPEND PROPERTY ENGINE_DEPS ${libs})
-  endforeach()
+  # libttsengine_dev.so: every engine library, test stages and fixtures
+  # included, linked whole. It leaves undefined what the executables that
+  # load it provide (the fuzzing runtime of the harnesses).
+  get_property(all_libs GLOBAL PROPERTY ENGINE_ALL_LIBRARIES)
+  add_library(ttsengine_dev SHARED ${CMAKE_SOURCE_DIR}/cmake/ttsengine.cc)
+  set_property(TARGET ttsengine_dev PROPERTY ENGINE_DEPS ${libs} ${all_libs})
+  engine_link_closure(ttsengine_dev)
+  set_target_properties(ttsengine_dev PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 
   get_property(consumers GLOBAL PROPERTY ENGINE_CONSUMERS)
   foreach(consumer IN LISTS consumers)
     engine_link_closure(${consumer})
   endforeach()
+  get_property(dev_consumers GLOBAL PROPERTY ENGINE_DEV_CONSUMERS)
+  foreach(consumer IN LISTS dev_consumers)
+    engine_link_dev(${consumer})
+  endforeach()
 
   # Generated schema headers come before any engine source compiles.
   if(TARGET protos)
-    get_property(all_libs GLOBAL PROPERTY ENGINE_ALL_LIBRARIES)
     foreach(lib IN LISTS all_libs)
       add_dependencies(${lib} protos)
     endforeach()
@@ -199,20 +239,57 @@ function(engine_shared_library)
   endif()
 endfunction()
 
-# A cross build makes its data (lexicons, grammar archives, voices) with the
-# tools of a native build of the same tree, given in ENGINE_HOST_BUILD_DIR:
-# those are the bytes every device gets (the trie library leaves other bytes
-# in unused slots of its images when built for 32 bits), and the native
-# tools are faster than the cross ones under the emulator. Without it, the
-# cross build's own tools run under the emulator.
+# Data are made once per tree: a build given ENGINE_HOST_BUILD_DIR (a native
+# build of the same tree) makes no data of its own. Its `data` directory is a
+# link to the host build's, and its data targets only check that the host
+# build has made their files. The cross build reads the bytes every device
+# gets (the trie library leaves other bytes in unused slots of its images
+# when built for 32 bits, and the native tools are faster than the cross ones
+# under the emulator); the sanitizer build does not run the data steps with
+# its slow tools; the stored files read the same in every build.
 set(ENGINE_HOST_BUILD_DIR "" CACHE PATH
-    "A native build of this tree whose tools make a cross build's data")
+    "A native build of this tree whose data this build reads instead of making its own")
+set(ENGINE_DATA_FROM_HOST OFF)
+if(ENGINE_HOST_BUILD_DIR)
+  get_filename_component(engine_host_dir ${ENGINE_HOST_BUILD_DIR} ABSOLUTE)
+  if(NOT engine_host_dir STREQUAL CMAKE_BINARY_DIR)
+    set(ENGINE_DATA_FROM_HOST ON)
+    file(MAKE_DIRECTORY ${engine_host_dir}/data)
+    if(EXISTS ${CMAKE_BINARY_DIR}/data AND NOT IS_SYMLINK ${CMAKE_BINARY_DIR}/data)
+      message(FATAL_ERROR "${CMAKE_BINARY_DIR}/data was made by this build; remove it to read "
+                          "the data of ${engine_host_dir}")
+    endif()
+    file(CREATE_LINK ${engine_host_dir}/data ${CMAKE_BINARY_DIR}/data SYMBOLIC)
+  endif()
+endif()
+
+# engine_data_target(name DEPENDS file ...): the target that makes the given
+# data files (outputs of custom commands of the same directory). In a build
+# that reads its host build's data it makes nothing and fails when a file is
+# missing there.
+function(engine_data_target name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  if(ENGINE_DATA_FROM_HOST)
+    set(checks)
+    foreach(file IN LISTS ARG_DEPENDS)
+      list(APPEND checks COMMAND test -e ${file})
+    endforeach()
+    add_custom_target(${name} ${checks}
+                      COMMENT "Reading ${name} from ${ENGINE_HOST_BUILD_DIR}" VERBATIM)
+  else()
+    add_custom_target(${name} ALL DEPENDS ${ARG_DEPENDS})
+  endif()
+endfunction()
+
+# engine_data_copy(source destination): a source-tree file copied into the
+# build's data directory at configure time (in a build that makes its data).
+function(engine_data_copy source destination)
+  if(NOT ENGINE_DATA_FROM_HOST)
+    configure_file(${source} ${destination} COPYONLY)
+  endif()
+endfunction()
 
 # engine_data_tool(out tool): the command that runs the data tool `tool`.
 function(engine_data_tool out tool)
-  if(CMAKE_CROSSCOMPILING AND ENGINE_HOST_BUILD_DIR)
-    set(${out} ${ENGINE_HOST_BUILD_DIR}/bin/${tool} PARENT_SCOPE)
-  else()
-    set(${out} ${tool} PARENT_SCOPE)
-  endif()
+  set(${out} ${tool} PARENT_SCOPE)
 endfunction()

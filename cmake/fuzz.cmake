@@ -13,8 +13,9 @@
 # data files, tool outputs and test outputs), or files kept in the tree. A
 # SEED_SCRIPT of the directory (a cmake -P script, run after the copies with
 # SEEDS, SEED_BUILD and SOURCE_DIR set) may make more seeds with the seed
-# build's tools. ALL_LIBRARIES links every library of libttsengine.so (every
-# registered stage and resource). DATA files of the source tree are copied to fuzz/data, where
+# build's tools. Every harness links libttsengine_dev.so, so it knows every
+# registered stage and resource (ALL_LIBRARIES is accepted and changes
+# nothing). DATA files of the source tree are copied to fuzz/data, where
 # fuzzing::DataPath (base/fuzzing) finds them. The target `fuzzers` builds
 # every harness and seed corpus; fuzz/harnesses.txt lists the harnesses for
 # .ci/fuzz, which runs them.
@@ -28,16 +29,13 @@ function(engine_fuzzer)
   cmake_parse_arguments(ARG "ALL_LIBRARIES" "NAME;SEED_SCRIPT" "SRCS;DEPS;LIBS;SEEDS;DATA" ${ARGN})
   engine_current_target(dir_target)
   add_executable(${ARG_NAME} ${ARG_SRCS})
-  if(ARG_ALL_LIBRARIES)
-    set_property(GLOBAL APPEND PROPERTY ENGINE_ALL_LIBRARY_CONSUMERS ${ARG_NAME})
-  endif()
   if(TARGET ${dir_target})
     set_property(TARGET ${ARG_NAME} APPEND PROPERTY ENGINE_DEPS ${dir_target})
   endif()
   engine_record_deps(${ARG_NAME} base/fuzzing ${ARG_DEPS})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
   target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
-  engine_add_consumer(${ARG_NAME})
+  engine_add_dev_consumer(${ARG_NAME})
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 
   foreach(data IN LISTS ARG_DATA)

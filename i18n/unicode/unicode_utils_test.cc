@@ -134,6 +134,8 @@ bool PrefixNfc(const std::string& in, std::string* out) {
 bool Fail(const std::string&, std::string*) { return false; }
 
 TEST(UnicodeUtilsTest, NormalizationGoesThroughTheInstalledNormalizers) {
+  // The engine installs its own normalizers when its host library loads.
+  SetUtf8Normalizers(nullptr, nullptr);
   std::string out = "kept";
   {
     android_host::ScopedLogCapture log;

@@ -60,7 +60,7 @@ TEST(SynthesizerFactoryTest, TheFirstRegistrationOfANameWins) {
   EXPECT_NE(dynamic_cast<FakeSynthesizer*>(made.get()), nullptr);
   EXPECT_EQ(dynamic_cast<LateSynthesizer*>(made.get()), nullptr);
   EXPECT_FALSE(SynthesizerFactory::Register("test_fake", &SynthesizerFactoryFn<LateSynthesizer>));
-  for (const char* unknown : {"", "unit_selection", "test_fake "}) {
+  for (const char* unknown : {"", "no_such_synthesizer", "test_fake "}) {
     EXPECT_EQ(SynthesizerFactory::Manufacture(unknown), nullptr) << unknown;
   }
 }

@@ -510,7 +510,7 @@ public final class TtsControllerTest {
 
   public static void main(String[] args) throws Exception {
     if (args.length != 1 && args.length != 3 && args.length != 4) {
-      System.err.println("usage: TtsControllerTest <libttsengine_test.so>"
+      System.err.println("usage: TtsControllerTest <libttsengine_dev.so>"
           + " [<English definition> <English data directory> [<tts_cli>]]");
       System.exit(2);
     }
