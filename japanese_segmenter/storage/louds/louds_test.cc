@@ -181,6 +181,48 @@ TEST(LoudsTrieTest, KeysOverTheMaximumAreRefused) {
   EXPECT_NE(capture.Text().find("ERROR: LOUDS trie: a key of 257 bytes"), std::string::npos);
 }
 
+// A trie image written by hand: one chain of `depth` edges labelled 'x',
+// whose end is the only key.
+std::string ChainImage(int depth) {
+  std::string louds, terminal, labels(1, '\0');
+  std::vector<bool> bits = {true, false};
+  for (int i = 0; i < depth; ++i) {
+    bits.push_back(true);
+    bits.push_back(false);
+    labels.push_back('x');
+  }
+  bits.push_back(false);
+  louds.assign((bits.size() + 31) / 32 * 4, '\0');
+  for (size_t i = 0; i < bits.size(); ++i) {
+    if (bits[i]) louds[i / 8] |= static_cast<char>(1 << (i % 8));
+  }
+  terminal.assign((depth + 1 + 31) / 32 * 4, '\0');
+  terminal[depth / 8] |= static_cast<char>(1 << (depth % 8));
+  std::string image;
+  for (size_t word : {louds.size(), terminal.size(), size_t{8}, labels.size()}) {
+    AppendUint32LE(static_cast<uint32_t>(word), &image);
+  }
+  return image + louds + terminal + labels;
+}
+
+TEST(LoudsTrieTest, RestoringAKeyOverTheMaximumFailsInsteadOfUnderrunning) {
+  for (int depth : {256, 257, 300}) {
+    const std::string image = ChainImage(depth);
+    LoudsTrie trie;
+    ASSERT_TRUE(trie.Open(Bytes(image), image.size()));
+    EXPECT_EQ(trie.ExactSearch(std::string(depth, 'x')), 0);
+    android_host::ScopedLogCapture capture;
+    char buffer[LoudsTrie::kMaxDepth + 1];
+    StringPiece key;
+    EXPECT_EQ(trie.RestoreKeyStringById(0, buffer, &key), depth <= LoudsTrie::kMaxDepth) << depth;
+    if (depth <= LoudsTrie::kMaxDepth) {
+      EXPECT_EQ(key, std::string(depth, 'x'));
+    } else {
+      EXPECT_NE(capture.Text().find("a key is longer than 256 bytes"), std::string::npos);
+    }
+  }
+}
+
 TEST(LoudsTrieTest, ImageLayoutIsBreadthFirst) {
   LoudsTrieBuilder builder;
   for (const char* key : {"b", "ab", "a"}) builder.Add(key);
