@@ -49,9 +49,15 @@ void AddProduct(const Eigen::MatrixXf& w, int row0, int rows, const float* x, in
   for (int s = 0; s < b; ++s) {
     Eigen::Map<Eigen::VectorXf> out(y + static_cast<size_t>(s) * y_stride + row0, rows);
     const float* xs = x + static_cast<size_t>(s) * x_stride;
-    for (int j = 0; j < inputs; ++j) {
-      out += xs[j] * w.col(j).segment(row0, rows);
+    // Four columns per pass; the grouping depends only on j, never on the
+    // rows, so every shard computes each row exactly as one shard would.
+    int j = 0;
+    for (; j + 4 <= inputs; j += 4) {
+      out += xs[j] * w.col(j).segment(row0, rows) + xs[j + 1] * w.col(j + 1).segment(row0, rows) +
+             xs[j + 2] * w.col(j + 2).segment(row0, rows) +
+             xs[j + 3] * w.col(j + 3).segment(row0, rows);
     }
+    for (; j < inputs; ++j) out += xs[j] * w.col(j).segment(row0, rows);
   }
 }
 

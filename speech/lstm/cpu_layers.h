@@ -48,7 +48,8 @@ void CopyMatrix(const lstm::WeightMatrix& matrix, Eigen::MatrixXf* target);
 void CopyVector(const lstm::WeightMatrix& matrix, Eigen::VectorXf* target);
 
 // y(r0 .. r0+rows-1, s) += sum over j of w(r0 + r, j) x(j, s), for the b
-// columns s of x (x_stride apart) and y (y_stride apart), in the order j.
+// columns s of x (x_stride apart) and y (y_stride apart), in a fixed order of
+// j that does not depend on the rows.
 void AddProduct(const Eigen::MatrixXf& w, int row0, int rows, const float* x, int x_stride,
                 int b, float* y, int y_stride);
 
