@@ -217,8 +217,12 @@ bool ConvolutionLayerData::CheckSpec(int input_count, const lstm::ConvolutionLay
                       spec.input_dimension(0))) {
     return false;
   }
+  // The patch and result matrices hold W and F values per position.
+  const int64_t patches = int64_t{filter} * positions;
   const int64_t results = int64_t{spec.num_filters()} * positions;
-  return check->Compare(results <= kMaxUnits, "num_filters_ * GetConvolutionCount()<=16777216",
+  return check->Compare(patches <= kMaxUnits, "filter_dimension_ * GetConvolutionCount()<=16777216",
+                        patches, "<=", kMaxUnits) &&
+         check->Compare(results <= kMaxUnits, "num_filters_ * GetConvolutionCount()<=16777216",
                         results, "<=", kMaxUnits);
 }
 
