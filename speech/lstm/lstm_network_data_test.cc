@@ -156,6 +156,13 @@ std::vector<Case> Cases() {
        "connection { from: \"in\" to: \"out\" } bias: true }\nparameters {\n" +
            kOut3 + M("out_w_hh", 1, 1) + "}\n",
        "Check failed: lstm::ACTIVATION_LINEAR==activation_ 2==1"},
+      {"a linear recurrent output layer",
+       "neural_network { layer { name: \"in\" num_units: 3 [lstm.InputLayerSpec.ext] { } }\n"
+       "layer { name: \"out\" num_units: 1 activation: ACTIVATION_LINEAR "
+       "[lstm.OutputLayerSpec.ext] { [lstm.RecurrentOutputLayerSpec.ext] { } } }\n"
+       "connection { from: \"in\" to: \"out\" } bias: true }\nparameters {\n" +
+           kOut3 + M("out_w_hh", 1, 1) + "}\n",
+       "", 3},
       {"a recurrent output layer needs _w_hh",
        "neural_network { layer { name: \"in\" num_units: 3 [lstm.InputLayerSpec.ext] { } }\n"
        "layer { name: \"out\" num_units: 1 activation: ACTIVATION_LINEAR "
@@ -207,7 +214,14 @@ TEST(LstmNetworkDataTest, InputStraightToOutputComputesTheOutputLayer) {
   x[0] = 1;
   x[1] = 0.5f;
   network.Compute();
-  EXPECT_FLOAT_EQ(network.GetOutputBuffer(0)[0], 0.1f + 2 - 1.5f);
+  const float first = network.GetOutputBuffer(0)[0];
+  EXPECT_FLOAT_EQ(first, 0.1f + 2 - 1.5f);
+  // Without state, the same input gives the same output at any time.
+  for (int t = 0; t < 3; ++t) {
+    network.GetInputBuffer(0);
+    network.Compute();
+    EXPECT_EQ(network.GetOutputBuffer(0)[0], first);
+  }
 }
 
 TEST(LstmNetworkDataTest, InputTransformationOfAConvolutionIsIgnoredWithAWarning) {
