@@ -27,8 +27,8 @@ void CopyMatrix(const lstm::WeightMatrix& matrix, Eigen::MatrixXf* target) {
   CHECK(columns == target->cols()) << " " << columns << "==" << target->cols();
   for (int c = 0; c < columns; ++c) {
     const lstm::ColumnVector& column = matrix.column_vector(c);
-    CHECK(column.value_size() == target->rows()) << " " << column.value_size() << "=="
-                                                 << target->rows();
+    CHECK(column.value_size() == target->rows())
+        << " " << column.value_size() << "==" << target->rows();
     for (int r = 0; r < column.value_size(); ++r) (*target)(r, c) = column.value(r);
   }
 }
@@ -38,13 +38,13 @@ void CopyVector(const lstm::WeightMatrix& matrix, Eigen::VectorXf* target) {
   LOG(INFO) << "Copying vector: " << matrix.name();
   LOG(INFO) << "#rows: " << matrix.column_vector(0).value_size();
   const lstm::ColumnVector& column = matrix.column_vector(0);
-  CHECK(column.value_size() == target->rows()) << " " << column.value_size() << "=="
-                                               << target->rows();
+  CHECK(column.value_size() == target->rows())
+      << " " << column.value_size() << "==" << target->rows();
   for (int r = 0; r < column.value_size(); ++r) (*target)(r) = column.value(r);
 }
 
-void AddProduct(const Eigen::MatrixXf& w, int row0, int rows, const float* x, int x_stride,
-                int b, float* y, int y_stride) {
+void AddProduct(const Eigen::MatrixXf& w, int row0, int rows, const float* x, int x_stride, int b,
+                float* y, int y_stride) {
   const int inputs = static_cast<int>(w.cols());
   for (int s = 0; s < b; ++s) {
     Eigen::Map<Eigen::VectorXf> out(y + static_cast<size_t>(s) * y_stride + row0, rows);
@@ -88,14 +88,12 @@ void DnnLayerCpu::LegacyInit(const float* weights, const float* biases) {
 
 void DnnLayerCpu::SetWeights(const lstm::WeightMatrix& matrix) {
   CHECK(GetInputCount() == weights_.cols()) << " " << GetInputCount() << "==" << weights_.cols();
-  CHECK(GetOutputCount() == weights_.rows()) << " " << GetOutputCount() << "=="
-                                             << weights_.rows();
+  CHECK(GetOutputCount() == weights_.rows()) << " " << GetOutputCount() << "==" << weights_.rows();
   CopyMatrix(matrix, &weights_);
 }
 
 void DnnLayerCpu::SetBiases(const lstm::WeightMatrix& matrix) {
-  CHECK(GetOutputCount() == biases_.rows()) << " " << GetOutputCount() << "=="
-                                            << biases_.rows();
+  CHECK(GetOutputCount() == biases_.rows()) << " " << GetOutputCount() << "==" << biases_.rows();
   CopyVector(matrix, &biases_);
 }
 
@@ -137,8 +135,8 @@ void DnnLayerCpu::PerformMainStep(int b, const int* flags, const float* input, i
 }
 
 void DnnLayerCpu::ApplySoftmax(int b, const int* flags, int shard, int shards) {
-  CHECK(lstm::ACTIVATION_SOFTMAX == activation_) << " " << lstm::ACTIVATION_SOFTMAX << "=="
-                                                 << activation_;
+  CHECK(lstm::ACTIVATION_SOFTMAX == activation_)
+      << " " << lstm::ACTIVATION_SOFTMAX << "==" << activation_;
   int start, size;
   if (!ShardRange(b, shard, shards, &start, &size)) return;
   const int outputs = GetOutputCount();
@@ -171,14 +169,12 @@ RecurrentLayerCpu::RecurrentLayerCpu(int input_count, int output_count,
 
 void RecurrentLayerCpu::SetWeights(const lstm::WeightMatrix& matrix) {
   CHECK(GetInputCount() == weights_.cols()) << " " << GetInputCount() << "==" << weights_.cols();
-  CHECK(GetOutputCount() == weights_.rows()) << " " << GetOutputCount() << "=="
-                                             << weights_.rows();
+  CHECK(GetOutputCount() == weights_.rows()) << " " << GetOutputCount() << "==" << weights_.rows();
   CopyMatrix(matrix, &weights_);
 }
 
 void RecurrentLayerCpu::SetBiases(const lstm::WeightMatrix& matrix) {
-  CHECK(GetOutputCount() == biases_.rows()) << " " << GetOutputCount() << "=="
-                                            << biases_.rows();
+  CHECK(GetOutputCount() == biases_.rows()) << " " << GetOutputCount() << "==" << biases_.rows();
   CopyVector(matrix, &biases_);
 }
 
@@ -204,8 +200,8 @@ void RecurrentLayerCpu::ClearState(int index) {
             output_.begin() + static_cast<size_t>(index + 1) * outputs, 0.0f);
 }
 
-void RecurrentLayerCpu::PerformStep(int step, int batch_size, const int* flags,
-                                    const float* input, int shard, int shard_count) {
+void RecurrentLayerCpu::PerformStep(int step, int batch_size, const int* flags, const float* input,
+                                    int shard, int shard_count) {
   switch (step) {
     case 0:
       UpdateOutput(batch_size, flags, input, shard, shard_count);
@@ -220,8 +216,8 @@ void RecurrentLayerCpu::PerformStep(int step, int batch_size, const int* flags,
 
 void RecurrentLayerCpu::UpdateOutput(int b, const int* flags, const float* input, int shard,
                                      int shards) {
-  CHECK(lstm::ACTIVATION_LINEAR == activation_) << " " << lstm::ACTIVATION_LINEAR << "=="
-                                                << activation_;
+  CHECK(lstm::ACTIVATION_LINEAR == activation_)
+      << " " << lstm::ACTIVATION_LINEAR << "==" << activation_;
   int start, size;
   if (!ShardRange(GetOutputCount(), shard, shards, &start, &size)) return;
   const int outputs = GetOutputCount();
@@ -231,8 +227,7 @@ void RecurrentLayerCpu::UpdateOutput(int b, const int* flags, const float* input
         biases_.segment(start, size);
   }
   AddProduct(weights_, start, size, input, GetInputCount(), b, output_.data(), outputs);
-  AddProduct(recurrent_weights_, start, size, state_.data(), outputs, b, output_.data(),
-             outputs);
+  AddProduct(recurrent_weights_, start, size, state_.data(), outputs, b, output_.data(), outputs);
 }
 
 void RecurrentLayerCpu::UpdateRecurrent(int b, const int* flags, int shard, int shards) {
@@ -241,9 +236,8 @@ void RecurrentLayerCpu::UpdateRecurrent(int b, const int* flags, int shard, int 
   const int outputs = GetOutputCount();
   for (int s = start; s < start + size; ++s) {
     if (!Active(flags, s)) continue;
-    state_.col(s) =
-        Eigen::Map<const Eigen::VectorXf>(output_.data() + static_cast<size_t>(s) * outputs,
-                                          outputs);
+    state_.col(s) = Eigen::Map<const Eigen::VectorXf>(
+        output_.data() + static_cast<size_t>(s) * outputs, outputs);
   }
 }
 
@@ -254,12 +248,10 @@ ConvolutionLayerCpu::ConvolutionLayerCpu(int input_count, const lstm::Convolutio
     : ConvolutionLayerData(input_count, spec),
       filters_(Eigen::MatrixXf::Zero(GetNumFilters(), GetFilterDimension())),
       biases_(Eigen::VectorXf::Zero(GetNumFilters())),
-      patches_(Eigen::MatrixXf::Zero(GetFilterDimension(),
-                                     static_cast<Eigen::Index>(max_batch_size) *
-                                         GetConvolutionCount())),
-      convolution_(Eigen::MatrixXf::Zero(GetNumFilters(),
-                                         static_cast<Eigen::Index>(max_batch_size) *
-                                             GetConvolutionCount())),
+      patches_(Eigen::MatrixXf::Zero(
+          GetFilterDimension(), static_cast<Eigen::Index>(max_batch_size) * GetConvolutionCount())),
+      convolution_(Eigen::MatrixXf::Zero(
+          GetNumFilters(), static_cast<Eigen::Index>(max_batch_size) * GetConvolutionCount())),
       output_(static_cast<size_t>(GetOutputCount()) * max_batch_size, 0.0f) {
   CHECK(0<max_batch_size) << " 0<" << max_batch_size;
 }
@@ -274,8 +266,7 @@ void ConvolutionLayerCpu::SetConvolutionFilters(const lstm::WeightMatrix& filter
 }
 
 void ConvolutionLayerCpu::SetBiases(const lstm::WeightMatrix& biases) {
-  CHECK(biases.column_vector_size() > 0 &&
-        biases.column_vector(0).value_size() == biases_.rows())
+  CHECK(biases.column_vector_size() > 0 && biases.column_vector(0).value_size() == biases_.rows())
       << " " << biases_.rows();
   CopyVector(biases, &biases_);
 }
@@ -297,8 +288,8 @@ void ConvolutionLayerCpu::PerformStep(int step, int batch_size, const int* flags
   }
 }
 
-void ConvolutionLayerCpu::PrepareConvolution(int b, const int* flags, const float* input,
-                                             int shard, int shards) {
+void ConvolutionLayerCpu::PrepareConvolution(int b, const int* flags, const float* input, int shard,
+                                             int shards) {
   const int positions = GetConvolutionCount();
   int start, size;
   if (!ShardRange(positions, shard, shards, &start, &size)) return;

@@ -50,8 +50,8 @@ void CopyVector(const lstm::WeightMatrix& matrix, Eigen::VectorXf* target);
 // y(r0 .. r0+rows-1, s) += sum over j of w(r0 + r, j) x(j, s), for the b
 // columns s of x (x_stride apart) and y (y_stride apart), in a fixed order of
 // j that does not depend on the rows.
-void AddProduct(const Eigen::MatrixXf& w, int row0, int rows, const float* x, int x_stride,
-                int b, float* y, int y_stride);
+void AddProduct(const Eigen::MatrixXf& w, int row0, int rows, const float* x, int x_stride, int b,
+                float* y, int y_stride);
 
 class DnnLayerCpu : public DnnLayerData, public CpuLayerInterface {
  public:
@@ -113,8 +113,7 @@ class RecurrentLayerCpu : public RecurrentLayerData, public CpuLayerInterface {
 // One-dimensional convolution, then max pooling and ReLU in one.
 class ConvolutionLayerCpu : public ConvolutionLayerData, public CpuLayerInterface {
  public:
-  ConvolutionLayerCpu(int input_count, const lstm::ConvolutionLayerSpec& spec,
-                      int max_batch_size);
+  ConvolutionLayerCpu(int input_count, const lstm::ConvolutionLayerSpec& spec, int max_batch_size);
 
   void SetConvolutionFilters(const lstm::WeightMatrix& filters) override;
   void SetBiases(const lstm::WeightMatrix& biases) override;

@@ -172,8 +172,7 @@ TEST(RecurrentLayerCpuTest, MatchesReferenceAndKeepsAnInactiveSlotsState) {
   EXPECT_TRUE(layers[0]->IsStateful());
   EXPECT_DEATH(layers[0]->ClearState(-1), "0<=index");
   EXPECT_DEATH(layers[0]->ClearState(kSlots), "max_batch_size_>index");
-  EXPECT_DEATH(layers[0]->PerformStep(2, 1, only1, input.data(), 0, 1),
-               "Unexpected step index: 2");
+  EXPECT_DEATH(layers[0]->PerformStep(2, 1, only1, input.data(), 0, 1), "Unexpected step index: 2");
 }
 
 TEST(ConvolutionLayerCpuTest, MatchesReferenceMaxPoolingAndRelu) {

@@ -53,15 +53,13 @@ void LstmLayerCpu::SetInputMatrix(const lstm::WeightMatrix& matrix) {
 
 void LstmLayerCpu::SetRecurrentMatrix(const lstm::WeightMatrix& matrix) {
   CHECK(GetOutputCount() == m_rec_.cols()) << " " << GetOutputCount() << "==" << m_rec_.cols();
-  CHECK(4 * GetCellCount() == m_rec_.rows()) << " " << 4 * GetCellCount() << "=="
-                                             << m_rec_.rows();
+  CHECK(4 * GetCellCount() == m_rec_.rows()) << " " << 4 * GetCellCount() << "==" << m_rec_.rows();
   CopyMatrix(matrix, &m_rec_);
 }
 
 void LstmLayerCpu::SetOutputMatrix(const lstm::WeightMatrix& matrix) {
   CHECK(GetCellCount() == m_proj_.cols()) << " " << GetCellCount() << "==" << m_proj_.cols();
-  CHECK(GetOutputCount() == m_proj_.rows()) << " " << GetOutputCount() << "=="
-                                            << m_proj_.rows();
+  CHECK(GetOutputCount() == m_proj_.rows()) << " " << GetOutputCount() << "==" << m_proj_.rows();
   CopyMatrix(matrix, &m_proj_);
 }
 
@@ -101,8 +99,7 @@ void LstmLayerCpu::PerformStep(int step, int batch_size, const int* flags, const
   }
 }
 
-void LstmLayerCpu::UpdateCells(int b, const int* flags, const float* input, int shard,
-                               int shards) {
+void LstmLayerCpu::UpdateCells(int b, const int* flags, const float* input, int shard, int shards) {
   const int n = GetCellCount();
   int j0, k;
   if (!ShardRange(n, shard, shards, &j0, &k)) return;

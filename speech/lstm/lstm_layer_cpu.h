@@ -27,8 +27,7 @@ float LstmTanh(float v);
 
 class LstmLayerCpu : public LstmLayerData, public CpuLayerInterface {
  public:
-  LstmLayerCpu(int input_count, int num_units, const lstm::LSTMLayerSpec& spec,
-               int max_batch_size);
+  LstmLayerCpu(int input_count, int num_units, const lstm::LSTMLayerSpec& spec, int max_batch_size);
 
   void SetInputMatrix(const lstm::WeightMatrix& matrix) override;
   void SetRecurrentMatrix(const lstm::WeightMatrix& matrix) override;
@@ -56,10 +55,10 @@ class LstmLayerCpu : public LstmLayerData, public CpuLayerInterface {
   Eigen::VectorXf biases_;  // 4n
   Eigen::VectorXf v_ic_, v_fc_, v_oc_;
   int max_batch_size_;
-  Eigen::MatrixXf cells_;         // n x B
-  Eigen::MatrixXf cell_backup_;   // n x B
-  Eigen::MatrixXf gates_;         // 4n x B
-  Eigen::MatrixXf products_;      // 4n x B: the recurrent product of step 0
+  Eigen::MatrixXf cells_;             // n x B
+  Eigen::MatrixXf cell_backup_;       // n x B
+  Eigen::MatrixXf gates_;             // 4n x B
+  Eigen::MatrixXf products_;          // 4n x B: the recurrent product of step 0
   std::vector<float> output_;         // O per slot
   std::vector<float> output_backup_;  // O per slot
 };

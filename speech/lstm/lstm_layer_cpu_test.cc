@@ -29,8 +29,7 @@ void Load(const LstmWeights& w, LstmLayerCpu* layer) {
   EXPECT_EQ(layer->HasProjectionMatrix(), w.projection.size() > 0);
 }
 
-LstmWeights RandomWeights(int inputs, int cells, int outputs, bool projection,
-                          std::mt19937* rng) {
+LstmWeights RandomWeights(int inputs, int cells, int outputs, bool projection, std::mt19937* rng) {
   LstmWeights w;
   w.input = RandomMatrix(4 * cells, inputs, rng);
   w.recurrent = RandomMatrix(4 * cells, outputs, rng);

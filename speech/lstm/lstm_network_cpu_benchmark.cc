@@ -49,7 +49,8 @@ lstm::SerializedModel Model(int cells) {
   AddMatrix(&model, "h_in", RandomMatrix(4 * cells, kInputs, &rng, 0.05));
   AddMatrix(&model, "h_bias", RandomMatrix(4 * cells, 1, &rng));
   AddMatrix(&model, "h_w_mh", RandomMatrix(4 * cells, cells, &rng, 0.05));
-  for (const char* p : {"h_w_lc", "h_w_fc", "h_w_oc"}) AddMatrix(&model, p, RandomMatrix(cells, 1, &rng));
+  for (const char* p : {"h_w_lc", "h_w_fc", "h_w_oc"})
+    AddMatrix(&model, p, RandomMatrix(cells, 1, &rng));
   AddMatrix(&model, "out_h", RandomMatrix(kOutputs, cells, &rng));
   AddMatrix(&model, "out_bias", RandomMatrix(kOutputs, 1, &rng));
   return model;

@@ -51,9 +51,8 @@ lstm::SerializedModel EveryKindModel() {
       ->MutableExtension(lstm::LSTMLayerSpec::ext)
       ->set_num_recurrent_units(3);
   AddLayer(&model, "d", 10, lstm::ACTIVATION_RECTIFIED_LINEAR);
-  lstm::ConvolutionLayerSpec* conv =
-      AddLayer(&model, "c", 0, lstm::ACTIVATION_RECTIFIED_LINEAR)
-          ->MutableExtension(lstm::ConvolutionLayerSpec::ext);
+  lstm::ConvolutionLayerSpec* conv = AddLayer(&model, "c", 0, lstm::ACTIVATION_RECTIFIED_LINEAR)
+                                         ->MutableExtension(lstm::ConvolutionLayerSpec::ext);
   conv->add_input_dimension(10);
   conv->add_filter_dimension(3);
   conv->set_num_filters(2);

@@ -41,37 +41,42 @@ std::string ColumnText(const char* text, int column) {
 // For each matrix of the model, in file order, the first row of its name:
 // checks its shape, column by column, and hands it to `target` when there is
 // one. Then every required row must have been matched.
+// For each row, the matrices of its name in file order: checks each one's
+// shape, column by column, and hands it to `target` when there is one. A
+// required row must match some matrix.
 template <typename Target>
-bool LoadTable(const lstm::SerializedModel& model, const std::vector<MatrixRow<Target>>& rows,
+bool LoadTable(const MatrixIndex& matrices, const std::vector<MatrixRow<Target>>& rows,
                ModelCheck* check, Target* target) {
-  std::vector<bool> seen(rows.size(), false);
-  for (const lstm::WeightMatrix& matrix : model.parameters().weight_matrix()) {
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const MatrixRow<Target>& row = rows[i];
-      if (matrix.name() != row.name) continue;
-      seen[i] = true;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const MatrixRow<Target>& row = rows[i];
+    // A name an earlier row takes is not this row's.
+    bool taken = false;
+    for (size_t k = 0; k < i; ++k) taken = taken || rows[k].name == row.name;
+    if (taken) {
+      if (row.required) return check->That(false, "the model has no matrix " + row.name);
+      continue;
+    }
+    const std::vector<const lstm::WeightMatrix*>& found = matrices.Find(row.name);
+    if (found.empty() && row.required) {
+      return check->That(false, "the model has no matrix " + row.name);
+    }
+    for (const lstm::WeightMatrix* matrix : found) {
       if (row.set == nullptr) {
-        LOG(WARNING) << "Ignoring input transformation of convolution layer: " << matrix.name();
-        break;
+        LOG(WARNING) << "Ignoring input transformation of convolution layer: " << matrix->name();
+        continue;
       }
-      const int columns = matrix.column_vector_size();
+      const int columns = matrix->column_vector_size();
       if (!check->Compare(row.columns == columns, row.columns_text, row.columns, "==", columns)) {
         return false;
       }
       for (int c = 0; c < columns; ++c) {
-        const int length = matrix.column_vector(c).value_size();
-        if (!check->Compare(row.rows == length, ColumnText(row.rows_text, c), row.rows, "==",
-                            length)) {
+        const int length = matrix->column_vector(c).value_size();
+        if (!check->Compare(row.rows == length, ColumnText(row.rows_text, c), row.rows,
+                            "==", length)) {
           return false;
         }
       }
-      if (target != nullptr) (target->*row.set)(matrix);
-      break;
-    }
-  }
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].required && !seen[i]) {
-      return check->That(false, "the model has no matrix " + rows[i].name);
+      if (target != nullptr) (target->*row.set)(*matrix);
     }
   }
   return true;
@@ -83,12 +88,11 @@ bool CheckUnits(int64_t units, const std::string& layer, const char* what, Model
                                 " out of range [0, " + std::to_string(kMaxUnits) + "]");
 }
 
-bool CheckLstmActivations(const lstm::LSTMLayerSpec& spec, const char* prefix,
-                          ModelCheck* check) {
+bool CheckLstmActivations(const lstm::LSTMLayerSpec& spec, const char* prefix, ModelCheck* check) {
   const std::string p = prefix;
   return check->Compare(spec.gate_activation() == lstm::ACTIVATION_LOGISTIC,
-                        p + "gate_activation()==lstm::ACTIVATION_LOGISTIC",
-                        spec.gate_activation(), "==", lstm::ACTIVATION_LOGISTIC) &&
+                        p + "gate_activation()==lstm::ACTIVATION_LOGISTIC", spec.gate_activation(),
+                        "==", lstm::ACTIVATION_LOGISTIC) &&
          check->Compare(spec.cell_input_activation() == lstm::ACTIVATION_TANH,
                         p + "cell_input_activation()==lstm::ACTIVATION_TANH",
                         spec.cell_input_activation(), "==", lstm::ACTIVATION_TANH) &&
@@ -101,6 +105,23 @@ bool CheckLstmActivations(const lstm::LSTMLayerSpec& spec, const char* prefix,
 }
 
 }  // namespace
+
+MatrixIndex::MatrixIndex(const lstm::SerializedModel& model) {
+  for (const lstm::WeightMatrix& matrix : model.parameters().weight_matrix()) {
+    by_name_[matrix.name()].push_back(&matrix);
+  }
+}
+
+const std::vector<const lstm::WeightMatrix*>& MatrixIndex::Find(const std::string& name) const {
+  const auto found = by_name_.find(name);
+  return found == by_name_.end() ? none_ : found->second;
+}
+
+void LayerData::Init(const lstm::SerializedModel& model, const std::string& name,
+                     const std::string& input_name) {
+  ModelCheck fatal(ModelCheck::kFatal);
+  Load(MatrixIndex(model), name, input_name, &fatal);
+}
 
 bool ModelCheck::That(bool condition, const std::string& text) {
   if (condition) return true;
@@ -138,7 +159,7 @@ int LstmLayerData::OutputCount(int num_units, const lstm::LSTMLayerSpec& spec) {
   return spec.has_num_recurrent_units() ? spec.num_recurrent_units() : num_units;
 }
 
-bool LstmLayerData::LoadMatrices(const lstm::SerializedModel& model, const std::string& name,
+bool LstmLayerData::LoadMatrices(const MatrixIndex& matrices, const std::string& name,
                                  const std::string& input_name, int input_count, int cells,
                                  int output_count, ModelCheck* check, LstmLayerData* target) {
   using L = LstmLayerData;
@@ -157,14 +178,13 @@ bool LstmLayerData::LoadMatrices(const lstm::SerializedModel& model, const std::
       {name + "_w_fc", 1, cells, true, &L::SetFcMatrix, "1==matrix.column_vector_size()", kN},
       {name + "_w_oc", 1, cells, true, &L::SetOcMatrix, "1==matrix.column_vector_size()", kN},
   };
-  return LoadTable(model, rows, check, target);
+  return LoadTable(matrices, rows, check, target);
 }
 
-void LstmLayerData::Init(const lstm::SerializedModel& model, const std::string& name,
-                         const std::string& input_name) {
-  ModelCheck fatal(ModelCheck::kFatal);
-  LoadMatrices(model, name, input_name, GetInputCount(), n_cells_, GetOutputCount(), &fatal,
-               this);
+bool LstmLayerData::Load(const MatrixIndex& matrices, const std::string& name,
+                         const std::string& input_name, ModelCheck* check) {
+  return LoadMatrices(matrices, name, input_name, GetInputCount(), n_cells_, GetOutputCount(),
+                      check, this);
 }
 
 void LstmLayerData::SetProjection(const lstm::WeightMatrix& matrix) {
@@ -174,13 +194,13 @@ void LstmLayerData::SetProjection(const lstm::WeightMatrix& matrix) {
 
 // Convolution.
 
-ConvolutionLayerData::ConvolutionLayerData(int input_count,
-                                           const lstm::ConvolutionLayerSpec& spec)
-    : LayerData(input_count, [&] {
-        ModelCheck fatal(ModelCheck::kFatal);
-        CheckSpec(input_count, spec, &fatal);
-        return OutputCount(spec);
-      }()),
+ConvolutionLayerData::ConvolutionLayerData(int input_count, const lstm::ConvolutionLayerSpec& spec)
+    : LayerData(input_count,
+                [&] {
+                  ModelCheck fatal(ModelCheck::kFatal);
+                  CheckSpec(input_count, spec, &fatal);
+                  return OutputCount(spec);
+                }()),
       filter_dimension_(spec.filter_dimension(0)),
       num_filters_(spec.num_filters()),
       pooling_dimension_(spec.pooling_dimension(0)),
@@ -202,19 +222,19 @@ bool ConvolutionLayerData::CheckSpec(int input_count, const lstm::ConvolutionLay
   const int pooling = spec.pooling_dimension(0);
   if (!check->Compare(0 < filter, "0<spec.filter_dimension(0)", 0, "<", filter) ||
       !check->Compare(filter <= spec.input_dimension(0),
-                      "spec.filter_dimension(0)<=spec.input_dimension(0)", filter, "<=",
-                      spec.input_dimension(0)) ||
+                      "spec.filter_dimension(0)<=spec.input_dimension(0)", filter,
+                      "<=", spec.input_dimension(0)) ||
       !check->Compare(0 < pooling, "0<spec.pooling_dimension(0)", 0, "<", pooling) ||
-      !check->Compare(0 < spec.num_filters(), "0<spec.num_filters()", 0, "<",
-                      spec.num_filters())) {
+      !check->Compare(0 < spec.num_filters(), "0<spec.num_filters()", 0, "<", spec.num_filters())) {
     return false;
   }
   const int positions = NumConvolutions(spec);
-  if (!check->Compare(0 == positions % pooling, "0==GetConvolutionCount() % spec.pooling_dimension(0)",
-                      0, "==", positions % pooling) ||
+  if (!check->Compare(0 == positions % pooling,
+                      "0==GetConvolutionCount() % spec.pooling_dimension(0)", 0,
+                      "==", positions % pooling) ||
       !check->Compare(input_count == spec.input_dimension(0),
-                      "GetInputCount()==spec.input_dimension(0)", input_count, "==",
-                      spec.input_dimension(0))) {
+                      "GetInputCount()==spec.input_dimension(0)", input_count,
+                      "==", spec.input_dimension(0))) {
     return false;
   }
   // The patch and result matrices hold W and F values per position.
@@ -230,9 +250,9 @@ int ConvolutionLayerData::OutputCount(const lstm::ConvolutionLayerSpec& spec) {
   return spec.num_filters() * NumConvolutions(spec) / spec.pooling_dimension(0);
 }
 
-bool ConvolutionLayerData::LoadMatrices(const lstm::SerializedModel& model,
-                                        const std::string& name, const std::string& input_name,
-                                        int filter_dimension, int num_filters, ModelCheck* check,
+bool ConvolutionLayerData::LoadMatrices(const MatrixIndex& matrices, const std::string& name,
+                                        const std::string& input_name, int filter_dimension,
+                                        int num_filters, ModelCheck* check,
                                         ConvolutionLayerData* target) {
   using C = ConvolutionLayerData;
   const std::vector<MatrixRow<C>> rows = {
@@ -243,13 +263,12 @@ bool ConvolutionLayerData::LoadMatrices(const lstm::SerializedModel& model,
       {name + "_bias", 1, num_filters, true, &C::SetBiasVector, "1==matrix.column_vector_size()",
        "num_filters_==matrix.column_vector(0).value_size()"},
   };
-  return LoadTable(model, rows, check, target);
+  return LoadTable(matrices, rows, check, target);
 }
 
-void ConvolutionLayerData::Init(const lstm::SerializedModel& model, const std::string& name,
-                                const std::string& input_name) {
-  ModelCheck fatal(ModelCheck::kFatal);
-  LoadMatrices(model, name, input_name, filter_dimension_, num_filters_, &fatal, this);
+bool ConvolutionLayerData::Load(const MatrixIndex& matrices, const std::string& name,
+                                const std::string& input_name, ModelCheck* check) {
+  return LoadMatrices(matrices, name, input_name, filter_dimension_, num_filters_, check, this);
 }
 
 void ConvolutionLayerData::SetBiasVector(const lstm::WeightMatrix& biases) {
@@ -259,7 +278,7 @@ void ConvolutionLayerData::SetBiasVector(const lstm::WeightMatrix& biases) {
 
 // Dense and recurrent.
 
-bool DnnLayerData::LoadMatrices(const lstm::SerializedModel& model, const std::string& name,
+bool DnnLayerData::LoadMatrices(const MatrixIndex& matrices, const std::string& name,
                                 const std::string& input_name, int input_count, int output_count,
                                 ModelCheck* check, DnnLayerData* target) {
   using D = DnnLayerData;
@@ -270,18 +289,17 @@ bool DnnLayerData::LoadMatrices(const lstm::SerializedModel& model, const std::s
       {name + "_bias", 1, output_count, true, &D::SetBiases, "1==matrix.column_vector_size()",
        "GetOutputCount()==matrix.column_vector(0).value_size()"},
   };
-  return LoadTable(model, rows, check, target);
+  return LoadTable(matrices, rows, check, target);
 }
 
-void DnnLayerData::Init(const lstm::SerializedModel& model, const std::string& name,
-                        const std::string& input_name) {
-  ModelCheck fatal(ModelCheck::kFatal);
-  LoadMatrices(model, name, input_name, GetInputCount(), GetOutputCount(), &fatal, this);
+bool DnnLayerData::Load(const MatrixIndex& matrices, const std::string& name,
+                        const std::string& input_name, ModelCheck* check) {
+  return LoadMatrices(matrices, name, input_name, GetInputCount(), GetOutputCount(), check, this);
 }
 
-bool RecurrentLayerData::LoadMatrices(const lstm::SerializedModel& model,
-                                      const std::string& name, const std::string& input_name,
-                                      int input_count, int output_count, ModelCheck* check,
+bool RecurrentLayerData::LoadMatrices(const MatrixIndex& matrices, const std::string& name,
+                                      const std::string& input_name, int input_count,
+                                      int output_count, ModelCheck* check,
                                       RecurrentLayerData* target) {
   using R = RecurrentLayerData;
   const char* kRows = "GetOutputCount()==matrix.column_vector(0).value_size()";
@@ -293,13 +311,12 @@ bool RecurrentLayerData::LoadMatrices(const lstm::SerializedModel& model,
       {name + "_w_hh", output_count, output_count, true, &R::SetRecurrentWeights,
        "GetOutputCount()==matrix.column_vector_size()", kRows},
   };
-  return LoadTable(model, rows, check, target);
+  return LoadTable(matrices, rows, check, target);
 }
 
-void RecurrentLayerData::Init(const lstm::SerializedModel& model, const std::string& name,
-                              const std::string& input_name) {
-  ModelCheck fatal(ModelCheck::kFatal);
-  LoadMatrices(model, name, input_name, GetInputCount(), GetOutputCount(), &fatal, this);
+bool RecurrentLayerData::Load(const MatrixIndex& matrices, const std::string& name,
+                              const std::string& input_name, ModelCheck* check) {
+  return LoadMatrices(matrices, name, input_name, GetInputCount(), GetOutputCount(), check, this);
 }
 
 // The walk.
@@ -355,6 +372,7 @@ bool LstmNetworkData::Walk(const lstm::SerializedModel& model, bool build, Model
     next_of[connection.from()] = connection.to();
   }
 
+  const MatrixIndex matrices(model);
   const lstm::LayerSpec empty_layer;
   std::set<std::string> visited = {input};
   std::string current = input;
@@ -377,13 +395,13 @@ bool LstmNetworkData::Walk(const lstm::SerializedModel& model, bool build, Model
       if (!CheckLstmActivations(lstm_spec, "lstm_spec.", check)) return false;
       if (build) {
         LayerData* layer = AddLstmLayer(width, units, lstm_spec);
-        layer->Init(model, next, current);
+        if (!layer->Load(matrices, next, current, check)) return false;
         next_width = layer->GetOutputCount();
       } else {
         next_width = LstmLayerData::OutputCount(units, lstm_spec);
         if (!CheckUnits(next_width, next, "num_recurrent_units", check) ||
             !LstmLayerData::CheckSpec(lstm_spec, check) ||
-            !LstmLayerData::LoadMatrices(model, next, current, width, units, next_width, check,
+            !LstmLayerData::LoadMatrices(matrices, next, current, width, units, next_width, check,
                                          nullptr)) {
           return false;
         }
@@ -398,12 +416,13 @@ bool LstmNetworkData::Walk(const lstm::SerializedModel& model, bool build, Model
       }
       if (build) {
         LayerData* layer = AddConvolutionLayer(width, conv_spec);
-        layer->Init(model, next, current);
+        if (!layer->Load(matrices, next, current, check)) return false;
         next_width = layer->GetOutputCount();
       } else {
         if (!ConvolutionLayerData::CheckSpec(width, conv_spec, check)) return false;
         next_width = ConvolutionLayerData::OutputCount(conv_spec);
-        if (!ConvolutionLayerData::LoadMatrices(model, next, current, conv_spec.filter_dimension(0),
+        if (!ConvolutionLayerData::LoadMatrices(matrices, next, current,
+                                                conv_spec.filter_dimension(0),
                                                 conv_spec.num_filters(), check, nullptr)) {
           return false;
         }
@@ -420,8 +439,8 @@ bool LstmNetworkData::Walk(const lstm::SerializedModel& model, bool build, Model
       }
       if (build) {
         LayerData* layer = AddDnnLayer(width, units, activation);
-        layer->Init(model, next, current);
-      } else if (!DnnLayerData::LoadMatrices(model, next, current, width, units, check,
+        if (!layer->Load(matrices, next, current, check)) return false;
+      } else if (!DnnLayerData::LoadMatrices(matrices, next, current, width, units, check,
                                              nullptr)) {
         return false;
       }
@@ -444,19 +463,25 @@ bool LstmNetworkData::Walk(const lstm::SerializedModel& model, bool build, Model
     // The recurrent layer computes only a linear output; refusing another
     // activation here keeps the network from failing in its first step.
     if (!check->Compare(output_activation == lstm::ACTIVATION_LINEAR,
-                        "lstm::ACTIVATION_LINEAR==activation_", lstm::ACTIVATION_LINEAR, "==",
-                        output_activation)) {
+                        "lstm::ACTIVATION_LINEAR==activation_", lstm::ACTIVATION_LINEAR,
+                        "==", output_activation)) {
       return false;
     }
     if (build) {
-      AddRecurrentLayer(width, output_count, output_activation)->Init(model, output, current);
-    } else if (!RecurrentLayerData::LoadMatrices(model, output, current, width, output_count,
+      if (!AddRecurrentLayer(width, output_count, output_activation)
+               ->Load(matrices, output, current, check)) {
+        return false;
+      }
+    } else if (!RecurrentLayerData::LoadMatrices(matrices, output, current, width, output_count,
                                                  check, nullptr)) {
       return false;
     }
   } else if (build) {
-    AddDnnLayer(width, output_count, output_activation)->Init(model, output, current);
-  } else if (!DnnLayerData::LoadMatrices(model, output, current, width, output_count, check,
+    if (!AddDnnLayer(width, output_count, output_activation)
+             ->Load(matrices, output, current, check)) {
+      return false;
+    }
+  } else if (!DnnLayerData::LoadMatrices(matrices, output, current, width, output_count, check,
                                          nullptr)) {
     return false;
   }

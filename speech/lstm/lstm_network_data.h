@@ -23,6 +23,8 @@
 
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "speech/lstm/model.pb.h"
 
@@ -39,8 +41,7 @@ class ModelCheck {
   bool That(bool condition, const std::string& text);
   // The comparison form: the text, a blank, `a`, `op` and `b`.
   template <typename A, typename B>
-  bool Compare(bool condition, const std::string& text, const A& a, const char* op,
-               const B& b) {
+  bool Compare(bool condition, const std::string& text, const A& a, const char* op, const B& b) {
     if (condition) return true;
     std::ostringstream out;
     out << text << " " << a << op << b;
@@ -57,6 +58,17 @@ class ModelCheck {
 // is empty).
 int NumConvolutions(const lstm::ConvolutionLayerSpec& spec);
 
+// The weight matrices of a model by name, each name's in file order.
+class MatrixIndex {
+ public:
+  explicit MatrixIndex(const lstm::SerializedModel& model);
+  const std::vector<const lstm::WeightMatrix*>& Find(const std::string& name) const;
+
+ private:
+  std::unordered_map<std::string, std::vector<const lstm::WeightMatrix*>> by_name_;
+  std::vector<const lstm::WeightMatrix*> none_;
+};
+
 class LayerData {
  public:
   LayerData(int input_count, int output_count)
@@ -67,7 +79,11 @@ class LayerData {
 
   // Loads this layer's matrices from the model's parameters (fatal checks).
   virtual void Init(const lstm::SerializedModel& model, const std::string& name,
-                    const std::string& input_name) = 0;
+                    const std::string& input_name);
+  // The same from an index of the model's matrices; false after a failed
+  // check of `check`.
+  virtual bool Load(const MatrixIndex& matrices, const std::string& name,
+                    const std::string& input_name, ModelCheck* check) = 0;
 
   int GetInputCount() const { return input_count_; }
   int GetOutputCount() const { return output_count_; }
@@ -86,12 +102,12 @@ class LstmLayerData : public LayerData {
   static int OutputCount(int num_units, const lstm::LSTMLayerSpec& spec);
   // Checks (and, with a target, hands over) the matrices of an LSTM layer of
   // these sizes.
-  static bool LoadMatrices(const lstm::SerializedModel& model, const std::string& name,
+  static bool LoadMatrices(const MatrixIndex& matrices, const std::string& name,
                            const std::string& input_name, int input_count, int cells,
                            int output_count, ModelCheck* check, LstmLayerData* target);
 
-  void Init(const lstm::SerializedModel& model, const std::string& name,
-            const std::string& input_name) override;
+  bool Load(const MatrixIndex& matrices, const std::string& name, const std::string& input_name,
+            ModelCheck* check) override;
 
   virtual void SetInputMatrix(const lstm::WeightMatrix& matrix) = 0;
   virtual void SetRecurrentMatrix(const lstm::WeightMatrix& matrix) = 0;
@@ -118,16 +134,15 @@ class ConvolutionLayerData : public LayerData {
  public:
   ConvolutionLayerData(int input_count, const lstm::ConvolutionLayerSpec& spec);
 
-  static bool CheckSpec(int input_count, const lstm::ConvolutionLayerSpec& spec,
-                        ModelCheck* check);
+  static bool CheckSpec(int input_count, const lstm::ConvolutionLayerSpec& spec, ModelCheck* check);
   // num_filters x positions / pooling, for a spec that passed CheckSpec.
   static int OutputCount(const lstm::ConvolutionLayerSpec& spec);
-  static bool LoadMatrices(const lstm::SerializedModel& model, const std::string& name,
-                           const std::string& input_name, int filter_dimension,
-                           int num_filters, ModelCheck* check, ConvolutionLayerData* target);
+  static bool LoadMatrices(const MatrixIndex& matrices, const std::string& name,
+                           const std::string& input_name, int filter_dimension, int num_filters,
+                           ModelCheck* check, ConvolutionLayerData* target);
 
-  void Init(const lstm::SerializedModel& model, const std::string& name,
-            const std::string& input_name) override;
+  bool Load(const MatrixIndex& matrices, const std::string& name, const std::string& input_name,
+            ModelCheck* check) override;
 
   virtual void SetConvolutionFilters(const lstm::WeightMatrix& filters) = 0;
   virtual void SetBiases(const lstm::WeightMatrix& biases) = 0;
@@ -153,12 +168,12 @@ class DnnLayerData : public LayerData {
   DnnLayerData(int input_count, int output_count, lstm::ActivationType activation)
       : LayerData(input_count, output_count), activation_(activation) {}
 
-  static bool LoadMatrices(const lstm::SerializedModel& model, const std::string& name,
+  static bool LoadMatrices(const MatrixIndex& matrices, const std::string& name,
                            const std::string& input_name, int input_count, int output_count,
                            ModelCheck* check, DnnLayerData* target);
 
-  void Init(const lstm::SerializedModel& model, const std::string& name,
-            const std::string& input_name) override;
+  bool Load(const MatrixIndex& matrices, const std::string& name, const std::string& input_name,
+            ModelCheck* check) override;
 
   // weights: input by input, the outputs' weights; biases: one per output.
   virtual void LegacyInit(const float* weights, const float* biases) = 0;
@@ -176,12 +191,12 @@ class RecurrentLayerData : public LayerData {
   RecurrentLayerData(int input_count, int output_count, lstm::ActivationType activation)
       : LayerData(input_count, output_count), activation_(activation) {}
 
-  static bool LoadMatrices(const lstm::SerializedModel& model, const std::string& name,
+  static bool LoadMatrices(const MatrixIndex& matrices, const std::string& name,
                            const std::string& input_name, int input_count, int output_count,
                            ModelCheck* check, RecurrentLayerData* target);
 
-  void Init(const lstm::SerializedModel& model, const std::string& name,
-            const std::string& input_name) override;
+  bool Load(const MatrixIndex& matrices, const std::string& name, const std::string& input_name,
+            ModelCheck* check) override;
 
   virtual void SetWeights(const lstm::WeightMatrix& matrix) = 0;
   virtual void SetBiases(const lstm::WeightMatrix& matrix) = 0;

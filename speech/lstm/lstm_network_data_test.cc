@@ -33,8 +33,8 @@ std::string Lstm(const std::string& name, int cells, const std::string& spec) {
          " [lstm.LSTMLayerSpec.ext] { " + spec + " } }\n";
 }
 
-std::string LstmMatrices(const std::string& name, const std::string& input, int inputs,
-                         int cells, int outputs) {
+std::string LstmMatrices(const std::string& name, const std::string& input, int inputs, int cells,
+                         int outputs) {
   return M(name + "_" + input, 4 * cells, inputs) + M(name + "_bias", 4 * cells, 1) +
          M(name + "_w_mh", 4 * cells, outputs) + M(name + "_w_lc", cells, 1) +
          M(name + "_w_fc", cells, 1) + M(name + "_w_oc", cells, 1);

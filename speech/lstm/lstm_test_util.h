@@ -15,8 +15,7 @@
 namespace portable_lstm {
 namespace testing {
 
-inline Eigen::MatrixXd RandomMatrix(int rows, int columns, std::mt19937* rng,
-                                    double scale = 0.5) {
+inline Eigen::MatrixXd RandomMatrix(int rows, int columns, std::mt19937* rng, double scale = 0.5) {
   std::uniform_real_distribution<double> uniform(-scale, scale);
   Eigen::MatrixXd m(rows, columns);
   for (int c = 0; c < columns; ++c) {
@@ -51,8 +50,8 @@ struct LstmWeights {
 };
 
 // One time step of one slot: updates the cell state `c` and the output `y`.
-inline void ReferenceLstmStep(const LstmWeights& w, const Eigen::VectorXd& x,
-                              Eigen::VectorXd* c, Eigen::VectorXd* y) {
+inline void ReferenceLstmStep(const LstmWeights& w, const Eigen::VectorXd& x, Eigen::VectorXd* c,
+                              Eigen::VectorXd* y) {
   const int n = static_cast<int>(c->size());
   Eigen::VectorXd g(4 * n);
   for (int r = 0; r < 4 * n; ++r) {
