@@ -47,7 +47,7 @@ void ShardRunner::Run(int step, CpuLayerInterface* layer, int batch_size, const 
 }
 
 LstmNetworkCpu::LstmNetworkCpu(int max_batch_size, int num_threads)
-    : max_batch_size_(max_batch_size), num_shards_(num_threads) {
+    : max_batch_size_(max_batch_size) {
   CHECK(0<max_batch_size) << " 0<" << max_batch_size;
   shard_runner_.reset(new ShardRunner(num_threads));
   flags_.assign(max_batch_size_, 0);

@@ -99,7 +99,6 @@ class LstmNetworkCpu : public LstmNetworkData, public RunnerInterface {
 
  private:
   int max_batch_size_;
-  int num_shards_;
   std::unique_ptr<ShardRunner> shard_runner_;
   std::vector<int> flags_;
   std::vector<float> input_;
