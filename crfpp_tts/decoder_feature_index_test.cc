@@ -10,6 +10,7 @@
 
 #include "android/host_log_sink.h"
 #include "crfpp_tts/crfpp_test_util.h"
+#include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 #include "crfpp_tts/model.h"
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
@@ -18,11 +19,11 @@ namespace crfpp_tts {
 namespace {
 
 using speech::sonel::testing_util::ScopedSonelLog;
+using speech::tts::StringFileResource;
 using testing_util::BytesResource;
 using testing_util::HandModel;
 using testing_util::LoadModel;
 using testing_util::RandomHandModel;
-using testing_util::StringWriter;
 using testing_util::WriteHandModel;
 
 // The stored weights at the end of a model of RandomHandModel's weights
@@ -37,7 +38,7 @@ std::string WeightBytes(const std::string& bytes) {
   speech::sonel::FixedPointCoderArray<double> fpc;
   double rmse;
   std::string tail;
-  StringWriter writer(&tail);
+  StringFileResource writer(&tail);
   if (!fpc.Compile(decoded, 1e-4, &rmse) || !fpc.Save(&writer)) return "";
   EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
   return tail;
@@ -222,7 +223,7 @@ TEST(ModelFileTest, AllZeroWeightsAreRefused) {
   speech::sonel::FixedPointCoderArray<double> zeros;
   zeros.Construct<uint8_t>(std::vector<double>(count, 0.0), 1, 6, 0);
   std::string zero_bytes;
-  StringWriter writer(&zero_bytes);
+  StringFileResource writer(&zero_bytes);
   ASSERT_TRUE(zeros.Save(&writer));
   const std::string bad = good.substr(0, good.size() - tail.size()) + zero_bytes;
   BytesResource resource(bad);

@@ -14,41 +14,13 @@
 #include "speech/sonel/engine/common/core/fixed_point_coder_array.h"
 #include "speech/sonel/engine/common/core/marisa_dictionary.h"
 #include "speech/sonel/engine/common/core/marisa_key_value_trie.h"
+#include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
 namespace crfpp_tts {
 namespace {
 
 using speech::tts::FileResource;
-
-// A writable resource that appends everything to a string.
-class StringSink : public FileResource {
- public:
-  explicit StringSink(std::string* out) : out_(out) {
-    mode_ = WRITE;
-    filename_ = "model";
-  }
-  FileResource* Clone() const override { return nullptr; }
-  int64_t length() override { return static_cast<int64_t>(out_->size()); }
-  bool Get(const std::string&, Mode, Hint) override { return false; }
-  bool Seek(SeekWhence, int64_t) override { return false; }
-  int64_t Tell() const override { return static_cast<int64_t>(out_->size()); }
-  const char* BufferPtr() const override { return nullptr; }
-  bool is_memory_mapped() const override { return false; }
-  bool eof() const override { return true; }
-  bool flush() override { return true; }
-  void rewind() override {}
-  int64_t read(void*, int64_t, int64_t) override { return 0; }
-  int get_char() override { return -1; }
-  int un_get_char(int) override { return -1; }
-  char* gets(char*, int) override { return nullptr; }
-  int64_t WriteImp(const void* data, int64_t size, int64_t count) override {
-    out_->append(static_cast<const char*>(data), static_cast<size_t>(size * count));
-    return count;
-  }
-
- private:
-  std::string* out_;
-};
+using speech::tts::StringFileResource;
 
 bool WriterFail(const char* condition) {
   LOG(ERROR) << "Error: !(" << condition << ")";
@@ -213,7 +185,7 @@ bool EncoderFeatureIndex::SaveToFileResource(FileResource* fr) {
 
 bool EncoderFeatureIndex::SaveToString(std::string* bytes) {
   bytes->clear();
-  StringSink sink(bytes);
+  StringFileResource sink(bytes, "model");
   return SaveToFileResource(&sink);
 }
 

@@ -6,47 +6,11 @@
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/unit_selection/audio/composite_audio.h"
 #include "speech/sonel/libs/io/wave_io.h"
-#include "speech/tts/engine/pipeline/resources/file_resource.h"
+#include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
 namespace speech {
 namespace sonel {
 namespace {
-
-// A write-only resource that appends to a string, for WaveIO's encoders.
-class StringSink : public tts::FileResource {
- public:
-  explicit StringSink(std::string* bytes) : bytes_(bytes) { mode_ = WRITE; }
-  FileResource* Clone() const override { return nullptr; }
-  int64_t length() override { return static_cast<int64_t>(bytes_->size()); }
-  bool Get(const std::string&, Mode, Hint) override { return false; }
-  bool Seek(SeekWhence whence, int64_t offset) override {
-    const int64_t base = whence == FROM_START ? 0 : whence == FROM_CURRENT ? position_ : length();
-    if (base + offset < 0 || base + offset > length()) return false;
-    position_ = base + offset;
-    return true;
-  }
-  int64_t Tell() const override { return position_; }
-  const char* BufferPtr() const override { return nullptr; }
-  bool is_memory_mapped() const override { return false; }
-  bool eof() const override { return position_ >= static_cast<int64_t>(bytes_->size()); }
-  bool flush() override { return true; }
-  void rewind() override { position_ = 0; }
-  int64_t read(void*, int64_t, int64_t) override { return 0; }
-  int get_char() override { return -1; }
-  int un_get_char(int) override { return -1; }
-  char* gets(char*, int) override { return nullptr; }
-  int64_t WriteImp(const void* data, int64_t size, int64_t count) override {
-    const size_t n = static_cast<size_t>(size * count);
-    if (static_cast<size_t>(position_) + n > bytes_->size()) bytes_->resize(position_ + n);
-    std::memcpy(&(*bytes_)[position_], data, n);
-    position_ += static_cast<int64_t>(n);
-    return count;
-  }
-
- private:
-  std::string* bytes_;
-  int64_t position_ = 0;
-};
 
 template <typename T>
 void Put(T value, std::string* bytes) {
@@ -154,7 +118,7 @@ bool EncodeCompositeAudio(const CompositeAudioOptions& options,
       return false;
     }
     const uint64_t wave_offset = out.size();
-    StringSink sink(&out);
+    tts::StringFileResource sink(&out);
     sink.Seek(tts::FileResource::FROM_END, 0);
     const std::vector<short> samples(r.samples.begin(), r.samples.end());
     if (!wave_io.WriteAudioData(samples, &sink)) {

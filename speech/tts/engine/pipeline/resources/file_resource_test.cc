@@ -10,6 +10,7 @@
 #include "speech/tts/engine/pipeline/resources/memory_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/mmap_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+#include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
 namespace speech {
 namespace tts {
@@ -273,6 +274,25 @@ TEST_F(FileResourceTest, PlainFileWritesAndReadsBack) {
   EXPECT_EQ(back[0], 0x0100);
   EXPECT_EQ(in->un_get_char('Z'), 'Z');
   EXPECT_EQ(in->get_char(), 'Z');
+}
+
+// A string resource appends, lets a writer seek back to patch what it wrote
+// (a header's size field), and refuses a position beyond either end.
+TEST(StringFileResourceTest, AppendsAndPatchesWithinWhatItWrote) {
+  std::string bytes;
+  StringFileResource out(&bytes, "image");
+  EXPECT_EQ(out.filename(), "image");
+  EXPECT_EQ(out.write("abcdef", 1, 6), 6);
+  EXPECT_TRUE(out.Seek(FileResource::FROM_START, 1));
+  EXPECT_EQ(out.write("XY", 2, 1), 1);
+  EXPECT_EQ(out.Tell(), 3);
+  EXPECT_TRUE(out.Seek(FileResource::FROM_END, 0));
+  EXPECT_EQ(out.write("g", 1, 1), 1);
+  EXPECT_EQ(bytes, "aXYdefg");
+  EXPECT_FALSE(out.Seek(FileResource::FROM_END, 1));
+  EXPECT_FALSE(out.Seek(FileResource::FROM_START, -1));
+  char buffer[4];
+  EXPECT_EQ(out.read(buffer, 1, 4), 0);
 }
 
 }  // namespace
