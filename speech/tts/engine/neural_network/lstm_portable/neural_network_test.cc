@@ -375,7 +375,7 @@ ToyRun TrainDelayedSine(int updates) {
 }
 
 TEST(NetworkTrainingTest, ToyRegressionLearnsDeterministically) {
-  const int kUpdates = 300;
+  const int kUpdates = 400;
   const ToyRun a = TrainDelayedSine(kUpdates);
   RecordProperty("first_loss", std::to_string(a.first_loss));
   RecordProperty("last_loss", std::to_string(a.last_loss));
