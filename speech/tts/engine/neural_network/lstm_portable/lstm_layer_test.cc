@@ -200,6 +200,38 @@ TEST(LstmLayerTest, UpdateSequenceCarriesStateBetweenCalls) {
   }
 }
 
+TEST(LstmLayerTest, ConstantActivationRepeatsFlaggedSteps) {
+  ArchitectureSpec arch;
+  AddInput(&arch, "in0", 2);
+  AddLstm(&arch, "l1", 3, 2)->set_constant_activation(true);
+  AddConnection(&arch, "in0", "l1");
+  Model model;
+  std::unique_ptr<NeuralNetwork> nn = NeuralNetwork::Create(arch, &model);
+  FillWeights(nn.get(), 1.0f, 4);
+  Matrix x = Filled(2, 4, 3);
+  x.col(2).setZero();  // flagged: the layer holds step 2's state
+  nn->ResetForNewSequence(4);
+  nn->SetInput(x);
+  nn->ForwardPass();
+  for (const char* endpoint : {"defaultOut", "recurrent", "state"}) {
+    const Matrix out = nn->DenseOutput("l1", endpoint);
+    EXPECT_EQ(out.col(2), out.col(1)) << endpoint;
+    EXPECT_NE(out.col(3), out.col(2)) << endpoint;
+  }
+}
+
+TEST(LstmLayerDeathTest, FlaggedFirstStepIsFatal) {
+  ArchitectureSpec arch;
+  AddInput(&arch, "in0", 2);
+  AddLstm(&arch, "l1", 3)->set_constant_activation(true);
+  AddConnection(&arch, "in0", "l1");
+  Model model;
+  std::unique_ptr<NeuralNetwork> nn = NeuralNetwork::Create(arch, &model);
+  nn->ResetForNewSequence(2);
+  nn->SetInput(Matrix::Zero(2, 2));
+  EXPECT_DEATH(nn->ForwardPass(), "t > 1|t>1");
+}
+
 TEST(LstmLayerTest, StateRoundTripsThroughGetAndSetState) {
   ArchitectureSpec arch;
   AddInput(&arch, "in0", 2);

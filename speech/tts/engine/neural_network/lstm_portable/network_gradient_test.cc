@@ -204,5 +204,39 @@ TEST(NetworkGradientTest, BackwardPassesMatchCentralDifferences) {
   for (const GradientCase& c : cases) Check(c);
 }
 
+// A binding cell error limit bounds the error at the cell input and the
+// input and forget gates: |g'| <= 1 and the gates' logistic slopes <= 1/4
+// (times |c| <= the cell limit for the forget gate), so every entry of those
+// blocks stays within the limit (the cell input's at most the limit
+// itself); without the limit they exceed it.
+TEST(NetworkGradientTest, CellErrorLimitBoundsTheGateErrors) {
+  const float kLimit = 1e-3f;
+  double largest[2] = {0, 0};
+  for (int limited = 0; limited < 2; ++limited) {
+    ArchitectureSpec arch;
+    AddInput(&arch, "in0", kInputs);
+    LSTMLayerSpec* lstm =
+        AddLstm(&arch, "l1", 4)->MutableExtension(LSTMLayerSpec::ext);
+    lstm->set_cell_limit(3.0f);
+    if (limited) lstm->set_cell_gradient_limit(kLimit);
+    AddOutput(&arch, "out", kOutputs);
+    AddConnection(&arch, "in0", "l1");
+    AddConnection(&arch, "l1", "out");
+    Model model;
+    RecordingNetwork nn(&model);
+    nn.BuildArchitecture(arch, true);
+    FillWeights(&nn, 2.0f, 5);
+    nn.ResetForNewSequence(kSteps);
+    nn.SetInput(Filled(kInputs, kSteps, 1));
+    nn.ForwardPass();
+    nn.SetTarget(Filled(kOutputs, kSteps, 2) * 10.0f);
+    nn.BackwardPass();
+    const Matrix error = nn.layer("l1").InputError("defaultIn");
+    largest[limited] = error.bottomRows(12).cwiseAbs().maxCoeff();
+  }
+  EXPECT_GT(largest[0], kLimit);
+  EXPECT_LE(largest[1], kLimit * (1 + 1e-5));
+}
+
 }  // namespace
 }  // namespace lstm_portable

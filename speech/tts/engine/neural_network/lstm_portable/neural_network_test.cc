@@ -179,6 +179,14 @@ TEST(NetworkBuildTest, CheckingBuildRefusesBadArchitectures) {
   }
 }
 
+TEST(NetworkBuildDeathTest, CreateEndsTheProcessWithTheSameText) {
+  ArchitectureSpec arch = Chain(true);
+  arch.mutable_layer(1)->set_name("my_layer");
+  Model model;
+  EXPECT_DEATH(NeuralNetwork::Create(arch, &model),
+               "layer_spec.name\\(\\).find\\('_'\\)");
+}
+
 TEST(NetworkBuildTest, OverAConstantModelEveryWeightMustBeThere) {
   Model model;
   NeuralNetwork::Create(Chain(true), &model);  // the trainer adds the weights
