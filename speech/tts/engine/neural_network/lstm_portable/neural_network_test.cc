@@ -158,6 +158,21 @@ TEST(NetworkBuildTest, CheckingBuildRefusesBadArchitectures) {
          a->mutable_layer(3)->MutableExtension(PoolingLayerSpec::ext);
        },
        "the pooling layer kind is not supported"},
+      {"an output kind this build does not offer",
+       [](ArchitectureSpec* a) {
+         a->mutable_layer(2)
+             ->MutableExtension(OutputLayerSpec::ext)
+             ->MutableExtension(CTCLayerSpec::ext);
+       },
+       "the CTC layer kind is not supported"},
+      {"recurrent output with softmax and squared error",
+       [](ArchitectureSpec* a) {
+         LayerSpec* out = a->mutable_layer(2);
+         out->set_activation(ACTIVATION_SOFTMAX);
+         out->MutableExtension(OutputLayerSpec::ext)
+             ->MutableExtension(RecurrentOutputLayerSpec::ext);
+       },
+       "layer out (recurrent output) is refused"},
       {"a cycle",
        [](ArchitectureSpec* a) {
          AddRecurrent(a, "r1", 2);
