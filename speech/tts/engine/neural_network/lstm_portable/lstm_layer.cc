@@ -56,7 +56,7 @@ void LSTMLayer::SetUp() {
   const int n = num_cells_;
   const int p = num_recurrent_units_;
   const int d = p > 0 ? p : n;
-  if (nn_ != nullptr) {
+  if (nn_ != nullptr && nn_->has_writable_model()) {
     AddStackedRecurrentWeights(d);
     if (p > 0) {
       const std::string name = param_name() + "_w_ph";

@@ -97,6 +97,9 @@ class NeuralNetwork {
   virtual int64_t training_time_step() const;
   virtual const ModelSpec& model_spec() const;
 
+  // Whether the network may add and train parameters (built over a
+  // writable model).
+  bool has_writable_model() const { return model_ != nullptr; }
   // Whether the parameter is frozen (never trained).
   bool ConstantWeights(const std::string& name) const;
   // Freezes a parameter (filled while building from the frozen connections).

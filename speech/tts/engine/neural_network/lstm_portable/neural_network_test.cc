@@ -210,6 +210,18 @@ TEST(NetworkBuildTest, OverAConstantModelEveryWeightMustBeThere) {
   EXPECT_NE(NeuralNetwork::CreateChecked(Chain(true), &constant, &error),
             nullptr)
       << error;
+  // Building for inference draws nothing from the random stream, even for
+  // layers with their own initialisation.
+  ArchitectureSpec seeded = Chain(true);
+  seeded.mutable_layer(1)->mutable_weights_spec()->set_weight_range(0.5f);
+  seeded.mutable_layer(1)
+      ->MutableExtension(LSTMLayerSpec::ext)
+      ->mutable_output_gate_weights_spec();
+  srand48(5);
+  const long expected_draw = lrand48();
+  srand48(5);
+  EXPECT_NE(NeuralNetwork::CreateChecked(seeded, &constant), nullptr);
+  EXPECT_EQ(lrand48(), expected_draw);
 
   // A weight of the wrong shape, a weight missing: refused, nothing added.
   Model misshapen;
