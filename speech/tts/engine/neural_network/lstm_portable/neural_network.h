@@ -32,6 +32,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "speech/tts/engine/neural_network/lstm_portable/matrix.h"
@@ -43,6 +44,7 @@ namespace lstm_portable {
 class InputLayer;
 class Layer;
 class OutputLayer;
+class ScoringScratchpad;
 
 class NeuralNetwork {
  public:
@@ -155,6 +157,30 @@ class NeuralNetwork {
   int output_dimension(int index = 0) const;
   const std::vector<bool>& step_flags() const { return step_flags_; }
 
+  // Evaluation: each forwards to output layer `index` (the sum over the
+  // output layers for the multi-distribution metric).
+  virtual std::pair<int, int> NumLabelErrors(unsigned index);
+  virtual std::pair<int, int> NumGraphemeWordErrors(int index);
+  virtual std::pair<int, int> NumFalsePositives();
+  virtual std::pair<int, int> NumFalseNegatives();
+  virtual float CalculateMultiDistributionMetric();
+  virtual float CalculateLogLikelihood(unsigned index);
+  virtual std::vector<std::pair<int, bool>> GetTargetsHits(unsigned index);
+  float ComputeScore(int unit, ScoringScratchpad* scratchpad);
+  void PopulateScoringScratchpad(ScoringScratchpad* scratchpad);
+  // Training with a store that fetches parameters on demand: asks every
+  // layer for its parameters, telling it which incoming connections carry
+  // the sparse inputs and its sparse target. Dense inputs and targets count
+  // as absent.
+  void RequestNecessaryParameters(const std::vector<SparseMatrix>* inputs,
+                                  const std::vector<SparseMatrix>* targets);
+  void RequestNecessaryParameters(const std::vector<Matrix>* inputs,
+                                  const std::vector<SparseMatrix>* targets);
+  void RequestNecessaryParameters(const std::vector<SparseMatrix>* inputs,
+                                  const std::vector<Matrix>* targets);
+  void RequestNecessaryParameters(const std::vector<Matrix>* inputs,
+                                  const std::vector<Matrix>* targets);
+
   // Fields of the model's ArchitectureSpec.
   int output_delay() const;
   int left_window_size() const;
@@ -163,6 +189,9 @@ class NeuralNetwork {
   bool bias() const;
 
  protected:
+  void RequestNecessaryParametersInternal(
+      const std::vector<SparseMatrix>* inputs,
+      const std::vector<SparseMatrix>* targets);
   // Each returns false with the problem in `error`.
   bool AddLayer(Layer* layer, std::string* error);
   bool SetInputLayer(InputLayer* layer, std::string* error);

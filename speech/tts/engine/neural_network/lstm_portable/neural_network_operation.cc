@@ -1,6 +1,8 @@
 // Running a built network: inputs and targets, the passes over the sorted
 // layers, and the outputs.
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "speech/portable/compat/logging.h"
@@ -160,6 +162,93 @@ int NeuralNetwork::output_dimension(int index) const {
   CHECK_LT(static_cast<size_t>(index), output_layers_.size());
   return OutputAt(output_layers_, index)
       ->num_output_units(Layer::kDefaultOutputEndpoint);
+}
+
+std::pair<int, int> NeuralNetwork::NumLabelErrors(unsigned index) {
+  return OutputAt(output_layers_, static_cast<int>(index))->NumLabelErrors();
+}
+
+std::pair<int, int> NeuralNetwork::NumGraphemeWordErrors(int index) {
+  return OutputAt(output_layers_, index)->NumGraphemeWordErrors();
+}
+
+std::pair<int, int> NeuralNetwork::NumFalsePositives() { return {0, 0}; }
+
+std::pair<int, int> NeuralNetwork::NumFalseNegatives() { return {0, 0}; }
+
+float NeuralNetwork::CalculateMultiDistributionMetric() {
+  float sum = 0.0f;
+  for (const OutputLayer* layer : output_layers_) {
+    if (layer != nullptr) sum += layer->CalculateMultiDistributionMetric();
+  }
+  return sum;
+}
+
+float NeuralNetwork::CalculateLogLikelihood(unsigned index) {
+  return OutputAt(output_layers_, static_cast<int>(index))
+      ->CalculateLogLikelihood();
+}
+
+std::vector<std::pair<int, bool>> NeuralNetwork::GetTargetsHits(
+    unsigned index) {
+  return OutputAt(output_layers_, static_cast<int>(index))->GetTargetsHits();
+}
+
+float NeuralNetwork::ComputeScore(int unit, ScoringScratchpad* scratchpad) {
+  return OutputAt(output_layers_, 0)->ComputeScore(unit, scratchpad);
+}
+
+void NeuralNetwork::PopulateScoringScratchpad(ScoringScratchpad* scratchpad) {
+  OutputAt(output_layers_, 0)->PopulateScoringScratchpad(scratchpad);
+}
+
+void NeuralNetwork::RequestNecessaryParameters(
+    const std::vector<SparseMatrix>* inputs,
+    const std::vector<SparseMatrix>* targets) {
+  RequestNecessaryParametersInternal(inputs, targets);
+}
+
+void NeuralNetwork::RequestNecessaryParameters(
+    const std::vector<Matrix>*, const std::vector<SparseMatrix>* targets) {
+  RequestNecessaryParametersInternal(nullptr, targets);
+}
+
+void NeuralNetwork::RequestNecessaryParameters(
+    const std::vector<SparseMatrix>* inputs, const std::vector<Matrix>*) {
+  RequestNecessaryParametersInternal(inputs, nullptr);
+}
+
+void NeuralNetwork::RequestNecessaryParameters(const std::vector<Matrix>*,
+                                               const std::vector<Matrix>*) {
+  RequestNecessaryParametersInternal(nullptr, nullptr);
+}
+
+void NeuralNetwork::RequestNecessaryParametersInternal(
+    const std::vector<SparseMatrix>* inputs,
+    const std::vector<SparseMatrix>* targets) {
+  std::map<const Layer*, std::map<Layer::Connection, const SparseMatrix*>> fed;
+  if (inputs != nullptr) {
+    CHECK_EQ(inputs->size(), input_layers_.size());
+    for (size_t i = 0; i < input_layers_.size(); ++i) {
+      for (const Layer::Connection& out : input_layers_[i]->out_connections()) {
+        fed[std::get<0>(out)][Layer::Connection(
+            input_layers_[i], std::get<2>(out), std::get<1>(out))] =
+            &(*inputs)[i];
+      }
+    }
+  }
+  const std::map<Layer::Connection, const SparseMatrix*> none;
+  for (Layer* layer : layers_) {
+    const SparseMatrix* target = nullptr;
+    if (targets != nullptr) {
+      for (size_t j = 0; j < output_layers_.size() && j < targets->size();
+           ++j) {
+        if (output_layers_[j] == layer) target = &(*targets)[j];
+      }
+    }
+    auto it = fed.find(layer);
+    layer->RequestParameters(it == fed.end() ? none : it->second, target);
+  }
 }
 
 }  // namespace lstm_portable

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,47 @@ TEST(NetworkOperationTest, PredictorRoadMatchesAFreshRunPerUtterance) {
     if (run == 0) first = nn->DenseOutput();
     EXPECT_EQ(nn->DenseOutput(), first);
   }
+}
+
+// Records what the network asks the store for.
+class RequestLog : public Model {
+ public:
+  void RequestParameter(const std::string& name) override {
+    requested.insert(name);
+  }
+  void RequestParameterColumn(const std::string& name, int column) override {
+    columns.insert(name + ":" + std::to_string(column));
+  }
+  std::set<std::string> requested;
+  std::set<std::string> columns;
+};
+
+TEST(NetworkOperationTest, RequestsParametersAndScoresThroughTheOutputs) {
+  RequestLog model;
+  std::unique_ptr<NeuralNetwork> nn = NeuralNetwork::Create(Chain(true), &model);
+  SparseMatrix x(3, 2);
+  x.insert(2, 0) = 1.0f;
+  x.insert(0, 1) = 1.0f;
+  const std::vector<SparseMatrix> inputs = {x};
+  nn->RequestNecessaryParameters(&inputs, static_cast<std::vector<Matrix>*>(nullptr));
+  EXPECT_EQ(model.columns, (std::set<std::string>{"l1_in0:0", "l1_in0:2"}));
+  for (const char* name : {"l1_w_mh", "l1_w_lc", "l1_w_oc", "l1_w_fc",
+                           "l1_bias", "out_l1", "out_bias"}) {
+    EXPECT_EQ(model.requested.count(name), 1u) << name;
+  }
+  EXPECT_EQ(model.requested.count("l1_in0"), 0u);
+
+  FillWeights(nn.get(), 1.0f, 3);
+  nn->ResetForNewSequence(2);
+  nn->SetInput(x);
+  nn->ForwardPass();
+  const Matrix before = nn->DenseOutput();
+  nn->SetInput(SparseMatrix(Matrix(Matrix::Ones(3, 2)).sparseView()));
+  nn->ScoringPass();
+  EXPECT_EQ(nn->DenseOutput(), before);
+  EXPECT_NE(nn->DenseOutput("l1"), Matrix::Zero(2, 2));
+  EXPECT_EQ(nn->CalculateMultiDistributionMetric(), 0.0f);
+  EXPECT_EQ(nn->NumFalsePositives(), std::make_pair(0, 0));
 }
 
 // A two-layer LSTM learns to repeat its input two steps late.
