@@ -28,6 +28,10 @@ namespace {
 
 using Factory = Layer* (*)(const LayerSpec&, NeuralNetwork*, bool);
 
+// The most units of one layer (acoustic models have hundreds): four times
+// it still fits an int, and the state sequences of one step stay small.
+constexpr int kMaxUnits = 1 << 20;
+
 // One row of a kind table: the extension that selects it, the layer it
 // makes (null for a kind this build does not offer) and whether the bias
 // layer feeds it.
@@ -196,6 +200,17 @@ bool NeuralNetwork::Build(const ArchitectureSpec& spec, bool build_flag,
     if (layer_spec.has_shared_name() &&
         !CheckName(layer_spec.shared_name(), "shared_name", error)) {
       return false;
+    }
+    // Layers size their sequences when they are made, before any weight is
+    // looked at: a size no model could hold is refused first.
+    const int recurrent_units =
+        layer_spec.HasExtension(LSTMLayerSpec::ext)
+            ? layer_spec.GetExtension(LSTMLayerSpec::ext).num_recurrent_units()
+            : 0;
+    if (layer_spec.num_units() > kMaxUnits || recurrent_units > kMaxUnits) {
+      return Fail("layer " + layer_spec.name() + " has more than " +
+                      std::to_string(kMaxUnits) + " units",
+                  error);
     }
     const LayerKind& kind = KindOf(kLayerKinds, layer_spec);
     const bool output = kind.make == MakeOutput;

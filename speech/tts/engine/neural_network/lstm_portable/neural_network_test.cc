@@ -174,6 +174,9 @@ TEST(NetworkBuildTest, CheckingBuildRefusesBadArchitectures) {
              ->MutableExtension(RecurrentOutputLayerSpec::ext);
        },
        "layer out (recurrent output) is refused"},
+      {"a layer no model could hold",
+       [](ArchitectureSpec* a) { a->mutable_layer(1)->set_num_units(1 << 30); },
+       "layer l1 has more than 1048576 units"},
       {"a cycle",
        [](ArchitectureSpec* a) {
          AddRecurrent(a, "r1", 2);
