@@ -187,6 +187,9 @@ void Layer::RequestParameters(
 }
 
 void Layer::AddParameter(const std::string& name, int rows, int cols) {
+  // Nothing is drawn for a network that cannot add parameters, so building
+  // for inference leaves the process's random stream alone.
+  if (!nn_->has_writable_model()) return;
   if (spec_.has_weights_spec()) {
     nn_->AddParam(name, RandomWeights(rows, cols, spec_.weights_spec()));
   } else {

@@ -128,6 +128,25 @@ class Layer {
   // Whether the spec built a usable layer (see the header comment).
   bool valid() const { return valid_; }
 
+  // Whether a connection may leave from this output endpoint ("defaultOut"
+  // here) and arrive at this input endpoint; the network's checking build
+  // asks before it connects.
+  virtual bool HasOutputEndpoint(const std::string& endpoint) const {
+    return endpoint == kDefaultOutputEndpoint;
+  }
+  bool HasInputEndpoint(const std::string& endpoint) const {
+    return input_endpoints_.count(endpoint) != 0;
+  }
+  // The internal parameters with the shapes the layer needs (none here).
+  struct ParameterShape {
+    std::string name;
+    int rows;
+    int cols;
+  };
+  virtual std::vector<ParameterShape> InternalParameterShapes() const {
+    return {};
+  }
+
   // Adds a parameter to the network's store unless present: drawn from the
   // spec's weights_spec when it has one, else as the store draws it.
   void AddParameter(const std::string& name, int rows, int cols);

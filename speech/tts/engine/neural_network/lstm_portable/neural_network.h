@@ -9,16 +9,30 @@
 // NULL", "'model_' Must be non NULL"); AddParam does nothing without a
 // writable model.
 //
-// Building the graph (another source) must test every layer's valid() before
-// connecting it: a layer refuses a spec it cannot serve with an ERROR line,
-// and the network then refuses the model instead of running it.
+// Building (neural_network_build.cc) makes one layer per LayerSpec by the
+// first extension it carries, connects them as the ArchitectureSpec says
+// (names "layer" or "layer.endpoint"), adds the constant "bias" layer last
+// and feeds it to every layer that takes a bias, freezes the connections
+// marked constant, and sorts the layers topologically. Every problem of the
+// architecture or of the model's weights is found before anything runs:
+// CreateChecked reports it as an ERROR line and returns null; Create treats
+// it as a broken invariant and ends the process with the same text. Built
+// over a constant model the network never adds weights: each weight it
+// needs must be in the model with its shape. Built over a writable model
+// (training) missing weights are drawn at random.
+//
+// Running (neural_network_operation.cc): per sequence ResetForNewSequence
+// (length), SetInput, ForwardPass, UpdateSequence (batch index, reset),
+// DenseOutput; training adds SetTarget, BackwardPass and UpdateModel.
 #ifndef SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PORTABLE_NEURAL_NETWORK_H_
 #define SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PORTABLE_NEURAL_NETWORK_H_
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "speech/tts/engine/neural_network/lstm_portable/matrix.h"
@@ -30,9 +44,27 @@ namespace lstm_portable {
 class InputLayer;
 class Layer;
 class OutputLayer;
+class ScoringScratchpad;
 
 class NeuralNetwork {
  public:
+  // A network over the model for the spec, owned by the caller; a bad
+  // architecture ends the process. `build_flag` true builds for inference
+  // (dropout passes its input through).
+  static std::unique_ptr<NeuralNetwork> Create(const ArchitectureSpec& spec,
+                                               const Model* model);
+  static std::unique_ptr<NeuralNetwork> Create(const ArchitectureSpec& spec,
+                                               Model* model,
+                                               bool build_flag = true);
+  // The same, but a bad architecture or a missing or misshapen weight is an
+  // ERROR line and null (with the text in `error` when given).
+  static std::unique_ptr<NeuralNetwork> CreateChecked(
+      const ArchitectureSpec& spec, const Model* model,
+      std::string* error = nullptr);
+  static std::unique_ptr<NeuralNetwork> CreateChecked(
+      const ArchitectureSpec& spec, Model* model, bool build_flag,
+      std::string* error = nullptr);
+
   // Over a constant model only reads are possible; over a writable one the
   // network may add and train parameters. The model outlives the network.
   explicit NeuralNetwork(const Model* model);
@@ -67,10 +99,87 @@ class NeuralNetwork {
   virtual int64_t training_time_step() const;
   virtual const ModelSpec& model_spec() const;
 
+  // Whether the network may add and train parameters (built over a
+  // writable model).
+  bool has_writable_model() const { return model_ != nullptr; }
   // Whether the parameter is frozen (never trained).
   bool ConstantWeights(const std::string& name) const;
   // Freezes a parameter (filled while building from the frozen connections).
   void AddFrozenWeight(const std::string& name);
+
+  // Building. Build returns false with the problem in `error`, leaving a
+  // network that must not be run; BuildArchitecture ends the process then.
+  bool Build(const ArchitectureSpec& spec, bool build_flag,
+             std::string* error);
+  void BuildArchitecture(const ArchitectureSpec& spec, bool build_flag);
+  // The layer registered under the name (fatal when there is none).
+  const Layer& layer(const std::string& name) const;
+  Layer* mutable_layer(const std::string& name);
+  const std::vector<Layer*>& sorted_layers() const { return sorted_layers_; }
+  const std::vector<Layer*>& layers() const { return layers_; }
+  int ctc_blank_index() const { return ctc_blank_index_; }
+
+  // Running. SetInput with one matrix sets the step flags (a column of
+  // zeros is flagged) and feeds input layer 0; with a vector, input layer i
+  // gets matrix i (one per input layer, a fatal check).
+  void SetInput(const Matrix& input);
+  void SetInput(const SparseMatrix& input);
+  void SetInput(const std::vector<Matrix>& inputs);
+  void SetInput(const std::vector<SparseMatrix>& inputs);
+  void SetTarget(const Matrix& target);
+  void SetTarget(const SparseMatrix& target);
+  void SetTarget(const std::vector<Matrix>& targets);
+  void SetTarget(const std::vector<SparseMatrix>& targets);
+  virtual void SetOutputGradients(const SparseMatrix& gradients);
+  virtual void SetOutputGradients(const SparseMatrix& gradients, int index);
+  virtual void ForwardPass();
+  // The forward pass without output layer 0.
+  void ScoringPass();
+  virtual void BackwardPass();
+  virtual void UpdateModel();
+  virtual void UpdateSequence(int batch_index, bool reset);
+  // Every layer sized for one batch entry of `length` steps (0: the
+  // model's training batch size and unroll length).
+  virtual void ResetForNewSequence(int length);
+  virtual void DeactivateNonTargets();
+  Oneof Output() const;
+  Oneof Output(int index) const;
+  Matrix DenseOutput() const;
+  Matrix DenseOutput(const std::string& name) const;
+  Matrix DenseOutput(const std::string& name,
+                     const std::string& endpoint) const;
+  SparseMatrix SparseOutput() const;
+  int num_input_layers() const { return static_cast<int>(input_layers_.size()); }
+  int num_output_layers() const {
+    return static_cast<int>(output_layers_.size());
+  }
+  int input_dimension(int index = 0) const;
+  int output_dimension(int index = 0) const;
+  const std::vector<bool>& step_flags() const { return step_flags_; }
+
+  // Evaluation: each forwards to output layer `index` (the sum over the
+  // output layers for the multi-distribution metric).
+  virtual std::pair<int, int> NumLabelErrors(unsigned index);
+  virtual std::pair<int, int> NumGraphemeWordErrors(int index);
+  virtual std::pair<int, int> NumFalsePositives();
+  virtual std::pair<int, int> NumFalseNegatives();
+  virtual float CalculateMultiDistributionMetric();
+  virtual float CalculateLogLikelihood(unsigned index);
+  virtual std::vector<std::pair<int, bool>> GetTargetsHits(unsigned index);
+  float ComputeScore(int unit, ScoringScratchpad* scratchpad);
+  void PopulateScoringScratchpad(ScoringScratchpad* scratchpad);
+  // Training with a store that fetches parameters on demand: asks every
+  // layer for its parameters, telling it which incoming connections carry
+  // the sparse inputs and its sparse target. Dense inputs and targets count
+  // as absent.
+  void RequestNecessaryParameters(const std::vector<SparseMatrix>* inputs,
+                                  const std::vector<SparseMatrix>* targets);
+  void RequestNecessaryParameters(const std::vector<Matrix>* inputs,
+                                  const std::vector<SparseMatrix>* targets);
+  void RequestNecessaryParameters(const std::vector<SparseMatrix>* inputs,
+                                  const std::vector<Matrix>* targets);
+  void RequestNecessaryParameters(const std::vector<Matrix>* inputs,
+                                  const std::vector<Matrix>* targets);
 
   // Fields of the model's ArchitectureSpec.
   int output_delay() const;
@@ -80,6 +189,22 @@ class NeuralNetwork {
   bool bias() const;
 
  protected:
+  void RequestNecessaryParametersInternal(
+      const std::vector<SparseMatrix>* inputs,
+      const std::vector<SparseMatrix>* targets);
+  // Each returns false with the problem in `error`.
+  bool AddLayer(Layer* layer, std::string* error);
+  bool SetInputLayer(InputLayer* layer, std::string* error);
+  bool SetOutputLayer(OutputLayer* layer, std::string* error);
+  bool Connect(Layer* source, const std::string& source_endpoint,
+               Layer* target, const std::string& target_endpoint,
+               std::string* error);
+  bool CheckWeights(std::string* error) const;
+  bool MaybeFreezeConnections(const ArchitectureSpec& spec,
+                              std::string* error);
+  bool TopologicalSort(std::string* error);
+  bool Finalize(std::string* error);
+
   const Model* const_model_;
   Model* model_;
   std::vector<InputLayer*> input_layers_;

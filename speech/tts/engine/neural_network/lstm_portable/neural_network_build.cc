@@ -1,0 +1,502 @@
+// Building a network from an ArchitectureSpec: the layer kinds, the
+// connections, the bias layer, frozen connections, the checks of the
+// model's weights and the topological order.
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/neural_network/lstm_portable/bias_layer.h"
+#include "speech/tts/engine/neural_network/lstm_portable/context_layer.h"
+#include "speech/tts/engine/neural_network/lstm_portable/dropout_layer.h"
+#include "speech/tts/engine/neural_network/lstm_portable/input_layer.h"
+#include "speech/tts/engine/neural_network/lstm_portable/layer.h"
+#include "speech/tts/engine/neural_network/lstm_portable/lstm_layer.h"
+#include "speech/tts/engine/neural_network/lstm_portable/map_util.h"
+#include "speech/tts/engine/neural_network/lstm_portable/neural_network.h"
+#include "speech/tts/engine/neural_network/lstm_portable/output_layer.h"
+#include "speech/tts/engine/neural_network/lstm_portable/recurrent_layer.h"
+#include "speech/tts/engine/neural_network/lstm_portable/regression_layer.h"
+
+namespace lstm_portable {
+
+namespace {
+
+using Factory = Layer* (*)(const LayerSpec&, NeuralNetwork*, bool);
+
+// The most units of one layer (acoustic models have hundreds): four times
+// it still fits an int, and the state sequences of one step stay small.
+constexpr int kMaxUnits = 1 << 20;
+
+// One row of a kind table: the extension that selects it, the layer it
+// makes (null for a kind this build does not offer) and whether the bias
+// layer feeds it.
+struct LayerKind {
+  const char* name;
+  bool (*carries)(const LayerSpec&);
+  Factory make;
+  bool bias;
+};
+
+template <typename T>
+Layer* Make(const LayerSpec& spec, NeuralNetwork* nn, bool) {
+  return new T(spec, nn);
+}
+
+template <typename T>
+Layer* MakeAndSetUp(const LayerSpec& spec, NeuralNetwork* nn, bool) {
+  T* layer = new T(spec, nn);
+  layer->SetUp();
+  return layer;
+}
+
+Layer* MakeDropout(const LayerSpec& spec, NeuralNetwork* nn, bool flag) {
+  return new DropoutLayer(spec, nn, flag);
+}
+
+Layer* MakeOutput(const LayerSpec& spec, NeuralNetwork* nn, bool flag);
+
+template <typename Ext>
+bool Carries(const LayerSpec& spec) {
+  return spec.HasExtension(Ext::ext);
+}
+
+template <typename Ext>
+bool OutputCarries(const LayerSpec& spec) {
+  return spec.GetExtension(OutputLayerSpec::ext).HasExtension(Ext::ext);
+}
+
+bool Always(const LayerSpec&) { return true; }
+
+// In the order the kinds are tested.
+const LayerKind kLayerKinds[] = {
+    {"input", Carries<InputLayerSpec>, Make<InputLayer>, false},
+    {"output", Carries<OutputLayerSpec>, MakeOutput, true},
+    {"LSTM", Carries<LSTMLayerSpec>, MakeAndSetUp<LSTMLayer>, true},
+    {"recurrent", Carries<RecurrentLayerSpec>, MakeAndSetUp<RecurrentLayer>,
+     true},
+    {"context", Carries<ContextLayerSpec>, Make<ContextLayer>, false},
+    {"convolution", Carries<ConvolutionLayerSpec>, nullptr, false},
+    {"regression", Carries<RegressionLayerSpec>, Make<RegressionLayer>, false},
+    {"dropout", Carries<DropoutLayerSpec>, MakeDropout, false},
+    {"pooling", Carries<PoolingLayerSpec>, nullptr, false},
+    {"stacking", Carries<StackingLayerSpec>, nullptr, false},
+    {"plain", Always, Make<Layer>, true},
+};
+
+// Output layers, by the extension of their OutputLayerSpec.
+const LayerKind kOutputKinds[] = {
+    {"multi-distribution", OutputCarries<MultiDistributionLayerSpec>, nullptr,
+     true},
+    {"CTC", OutputCarries<CTCLayerSpec>, nullptr, true},
+    {"aligner", OutputCarries<AlignerLayerSpec>, nullptr, true},
+    {"recurrent output", OutputCarries<RecurrentOutputLayerSpec>,
+     MakeAndSetUp<RecurrentOutputLayer>, true},
+    {"plain output", Always, Make<OutputLayer>, true},
+};
+
+template <size_t N>
+const LayerKind& KindOf(const LayerKind (&table)[N], const LayerSpec& spec) {
+  for (const LayerKind& kind : table) {
+    if (kind.carries(spec)) return kind;
+  }
+  return table[N - 1];
+}
+
+Layer* MakeOutput(const LayerSpec& spec, NeuralNetwork* nn, bool flag) {
+  const LayerKind& kind = KindOf(kOutputKinds, spec);
+  return kind.make == nullptr ? nullptr : kind.make(spec, nn, flag);
+}
+
+// "layer.endpoint" as (layer, endpoint); pieces after the second are
+// ignored.
+std::pair<std::string, std::string> SplitEndpoint(
+    const std::string& text, const std::string& default_endpoint) {
+  const size_t dot = text.find('.');
+  if (dot == std::string::npos) return {text, default_endpoint};
+  const size_t next = text.find('.', dot + 1);
+  return {text.substr(0, dot),
+          text.substr(dot + 1,
+                      next == std::string::npos ? std::string::npos
+                                                : next - dot - 1)};
+}
+
+bool Fail(const std::string& text, std::string* error) {
+  *error = text;
+  return false;
+}
+
+bool CheckName(const std::string& name, const char* field,
+               std::string* error) {
+  if (name.find('.') != std::string::npos) {
+    return Fail(std::string("Check failed: layer_spec.") + field +
+                    "().find('.') == std::string::npos (" + name + ")",
+                error);
+  }
+  if (name.find('_') != std::string::npos) {
+    return Fail(std::string("Check failed: layer_spec.") + field +
+                    "().find('_') == std::string::npos (" + name + ")",
+                error);
+  }
+  return true;
+}
+
+std::string KeyNotFound(const std::string& key) {
+  return "Check failed: it != collection.end() Map key not found: " + key;
+}
+
+}  // namespace
+
+std::unique_ptr<NeuralNetwork> NeuralNetwork::Create(
+    const ArchitectureSpec& spec, const Model* model) {
+  std::unique_ptr<NeuralNetwork> nn(new NeuralNetwork(model));
+  nn->BuildArchitecture(spec, true);
+  return nn;
+}
+
+std::unique_ptr<NeuralNetwork> NeuralNetwork::Create(
+    const ArchitectureSpec& spec, Model* model, bool build_flag) {
+  std::unique_ptr<NeuralNetwork> nn(new NeuralNetwork(model));
+  nn->BuildArchitecture(spec, build_flag);
+  return nn;
+}
+
+std::unique_ptr<NeuralNetwork> NeuralNetwork::CreateChecked(
+    const ArchitectureSpec& spec, const Model* model, std::string* error) {
+  std::unique_ptr<NeuralNetwork> nn(new NeuralNetwork(model));
+  std::string text;
+  if (nn->Build(spec, true, &text)) return nn;
+  LOG(ERROR) << "Cannot build the network: " << text;
+  if (error != nullptr) *error = text;
+  return nullptr;
+}
+
+std::unique_ptr<NeuralNetwork> NeuralNetwork::CreateChecked(
+    const ArchitectureSpec& spec, Model* model, bool build_flag,
+    std::string* error) {
+  std::unique_ptr<NeuralNetwork> nn(new NeuralNetwork(model));
+  std::string text;
+  if (nn->Build(spec, build_flag, &text)) return nn;
+  LOG(ERROR) << "Cannot build the network: " << text;
+  if (error != nullptr) *error = text;
+  return nullptr;
+}
+
+void NeuralNetwork::BuildArchitecture(const ArchitectureSpec& spec,
+                                      bool build_flag) {
+  std::string error;
+  if (!Build(spec, build_flag, &error)) LOG(FATAL) << error;
+}
+
+bool NeuralNetwork::Build(const ArchitectureSpec& spec, bool build_flag,
+                          std::string* error) {
+  std::unordered_set<const Layer*> without_bias;
+  for (const LayerSpec& layer_spec : spec.layer()) {
+    if (!CheckName(layer_spec.name(), "name", error)) return false;
+    if (layer_spec.has_shared_name() &&
+        !CheckName(layer_spec.shared_name(), "shared_name", error)) {
+      return false;
+    }
+    // Layers size their sequences when they are made, before any weight is
+    // looked at: a size no model could hold is refused first.
+    const int recurrent_units =
+        layer_spec.HasExtension(LSTMLayerSpec::ext)
+            ? layer_spec.GetExtension(LSTMLayerSpec::ext).num_recurrent_units()
+            : 0;
+    if (layer_spec.num_units() > kMaxUnits || recurrent_units > kMaxUnits) {
+      return Fail("layer " + layer_spec.name() + " has more than " +
+                      std::to_string(kMaxUnits) + " units",
+                  error);
+    }
+    const LayerKind& kind = KindOf(kLayerKinds, layer_spec);
+    const bool output = kind.make == MakeOutput;
+    const char* kind_name =
+        output ? KindOf(kOutputKinds, layer_spec).name : kind.name;
+    Layer* layer = kind.make == nullptr
+                       ? nullptr
+                       : kind.make(layer_spec, this, build_flag);
+    if (layer == nullptr) {
+      return Fail(std::string("layer ") + layer_spec.name() + ": the " +
+                      kind_name + " layer kind is not supported",
+                  error);
+    }
+    if (!AddLayer(layer, error)) return false;
+    if (!layer->valid()) {
+      return Fail("layer " + layer_spec.name() + " (" + kind_name +
+                      ") is refused by its spec",
+                  error);
+    }
+    if (!kind.bias) without_bias.insert(layer);
+    if (!layers_by_name_.emplace(layer_spec.name(), layer).second) {
+      return Fail(
+          "Check failed: InsertIfNotPresent(collection, key, data) duplicate "
+          "key: " + layer_spec.name(),
+          error);
+    }
+    if (kind.make == Make<InputLayer>) {
+      if (!SetInputLayer(static_cast<InputLayer*>(layer), error)) return false;
+    } else if (output) {
+      if (!SetOutputLayer(static_cast<OutputLayer*>(layer), error)) {
+        return false;
+      }
+    }
+  }
+  for (const ConnectionSpec& connection : spec.connection()) {
+    if (connection.to().empty() && !build_flag) continue;
+    if (connection.from().find('_') != std::string::npos) {
+      return Fail(
+          "Check failed: connection_spec.from().find('_') == "
+          "std::string::npos (" + connection.from() + ")",
+          error);
+    }
+    if (connection.to().find('_') != std::string::npos) {
+      return Fail(
+          "Check failed: connection_spec.to().find('_') == std::string::npos "
+          "(" + connection.to() + ")",
+          error);
+    }
+    const auto from = SplitEndpoint(connection.from(),
+                                    Layer::kDefaultOutputEndpoint);
+    const auto to = SplitEndpoint(connection.to(), Layer::kDefaultInputEndpoint);
+    auto source = layers_by_name_.find(from.first);
+    if (source == layers_by_name_.end()) {
+      return Fail(KeyNotFound(from.first), error);
+    }
+    auto target = layers_by_name_.find(to.first);
+    if (target == layers_by_name_.end()) {
+      return Fail(KeyNotFound(to.first), error);
+    }
+    if (!Connect(source->second, from.second, target->second, to.second,
+                 error)) {
+      return false;
+    }
+  }
+  if (spec.bias()) {
+    LayerSpec bias_spec;
+    bias_spec.set_name("bias");
+    bias_spec.set_num_units(1);
+    BiasLayer* bias = new BiasLayer(bias_spec, this);
+    bias->ResetForNewSequence(0);
+    std::unique_ptr<BiasLayer> owned(bias);
+    const std::vector<Layer*> targets = layers_;
+    for (Layer* layer : targets) {
+      if (without_bias.count(layer) != 0) continue;
+      if (!Connect(bias, Layer::kDefaultOutputEndpoint, layer,
+                   Layer::kDefaultInputEndpoint, error)) {
+        return false;
+      }
+    }
+    if (!AddLayer(owned.release(), error)) return false;
+  }
+  if (!CheckWeights(error)) return false;
+  if (!MaybeFreezeConnections(spec, error)) return false;
+  AddParam(Model::kTrainingTimeStepString, Matrix::Zero(1, 1));
+  return Finalize(error);
+}
+
+bool NeuralNetwork::AddLayer(Layer* layer, std::string*) {
+  layers_.push_back(layer);
+  return true;
+}
+
+bool NeuralNetwork::SetInputLayer(InputLayer* layer, std::string* error) {
+  if (layer->index() < 0) {
+    return Fail("input layer " + layer->name() + " has a negative index " +
+                    std::to_string(layer->index()),
+                error);
+  }
+  const size_t index = static_cast<size_t>(layer->index());
+  if (input_layers_.size() < index + 1) input_layers_.resize(index + 1);
+  if (input_layers_[index] != nullptr) {
+    return Fail(
+        "Check failed: input_layers_[index] == nullptr Input layer indices "
+        "must be unique: " + std::to_string(index),
+        error);
+  }
+  input_layers_[index] = layer;
+  return true;
+}
+
+bool NeuralNetwork::SetOutputLayer(OutputLayer* layer, std::string* error) {
+  if (layer->index() < 0) {
+    return Fail("output layer " + layer->name() + " has a negative index " +
+                    std::to_string(layer->index()),
+                error);
+  }
+  const size_t index = static_cast<size_t>(layer->index());
+  if (output_layers_.size() < index + 1) output_layers_.resize(index + 1);
+  if (output_layers_[index] != nullptr) {
+    return Fail(
+        "Check failed: output_layers_[index] == nullptr Output layer indices "
+        "must be unique: " + std::to_string(index),
+        error);
+  }
+  output_layers_[index] = layer;
+  return true;
+}
+
+bool NeuralNetwork::Connect(Layer* source, const std::string& source_endpoint,
+                            Layer* target, const std::string& target_endpoint,
+                            std::string* error) {
+  if (!source->HasOutputEndpoint(source_endpoint)) {
+    return Fail("Unknown endpoint: " + source_endpoint + " (output of layer " +
+                    source->name() + ")",
+                error);
+  }
+  if (!target->HasInputEndpoint(target_endpoint)) {
+    return Fail("Unknown endpoint: " + target_endpoint + " (input of layer " +
+                    target->name() + ")",
+                error);
+  }
+  source->AddOutConnection(
+      Layer::Connection(target, target_endpoint, source_endpoint));
+  target->AddInConnection(
+      Layer::Connection(source, source_endpoint, target_endpoint));
+  if (model_ != nullptr) {
+    target->AddConnectionParameters(source, source_endpoint, target_endpoint);
+  }
+  return true;
+}
+
+bool NeuralNetwork::CheckWeights(std::string* error) const {
+  CHECK(const_model_ != nullptr);
+  auto check = [&](const std::string& name, int rows, int cols) {
+    if (!const_model_->HasParam(name)) {
+      return Fail("the model lacks the weight " + name, error);
+    }
+    const Matrix& w = const_model_->const_param(name);
+    if (w.rows() != rows || w.cols() != cols) {
+      return Fail("the weight " + name + " is " + std::to_string(w.rows()) +
+                      "x" + std::to_string(w.cols()) + ", the network needs " +
+                      std::to_string(rows) + "x" + std::to_string(cols),
+                  error);
+    }
+    return true;
+  };
+  for (const Layer* layer : layers_) {
+    for (const Layer::ParameterShape& shape : layer->InternalParameterShapes()) {
+      if (!check(shape.name, shape.rows, shape.cols)) return false;
+    }
+    for (const Layer::Connection& connection : layer->in_connections()) {
+      const Layer* source = std::get<0>(connection);
+      const std::string& source_endpoint = std::get<1>(connection);
+      if (!check(Layer::ConnectionName(source, source_endpoint, layer,
+                                       std::get<2>(connection)),
+                 layer->num_input_units(),
+                 source->num_output_units(source_endpoint))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool NeuralNetwork::MaybeFreezeConnections(const ArchitectureSpec& spec,
+                                           std::string* error) {
+  for (const ConnectionSpec& connection : spec.connection()) {
+    if (!connection.constant_weights()) continue;
+    const auto from = SplitEndpoint(connection.from(),
+                                    Layer::kDefaultOutputEndpoint);
+    const auto to = SplitEndpoint(connection.to(), Layer::kDefaultInputEndpoint);
+    auto source = layers_by_name_.find(from.first);
+    if (source == layers_by_name_.end()) {
+      return Fail(KeyNotFound(from.first), error);
+    }
+    auto target = layers_by_name_.find(to.first);
+    if (target == layers_by_name_.end()) {
+      return Fail(KeyNotFound(to.first), error);
+    }
+    std::vector<std::string> names;
+    if (to.second == Layer::kDefaultInputEndpoint) {
+      const std::string name = Layer::ConnectionName(
+          source->second, from.second, target->second, to.second);
+      if (!HasParam(name)) {
+        return Fail("the frozen connection " + connection.from() + " -> " +
+                        connection.to() + " has no weight " + name,
+                    error);
+      }
+      names = target->second->GetConnectionParameters(source->second,
+                                                      from.second);
+    } else {
+      names.push_back(Layer::ConnectionName(source->second, from.second,
+                                            target->second, to.second));
+    }
+    for (const std::string& name : names) {
+      AddFrozenWeight(name);
+      if (spec.bias()) {
+        const size_t underscore = name.find('_');
+        const std::string bias = underscore == std::string::npos
+                                     ? "bias"
+                                     : name.substr(0, underscore + 1) + "bias";
+        if (HasParam(bias)) AddFrozenWeight(bias);
+      }
+    }
+  }
+  return true;
+}
+
+bool NeuralNetwork::TopologicalSort(std::string* error) {
+  std::unordered_map<const Layer*, size_t> incoming;
+  std::deque<Layer*> queue;
+  for (Layer* layer : layers_) {
+    if (!incoming.emplace(layer, layer->in_connections().size()).second) {
+      return Fail(
+          "Check failed: InsertIfNotPresent(collection, key, data) duplicate "
+          "key: " + layer->name(),
+          error);
+    }
+    if (layer->in_connections().empty()) queue.push_back(layer);
+  }
+  sorted_layers_.clear();
+  while (!queue.empty()) {
+    Layer* layer = queue.front();
+    queue.pop_front();
+    sorted_layers_.push_back(layer);
+    for (const Layer::Connection& connection : layer->out_connections()) {
+      Layer* target = std::get<0>(connection);
+      if (--incoming[target] == 0) queue.push_back(target);
+    }
+  }
+  if (sorted_layers_.size() < layers_.size()) {
+    std::string names;
+    for (const Layer* layer : layers_) {
+      if (incoming[layer] != 0) names += (names.empty() ? "" : ", ") + layer->name();
+    }
+    return Fail("layers on a cycle (or fed by one) would never be computed: " +
+                    names,
+                error);
+  }
+  return true;
+}
+
+bool NeuralNetwork::Finalize(std::string* error) {
+  if (!TopologicalSort(error)) return false;
+  for (Layer* layer : layers_) layer->set_step_flags(&step_flags_);
+  if (input_layers_.empty()) {
+    return Fail("Check failed: !input_layers_.empty()", error);
+  }
+  for (size_t i = 0; i < input_layers_.size(); ++i) {
+    if (input_layers_[i] == nullptr) {
+      return Fail(
+          "Check failed: input_layers_[i] != nullptr Input layer indices must "
+          "be consecutive numbers starting from 0, missing index: " +
+              std::to_string(i),
+          error);
+    }
+  }
+  return true;
+}
+
+const Layer& NeuralNetwork::layer(const std::string& name) const {
+  return *internal::FindOrDie(layers_by_name_, name);
+}
+
+Layer* NeuralNetwork::mutable_layer(const std::string& name) {
+  return internal::FindOrDie(layers_by_name_, name);
+}
+
+}  // namespace lstm_portable
