@@ -17,9 +17,10 @@ namespace {
 
 // A number of a segment's "uf" map (integer or real); false when absent.
 bool UfNumber(const LinguisticItem& item, const char* key, double* value) {
-  const Val* uf = item.features().GetVal("uf");
+  const TreeMap& features = item.features();
+  const Val* uf = features.contains("uf") ? features.GetVal("uf") : nullptr;
   const TreeMap* map = uf == nullptr ? nullptr : uf->feats();
-  const Val* val = map == nullptr ? nullptr : map->GetVal(key);
+  const Val* val = map == nullptr || !map->contains(key) ? nullptr : map->GetVal(key);
   if (val == nullptr) return false;
   if (val->type() == Val::INT) {
     *value = static_cast<double>(val->int_value());
