@@ -424,6 +424,51 @@ TEST(EmbeddedEnglishVoiceTest, SpeaksAsLongAsTheFullVoiceBuffered) {
 
 // ---- The harmonic vocoder (excitation types 5 to 7) ----
 
+// The frame driver accepts the corvane types and speaks through the
+// harmonic vocoder, given band aperiodicities; without an aperiodicity
+// stream the first pull fails the utterance cleanly.
+TEST_F(EmbeddedFixtureTest, CorvaneTypesSpeakBuffered) {
+  MakeUtterance(4);
+  for (const char* type : {"corvane_mcep", "corvane_mcep_band_ap"}) {
+    SCOPED_TRACE(type);
+    const bool band_ap = std::string(type) == "corvane_mcep_band_ap";
+    std::unique_ptr<TreeMap> config =
+        Config(std::string("hmms.excitation_type \"") + type + "\";");
+    std::unique_ptr<EmbeddedHmmSynthesisState> state =
+        CreateState(&voice_, config.get(), &utterance_);
+    ASSERT_NE(state, nullptr);
+    DynamicWindow window;
+    hmm::embedded::Pdf2SpeechContext& c = *state->context;
+    if (band_ap) {
+      sonel::dsp::me::ApBands bands(static_cast<int>(voice_.sample_rate()));
+      ASSERT_TRUE(bands.Init(false));
+      const int statics = static_cast<int>(bands.NumBands());
+      ASSERT_TRUE(window.InitFromString("1 1\n3 -0.5 0 0.5\n3 1 -2 1"));
+      c.me_stream.windows = &window;
+      ASSERT_TRUE(c.me_stream.Initialize(3 * statics, statics, 2, nullptr));
+      c.me_pdfs.assign(c.num_frames(), std::vector<OneDimPdf>(3 * statics));
+      for (auto& frame : c.me_pdfs) {
+        for (int d = 0; d < 3 * statics; ++d) frame[d] = {d < statics ? -10.0f - d : 0.0f, 1.0f};
+      }
+    }
+    std::vector<int16_t> samples;
+    std::vector<int16_t> buffer(100);
+    for (int n = 0; n < 10000 && !state->finished() && !state->failed(); ++n) {
+      const int got = voice_.GenerateBuffer(nullptr, buffer.data(), 100, state.get());
+      samples.insert(samples.end(), buffer.begin(), buffer.begin() + std::max(got, 0));
+    }
+    if (!band_ap) {
+      EXPECT_TRUE(state->failed());
+      continue;
+    }
+    EXPECT_TRUE(state->finished());
+    const size_t frames = c.num_frames();
+    EXPECT_GT(samples.size(), (frames - 2) * 80 / 2);
+    EXPECT_LE(samples.size(), (frames - 2) * 80);
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](int16_t s) { return s != 0; }));
+  }
+}
+
 class CorvaneTest : public EmbeddedExcitationTest {
  protected:
   SynthParams Params(ExcitationType type) const {
