@@ -222,14 +222,11 @@ TEST_F(EmbeddedFixtureTest, ExcitationsOtherThanThePulseFailHere) {
     const char* type;
     const char* message;
   };
-  // The test voice has no mixed excitation; 5 to 7 need the corvane
-  // synthesizer, which this build lacks.
-  const char kCorvane[] = "Error: !(corvane_synthesizer_.Initialize(voice, cfg, exc_type))";
+  // The test voice has no mixed excitation (the corvane types are tested
+  // below).
   const Case kCases[] = {{"ap_server", "mixed excitation"},
                          {"ap_embedded", "mixed excitation"},
-                         {"ap_embedded_pulses", "mixed excitation"},
-                         {"corvane_mcep", kCorvane},
-                         {"corvane_mlsp_band_ap", kCorvane}};
+                         {"ap_embedded_pulses", "mixed excitation"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.type);
     ScopedSonelLog log;
@@ -423,6 +420,158 @@ TEST(EmbeddedEnglishVoiceTest, SpeaksAsLongAsTheFullVoiceBuffered) {
   ASSERT_NE(out, nullptr);
   ASSERT_TRUE(wave.Save(out.get()));
   ASSERT_TRUE(out->flush());
+}
+
+// ---- The harmonic vocoder (excitation types 5 to 7) ----
+
+// The frame driver accepts the corvane types and speaks through the
+// harmonic vocoder, given band aperiodicities; without an aperiodicity
+// stream the first pull fails the utterance cleanly.
+TEST_F(EmbeddedFixtureTest, CorvaneTypesSpeakBuffered) {
+  MakeUtterance(4);
+  for (const char* type : {"corvane_mcep", "corvane_mcep_band_ap"}) {
+    SCOPED_TRACE(type);
+    const bool band_ap = std::string(type) == "corvane_mcep_band_ap";
+    std::unique_ptr<TreeMap> config =
+        Config(std::string("hmms.excitation_type \"") + type + "\";");
+    std::unique_ptr<EmbeddedHmmSynthesisState> state =
+        CreateState(&voice_, config.get(), &utterance_);
+    ASSERT_NE(state, nullptr);
+    DynamicWindow window;
+    hmm::embedded::Pdf2SpeechContext& c = *state->context;
+    if (band_ap) {
+      sonel::dsp::me::ApBands bands(static_cast<int>(voice_.sample_rate()));
+      ASSERT_TRUE(bands.Init(false));
+      const int statics = static_cast<int>(bands.NumBands());
+      ASSERT_TRUE(window.InitFromString("1 1\n3 -0.5 0 0.5\n3 1 -2 1"));
+      c.me_stream.windows = &window;
+      ASSERT_TRUE(c.me_stream.Initialize(3 * statics, statics, 2, nullptr));
+      c.me_pdfs.assign(c.num_frames(), std::vector<OneDimPdf>(3 * statics));
+      for (auto& frame : c.me_pdfs) {
+        for (int d = 0; d < 3 * statics; ++d) frame[d] = {d < statics ? -10.0f - d : 0.0f, 1.0f};
+      }
+    }
+    std::vector<int16_t> samples;
+    std::vector<int16_t> buffer(100);
+    for (int n = 0; n < 10000 && !state->finished() && !state->failed(); ++n) {
+      const int got = voice_.GenerateBuffer(nullptr, buffer.data(), 100, state.get());
+      samples.insert(samples.end(), buffer.begin(), buffer.begin() + std::max(got, 0));
+    }
+    if (!band_ap) {
+      EXPECT_TRUE(state->failed());
+      continue;
+    }
+    EXPECT_TRUE(state->finished());
+    const size_t frames = c.num_frames();
+    EXPECT_GT(samples.size(), (frames - 2) * 80 / 2);
+    EXPECT_LE(samples.size(), (frames - 2) * 80);
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](int16_t s) { return s != 0; }));
+  }
+}
+
+class CorvaneTest : public EmbeddedExcitationTest {
+ protected:
+  SynthParams Params(ExcitationType type) const {
+    SynthParams params = state_->params;
+    params.excitation_type = type;
+    return params;
+  }
+  dsp::embedded::CorvaneSynthesizer corvane_;
+};
+
+TEST_F(CorvaneTest, OnlyTheCorvaneTypesAreRecognized) {
+  ScopedSonelLog log;
+  EXPECT_FALSE(corvane_.Initialize(voice_, Params(kExcitationPulse), kExcitationPulse));
+  EXPECT_TRUE(log.Has("Unrecognized corvane synthesizer")) << log.Text();
+  for (ExcitationType type :
+       {kExcitationCorvaneMcep, kExcitationCorvaneMcepBandAp, kExcitationCorvaneMlspBandAp}) {
+    EXPECT_TRUE(corvane_.Initialize(voice_, Params(type), type)) << type;
+  }
+}
+
+TEST_F(CorvaneTest, AnEmptyF0ListFailsBeforeTheStreamsMove) {
+  ASSERT_TRUE(corvane_.Initialize(voice_, Params(kExcitationCorvaneMcepBandAp),
+                                  kExcitationCorvaneMcepBandAp));
+  hmm::embedded::Pdf2SpeechContext& c = *state_->context;
+  const std::vector<float> mcep = c.mcep_stream.output;
+  const std::vector<float> me = c.me_stream.output;
+  std::vector<float> out(voice_.frame_period());
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(corvane_.GenerateFirst(state_.get(), {}, out.data()));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error: !(!initial_f0s.empty())"),
+            std::string::npos);
+  EXPECT_EQ(c.mcep_stream.output, mcep);
+  EXPECT_EQ(c.me_stream.output, me);
+  EXPECT_EQ(corvane_.frame_count(), 0);
+}
+
+// 16 kHz, 80-sample frames: the vocoder's latency gives "no samples yet"
+// (status 4) first; later calls write one whole frame of 80 samples (one
+// pull per push: a call whose pitch period is not complete yet waits).
+TEST_F(CorvaneTest, FirstCallsWaitThenEachCallWritesAFrame) {
+  ASSERT_EQ(voice_.sample_rate(), 16000u);
+  ASSERT_EQ(voice_.frame_period(), 80u);
+  ASSERT_TRUE(corvane_.Initialize(voice_, Params(kExcitationCorvaneMcepBandAp),
+                                  kExcitationCorvaneMcepBandAp));
+  std::vector<float> out(80, 12345.0f);
+  ASSERT_TRUE(corvane_.GenerateFirst(state_.get(), {150.0f}, out.data()));
+  EXPECT_EQ(static_cast<int>(state_->status()), dsp::embedded::kCorvaneNoSamplesStatus);
+  int waiting = 1;
+  int written = 0;
+  double energy = 0;
+  for (int i = 0; i < 20; ++i) {
+    std::fill(out.begin(), out.end(), 12345.0f);
+    ASSERT_TRUE(corvane_.GenerateNext(state_.get(), 150.0f, out.data())) << i;
+    if (static_cast<int>(state_->status()) == dsp::embedded::kCorvaneNoSamplesStatus) {
+      EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return x == 12345.0f; }));
+      ++waiting;
+      continue;
+    }
+    EXPECT_EQ(state_->status(), SYNTHESIS_RUNNING);
+    EXPECT_TRUE(std::none_of(out.begin(), out.end(), [](float x) { return x == 12345.0f; }));
+    for (float x : out) energy += static_cast<double>(x) * x;
+    ++written;
+  }
+  EXPECT_GE(waiting, 1);
+  EXPECT_GT(written, 12);
+  EXPECT_GT(energy, 0.0);
+  EXPECT_EQ(corvane_.frame_count(), 21);
+}
+
+TEST_F(CorvaneTest, TheFastestRatesScaleTheVocoderDuration) {
+  struct Case {
+    float dur_factor;
+    float expected;
+  } cases[] = {{-6.5f, 0.45f}, {-6.0f, 0.5f}, {-7.0f, 0.4f}, {-5.0f, 1.0f}, {0.0f, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dur_factor);
+    SynthParams params = Params(kExcitationCorvaneMcepBandAp);
+    params.dur_factor = c.dur_factor;
+    dsp::embedded::CorvaneSynthesizer corvane;
+    ASSERT_TRUE(corvane.Initialize(voice_, params, kExcitationCorvaneMcepBandAp));
+    EXPECT_NEAR(corvane.duration_scaling_factor(), c.expected, 1e-6);
+  }
+}
+
+TEST_F(CorvaneTest, AMelLspFrameOfGainZeroGetsTheSmallestGain) {
+  ASSERT_TRUE(corvane_.Initialize(voice_, Params(kExcitationCorvaneMlspBandAp),
+                                  kExcitationCorvaneMlspBandAp));
+  const SynthParams params = Params(kExcitationCorvaneMlspBandAp);
+  std::vector<float> frame = {0.0f, 0.9f, 0.3f, 0.6f, 2.0f};  // out of order
+  ASSERT_TRUE(corvane_.ProcessSpectralParameters(params, 150.0f, &frame));
+  EXPECT_EQ(frame[0], 1e-15f);
+  EXPECT_TRUE(std::is_sorted(frame.begin() + 1, frame.end()));
+  std::vector<float> gain_only = {0.0f};
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(corvane_.ProcessSpectralParameters(params, 150.0f, &gain_only));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Error: !(lsp_order > 0)"),
+            std::string::npos);
+  // The mel-cepstral types leave the vector alone.
+  dsp::embedded::CorvaneSynthesizer mcep;
+  ASSERT_TRUE(mcep.Initialize(voice_, Params(kExcitationCorvaneMcep), kExcitationCorvaneMcep));
+  std::vector<float> cepstrum = {0.0f, 0.9f, 0.3f};
+  ASSERT_TRUE(mcep.ProcessSpectralParameters(params, 150.0f, &cepstrum));
+  EXPECT_EQ(cepstrum, (std::vector<float>{0.0f, 0.9f, 0.3f}));
 }
 
 }  // namespace

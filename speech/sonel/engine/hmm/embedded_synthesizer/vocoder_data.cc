@@ -22,17 +22,15 @@ constexpr int kExcitationPlainPulse = 3;
 
 bool IsCorvane(int type) { return type >= 5 && type <= 7; }
 
-// Frames between a stream's input and its output: its delay plus the
-// reach of its windows.
-int Lag(const RlsMlParameterStream& stream) {
+}  // namespace
+
+int StreamLag(const RlsMlParameterStream& stream) {
   return stream.delay + stream.windows->max_offset();
 }
 
-// Feeds entry `index` of `pdfs` (none past the end or for an empty entry:
-// the input is cleared, carrying no observation) and generates one frame.
-bool Advance(const SynthParams& params, const std::vector<std::vector<OneDimPdf>>& pdfs,
-             size_t index, bool gv_on_first_dimension, const BitVector* voiced,
-             RlsMlParameterStream* stream) {
+bool AdvanceStream(const SynthParams& params, const std::vector<std::vector<OneDimPdf>>& pdfs,
+                   size_t index, bool gv_on_first_dimension, const BitVector* voiced,
+                   RlsMlParameterStream* stream) {
   if (index < pdfs.size() && !pdfs[index].empty()) {
     if (!stream->UpdateInput(pdfs[index])) return false;
   } else {
@@ -44,18 +42,18 @@ bool Advance(const SynthParams& params, const std::vector<std::vector<OneDimPdf>
   return true;
 }
 
-// Feeds the first Lag + 1 entries, so that the output is frame 0.
-bool Prime(const SynthParams& params, const std::vector<std::vector<OneDimPdf>>& pdfs,
-           bool gv_on_first_dimension, const BitVector* voiced, RlsMlParameterStream* stream) {
-  for (int i = 0; i <= Lag(*stream); ++i) {
-    if (!Advance(params, pdfs, static_cast<size_t>(i), gv_on_first_dimension, voiced, stream)) {
+bool PrimeStream(const SynthParams& params, const std::vector<std::vector<OneDimPdf>>& pdfs,
+                 bool gv_on_first_dimension, const BitVector* voiced,
+                 RlsMlParameterStream* stream) {
+  for (int i = 0; i <= StreamLag(*stream); ++i) {
+    if (!AdvanceStream(params, pdfs, static_cast<size_t>(i), gv_on_first_dimension, voiced,
+                       stream)) {
       return false;
     }
   }
   return true;
 }
 
-}  // namespace
 
 unsigned CosineF0LookAhead(unsigned frame_period) {
   if (frame_period == 0) return 2;
@@ -99,7 +97,7 @@ bool CosineEmbeddedMixedExcitation::GenerateFirst(EmbeddedHmmSynthesisState* sta
   }
   for (unsigned i = 0; i <= look_ahead; ++i) me_->impl()->push_f0(f0s[i]);
   me_->set_linear_ap(state->params.use_linear_ap);
-  if (!Prime(state->params, c.me_pdfs, true, &c.voiced, &c.me_stream)) return false;
+  if (!PrimeStream(state->params, c.me_pdfs, true, &c.voiced, &c.me_stream)) return false;
   const bool ok = me_->GenerateFrame(c.me_stream.output.data(), excitation);
   me_->impl()->push_f0(f0s[look_ahead]);
   if (!ok) {
@@ -114,7 +112,7 @@ bool CosineEmbeddedMixedExcitation::GenerateNext(EmbeddedHmmSynthesisState* stat
                                                  float* excitation) {
   hmm::embedded::Pdf2SpeechContext& c = *state->context;
   if (me_ == nullptr ||
-      !Advance(state->params, c.me_pdfs, Lag(c.me_stream) + frame_count_, true, &c.voiced,
+      !AdvanceStream(state->params, c.me_pdfs, StreamLag(c.me_stream) + frame_count_, true, &c.voiced,
                &c.me_stream) ||
       !me_->GenerateFrame(c.me_stream.output.data(), excitation)) {
     SONEL_ERROR("Failed to generate frame #%d of excitation", static_cast<int>(frame_count_));
@@ -149,7 +147,7 @@ bool AperiodicMixedExcitation::GenerateFirst(EmbeddedHmmSynthesisState* state,
   me_->Reset();
   me_->set_ap_type(state->params.use_linear_ap ? sonel::dsp::me::kApBandLinear
                                                : sonel::dsp::me::kApBandDb);
-  if (!Prime(state->params, c.me_pdfs, true, &c.voiced, &c.me_stream)) return false;
+  if (!PrimeStream(state->params, c.me_pdfs, true, &c.voiced, &c.me_stream)) return false;
   const unsigned frames = static_cast<unsigned>(c.me_pdfs.size());
   const unsigned dimension = static_cast<unsigned>(c.me_stream.static_size);
   frame_count_ = 0;
@@ -178,7 +176,7 @@ bool AperiodicMixedExcitation::GenerateNext(EmbeddedHmmSynthesisState* state, fl
   }
   me_->set_ap_type(state->params.use_linear_ap ? sonel::dsp::me::kApBandLinear
                                                : sonel::dsp::me::kApBandDb);
-  if (!Advance(state->params, c.me_pdfs, Lag(c.me_stream) + frame_count_, true, &c.voiced,
+  if (!AdvanceStream(state->params, c.me_pdfs, StreamLag(c.me_stream) + frame_count_, true, &c.voiced,
                &c.me_stream)) {
     return false;
   }
@@ -226,12 +224,26 @@ bool VocoderData::Initialise(const SynthParams& params, const HmmVoice& voice) {
       return true;
     case 5:
     case 6:
-    case 7:
-      // The corvane synthesizer is not part of this build.
-      compat::LogMessage("ERROR", false).stream()
-          << "Error: !(corvane_synthesizer_.Initialize(voice, cfg, exc_type))";
-      compat::BreakpointOnError();
-      return false;
+    case 7: {
+      const char* failed = nullptr;
+      if (!corvane_.Initialize(voice, params, params.excitation_type)) {
+        failed = "Error: !(corvane_synthesizer_.Initialize(voice, cfg, exc_type))";
+      } else if (!equalizer_.Initialize(static_cast<float>(voice.sample_rate()))) {
+        failed = "Error: !(equalizer_.Initialize(voice.GetSampleRate()))";
+      } else if (!compression_.Initialize(params.dynamic_range_compression_type,
+                                          params.output_gain,
+                                          static_cast<float>(voice.sample_rate()))) {
+        failed =
+            "Error: !(compressor_.Initialize(cfg.dynamic_range_compression_type, cfg.output_gain, "
+            "voice.GetSampleRate()))";
+      }
+      if (failed != nullptr) {
+        compat::LogMessage("ERROR", false).stream() << failed;
+        compat::BreakpointOnError();
+        return false;
+      }
+      return true;
+    }
     default:
       if (!aperiodic_.Initialize(voice)) {
         SONEL_ERROR("Failed to initialize server mixed excitation");
@@ -251,8 +263,9 @@ bool VocoderData::GenerateF0(EmbeddedHmmSynthesisState* state, unsigned frame, b
   }
   RlsMlParameterStream& stream = c.lf0_stream;
   if (first || f0_frames_ == 0) {
-    if (!Prime(params, c.lf0_pdfs, true, &c.voiced, &stream)) return false;
-  } else if (!Advance(params, c.lf0_pdfs, static_cast<size_t>(Lag(stream)) + f0_frames_, true,
+    if (!PrimeStream(params, c.lf0_pdfs, true, &c.voiced, &stream)) return false;
+  } else if (!AdvanceStream(params, c.lf0_pdfs,
+                            static_cast<size_t>(StreamLag(stream)) + f0_frames_, true,
                       &c.voiced, &stream)) {
     return false;
   }
@@ -297,6 +310,10 @@ bool VocoderData::ExcitationGenerateFirst(EmbeddedHmmSynthesisState* state,
         return false;
       }
       return pulse_.GenerateFirst(f0s[0], excitation);
+    case 5:
+    case 6:
+    case 7:
+      return corvane_.GenerateFirst(state, f0s, excitation);
     default:
       SONEL_ERROR("Unsupported excitation in embedded mode!");
       return false;
@@ -312,6 +329,10 @@ bool VocoderData::ExcitationGenerateNext(EmbeddedHmmSynthesisState* state, float
       return cosine_.GenerateNext(state, f0, excitation);
     case kExcitationPlainPulse:
       return pulse_.GenerateNext(f0, excitation);
+    case 5:
+    case 6:
+    case 7:
+      return corvane_.GenerateNext(state, f0, excitation);
     default:
       SONEL_ERROR("Unsupported excitation in embedded mode!");
       return false;
@@ -321,7 +342,7 @@ bool VocoderData::ExcitationGenerateNext(EmbeddedHmmSynthesisState* state, float
 bool VocoderData::SynthesisFilterPrepare(EmbeddedHmmSynthesisState* state) {
   if (IsCorvane(excitation_type_)) return true;
   hmm::embedded::Pdf2SpeechContext& c = *state->context;
-  if (!Prime(state->params, c.mcep_pdfs, false, &c.voiced, &c.mcep_stream)) return false;
+  if (!PrimeStream(state->params, c.mcep_pdfs, false, &c.voiced, &c.mcep_stream)) return false;
   frame_ = c.mcep_stream.output;
   return mlsa_->FilterFirstFrame(mlsa_params_, frame_.data(), static_cast<int>(frame_.size()) - 1);
 }
@@ -329,11 +350,18 @@ bool VocoderData::SynthesisFilterPrepare(EmbeddedHmmSynthesisState* state) {
 bool VocoderData::SynthesisFilterGenerateSamples(EmbeddedHmmSynthesisState* state,
                                                  unsigned frame, int16_t* samples) {
   if (IsCorvane(excitation_type_)) {
-    SONEL_ERROR("Unsupported excitation in embedded mode!");
-    return false;
+    // The excitation step left the finished waveform frame: scale and limit.
+    const SynthParams& params = state->params;
+    const float* wave = state->context->excitation.data();
+    for (int i = 0; i < params.frame_period; ++i) {
+      float x = wave[i] * params.output_gain;
+      if (params.apply_low_shelf_equalizer) x = equalizer_.Process(x);
+      samples[i] = static_cast<int16_t>(static_cast<int>(compression_.Compress(x)));
+    }
+    return true;
   }
   hmm::embedded::Pdf2SpeechContext& c = *state->context;
-  if (!Advance(state->params, c.mcep_pdfs, static_cast<size_t>(Lag(c.mcep_stream)) + frame,
+  if (!AdvanceStream(state->params, c.mcep_pdfs, static_cast<size_t>(StreamLag(c.mcep_stream)) + frame,
                false, &c.voiced, &c.mcep_stream)) {
     return false;
   }

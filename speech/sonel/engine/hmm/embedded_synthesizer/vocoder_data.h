@@ -6,9 +6,10 @@
 //
 // Excitation types: 0 aperiodicity-shaped mixed (AperiodicMixedExcitation),
 // 1 cosine band-mixed (CosineEmbeddedMixedExcitation), 3 plain pulse or
-// noise (PulseExcitation); the others fail ("Unsupported excitation in
-// embedded mode!"; types 5 to 7 already at Initialise, their synthesizer
-// being absent from this build).
+// noise (PulseExcitation), 5 to 7 the harmonic vocoder (CorvaneSynthesizer:
+// its "excitation" is the finished waveform frame, which the filter step
+// scales by output_gain, optionally equalises, and compresses or clips);
+// the others fail ("Unsupported excitation in embedded mode!").
 //
 // Calling order, per utterance (EmbeddedPdf2SpeechConverter):
 //   Initialise; GenerateFirstF0s, ExcitationGenerateFirst and
@@ -26,7 +27,10 @@
 #include <memory>
 #include <vector>
 
+#include "speech/sonel/engine/dsp/core/dynamic_range_compression.h"
+#include "speech/sonel/engine/dsp/core/low_shelf_equalizer.h"
 #include "speech/sonel/engine/hmm/core/synthesis_control_params.h"
+#include "speech/sonel/engine/hmm/embedded_synthesizer/corvane_synthesizer.h"
 #include "speech/sonel/engine/hmm/dsp/matrix_proxy.h"
 #include "speech/sonel/engine/hmm/dsp/me_ap_excitation.h"
 #include "speech/sonel/engine/hmm/dsp/me_embedded.h"
@@ -45,6 +49,19 @@ class HmmVoice;
 
 namespace dsp {
 namespace embedded {
+
+// Frames between a stream's input and its output: its delay plus the
+// reach of its windows.
+int StreamLag(const RlsMlParameterStream& stream);
+// Feeds entry `index` of `pdfs` (none past the end or for an empty entry:
+// the input is cleared, carrying no observation) and generates one frame.
+bool AdvanceStream(const SynthParams& params, const std::vector<std::vector<OneDimPdf>>& pdfs,
+                   size_t index, bool gv_on_first_dimension, const BitVector* voiced,
+                   RlsMlParameterStream* stream);
+// Feeds the first StreamLag + 1 entries, so that the output is frame 0.
+bool PrimeStream(const SynthParams& params, const std::vector<std::vector<OneDimPdf>>& pdfs,
+                 bool gv_on_first_dimension, const BitVector* voiced,
+                 RlsMlParameterStream* stream);
 
 // The number of F0 values beyond the first that the cosine excitation
 // needs before its first frame: ceil(buffer / frame_period) + 2, its
@@ -123,6 +140,7 @@ class VocoderData {
                                       int16_t* samples);
 
   unsigned f0_frames() const { return f0_frames_; }
+  const CorvaneSynthesizer& corvane() const { return corvane_; }
 
  private:
   bool GenerateF0(EmbeddedHmmSynthesisState* state, unsigned frame, bool first, float* f0);
@@ -133,6 +151,9 @@ class VocoderData {
   CosineEmbeddedMixedExcitation cosine_;
   PulseExcitation pulse_{0, 0};
   AperiodicMixedExcitation aperiodic_;
+  CorvaneSynthesizer corvane_;
+  DynamicRangeCompression compression_;
+  sonel::dsp::LowShelfEqualizer equalizer_;
   unsigned f0_frames_ = 0;
   std::vector<float> frame_;  // the cepstrum handed to the filter
 };

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "speech/sonel/engine/hmm/parameter_generator/ml_parameter_generator.h"
 #include "speech/sonel/engine/hmm/synthesizer/f0_generator.h"
 #include "speech/sonel/engine/hmm/synthesizer/hmm_synthesis_state.h"
+#include "speech/sonel/engine/hmm/synthesizer/lmge.h"
 #include "speech/sonel/engine/hmm/synthesizer/pole_scaling_mcep_postfilter.h"
 #include "speech/sonel/engine/hmm/voice_modification/hmm_voice_modification.h"
 #include "speech/sonel/engine/ling_arch/track.h"
@@ -38,8 +40,6 @@
 namespace speech {
 namespace sonel {
 namespace hmm {
-
-struct LmgeDiags;
 
 namespace pdf2speech {
 
@@ -108,8 +108,9 @@ template <typename Voice>
 class Pdf2SpeechConverter {
  public:
   // The parameters of the state's models into its context (see above).
-  // `options` may be null (buffered synthesis); LMGE diagnostics are not
-  // written (LMGE is not available in this build).
+  // `options` may be null (buffered synthesis); `diags` may be null (the
+  // LMGE refinement of the "tavrin" hybrid then writes into a private
+  // object).
   static bool Initialise(HmmSynthesisState* state, const Voice& voice, const TreeMap* options,
                          const HmmVoiceModification& modification, LmgeDiags* diags);
 
@@ -125,7 +126,7 @@ template <typename Voice>
 bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voice& voice,
                                             const TreeMap* options,
                                             const HmmVoiceModification& modification,
-                                            LmgeDiags* /*diags*/) {
+                                            LmgeDiags* diags) {
   if (state->context != nullptr && state->parameters_ready) return true;
   if (state->context == nullptr || state->utterance_hmm == nullptr ||
       state->utterance == nullptr) {
@@ -138,14 +139,17 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
   const bool gv = !pdf2speech::OptionFlag(options, "no_gv_for_excitation_and_f0");
   const bool mixed = state->use_mixed_excitation;
   const bool pulse_only = params.excitation_type == kExcitationPulse;
+  std::unique_ptr<Lmge> lmge;
   if (params.tavrin_hybrid) {
     const TreeMap* config = state->config;
     if (config == nullptr || !config->contains("lmge")) {
       SONEL_ERROR("Feature 'lmge' not found");
-    } else {
-      SONEL_ERROR("LMGE refinement is not available in this build");
+      return false;
     }
-    return false;
+    const Val* unit_type = config->contains("unit_type") ? config->GetVal("unit_type") : nullptr;
+    const bool diphone = unit_type != nullptr && unit_type->string_value() != nullptr &&
+                         *unit_type->string_value() == "diphone";
+    lmge = std::make_unique<Lmge>(*config, *state->utterance, diphone);
   }
 
   // Voicing, frame by frame over the whole utterance.
@@ -236,6 +240,22 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
                     model.name().c_str());
         return false;
       }
+      if (lmge != nullptr) {
+        // One pdf record per frame for each refined stream.
+        auto record = [&](const std::vector<OneDimPdf>& pdf, int id, int size, const char* key) {
+          Lmge::Pdf entry;
+          entry.state = static_cast<int>(s);
+          entry.pdf = id;
+          for (int j = 0; j < size; ++j) entry.mean.push_back(pdf[j].mean);
+          entry.name = model.name();
+          std::vector<Lmge::Pdf>& list = (*lmge->mutable_pdfs())[key];
+          list.insert(list.end(), st.duration, entry);
+        };
+        record(st.mcep_pdf, st.mcep_pdf_id, c.mcep.vector_size, Lmge::Ids::kSpectrumId);
+        if (c.me.num_frames > 0) {
+          record(st.me_pdf, st.me_pdf_id, c.me.vector_size, Lmge::Ids::kMeId);
+        }
+      }
       for (uint32_t k = 0; k < st.duration; ++k, ++t) {
         pdf2speech::FillRow(st.mcep_pdf, edge, t, &c.mcep);
         if (c.me.num_frames > 0) pdf2speech::FillRow(st.me_pdf, edge, t, &c.me);
@@ -296,6 +316,18 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
   if (c.me.num_frames > 0 && !generator.Run(&c.me, gv, gv)) {
     SONEL_ERROR("Parameter generation for me failed");
     return false;
+  }
+  if (lmge != nullptr) {
+    if (!lmge->Init(&c.mcep, c.me.num_frames > 0 ? &c.me : nullptr)) {
+      SONEL_ERROR("Failed to initialize LMGE");
+      return false;
+    }
+    LmgeDiags own_diags;
+    if (!lmge->Update(c.voiced, state->utterance_hmm, generator,
+                      diags != nullptr ? diags : &own_diags)) {
+      SONEL_ERROR("Failed to apply LMGE algorithm");
+      return false;
+    }
   }
   state->parameters_ready = true;
   return true;
