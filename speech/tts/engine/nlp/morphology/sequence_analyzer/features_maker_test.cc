@@ -187,8 +187,11 @@ TEST(FeatureAttributeCreatorTest, LexiconAttributes) {
     std::vector<AttributeMap> analyses;
     android_host::ScopedLogCapture log;
     EXPECT_EQ(c.creator->GetLexiconAttributes(c.initial, c.word, &analyses), c.ok);
-    if (c.ok) EXPECT_EQ(analyses, c.expected);
-    if (!c.ok) EXPECT_NE(log.Text().find("Lexicon analyses failed for 'broken'"), std::string::npos);
+    if (c.ok) {
+      EXPECT_EQ(analyses, c.expected);
+    } else {
+      EXPECT_NE(log.Text().find("Lexicon analyses failed for 'broken'"), std::string::npos);
+    }
   }
 }
 

@@ -40,12 +40,6 @@ int LeadingInt(const std::string& field) {
   return std::atoi(field.c_str());
 }
 
-std::string Utf8(const std::vector<wchar_t>& chars) {
-  std::string text;
-  UnicodeUtils::UnicodeToUtf8(chars, &text);
-  return text;
-}
-
 }  // namespace
 
 SuffixLexicon::SuffixLexicon() : set_reader_(ShrunkArray::Reader::New()) {}
