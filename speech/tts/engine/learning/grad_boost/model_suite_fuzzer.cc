@@ -1,0 +1,112 @@
+// Fuzzes the model reader and the scoring paths: the input is a model's
+// stored form after its label dictionary (int32 classes, int32 features,
+// then bias terms, row map and weights), placed in a suite with a valid
+// feature dictionary and a valid label dictionary made here; a loaded model
+// then scores event sets over every feature id and some outside them.
+//
+// Dictionaries are the trie library's images, which that library checks
+// only for their sizes (a damaged image can crash a lookup; the trie
+// fuzzers of the engine core cover them), so the harness keeps them valid.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/fuzzing/fuzz_support.h"
+#include "speech/sonel/engine/common/core/marisa_dictionary.h"
+#include "speech/tts/engine/learning/grad_boost/model_suite.h"
+#include "speech/tts/engine/pipeline/resources/file_resource.h"
+
+namespace {
+
+constexpr int kFeatures = 8;
+
+// A writable resource appending to a string.
+class StringWriter : public speech::tts::FileResource {
+ public:
+  explicit StringWriter(std::string* out) : out_(out) { mode_ = WRITE; }
+  FileResource* Clone() const override { return nullptr; }
+  int64_t length() override { return static_cast<int64_t>(out_->size()); }
+  bool Get(const std::string&, Mode, Hint) override { return false; }
+  bool Seek(SeekWhence, int64_t) override { return false; }
+  int64_t Tell() const override { return static_cast<int64_t>(out_->size()); }
+  const char* BufferPtr() const override { return nullptr; }
+  bool is_memory_mapped() const override { return false; }
+  bool eof() const override { return true; }
+  bool flush() override { return true; }
+  void rewind() override {}
+  int64_t read(void*, int64_t, int64_t) override { return 0; }
+  int get_char() override { return -1; }
+  int un_get_char(int) override { return -1; }
+  char* gets(char*, int) override { return nullptr; }
+  int64_t WriteImp(const void* data, int64_t size, int64_t count) override {
+    out_->append(static_cast<const char*>(data), static_cast<size_t>(size * count));
+    return count;
+  }
+
+ private:
+  std::string* out_;
+};
+
+std::string DictionaryBlock(int keys, const char* prefix) {
+  speech::sonel::MarisaDictionary dictionary;
+  for (int i = 0; i < keys; ++i) dictionary.Add(prefix + std::to_string(i));
+  std::string out;
+  StringWriter writer(&out);
+  if (!dictionary.Build(speech::sonel::MarisaDictionary::MAXIMUM) || !dictionary.Save(&writer)) {
+    out.clear();
+  }
+  return out;
+}
+
+// The suite around the input: the feature dictionary, one model "m" whose
+// label dictionary fits the input's class count (two labels for a binary
+// model, at most 16).
+std::string Suite(const uint8_t* data, size_t size) {
+  static const std::string* features = new std::string(DictionaryBlock(kFeatures, "f"));
+  int32_t classes = 1;
+  if (size >= 4) memcpy(&classes, data, 4);
+  const int labels = classes == 1 ? 2 : classes < 2 ? 2 : classes > 16 ? 16 : classes;
+  const int32_t count = 1, name_length = 1;
+  std::string out = *features;
+  out.append(reinterpret_cast<const char*>(&count), 4);
+  out.append(reinterpret_cast<const char*>(&name_length), 4);
+  out += "m";
+  const size_t head = size < 8 ? size : 8;
+  out.append(reinterpret_cast<const char*>(data), head);
+  if (size >= 8) {
+    out += DictionaryBlock(labels, "L");
+    out.append(reinterpret_cast<const char*>(data + 8), size - 8);
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzing::SilenceLogs();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes = Suite(data, size);
+  fuzzing::ForEachResource(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                           [](speech::tts::FileResource* file) {
+    speech::tts::grad_boost::ModelSuite suite;
+    if (!suite.Load(file)) return;
+    const speech::tts::grad_boost::Model* model = suite.GetModel("m");
+    if (model == nullptr) return;
+    std::vector<speech::tts::grad_boost::Event> events;
+    for (int32_t id = -1; id <= kFeatures; ++id) {
+      events.push_back({id, 1.0f});
+      std::map<std::string, double> probabilities;
+      model->Predict(events, &probabilities);
+      model->Predict({{id, 0.5f}}, nullptr);
+    }
+    model->IsApproximatelyEqual(*model);
+    model->LabelStr(model->classes_num());
+  });
+  return 0;
+}
