@@ -8,11 +8,12 @@
 #include "gtest/gtest.h"
 #include "nlp/morphology/morphology.pb.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
+#include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
 namespace {
 
 using crfpp_tts::testing_util::BytesResource;
-using crfpp_tts::testing_util::StringWriter;
+using speech::tts::StringFileResource;
 using speech::tts::nlp::morphology::Config;
 
 std::string Values(const Config& config, const std::string& attribute) {
@@ -109,7 +110,7 @@ TEST(ConfigTest, MalformedLinesFailWithoutEndingTheProcess) {
   Config writer;
   EXPECT_FALSE(writer.SetLines({"POS=N\tattr=a=b=c", "POS=V"}));
   std::string bytes;
-  StringWriter out(&bytes);
+  StringFileResource out(&bytes);
   ASSERT_TRUE(writer.Save(&out));
   BytesResource in(bytes);
   Config reader;
@@ -123,7 +124,7 @@ TEST(ConfigTest, SaveAndLoadRoundTrip) {
   ASSERT_TRUE(config.SetLines({"POS=NOUN\tlong_name=noun\tattr=case,number:sg",
                                "attribute=case\tvalues=nom,gen", ""}));
   std::string bytes;
-  StringWriter out(&bytes);
+  StringFileResource out(&bytes);
   ASSERT_TRUE(config.Save(&out));
   BytesResource in(bytes);
   Config loaded;

@@ -10,6 +10,7 @@
 #include "crfpp_tts/crfpp_test_util.h"
 #include "speech/tts/engine/learning/grad_boost/model_suite.h"
 #include "speech/tts/engine/learning/grad_boost/model_writer.h"
+#include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
 namespace speech {
 namespace tts {
@@ -32,7 +33,7 @@ struct Fixture {
       std::vector<double>& w = spec.weights[names.back()];
       for (int c = 0; c < kClasses; ++c) w.push_back(weight(random));
     }
-    crfpp_tts::testing_util::StringWriter writer(&bytes);
+    speech::tts::StringFileResource writer(&bytes);
     WriteModelSuite({{"POS", spec}}, 1e-4, &writer);
     resource.reset(new crfpp_tts::testing_util::BytesResource(bytes));
     suite.Load(resource.get());

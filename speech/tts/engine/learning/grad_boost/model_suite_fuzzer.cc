@@ -18,43 +18,17 @@
 #include "speech/sonel/engine/common/core/marisa_dictionary.h"
 #include "speech/tts/engine/learning/grad_boost/model_suite.h"
 #include "speech/tts/engine/pipeline/resources/file_resource.h"
+#include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
 namespace {
 
 constexpr int kFeatures = 8;
 
-// A writable resource appending to a string.
-class StringWriter : public speech::tts::FileResource {
- public:
-  explicit StringWriter(std::string* out) : out_(out) { mode_ = WRITE; }
-  FileResource* Clone() const override { return nullptr; }
-  int64_t length() override { return static_cast<int64_t>(out_->size()); }
-  bool Get(const std::string&, Mode, Hint) override { return false; }
-  bool Seek(SeekWhence, int64_t) override { return false; }
-  int64_t Tell() const override { return static_cast<int64_t>(out_->size()); }
-  const char* BufferPtr() const override { return nullptr; }
-  bool is_memory_mapped() const override { return false; }
-  bool eof() const override { return true; }
-  bool flush() override { return true; }
-  void rewind() override {}
-  int64_t read(void*, int64_t, int64_t) override { return 0; }
-  int get_char() override { return -1; }
-  int un_get_char(int) override { return -1; }
-  char* gets(char*, int) override { return nullptr; }
-  int64_t WriteImp(const void* data, int64_t size, int64_t count) override {
-    out_->append(static_cast<const char*>(data), static_cast<size_t>(size * count));
-    return count;
-  }
-
- private:
-  std::string* out_;
-};
-
 std::string DictionaryBlock(int keys, const char* prefix) {
   speech::sonel::MarisaDictionary dictionary;
   for (int i = 0; i < keys; ++i) dictionary.Add(prefix + std::to_string(i));
   std::string out;
-  StringWriter writer(&out);
+  speech::tts::StringFileResource writer(&out);
   if (!dictionary.Build(speech::sonel::MarisaDictionary::MAXIMUM) || !dictionary.Save(&writer)) {
     out.clear();
   }

@@ -12,6 +12,7 @@
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/tts/engine/learning/grad_boost/model_suite.h"
 #include "speech/tts/engine/learning/grad_boost/model_writer.h"
+#include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
 namespace speech {
 namespace tts {
@@ -19,12 +20,12 @@ namespace grad_boost {
 namespace {
 
 using crfpp_tts::testing_util::BytesResource;
-using crfpp_tts::testing_util::StringWriter;
+using speech::tts::StringFileResource;
 
 std::string SuiteBytes(const std::map<std::string, ModelSpec>& models,
                        const std::vector<std::string>& extra = {}) {
   std::string bytes;
-  StringWriter writer(&bytes);
+  StringFileResource writer(&bytes);
   EXPECT_TRUE(WriteModelSuite(models, 1e-5, &writer, extra));
   return bytes;
 }
@@ -282,7 +283,7 @@ TEST(ModelWriterTest, RefusesBadSpecs) {
   };
   for (const ModelSpec& spec : bad) {
     std::string bytes;
-    StringWriter writer(&bytes);
+    StringFileResource writer(&bytes);
     android_host::ScopedLogCapture log;
     EXPECT_FALSE(WriteModelSuite({{"m", spec}}, 1e-5, &writer));
   }

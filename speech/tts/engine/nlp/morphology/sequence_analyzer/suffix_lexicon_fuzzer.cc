@@ -22,35 +22,9 @@
 #include "speech/sonel/engine/common/core/marisa_key_value_trie.h"
 #include "speech/tts/engine/nlp/morphology/sequence_analyzer/suffix_lexicon.h"
 #include "speech/tts/engine/pipeline/resources/file_resource.h"
+#include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
 namespace {
-
-// A writable resource appending to a string.
-class StringWriter : public speech::tts::FileResource {
- public:
-  explicit StringWriter(std::string* out) : out_(out) { mode_ = WRITE; }
-  FileResource* Clone() const override { return nullptr; }
-  int64_t length() override { return static_cast<int64_t>(out_->size()); }
-  bool Get(const std::string&, Mode, Hint) override { return false; }
-  bool Seek(SeekWhence, int64_t) override { return false; }
-  int64_t Tell() const override { return static_cast<int64_t>(out_->size()); }
-  const char* BufferPtr() const override { return nullptr; }
-  bool is_memory_mapped() const override { return false; }
-  bool eof() const override { return true; }
-  bool flush() override { return true; }
-  void rewind() override {}
-  int64_t read(void*, int64_t, int64_t) override { return 0; }
-  int get_char() override { return -1; }
-  int un_get_char(int) override { return -1; }
-  char* gets(char*, int) override { return nullptr; }
-  int64_t WriteImp(const void* data, int64_t size, int64_t count) override {
-    out_->append(static_cast<const char*>(data), static_cast<size_t>(size * count));
-    return count;
-  }
-
- private:
-  std::string* out_;
-};
 
 bool Identity(const std::string& in, std::string* out) {
   *out = in;
@@ -79,7 +53,7 @@ const Blocks& ValidBlocks() {
                             "+++", "1__0_0__0_", "2_а_0_0__0_", "x_y", "1_#_0_9__0_"}) {
       names.Add(key);
     }
-    StringWriter front(&b->front), back(&b->back);
+    speech::tts::StringFileResource front(&b->front), back(&b->back);
     const uint8_t flag = 1;
     if (!speech::tts::WriteString("ru", &front) || !front.write("\0\0\0\0", 1, 4) ||
         !front.write(&flag, 1, 1) || !forms.Build(speech::sonel::MarisaDictionary::MAXIMUM) ||

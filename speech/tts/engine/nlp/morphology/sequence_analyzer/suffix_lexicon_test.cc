@@ -8,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "i18n/unicode/utf8_normalizers.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
+#include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
 namespace speech {
 namespace tts {
@@ -16,7 +17,7 @@ namespace morphology {
 namespace {
 
 using crfpp_tts::testing_util::BytesResource;
-using crfpp_tts::testing_util::StringWriter;
+using speech::tts::StringFileResource;
 
 // The fixtures are written in NFC already.
 bool Identity(const std::string& in, std::string* out) {
@@ -143,7 +144,7 @@ TEST_F(SuffixLexiconTest, SaveAndLoadRoundTrip) {
   SuffixLexicon built;
   BuildRussian(&built);
   std::string bytes;
-  StringWriter writer(&bytes);
+  StringFileResource writer(&bytes);
   ASSERT_TRUE(built.Save(&writer));
   BytesResource resource(bytes);
   SuffixLexicon loaded;
@@ -154,7 +155,7 @@ TEST_F(SuffixLexiconTest, SaveAndLoadRoundTrip) {
     EXPECT_EQ(Lemmas(loaded, word), Lemmas(built, word)) << word;
   }
   std::string again;
-  StringWriter second(&again);
+  StringFileResource second(&again);
   ASSERT_TRUE(loaded.Save(&second));
   EXPECT_EQ(again, bytes);
   // Every truncation fails.
@@ -174,7 +175,7 @@ TEST_F(SuffixLexiconTest, EmptyLexiconAndFailingNormalisation) {
   EXPECT_EQ(lexicon.set_count(), 1);
   EXPECT_TRUE(Lemmas(lexicon, "kot").empty());
   std::string bytes;
-  StringWriter writer(&bytes);
+  StringFileResource writer(&bytes);
   ASSERT_TRUE(lexicon.Save(&writer));
   BytesResource resource(bytes);
   SuffixLexicon loaded;
