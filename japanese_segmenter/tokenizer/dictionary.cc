@@ -152,18 +152,25 @@ bool Dictionary::VisitTokens(StringPiece key, int key_id, Callback* callback) co
 }
 
 void Dictionary::LookupPrefix(StringPiece text, Callback* callback) const {
-  std::string encoded;
-  if (!codec_->EncodeKey(text, &encoded)) return;
+  // The text is encoded a character at a time as the walk goes on: the
+  // walk usually ends after a few characters.
+  std::string encoded, one;
   storage::louds::LoudsTrie::Node node;
-  for (size_t i = 0; i < encoded.size(); ++i) {
-    if (!key_trie_.MoveToChildByLabel(static_cast<uint8_t>(encoded[i]), &node)) return;
-    if (!key_trie_.IsTerminalNode(node)) continue;
-    const size_t length = codec_->GetDecodedKeyLength(StringPiece(encoded.data(), i + 1));
-    const StringPiece key = text.substr(0, length);
-    const Callback::ResultType answer = callback->OnKey(key);
-    if (answer == Callback::TRAVERSE_DONE) return;
-    if (answer == Callback::TRAVERSE_NEXT_KEY) continue;
-    if (!VisitTokens(key, key_trie_.GetKeyIdOfTerminalNode(node), callback)) return;
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = std::min(Util::OneCharLen(text.data() + at), text.size() - at);
+    one.clear();
+    if (!codec_->EncodeKey(text.substr(at, length), &one)) return;
+    at += length;
+    for (char byte : one) {
+      encoded.push_back(byte);
+      if (!key_trie_.MoveToChildByLabel(static_cast<uint8_t>(byte), &node)) return;
+      if (!key_trie_.IsTerminalNode(node)) continue;
+      const StringPiece key = text.substr(0, codec_->GetDecodedKeyLength(encoded));
+      const Callback::ResultType answer = callback->OnKey(key);
+      if (answer == Callback::TRAVERSE_DONE) return;
+      if (answer == Callback::TRAVERSE_NEXT_KEY) continue;
+      if (!VisitTokens(key, key_trie_.GetKeyIdOfTerminalNode(node), callback)) return;
+    }
   }
 }
 
