@@ -148,9 +148,22 @@ Loaded& Full() {
   return *loaded;
 }
 
-// The shift of pair (r, l): stored minus source connection cost.
+// The shift of pair (r, l): stored minus source connection cost (a table
+// per connector, made at the first call).
 long Shift(const Sources& s, const ruzen::Connector& c, int r, int l) {
-  return c.LookupCost(r, l) - s.matrix[static_cast<size_t>(r) * s.n + l];
+  static const ruzen::Connector* made_for = nullptr;
+  static std::vector<long> table;
+  if (made_for != &c) {
+    table.resize(static_cast<size_t>(s.n) * s.n);
+    for (int i = 0; i < s.n; ++i) {
+      for (int j = 0; j < s.n; ++j) {
+        table[static_cast<size_t>(i) * s.n + j] =
+            c.LookupCost(i, j) - s.matrix[static_cast<size_t>(i) * s.n + j];
+      }
+    }
+    made_for = &c;
+  }
+  return table[static_cast<size_t>(r) * s.n + l];
 }
 
 long StoredCost(const Sources& s, const ruzen::Connector& c, const Entry& e) {
