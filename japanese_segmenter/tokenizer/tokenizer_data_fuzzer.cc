@@ -5,6 +5,7 @@
 // The first byte chooses: 0 a data set; 1 a matrix; 2 a dictionary image;
 // 3 the input XORed over a small valid data set written here (so the
 // fuzzer starts from a valid file without seed files).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
