@@ -169,7 +169,8 @@ bool ReadSources(const std::string& dir, Sources* s) {
   std::vector<std::string> files;
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return Fail("cannot list " + dir);
-  while (dirent* e = readdir(d)) {
+  // readdir64: on 32-bit systems plain readdir fails on 64-bit inode numbers.
+  while (dirent64* e = readdir64(d)) {
     const std::string name = e->d_name;
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0) files.push_back(name);
   }
