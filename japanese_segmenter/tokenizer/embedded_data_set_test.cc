@@ -1,0 +1,191 @@
+#include "japanese_segmenter/tokenizer/embedded_data_set.h"
+
+#include <android/host_log_sink.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace ruzen {
+namespace tokenizer {
+namespace {
+
+// A 4-aligned copy of some bytes.
+class Aligned {
+ public:
+  explicit Aligned(const std::string& bytes) : words_(bytes.size() / 4 + 1), size_(bytes.size()) {
+    std::memcpy(words_.data(), bytes.data(), bytes.size());
+  }
+  StringPiece view(size_t offset = 0) const {
+    return StringPiece(reinterpret_cast<const char*>(words_.data()) + offset, size_ - offset);
+  }
+
+ private:
+  std::vector<uint32_t> words_;
+  size_t size_;
+};
+
+DataSetContents FullContents() {
+  DataSetContents c;
+  c.dictionary_image = "12345";  // 3 padding bytes follow
+  c.matrix = std::string("\xAB\xCD\0\0", 4);
+  c.pos_names = {"BOS/EOS", "名詞,一般,*,*,*,*,*,*", ""};
+  c.pos_rule_ids = {0, 7, 3, 9, 12};
+  c.pos_ranges = {{{1, 2}}, {}, {{5, 9}, {11, 11}}};
+  c.counter_suffixes = {{"本\tほん", "本,ホン,ホン"}, {"個\tこ", "個,コ,コ"}};
+  c.number_readings = {"いち", "に", ""};
+  c.big_units = {{"万", 3}, {"億", 4}};
+  c.small_units = {{"十", 1}};
+  c.euphonic_rules = {{7, 1}, {2, 65536}};
+  c.digits = {{"二", 2}, {"一", 1}};
+  c.number_suffixes = {{"目", 5}};
+  return c;
+}
+
+std::string Serialize(const DataSetContents& c) {
+  std::string out, error;
+  EXPECT_TRUE(SerializeEmbeddedDataSet(c, &out, &error)) << error;
+  return out;
+}
+
+TEST(EmbeddedDataSetTest, RoundTripKeepsEveryElement) {
+  const std::string bytes = Serialize(FullContents());
+  // A 5-byte image takes 3 bytes of padding before the matrix length.
+  EXPECT_EQ(std::string("\0\0\0\x05" "12345\0\0\0\0\0\0\x04", 16), bytes.substr(0, 16));
+  Aligned aligned(bytes);
+  AllocatedDataSet a;
+  EmbeddedDataSet d;
+  ASSERT_TRUE(DeserializeEmbeddedDataSet(aligned.view(), &a, &d));
+  EXPECT_EQ("12345", std::string(d.dictionary_image, d.dictionary_image_size));
+  EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(d.matrix) % 4);
+  EXPECT_EQ(std::string("\xAB\xCD\0\0", 4), std::string(d.matrix, d.matrix_size));
+  ASSERT_EQ(3u, d.pos_name_count);
+  EXPECT_STREQ("名詞,一般,*,*,*,*,*,*", d.pos_names[1]);
+  EXPECT_STREQ("", d.pos_names[2]);
+  const uint16_t rules[] = {0, 7, 3, 9, 12, 0xFFFF};
+  EXPECT_EQ(0, std::memcmp(rules, d.pos_rule_ids, sizeof(rules)));
+  const uint16_t list0[] = {1, 2, 0xFFFF, 0xFFFF}, list1[] = {0xFFFF, 0xFFFF},
+                 list2[] = {5, 9, 11, 11, 0xFFFF, 0xFFFF};
+  EXPECT_EQ(0, std::memcmp(list0, d.pos_ranges[0], sizeof(list0)));
+  EXPECT_EQ(0, std::memcmp(list1, d.pos_ranges[1], sizeof(list1)));
+  EXPECT_EQ(0, std::memcmp(list2, d.pos_ranges[2], sizeof(list2)));
+  EXPECT_EQ(nullptr, d.pos_ranges[3]);
+  // Maps come out sorted by their keys (bytewise).
+  ASSERT_EQ(2, d.counter_suffix_end - d.counter_suffix_begin);
+  EXPECT_EQ("個\tこ", d.counter_suffix_begin[0].first);
+  EXPECT_EQ("個,コ,コ", d.counter_suffix_begin[0].second);
+  ASSERT_EQ(3u, d.number_reading_count);
+  EXPECT_STREQ("に", d.number_readings[1]);
+  ASSERT_EQ(2u, d.big_unit_count);
+  EXPECT_EQ("億", d.big_units[1].first);
+  EXPECT_EQ(4, d.big_units[1].second);
+  ASSERT_EQ(1u, d.small_unit_count);
+  ASSERT_EQ(2, d.euphonic_rules_end - d.euphonic_rules_begin);
+  EXPECT_EQ(Uint32Pair(2, 65536), d.euphonic_rules_begin[0]);
+  ASSERT_EQ(2, d.digits_end - d.digits_begin);
+  EXPECT_EQ("一", d.digits_begin[0].first);
+  EXPECT_EQ(1, d.digits_begin[0].second);
+  ASSERT_EQ(1, d.number_suffixes_end - d.number_suffixes_begin);
+}
+
+TEST(EmbeddedDataSetTest, EmptyArraysGiveNullViews) {
+  Aligned aligned(Serialize(DataSetContents()));
+  AllocatedDataSet a;
+  EmbeddedDataSet d;
+  ASSERT_TRUE(DeserializeEmbeddedDataSet(aligned.view(), &a, &d));
+  EXPECT_EQ(nullptr, d.dictionary_image);
+  EXPECT_EQ(0u, d.dictionary_image_size);
+  EXPECT_EQ(nullptr, d.matrix);
+  EXPECT_EQ(nullptr, d.pos_names);
+  EXPECT_EQ(0u, d.pos_name_count);
+  ASSERT_NE(nullptr, d.pos_rule_ids);
+  EXPECT_EQ(0xFFFF, d.pos_rule_ids[0]);
+  ASSERT_NE(nullptr, d.pos_ranges);
+  EXPECT_EQ(nullptr, d.pos_ranges[0]);
+  EXPECT_EQ(nullptr, d.counter_suffix_begin);
+  EXPECT_EQ(nullptr, d.number_readings);
+  EXPECT_EQ(nullptr, d.big_units);
+  EXPECT_EQ(nullptr, d.small_units);
+  EXPECT_EQ(nullptr, d.euphonic_rules_begin);
+  EXPECT_EQ(nullptr, d.digits_begin);
+  EXPECT_EQ(nullptr, d.number_suffixes_begin);
+}
+
+TEST(EmbeddedDataSetTest, CountsAreBigEndian) {
+  // Image and matrix empty, then POS names: 00 00 00 02 is the count 2.
+  std::string bytes(8, '\0');
+  bytes += std::string("\0\0\0\x02" "a\0b\0", 8);
+  bytes += std::string(4 * 9, '\0');  // nine more empty elements
+  Aligned aligned(bytes);
+  AllocatedDataSet a;
+  EmbeddedDataSet d;
+  ASSERT_TRUE(DeserializeEmbeddedDataSet(aligned.view(), &a, &d));
+  ASSERT_EQ(2u, d.pos_name_count);
+  EXPECT_STREQ("b", d.pos_names[1]);
+  StringPiece view("\x01\x02\x03\x04\x05\x06", 6);
+  uint32_t u32;
+  uint16_t u16;
+  EXPECT_TRUE(ReadUint32(&view, &u32));
+  EXPECT_EQ(0x01020304u, u32);
+  EXPECT_TRUE(ReadUint16(&view, &u16));
+  EXPECT_EQ(0x0506, u16);
+  EXPECT_FALSE(ReadUint16(&view, &u16));
+}
+
+TEST(EmbeddedDataSetTest, BrokenFramingIsRejected) {
+  const std::string good = Serialize(FullContents());
+  {
+    // One extra byte at the end.
+    android_host::ScopedLogCapture capture;
+    Aligned aligned(good + "x");
+    AllocatedDataSet a;
+    EmbeddedDataSet d;
+    EXPECT_FALSE(DeserializeEmbeddedDataSet(aligned.view(), &a, &d));
+    EXPECT_NE(std::string::npos, capture.Text().find("1 bytes follow the last map"));
+  }
+  {
+    // A data set that does not start 4-aligned.
+    android_host::ScopedLogCapture capture;
+    Aligned aligned("xx" + good);
+    AllocatedDataSet a;
+    EmbeddedDataSet d;
+    EXPECT_FALSE(DeserializeEmbeddedDataSet(aligned.view(2), &a, &d));
+    EXPECT_NE(std::string::npos, capture.Text().find("not 4-aligned"));
+  }
+  // Every cut of the bytes fails, each with an error line.
+  for (size_t length = 0; length < good.size(); ++length) {
+    android_host::ScopedLogCapture capture;
+    Aligned aligned(good.substr(0, length));
+    AllocatedDataSet a;
+    EmbeddedDataSet d;
+    EXPECT_FALSE(DeserializeEmbeddedDataSet(aligned.view(), &a, &d)) << length;
+    EXPECT_NE(std::string::npos, capture.Text().find("ERROR: Dictionary data set: ")) << length;
+  }
+  // A huge count is refused before anything is reserved.
+  std::string huge = good;
+  huge[16 + 4] = '\x7F';  // the POS name count's top byte
+  Aligned aligned(huge);
+  AllocatedDataSet a;
+  EmbeddedDataSet d;
+  android_host::ScopedLogCapture capture;
+  EXPECT_FALSE(DeserializeEmbeddedDataSet(aligned.view(), &a, &d));
+  EXPECT_NE(std::string::npos, capture.Text().find("POS names"));
+}
+
+TEST(EmbeddedDataSetTest, WriterRefusesWhatTheLayoutCannotHold) {
+  std::string out, error;
+  DataSetContents nul;
+  nul.pos_names = {std::string("a\0b", 3)};
+  EXPECT_FALSE(SerializeEmbeddedDataSet(nul, &out, &error));
+  DataSetContents duplicate;
+  duplicate.digits = {{"一", 1}, {"一", 2}};
+  EXPECT_FALSE(SerializeEmbeddedDataSet(duplicate, &out, &error));
+  EXPECT_NE(std::string::npos, error.find("duplicate"));
+}
+
+}  // namespace
+}  // namespace tokenizer
+}  // namespace ruzen

@@ -1,0 +1,109 @@
+// Fuzzes the tokenizer's data: the input as a data set, as a connection
+// matrix and as a dictionary image, each opened and then read (every matrix
+// pair of a small matrix, prefix lookups of a short text).
+//
+// The first byte chooses: 0 a data set; 1 a matrix; 2 a dictionary image;
+// 3 the input XORed over a small valid data set written here (so the
+// fuzzer starts from a valid file without seed files).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/fuzzing/fuzz_support.h"
+#include "japanese_segmenter/connector/connector.h"
+#include "japanese_segmenter/dictionary/reverse_dictionary_codec.h"
+#include "japanese_segmenter/tokenizer/dictionary.h"
+#include "japanese_segmenter/tokenizer/embedded_data_set.h"
+
+namespace {
+
+using ruzen::StringPiece;
+using namespace ruzen::tokenizer;
+
+ReverseDictionaryCodec* codec = nullptr;
+std::string* small_set = nullptr;
+
+class Sink : public Dictionary::Callback {
+ public:
+  ResultType OnToken(StringPiece, const Dictionary::Token& t) override {
+    sum += t.cost + t.lid + t.value.size();
+    return TRAVERSE_CONTINUE;
+  }
+  size_t sum = 0;
+};
+
+void ReadMatrix(const char* data, size_t size) {
+  auto connector = ruzen::Connector::Create(data, size, 16);
+  if (connector == nullptr) return;
+  const int n = std::min(connector->size(), 64);
+  int sum = 0;
+  for (int r = 0; r < n; ++r) {
+    for (int l = 0; l < n; ++l) sum += connector->GetTransitionCost(r, l);
+  }
+  (void)sum;
+}
+
+void ReadDictionary(const char* data, size_t size, int pos_id_count) {
+  Dictionary dictionary;
+  if (!dictionary.Init(codec, data, static_cast<int>(size), pos_id_count)) return;
+  Sink sink;
+  const std::string text = "東京都の京都はカタカナでａｂｃ";
+  for (size_t i = 0; i < text.size(); i += 3) dictionary.LookupPrefix(StringPiece(text).substr(i), &sink);
+}
+
+void ReadDataSet(const char* data, size_t size) {
+  AllocatedDataSet allocated;
+  EmbeddedDataSet set;
+  if (!DeserializeEmbeddedDataSet(StringPiece(data, size), &allocated, &set)) return;
+  ReadMatrix(set.matrix, set.matrix_size);
+  auto connector = ruzen::Connector::Create(set.matrix, set.matrix_size, 16);
+  if (connector != nullptr) ReadDictionary(set.dictionary_image, set.dictionary_image_size, connector->size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzing::SilenceLogs();
+  codec = new ReverseDictionaryCodec;
+  DictionaryBuilder builder(codec);
+  builder.Add({"東京", "とーきょー", 2000, 1, 2, 0});
+  builder.Add({"東", "ひがし", 300, 2, 2, -1});
+  builder.Add({"京都", "きょーと", 100, 0, 1, 3});
+  DataSetContents contents;
+  builder.Build(&contents.dictionary_image);
+  std::string error;
+  ruzen::WriteConnectionMatrix({1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, 1, &contents.matrix, &error);
+  contents.pos_names = {"a", "b", "c"};
+  contents.pos_rule_ids.assign(18, 1);
+  contents.digits = {{"一", 1}};
+  small_set = new std::string;
+  SerializeEmbeddedDataSet(contents, small_set, &error);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  // A 4-aligned copy of the bytes after the first.
+  std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (data[0] % 4 == 3) {
+    std::string mixed = *small_set;
+    for (size_t i = 0; i < bytes.size() && i < mixed.size(); ++i) mixed[i] ^= bytes[i];
+    bytes = mixed;
+  }
+  std::vector<uint32_t> words(bytes.size() / 4 + 1);
+  std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(words.data()));
+  const char* p = reinterpret_cast<const char*>(words.data());
+  switch (data[0] % 4) {
+    case 1:
+      ReadMatrix(p, bytes.size());
+      break;
+    case 2:
+      ReadDictionary(p, bytes.size(), 4096);
+      break;
+    default:
+      ReadDataSet(p, bytes.size());
+  }
+  return 0;
+}

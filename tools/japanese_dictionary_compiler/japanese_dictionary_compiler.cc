@@ -1,0 +1,398 @@
+// japanese_dictionary_compiler: the Japanese tokenizer's dictionary data set
+// from the text sources of Debian's mecab-ipadic (EUC-JP CSV entries,
+// matrix.def, left-id.def) and the developers' number tables.
+//
+//   japanese_dictionary_compiler --ipadic=DIR --tables=FILE
+//       [--max_entries=N] [--surfaces_in=FILE] OUT
+//
+// Entries: UTF-8; the reading is the pronunciation field in hiragana; the
+// POS names are left-id.def's with a last "*" field. Costs: the signed
+// source costs move into the unsigned stored ones without changing the
+// order of any two paths: row r of the matrix gets +x[r], column l gets
+// -y[l], and every word with right id r and left id l gets -x[r] + y[l]
+// (each word is followed by one connection and preceded by one); what no
+// shift can absorb is clamped to 0..32767 and counted. --max_entries keeps
+// the first N entries (files in name order), --surfaces_in only entries
+// whose surface occurs in the given UTF-8 text. The output is written to a
+// temporary file beside OUT and renamed on success.
+#include <dirent.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "file/file.h"
+#include "japanese_segmenter/connector/connector.h"
+#include "japanese_segmenter/dictionary/reverse_dictionary_codec.h"
+#include "japanese_segmenter/text/util.h"
+#include "japanese_segmenter/tokenizer/dictionary.h"
+#include "japanese_segmenter/tokenizer/embedded_data_set.h"
+
+namespace {
+
+constexpr int kMaxWordCost = 32767;
+constexpr int kRuleIds = 18;
+constexpr int kReadingSpanRule = 1, kNumberRule = 4, kKanjiNumberRule = 5,
+              kNumberSuffixRule = 17;
+const char kCounterSuffixPos[] = "名詞,接尾,助数詞";
+
+bool Fail(const std::string& message) {
+  std::cerr << "japanese_dictionary_compiler: " << message << "\n";
+  return false;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return Fail("cannot open " + path);
+  out->clear();
+  char buffer[1 << 16];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) out->append(buffer, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok || Fail("cannot read " + path);
+}
+
+bool EucJpToUtf8(const std::string& in, const std::string& path, std::string* out) {
+  iconv_t cd = iconv_open("UTF-8", "EUC-JP");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return Fail("no EUC-JP converter");
+  out->assign(in.size() * 3 / 2 + 16, '\0');
+  char* src = const_cast<char*>(in.data());
+  size_t src_left = in.size();
+  char* dst = &(*out)[0];
+  size_t dst_left = out->size();
+  const size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1)) return Fail(path + ": not EUC-JP text");
+  out->resize(out->size() - dst_left);
+  return true;
+}
+
+bool ReadEucJp(const std::string& path, std::string* text) {
+  std::string raw;
+  return ReadWholeFile(path, &raw) && EucJpToUtf8(raw, path, text);
+}
+
+std::vector<std::string> Split(const std::string& s, char c) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = s.find(c, start);
+    parts.push_back(s.substr(start, end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+bool ParseInt(const std::string& s, int* value) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (s.empty() || *end != '\0' || errno != 0 || v < INT_MIN || v > INT_MAX) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+struct SourceEntry {
+  std::string surface;
+  int lid, rid, cost;
+  std::string pos;   // the six POS fields
+  std::string base;  // base form
+  std::string pronunciation;
+};
+
+struct Sources {
+  std::vector<std::string> pos_names;  // by id
+  int size = 0;
+  std::vector<int> matrix;             // signed, [rid * size + lid]
+  std::vector<SourceEntry> entries;
+};
+
+bool ReadSources(const std::string& dir, Sources* s) {
+  std::string text;
+  if (!ReadEucJp(dir + "/left-id.def", &text)) return false;
+  for (const std::string& line : Lines(text)) {
+    const size_t space = line.find(' ');
+    int id;
+    if (space == std::string::npos || !ParseInt(line.substr(0, space), &id) ||
+        id != static_cast<int>(s->pos_names.size())) {
+      return Fail("left-id.def: bad line \"" + line + "\"");
+    }
+    s->pos_names.push_back(line.substr(space + 1) + ",*");
+  }
+  std::string matrix;
+  if (!ReadWholeFile(dir + "/matrix.def", &matrix)) return false;
+  // A hand-rolled scan: the file holds 1.7 million lines.
+  const char* p = matrix.c_str();
+  char* end;
+  const long rows = std::strtol(p, &end, 10);
+  const long columns = std::strtol(end, &end, 10);
+  if (rows != columns || rows != static_cast<long>(s->pos_names.size())) {
+    return Fail("matrix.def: a " + std::to_string(rows) + " x " + std::to_string(columns) +
+                " matrix for " + std::to_string(s->pos_names.size()) + " POS ids");
+  }
+  s->size = static_cast<int>(rows);
+  s->matrix.assign(static_cast<size_t>(rows) * rows, INT_MIN);
+  for (long i = 0; i < rows * rows; ++i) {
+    const long r = std::strtol(end, &end, 10);
+    const long l = std::strtol(end, &end, 10);
+    const long c = std::strtol(end, &end, 10);
+    if (r < 0 || r >= rows || l < 0 || l >= rows || c < -65535 || c > 65535) {
+      return Fail("matrix.def: bad line " + std::to_string(i + 2));
+    }
+    s->matrix[r * rows + l] = static_cast<int>(c);
+  }
+  if (std::count(s->matrix.begin(), s->matrix.end(), INT_MIN) != 0) {
+    return Fail("matrix.def: pairs are missing");
+  }
+  std::vector<std::string> files;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return Fail("cannot list " + dir);
+  // readdir64: on 32-bit systems plain readdir fails on 64-bit inode numbers.
+  while (dirent64* e = readdir64(d)) {
+    const std::string name = e->d_name;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0) files.push_back(name);
+  }
+  closedir(d);
+  std::sort(files.begin(), files.end());
+  if (files.empty()) return Fail(dir + ": no *.csv files");
+  for (const std::string& file : files) {
+    if (!ReadEucJp(dir + "/" + file, &text)) return false;
+    for (const std::string& line : Lines(text)) {
+      const std::vector<std::string> f = Split(line, ',');
+      SourceEntry e;
+      if (f.size() != 13 || !ParseInt(f[1], &e.lid) || !ParseInt(f[2], &e.rid) ||
+          !ParseInt(f[3], &e.cost) || e.lid < 0 || e.lid >= s->size || e.rid < 0 ||
+          e.rid >= s->size || f[0].empty()) {
+        return Fail(file + ": bad entry \"" + line + "\"");
+      }
+      e.surface = f[0];
+      e.pos = f[4] + "," + f[5] + "," + f[6] + "," + f[7] + "," + f[8] + "," + f[9];
+      e.base = f[10];
+      e.pronunciation = f[12];
+      s->entries.push_back(e);
+    }
+  }
+  return true;
+}
+
+// The developers' number tables: lines "digit|small_unit|big_unit|suffix
+// WORD READING" and "euphonic PREVIOUS CURRENT NEW_PREVIOUS NEW_CURRENT";
+// '#' starts a comment. Reading ids follow the first use of each reading.
+bool ReadTables(const std::string& path, ruzen::tokenizer::DataSetContents* c) {
+  std::string text;
+  if (!ReadWholeFile(path, &text)) return false;
+  std::map<std::string, uint16_t> ids;
+  auto id = [&](const std::string& reading) {
+    auto it = ids.find(reading);
+    if (it != ids.end()) return it->second;
+    const uint16_t next = static_cast<uint16_t>(c->number_readings.size());
+    c->number_readings.push_back(reading);
+    ids[reading] = next;
+    return next;
+  };
+  int number = 0;
+  for (const std::string& raw : Split(text, '\n')) {
+    ++number;
+    std::string line = raw.substr(0, raw.find('#'));
+    std::istringstream in(line);
+    std::vector<std::string> f;
+    for (std::string w; in >> w;) f.push_back(w);
+    if (f.empty()) continue;
+    const std::string where = path + ":" + std::to_string(number) + ": ";
+    if (f[0] == "euphonic" && f.size() == 5) {
+      const uint32_t key = static_cast<uint32_t>(id(f[1])) << 16 | id(f[2]);
+      const uint32_t value = static_cast<uint32_t>(id(f[3])) << 16 | id(f[4]);
+      c->euphonic_rules.emplace_back(key, value);
+    } else if (f.size() == 3 && f[0] == "digit") {
+      c->digits.emplace_back(f[1], id(f[2]));
+    } else if (f.size() == 3 && f[0] == "small_unit") {
+      c->small_units.emplace_back(f[1], id(f[2]));
+    } else if (f.size() == 3 && f[0] == "big_unit") {
+      c->big_units.emplace_back(f[1], id(f[2]));
+    } else if (f.size() == 3 && f[0] == "suffix") {
+      c->number_suffixes.emplace_back(f[1], id(f[2]));
+    } else {
+      return Fail(where + "bad line \"" + raw + "\"");
+    }
+  }
+  return true;
+}
+
+int FindPos(const std::vector<std::string>& names, const std::string& name) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+struct Options {
+  std::string ipadic, tables, surfaces_in, out;
+  long max_entries = -1;
+};
+
+bool Compile(const Options& options) {
+  Sources s;
+  if (!ReadSources(options.ipadic, &s)) return false;
+  // Entries kept.
+  std::string surfaces_text;
+  if (!options.surfaces_in.empty() && !ReadWholeFile(options.surfaces_in, &surfaces_text)) {
+    return false;
+  }
+  std::vector<const SourceEntry*> kept;
+  for (const SourceEntry& e : s.entries) {
+    if (options.max_entries >= 0 && static_cast<long>(kept.size()) >= options.max_entries) break;
+    if (!options.surfaces_in.empty() && surfaces_text.find(e.surface) == std::string::npos) {
+      continue;
+    }
+    kept.push_back(&e);
+  }
+  // Shifts x[r] (added to row r) and y[l] (subtracted from column l):
+  // first each column's minimum moves to 0, then each row's; the words take
+  // the opposite shifts. Every stored connection then lies in 0..21948 and
+  // the words gain as much as the connections allow. A word that still
+  // falls below 0 (the sources hold paths of negative total cost, which no
+  // shift can make non-negative) is clamped.
+  const int n = s.size;
+  std::vector<long> x(n, LONG_MAX), y(n, LONG_MAX);
+  for (int r = 0; r < n; ++r) {
+    for (int l = 0; l < n; ++l) y[l] = std::min<long>(y[l], s.matrix[static_cast<size_t>(r) * n + l]);
+  }
+  for (int r = 0; r < n; ++r) {
+    for (int l = 0; l < n; ++l) {
+      x[r] = std::min<long>(x[r], s.matrix[static_cast<size_t>(r) * n + l] - y[l]);
+    }
+    x[r] = -x[r];
+  }
+  std::vector<int> costs(static_cast<size_t>(n) * n);
+  long clamped_connections = 0;
+  for (int r = 0; r < n; ++r) {
+    for (int l = 0; l < n; ++l) {
+      long c = s.matrix[static_cast<size_t>(r) * n + l] + x[r] - y[l];
+      if (c < 0 || c > 0xFFFF) ++clamped_connections, c = std::max(0L, std::min(0xFFFFL, c));
+      costs[static_cast<size_t>(r) * n + l] = static_cast<int>(c);
+    }
+  }
+  ruzen::tokenizer::DataSetContents contents;
+  std::string error;
+  if (!ruzen::WriteConnectionMatrix(costs, n, 1, &contents.matrix, &error)) return Fail(error);
+  ruzen::tokenizer::ReverseDictionaryCodec codec;
+  ruzen::tokenizer::DictionaryBuilder builder(&codec);
+  long clamped = 0;
+  std::set<std::string> counter_keys;
+  for (const SourceEntry* e : kept) {
+    ruzen::tokenizer::DictionaryEntry entry;
+    entry.key = e->surface;
+    ruzen::Util::KatakanaToHiragana(e->pronunciation, &entry.value);
+    long cost = e->cost - x[e->rid] + y[e->lid];
+    if (cost < 0 || cost > kMaxWordCost) {
+      ++clamped;
+      cost = std::max(0L, std::min<long>(kMaxWordCost, cost));
+    }
+    entry.cost = static_cast<int>(cost);
+    entry.lid = static_cast<uint16_t>(e->lid);
+    entry.rid = static_cast<uint16_t>(e->rid);
+    builder.Add(entry);
+    if (StartsWith(e->pos, kCounterSuffixPos) &&
+        counter_keys.insert(e->surface + "\t" + entry.value).second) {
+      contents.counter_suffixes.emplace_back(e->surface + "\t" + entry.value, e->base);
+    }
+  }
+  if (!builder.Build(&contents.dictionary_image)) return Fail("cannot build the dictionary");
+  contents.pos_names = s.pos_names;
+  const int general_noun = FindPos(s.pos_names, "名詞,一般,*,*,*,*,*,*");
+  const int number = FindPos(s.pos_names, "名詞,数,*,*,*,*,*,*");
+  const int counter = FindPos(s.pos_names, "名詞,接尾,助数詞,*,*,*,*,*");
+  if (general_noun < 0 || number < 0 || counter < 0) {
+    return Fail("left-id.def lacks the general noun, number or counter-suffix POS");
+  }
+  contents.pos_rule_ids.assign(kRuleIds, 0);
+  contents.pos_rule_ids[kReadingSpanRule] = static_cast<uint16_t>(general_noun);
+  contents.pos_rule_ids[kNumberRule] = static_cast<uint16_t>(number);
+  contents.pos_rule_ids[kKanjiNumberRule] = static_cast<uint16_t>(number);
+  contents.pos_rule_ids[kNumberSuffixRule] = static_cast<uint16_t>(counter);
+  contents.pos_ranges.resize(kRuleIds);
+  for (int id = 0; id < n; ++id) {
+    if (!StartsWith(s.pos_names[id], kCounterSuffixPos)) continue;
+    auto& list = contents.pos_ranges[kNumberSuffixRule];
+    if (!list.empty() && list.back().second + 1 == id) {
+      list.back().second = static_cast<uint16_t>(id);
+    } else {
+      list.emplace_back(id, id);
+    }
+  }
+  if (!ReadTables(options.tables, &contents)) return false;
+  std::string bytes;
+  if (!ruzen::tokenizer::SerializeEmbeddedDataSet(contents, &bytes, &error)) return Fail(error);
+  if (!file::ReplaceFileContents(options.out, bytes)) return Fail("cannot write " + options.out);
+  std::cout << "japanese_dictionary_compiler: entries " << kept.size() << " of "
+            << s.entries.size() << ", POS ids " << n << ", counter suffixes "
+            << contents.counter_suffixes.size() << ", accents joined 0 (no accent source), "
+            << "clamped word costs " << clamped << ", clamped connection costs "
+            << clamped_connections << ", data set " << bytes.size() << " bytes\n";
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&arg](const char* flag, std::string* out) {
+      const size_t length = std::strlen(flag);
+      if (arg.compare(0, length, flag) != 0) return false;
+      *out = arg.substr(length);
+      return true;
+    };
+    std::string v;
+    if (value("--ipadic=", &options.ipadic) || value("--tables=", &options.tables) ||
+        value("--surfaces_in=", &options.surfaces_in)) {
+      continue;
+    }
+    if (value("--max_entries=", &v)) {
+      int n;
+      if (!ParseInt(v, &n) || n < 0) {
+        std::cerr << "japanese_dictionary_compiler: bad --max_entries\n";
+        return 2;
+      }
+      options.max_entries = n;
+    } else if (arg.compare(0, 2, "--") != 0 && options.out.empty()) {
+      options.out = arg;
+    } else {
+      options.out.clear();
+      break;
+    }
+  }
+  if (options.ipadic.empty() || options.tables.empty() || options.out.empty()) {
+    std::cerr << "usage: japanese_dictionary_compiler --ipadic=DIR --tables=FILE "
+                 "[--max_entries=N] [--surfaces_in=FILE] OUT\n";
+    return 2;
+  }
+  return Compile(options) ? 0 : 1;
+}
