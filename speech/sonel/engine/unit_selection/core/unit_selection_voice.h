@@ -10,6 +10,9 @@
 #ifndef SPEECH_SONEL_ENGINE_UNIT_SELECTION_CORE_UNIT_SELECTION_VOICE_H_
 #define SPEECH_SONEL_ENGINE_UNIT_SELECTION_CORE_UNIT_SELECTION_VOICE_H_
 
+#include <vector>
+
+#include "speech/sonel/engine/ling_arch/linguistic_attributes.h"
 #include "speech/sonel/engine/synthesizer/synthesis_output.h"
 #include "speech/sonel/engine/synthesizer/voice_info.h"
 #include "speech/tts/engine/pipeline/resources/file_resource.h"
@@ -17,13 +20,13 @@
 namespace speech {
 namespace sonel {
 
-class LinguisticAttributes;
 class LinguisticUtterance;
 class TreeMap;
 
 class UnitSelectionVoice {
  public:
   UnitSelectionVoice() = default;
+  explicit UnitSelectionVoice(voiceinfo::Type type) : voice_type_(type) {}
   virtual ~UnitSelectionVoice();
   UnitSelectionVoice(const UnitSelectionVoice&) = delete;
   UnitSelectionVoice& operator=(const UnitSelectionVoice&) = delete;
@@ -33,8 +36,14 @@ class UnitSelectionVoice {
   virtual bool SaveMemoryMapped(tts::FileResource* file) const = 0;
   virtual bool LoadStreamed(tts::FileResource* file) = 0;
   virtual bool LoadMemoryMapped(tts::FileResource* file) = 0;
+  // "unit_type" "diphone" sets the diphone flag (never cleared); then the
+  // voice's own attributes from `config`.
+  virtual bool Initialize(const TreeMap& config);
   // Configures a loaded voice.
   virtual bool Init(const TreeMap& config, const LinguisticAttributes& attributes) = 0;
+  // The ids of the units cut from recording `file_index`, in order; empty
+  // after "Data not present in voice" when it has none.
+  virtual std::vector<int> GetUnitsInFile(unsigned file_index) const = 0;
   // Attaches the voice's compact target features to every specification
   // of the utterance, and takes them away again.
   virtual bool FastifyUtterance(LinguisticUtterance* utterance,
@@ -48,10 +57,13 @@ class UnitSelectionVoice {
   bool IsFlexible() const { return voice_type_ == voiceinfo::ASCII; }
   bool diphone() const { return diphone_; }
   void set_diphone(bool diphone) { diphone_ = diphone; }
+  // The voice's own attributes, built by Initialize.
+  const LinguisticAttributes& attributes() const { return attributes_; }
 
  private:
   voiceinfo::Type voice_type_ = voiceinfo::UNKNOWN;
   bool diphone_ = false;
+  LinguisticAttributes attributes_;
 };
 
 // What buffered unit-selection wave generation keeps between buffers; the

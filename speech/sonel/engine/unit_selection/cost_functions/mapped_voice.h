@@ -91,6 +91,7 @@ class MappedVoice {
   const MemoryMappedContainer<ModelRecord>& models() const { return models_; }
   const MemoryMappedContainer<UnitRecord>& units() const { return units_; }
   const typename Traits::VoiceData& voice_data() const { return data_; }
+  typename Traits::VoiceData* mutable_voice_data() { return &data_; }
   // The selectable models of base type `b` (see the top of this file).
   const std::vector<int32_t>& models_of(uint32_t b) const { return model_lists_[b]; }
 
