@@ -98,9 +98,12 @@ bool FillUnitFields(const FlexibleUnit& flexible, IOUnitFields* f, float first[k
     uint16_t* field;
     float scale;
   } kValues[] = {
-      {"val_f0_first", &f->f0_first, 1.0f},         {"val_f0_last", &f->f0_last, 1.0f},
-      {"val_f0_leftmid", &f->f0_leftmid, 1.0f},     {"val_f0_rightmid", &f->f0_rightmid, 1.0f},
-      {"val_f0_mid", &f->f0_mid, 1.0f},             {"val_duration_left", &f->duration_left, 1000.0f},
+      {"val_f0_first", &f->f0_first, 1.0f},
+      {"val_f0_last", &f->f0_last, 1.0f},
+      {"val_f0_leftmid", &f->f0_leftmid, 1.0f},
+      {"val_f0_rightmid", &f->f0_rightmid, 1.0f},
+      {"val_f0_mid", &f->f0_mid, 1.0f},
+      {"val_duration_left", &f->duration_left, 1000.0f},
       {"val_duration_right", &f->duration_right, 1000.0f},
   };
   for (const auto& v : kValues) {
@@ -131,7 +134,8 @@ void IOModelD::FillFromFeatures(const LinguisticAttributes& attributes, const Tr
     const ModelFeatureCode& code = kModelFeatureCodes[i];
     if (!features.contains(code.key)) continue;
     const std::string* value = features.GetVal(code.key)->string_value();
-    const short id = MapOf(attributes, code).GetIndex(value == nullptr ? std::string("-1") : *value);
+    const short id =
+        MapOf(attributes, code).GetIndex(value == nullptr ? std::string("-1") : *value);
     codes[i] = static_cast<uint8_t>(id);
   }
 }

@@ -210,7 +210,8 @@ bool BuildTimeVoiceData::Save(tts::FileResource* file) const {
 }
 
 bool BuildTimeVoiceData::LoadStreamed(tts::FileResource* file) {
-  if (file_utils::getline(file) != "X_File DataSet" || file_utils::getline(file) != "<VOICE_DATA>") {
+  if (file_utils::getline(file) != "X_File DataSet" ||
+      file_utils::getline(file) != "<VOICE_DATA>") {
     SONEL_ERROR("File is not a voice file!");
     return false;
   }
