@@ -5,6 +5,7 @@
 #include <string>
 
 #include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/engine/unit_selection/cost_functions/target_costs.h"
 
 namespace speech {
 namespace sonel {
@@ -236,6 +237,18 @@ void SetUnitItemData(const IOUnitFields& unit, TreeMap* features) {
     value->SetFloat(v.value);
     features->set_val(v.key, value);
   }
+}
+
+FastVoiceDataD::FastVoiceDataD() : weights_(new SetWeights) {}
+FastVoiceDataD::~FastVoiceDataD() = default;
+
+bool FastVoiceDataD::Init(const TreeMap& config, const LinguisticAttributes* attributes) {
+  attributes_ = attributes;
+  if (attributes == nullptr) {
+    SONEL_ERROR("Voice data without linguistic attributes");
+    return false;
+  }
+  return weights_->Init(config, *attributes);
 }
 
 bool FastVoiceDataDI::LoadMemoryMapped(tts::FileResource* file) {

@@ -31,6 +31,8 @@
 namespace speech {
 namespace sonel {
 
+struct SetWeights;
+
 inline constexpr int kMfcCount = 13;
 inline constexpr int kModelFeatureCount = 21;
 // Entries of the DI table: sqrt(d) / 2 rounded for d = 0 ... 32768.
@@ -131,18 +133,23 @@ void SetUnitItemData(const IOUnitFields& unit, TreeMap* features);
 // 32769 table bytes; D has none.
 class FastVoiceDataD : public VoiceDataInterface {
  public:
-  bool Init(const TreeMap&, const LinguisticAttributes* attributes) override {
-    attributes_ = attributes;
-    return true;
-  }
+  FastVoiceDataD();
+  ~FastVoiceDataD() override;
+  // Keeps the attributes and reads the cost weights (SetWeights::Init,
+  // target_costs.h); false without attributes.
+  bool Init(const TreeMap& config, const LinguisticAttributes* attributes) override;
   bool Save(tts::FileResource*) const override { return true; }
   bool LoadStreamed(tts::FileResource*) override { return false; }
   bool LoadMemoryMapped(tts::FileResource*) override { return true; }
   bool SaveMemoryMapped(tts::FileResource*) override { return true; }
   bool FromFlexible(const UnitSelectionVoice*, const VoiceDataInterface&) override { return true; }
 
+ // The weights Init read.
+  const SetWeights& weights() const { return *weights_; }
+
  protected:
   const LinguisticAttributes* attributes_ = nullptr;
+  std::unique_ptr<SetWeights> weights_;
 };
 
 class FastVoiceDataDI : public FastVoiceDataD {
