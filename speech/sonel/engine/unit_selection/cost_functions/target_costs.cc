@@ -149,24 +149,43 @@ bool SetWeights::Init(const TreeMap& config, const LinguisticAttributes& attribu
   return true;
 }
 
+namespace {
+
+// The code bytes of the scaled and the tabled features, looked up once.
+struct CodeBytes {
+  int scales[kModelScales];
+  int tables[kModelTables];
+  CodeBytes() {
+    for (int i = 0; i < kModelScales; ++i) scales[i] = ModelFeatureIndex(kModelScaleKeys[i]);
+    for (int i = 0; i < kModelTables; ++i) tables[i] = ModelFeatureIndex(kModelTableKeys[i]);
+  }
+};
+const CodeBytes& Bytes() {
+  static const CodeBytes bytes;
+  return bytes;
+}
+
+}  // namespace
+
 float ModelTargetCost(const IOModelD& t, const IOModelD& m, const TargetWeightsModel& w,
                       TreeMap* diagnostics) {
   // The scaled terms in cost order, as indices into kModelScaleKeys.
   static const int kCostOrder[kModelScales] = {1, 0, 3, 4, 2};
+  const CodeBytes& bytes = Bytes();
   float cost = 0.0f;
   for (int k : kCostOrder) {
-    const int byte = ModelFeatureIndex(kModelScaleKeys[k]);
+    const int byte = bytes.scales[k];
     const float term = t.codes[byte] != m.codes[byte] ? w.scales[k] : 0.0f;
-    Note(diagnostics, DiagName(kModelScaleKeys[k]).c_str(), term);
+    if (diagnostics != nullptr) Note(diagnostics, DiagName(kModelScaleKeys[k]).c_str(), term);
     cost += term;
   }
   const float phon_pos = global_cost_functions::PhonPos(t.head.pair, m.head.pair, w.phon_pos);
   Note(diagnostics, "phon_pos", phon_pos);
   cost += phon_pos;
   for (int i = 0; i < kModelTables; ++i) {
-    const int byte = ModelFeatureIndex(kModelTableKeys[i]);
+    const int byte = bytes.tables[i];
     const float term = global_cost_functions::ScaledTable(t.codes[byte], m.codes[byte], w.tables[i]);
-    Note(diagnostics, DiagName(kModelTableKeys[i]).c_str(), term);
+    if (diagnostics != nullptr) Note(diagnostics, DiagName(kModelTableKeys[i]).c_str(), term);
     cost += term;
   }
   return cost;
