@@ -16,7 +16,33 @@ bool UnitSelectionVoice::Initialize(const TreeMap& config) {
   }
   return attributes_.Init(config);
 }
-UnitSelectionSynthesisState::~UnitSelectionSynthesisState() = default;
+UnitSelectionSynthesisState::~UnitSelectionSynthesisState() {
+  delete next_unit;
+  delete current_unit;
+  FreeQueue();
+}
+
+void UnitSelectionSynthesisState::FreeQueue() {
+  for (UnitAudio* unit : unprocessed_audio_queue) delete unit;
+  unprocessed_audio_queue.clear();
+}
+
+void UnitSelectionSynthesisState::Clear() {
+  delete next_unit;
+  delete current_unit;
+  next_unit = nullptr;
+  current_unit = nullptr;
+  FreeQueue();
+  set_status(SYNTHESIS_NOT_STARTED);
+  total_samples = position = units_emitted = units_total = 0;
+  joint_smoothing = false;
+}
+
+void UnitSelectionSynthesisState::ClearUnprocessedAudioQueue() {
+  if (!joint_smoothing) return;
+  FreeQueue();
+  unprocessed_audio_queue.assign(3, nullptr);
+}
 
 }  // namespace sonel
 }  // namespace speech

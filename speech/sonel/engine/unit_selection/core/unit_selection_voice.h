@@ -12,7 +12,10 @@
 
 #include <vector>
 
+#include "speech/sonel/engine/dsp/core/dynamic_range_compression.h"
 #include "speech/sonel/engine/ling_arch/linguistic_attributes.h"
+#include "speech/sonel/engine/unit_selection/audio/unit_audio.h"
+#include "speech/sonel/libs/io/wave_io.h"
 #include "speech/sonel/engine/synthesizer/synthesis_output.h"
 #include "speech/sonel/engine/synthesizer/voice_info.h"
 #include "speech/tts/engine/pipeline/resources/file_resource.h"
@@ -67,11 +70,35 @@ class UnitSelectionVoice {
 };
 
 // What buffered unit-selection wave generation keeps between buffers; the
-// wave generation fills it in.
+// wave generation fills it in. The state owns every unit it holds (the
+// current and next unit and the queued ones): Clear and the destructor free
+// them, so a cleared state never leaks what it forgets.
 class UnitSelectionSynthesisState : public SynthesisState {
  public:
   UnitSelectionSynthesisState() = default;
   ~UnitSelectionSynthesisState() override;
+
+  // Frees the units, empties the queue; stage 0, counters 0, joint
+  // smoothing off. The voice-modification flag stays.
+  void Clear();
+  // With joint smoothing only: frees the queued units and leaves three
+  // empty slots.
+  void ClearUnprocessedAudioQueue();
+
+  std::vector<UnitAudio*> unprocessed_audio_queue;
+  bool joint_smoothing = false;
+  bool voice_modification = false;
+  WaveIO wave_io;
+  DynamicRangeCompression drc;  // clip only
+  UnitAudio* current_unit = nullptr;
+  UnitAudio* next_unit = nullptr;
+  int total_samples = 0;
+  int position = 0;
+  int units_emitted = 0;
+  int units_total = 0;
+
+ private:
+  void FreeQueue();
 };
 
 }  // namespace sonel
