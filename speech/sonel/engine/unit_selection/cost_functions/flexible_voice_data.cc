@@ -88,12 +88,13 @@ bool ReadFloat(tts::FileResource* file, float* value) {
   return true;
 }
 
-// A count of records still to come: not negative and not more than the
-// bytes left in the file (each record takes at least one).
-bool ReadCount(tts::FileResource* file, int32_t* count) {
+// A count of records still to come, each written in at least `bytes_each`
+// bytes: not negative and not more than the rest of the file can hold, so
+// that a damaged count never makes a huge allocation.
+bool ReadCount(tts::FileResource* file, int32_t* count, int64_t bytes_each = 1) {
   if (!ReadInt(file, count)) return false;
   const int64_t left = file->length() - file->Tell();
-  if (*count < 0 || *count > left) {
+  if (*count < 0 || *count > left / bytes_each) {
     SONEL_ERROR("Error in reading voice file. Count %d does not fit the file", *count);
     return false;
   }
@@ -128,7 +129,7 @@ bool ReadCharacterisation(tts::FileResource* file, std::string* key,
     *value = AcousticCharacterisation::FromIndex(v);
   } else if (kind == "frame") {
     int32_t c = 0;
-    if (!ReadCount(file, &c)) return false;
+    if (!ReadCount(file, &c, 2)) return false;
     std::vector<float> values(c);
     for (float& v : values) {
       if (!ReadFloat(file, &v)) return false;
@@ -193,7 +194,8 @@ bool BuildTimeVoiceData::SaveFilenames(tts::FileResource* file) const {
 
 bool BuildTimeVoiceData::LoadFilenames(tts::FileResource* file) {
   int32_t n = 0;
-  if (!Expect("<FILENAMES>", file) || !Expect("<NUM_FILENAMES>", file) || !ReadCount(file, &n)) {
+  if (!Expect("<FILENAMES>", file) || !Expect("<NUM_FILENAMES>", file) ||
+      !ReadCount(file, &n, 2)) {
     return false;
   }
   filenames_.assign(n, std::string());
@@ -322,7 +324,7 @@ bool FlexibleBasetypeContainer::Save(tts::FileResource* file) const {
 bool FlexibleBasetypeContainer::LoadStreamed(tts::FileResource* file) {
   int32_t n = 0;
   if (!Expect("<BASE_TYPE_DEFINITIONS>", file) || !Expect("<NUM_BASETYPES>", file) ||
-      !ReadCount(file, &n)) {
+      !ReadCount(file, &n, 60)) {
     return false;
   }
   base_types_.clear();
@@ -414,7 +416,7 @@ bool FlexibleModelContainer::Save(tts::FileResource* file) const {
 bool FlexibleModelContainer::LoadStreamed(tts::FileResource* file) {
   int32_t n = 0;
   if (!Expect("<MODEL_DEFINITIONS>", file) || !Expect("<NUM_MODELS>", file) ||
-      !ReadCount(file, &n) || !Resize(n)) {
+      !ReadCount(file, &n, 60) || !Resize(n)) {
     return false;
   }
   for (int32_t i = 0; i < n; ++i) {
@@ -549,7 +551,7 @@ bool FlexibleUnitContainer::Save(const FlexibleBasetypeContainer& base_types,
 bool FlexibleUnitContainer::LoadStreamed(BuildTimeVoiceData* data, tts::FileResource* file) {
   int32_t n = 0;
   if (!Expect("<UNIT_DEFINITIONS>", file) || !Expect("<NUM_UNITS>", file) ||
-      !ReadCount(file, &n) || !Resize(n)) {
+      !ReadCount(file, &n, 16) || !Resize(n)) {
     return false;
   }
   int closed = 0;
