@@ -215,7 +215,11 @@ float UnitTargetCost(const TreeMap& uf, const IOUnitFields& unit, const std::str
   const char* keys[2] = {"val_duration_left", "val_duration_right"};
   const uint16_t ms[2] = {unit.duration_left, unit.duration_right};
   for (int i = 0; i < 2; ++i) {
-    const float d = std::fabs(std::log(ItemFloat(uf, keys[i])) - std::log(ms[i] * 0.001f));
+    // A duration that is not positive has no logarithm: its term is 0
+    // rather than an infinite or undefined cost.
+    const float target = ItemFloat(uf, keys[i]);
+    if (!(target > 0.0f) || ms[i] == 0) continue;
+    const float d = std::fabs(std::log(target) - std::log(ms[i] * 0.001f));
     if (w.threshold_ddur <= d) dur_cost += d * (vowel[i] ? w.vowel_dur : w.dur);
   }
   Note(diagnostics, "f0_cost", f0_cost);

@@ -11,7 +11,8 @@
 //   (w = vowel_f0 for a vowel half of the base-type name "L-R", sonorant_f0
 //   for a nasal, approximant or lateral one, f0 otherwise) plus, for each
 //   half, |ln(uf duration) - ln(unit duration)| · (vowel_dur or dur) when
-//   that distance is at least threshold_ddur. An empty uf costs 0.
+//   that distance is at least threshold_ddur (a duration that is not
+//   positive adds nothing). An empty uf costs 0.
 //
 // With a diagnostics map each term is stored as a float under its name
 // ("left_segment_this_stress", ..., "phon_pos", "f0_cost", "dur_cost").

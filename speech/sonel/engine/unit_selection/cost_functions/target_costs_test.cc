@@ -6,6 +6,7 @@
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/ling_arch/voice_config_test_util.h"
+#include "speech/sonel/engine/unit_selection/cost_functions/target_costs_testing.h"
 
 namespace speech {
 namespace sonel {
@@ -13,37 +14,7 @@ namespace {
 
 using testing_util::ParseParams;
 using testing_util::ScopedSonelLog;
-
-// Weights with distinct scales: the five flags 1, 2, 4, 8, 16 (in weight
-// order), phon_pos scale 3 with default 5, and table i of scale i + 1 with
-// default 10 and the cell "labial_velar" 7 on the poa tables.
-std::string WeightsText() {
-  std::string text = "join_function.join_add 1 ; join_function.unit.f0.scale 1 ; "
-                     "join_function.unit.mfc.scale 1 ; join_function.unit.htkz.scale 1 ; "
-                     "join_function.unit.duration.scale 1 ; join_function.unit.f0.sub.f0 1 ; "
-                     "join_function.unit.f0.sub.obstruent_f0 1 ; "
-                     "join_function.unit.mfc.sub.mfc 1 ; "
-                     "join_function.unit.mfc.sub.obstruent_mfc 1 ;\n";
-  const std::string m = "target_function.model.";
-  for (int i = 0; i < kModelScales; ++i) {
-    text += m + kModelScaleKeys[i] + ".scale " + std::to_string(1 << i) + " ;\n";
-  }
-  text += m + "joint+segment+this+phon_pos.scale 3 ; " + m +
-          "joint+segment+this+phon_pos.sub.default 5 ;\n";
-  for (int i = 0; i < kModelTables; ++i) {
-    const std::string key = m + kModelTableKeys[i];
-    text += key + ".scale " + std::to_string(i + 1) + " ; " + key + ".sub.default 10 ;\n";
-    if (std::string(kModelTableKeys[i]).find("poa") != std::string::npos) {
-      text += key + ".sub.labial_velar 7 ;\n";
-    }
-  }
-  const std::string u = "target_function.unit.";
-  const char* kUnit[] = {"f0", "vowel_f0", "sonorant_f0", "threshold_df0", "dur", "vowel_dur",
-                         "threshold_ddur"};
-  const char* kValues[] = {"2", "3", "5", "100", "7", "11", "0.1"};
-  for (int i = 0; i < 7; ++i) text += u + kUnit[i] + ".scale " + kValues[i] + " ;\n";
-  return text + "unit_scoring true ;\n";
-}
+using testing_util::WeightsText;
 
 class TargetCostsTest : public ::testing::Test {
  protected:
@@ -128,6 +99,10 @@ TEST_F(TargetCostsTest, UnitCost) {
               1e-4);
   // A base type without "-": the right half is empty, f0 weight f0.
   EXPECT_NEAR(UnitTargetCost(uf, unit, "a", attributes_, weights_.unit, nullptr), expected, 1e-4);
+  // A zero duration adds nothing (no logarithm), never an infinite cost.
+  set("val_duration_right", 0.0f);
+  EXPECT_NEAR(UnitTargetCost(uf, unit, "a-t", attributes_, weights_.unit, nullptr),
+              expected - std::log(2.0) * 7, 1e-4);
 }
 
 TEST_F(TargetCostsTest, InitRefusals) {

@@ -1,6 +1,7 @@
 #include "speech/sonel/engine/unit_selection/cost_functions/unit_selection_voices.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -8,6 +9,7 @@
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/ling_arch/linguistic_item.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
+#include "speech/sonel/engine/unit_selection/cost_functions/target_costs.h"
 
 namespace speech {
 namespace sonel {
@@ -198,6 +200,43 @@ void FastUnitSelectionVoice<Traits>::DefastifyItem(LinguisticItem* item) {
   item->features().Erase("fast_mf");
 }
 
+template <typename Traits>
+SetManhattanTargetCost<Traits>::SetManhattanTargetCost(
+    const FastUnitSelectionVoice<Traits>* voice, const TreeMap* config)
+    : voice_(voice), config_(config) {
+  const auto& base_types = voice->records().base_types();
+  if (base_types.size() > 0) {
+    const char* name = base_types.at(0).name;
+    first_base_type_name_.assign(name, strnlen(name, kBaseTypeNameBytes));
+  }
+}
+
+template <typename Traits>
+float SetManhattanTargetCost<Traits>::SingleModelTargetCost(
+    const LinguisticItem& target, const typename Traits::ModelRecord& candidate,
+    TreeMap* diagnostics) const {
+  const Val* fast = target.GetVal("fast_mf");  // Logs a missing name.
+  if (fast == nullptr || fast->void_value() == nullptr) return -1.0f;
+  const auto* t = static_cast<const typename Traits::ModelRecord*>(fast->void_value());
+  return ModelTargetCost(*t, candidate, voice_->records().voice_data().weights().model,
+                         diagnostics);
+}
+
+template <typename Traits>
+float SetManhattanTargetCost<Traits>::UnitTargetCost(const TreeMap& uf,
+                                                  const typename Traits::UnitRecord& candidate,
+                                                  TreeMap* diagnostics) const {
+  const auto& records = voice_->records();
+  // Loaded voices have checked model and base-type ids.
+  const IOModel& model = records.models().at(candidate.f.head.model_id).head;
+  const char* name = records.base_types().at(model.base_type_id).name;
+  const std::string base_type(name, strnlen(name, kBaseTypeNameBytes));
+  return sonel::UnitTargetCost(uf, candidate.f, base_type, voice_->attributes(),
+                               records.voice_data().weights().unit, diagnostics);
+}
+
+template class SetManhattanTargetCost<DVoiceTraits>;
+template class SetManhattanTargetCost<DIVoiceTraits>;
 template class FastUnitSelectionVoice<DVoiceTraits>;
 template class FastUnitSelectionVoice<DIVoiceTraits>;
 

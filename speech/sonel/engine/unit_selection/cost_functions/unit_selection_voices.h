@@ -17,6 +17,7 @@
 #ifndef SPEECH_SONEL_ENGINE_UNIT_SELECTION_COST_FUNCTIONS_UNIT_SELECTION_VOICES_H_
 #define SPEECH_SONEL_ENGINE_UNIT_SELECTION_COST_FUNCTIONS_UNIT_SELECTION_VOICES_H_
 
+#include <string>
 #include <vector>
 
 #include "speech/sonel/engine/unit_selection/core/unit_selection_voice.h"
@@ -86,10 +87,40 @@ class FastUnitSelectionVoice : public UnitSelectionVoice {
   std::vector<bool> excluded_;
 };
 
+// The Manhattan target costs of a synthesis voice (what the generic
+// Manhattan driver calls per candidate): the weights its voice
+// data read at Init, the model record of the target item ("fast_mf",
+// required) against a candidate's, and a unit's record against the item's
+// unit features.
+template <typename Traits>
+class SetManhattanTargetCost {
+ public:
+  // Both must outlive this object.
+  SetManhattanTargetCost(const FastUnitSelectionVoice<Traits>* voice, const TreeMap* config);
+
+  // -1 after "Feature 'fast_mf' not defined!" when the item was not
+  // fastified.
+  float SingleModelTargetCost(const LinguisticItem& target,
+                              const typename Traits::ModelRecord& candidate,
+                              TreeMap* diagnostics) const;
+  float UnitTargetCost(const TreeMap& uf, const typename Traits::UnitRecord& candidate,
+                       TreeMap* diagnostics) const;
+  const std::string& first_base_type_name() const { return first_base_type_name_; }
+
+ private:
+  const FastUnitSelectionVoice<Traits>* voice_;
+  const TreeMap* config_;
+  std::string first_base_type_name_;
+};
+
 typedef FastUnitSelectionVoice<DVoiceTraits> DUnitSelectionVoice;
 typedef FastUnitSelectionVoice<DIVoiceTraits> DIUnitSelectionVoice;
 extern template class FastUnitSelectionVoice<DVoiceTraits>;
 extern template class FastUnitSelectionVoice<DIVoiceTraits>;
+typedef SetManhattanTargetCost<DVoiceTraits> ManhattanTargetCostD;
+typedef SetManhattanTargetCost<DIVoiceTraits> ManhattanTargetCostDI;
+extern template class SetManhattanTargetCost<DVoiceTraits>;
+extern template class SetManhattanTargetCost<DIVoiceTraits>;
 
 }  // namespace sonel
 }  // namespace speech

@@ -8,6 +8,8 @@
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/ling_arch/linguistic_item.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
+#include "speech/sonel/engine/ling_arch/voice_config_test_util.h"
+#include "speech/sonel/engine/unit_selection/cost_functions/target_costs_testing.h"
 
 namespace speech {
 namespace sonel {
@@ -117,6 +119,49 @@ TYPED_TEST(UnitSelectionVoicesTest, FastifyAndDefastifyLeaveTheUtterance) {
   EXPECT_FALSE(voice.FastifyUtterance(&utterance, &attributes));
   EXPECT_TRUE(log.Has("Feature 'mf' not defined!"));
   EXPECT_FALSE(utterance.specifications()->head()->features().contains("fast_mf"));
+}
+
+TYPED_TEST(UnitSelectionVoicesTest, TargetCostsThroughTheVoice) {
+  FlexibleUnitSelectionVoice flexible;
+  Build(2, &flexible);
+  FastUnitSelectionVoice<TypeParam> voice;
+  ASSERT_TRUE(voice.FromFlexible(flexible));
+  TreeMap config;
+  ASSERT_TRUE(testing_util::ParseParams(std::string(testing_util::VoicePhones()) +
+                                            "\nfeatures.poa { \"labial\" \"velar\" } ;\n"
+                                            "features.manner { \"stop\" \"nasal\" } ;\n" +
+                                            testing_util::WeightsText(),
+                                        &config));
+  ASSERT_TRUE(voice.Initialize(config));
+  ASSERT_TRUE(voice.Init(config, voice.attributes()));
+  SetManhattanTargetCost<TypeParam> cost(&voice, &config);
+  EXPECT_EQ(cost.first_base_type_name(), "a");
+
+  LinguisticUtterance utterance;
+  LinguisticItem* item = utterance.specifications()->Append();
+  item->features().add("mf")->set_val("left+segment+this+stress", new Val(std::string("1")));
+  ASSERT_TRUE(voice.FastifyUtterance(&utterance, &voice.attributes()));
+  // The candidate's stress code (0) differs: the weight 1 of that flag.
+  EXPECT_FLOAT_EQ(cost.SingleModelTargetCost(*item, voice.records().models().at(0), nullptr),
+                  1.0f);
+  voice.DefastifyUtterance(&utterance);
+  ScopedSonelLog log;
+  EXPECT_EQ(cost.SingleModelTargetCost(*item, voice.records().models().at(0), nullptr), -1.0f);
+  EXPECT_TRUE(log.Has("Feature 'fast_mf' not defined!"));
+
+  // Unit 0: f0 left and right mid 0 (0.1 truncated), base type "a", a
+  // vowel: |10 - 0| * vowel_f0 3 on the left, |20 - 0| * f0 2 on the right
+  // (the empty half).
+  TreeMap uf;
+  for (const auto& [key, value] : std::vector<std::pair<const char*, float>>{
+           {"val_f0_leftmid", 10}, {"val_f0_rightmid", 20}, {"val_duration_left", 0.0f},
+           {"val_duration_right", 0.0f}}) {
+    Val* v = new Val;
+    v->SetFloat(value);
+    uf.set_val(key, v);
+  }
+  // Target durations of 0 have no logarithm and add nothing.
+  EXPECT_FLOAT_EQ(cost.UnitTargetCost(uf, voice.records().units().at(0), nullptr), 30.0f + 40.0f);
 }
 
 TEST(FlexibleUnitSelectionVoiceTest, NoMappedForm) {
