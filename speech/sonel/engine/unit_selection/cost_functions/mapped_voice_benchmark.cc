@@ -58,7 +58,8 @@ const std::string& VoicePath() {
     FastUnitSelectionVoice<Traits> voice;
     voice.FromFlexible(flexible);
     const std::string p = dir->Path("voice.bin");
-    std::unique_ptr<tts::FileResource> file(tts::SimpleFileResource::Open(p, tts::FileResource::WRITE));
+    std::unique_ptr<tts::FileResource> file(
+        tts::SimpleFileResource::Open(p, tts::FileResource::WRITE));
     voice.SaveMemoryMapped(file.get());
     return p;
   }();

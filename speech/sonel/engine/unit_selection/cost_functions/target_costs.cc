@@ -48,7 +48,7 @@ bool NumberAt(const TreeMap& params, const char* key, float* value) {
   return true;
 }
 
-// The "scale" of the map `key` (under `outer` when not null).
+// The "scale" of the map `key`.
 bool ScaleAt(const TreeMap& params, const char* key, float* value) {
   const TreeMap* map = MapAt(params, key);
   return map != nullptr && NumberAt(*map, "scale", value);
@@ -114,7 +114,8 @@ bool JoinWeightsUnit::Populate(const TreeMap& params) {
   return NumberAt(params, "join_add", &join_add) && unit != nullptr &&
          ScaleAt(*unit, "f0", &f0) && ScaleAt(*unit, "mfc", &mfc) &&
          ScaleAt(*unit, "htkz", &htkz) && ScaleAt(*unit, "duration", &duration) &&
-         SubAt(*unit, "f0", "f0", &sub_f0) && SubAt(*unit, "f0", "obstruent_f0", &sub_obstruent_f0) &&
+         SubAt(*unit, "f0", "f0", &sub_f0) &&
+         SubAt(*unit, "f0", "obstruent_f0", &sub_obstruent_f0) &&
          SubAt(*unit, "mfc", "mfc", &sub_mfc) &&
          SubAt(*unit, "mfc", "obstruent_mfc", &sub_obstruent_mfc);
 }
@@ -184,7 +185,8 @@ float ModelTargetCost(const IOModelD& t, const IOModelD& m, const TargetWeightsM
   cost += phon_pos;
   for (int i = 0; i < kModelTables; ++i) {
     const int byte = bytes.tables[i];
-    const float term = global_cost_functions::ScaledTable(t.codes[byte], m.codes[byte], w.tables[i]);
+    const float term =
+        global_cost_functions::ScaledTable(t.codes[byte], m.codes[byte], w.tables[i]);
     if (diagnostics != nullptr) Note(diagnostics, DiagName(kModelTableKeys[i]).c_str(), term);
     cost += term;
   }
