@@ -10,6 +10,12 @@
 #ifndef SPEECH_SONEL_ENGINE_UNIT_SELECTION_CORE_UNIT_SELECTION_VOICE_H_
 #define SPEECH_SONEL_ENGINE_UNIT_SELECTION_CORE_UNIT_SELECTION_VOICE_H_
 
+#include <vector>
+
+#include "speech/sonel/engine/dsp/core/dynamic_range_compression.h"
+#include "speech/sonel/engine/ling_arch/linguistic_attributes.h"
+#include "speech/sonel/engine/unit_selection/audio/unit_audio.h"
+#include "speech/sonel/libs/io/wave_io.h"
 #include "speech/sonel/engine/synthesizer/synthesis_output.h"
 #include "speech/sonel/engine/synthesizer/voice_info.h"
 #include "speech/tts/engine/pipeline/resources/file_resource.h"
@@ -17,13 +23,13 @@
 namespace speech {
 namespace sonel {
 
-class LinguisticAttributes;
 class LinguisticUtterance;
 class TreeMap;
 
 class UnitSelectionVoice {
  public:
   UnitSelectionVoice() = default;
+  explicit UnitSelectionVoice(voiceinfo::Type type) : voice_type_(type) {}
   virtual ~UnitSelectionVoice();
   UnitSelectionVoice(const UnitSelectionVoice&) = delete;
   UnitSelectionVoice& operator=(const UnitSelectionVoice&) = delete;
@@ -33,8 +39,14 @@ class UnitSelectionVoice {
   virtual bool SaveMemoryMapped(tts::FileResource* file) const = 0;
   virtual bool LoadStreamed(tts::FileResource* file) = 0;
   virtual bool LoadMemoryMapped(tts::FileResource* file) = 0;
+  // "unit_type" "diphone" sets the diphone flag (never cleared); then the
+  // voice's own attributes from `config`.
+  virtual bool Initialize(const TreeMap& config);
   // Configures a loaded voice.
   virtual bool Init(const TreeMap& config, const LinguisticAttributes& attributes) = 0;
+  // The ids of the units cut from recording `file_index`, in order; empty
+  // after "Data not present in voice" when it has none.
+  virtual std::vector<int> GetUnitsInFile(unsigned file_index) const = 0;
   // Attaches the voice's compact target features to every specification
   // of the utterance, and takes them away again.
   virtual bool FastifyUtterance(LinguisticUtterance* utterance,
@@ -48,18 +60,45 @@ class UnitSelectionVoice {
   bool IsFlexible() const { return voice_type_ == voiceinfo::ASCII; }
   bool diphone() const { return diphone_; }
   void set_diphone(bool diphone) { diphone_ = diphone; }
+  // The voice's own attributes, built by Initialize.
+  const LinguisticAttributes& attributes() const { return attributes_; }
 
  private:
   voiceinfo::Type voice_type_ = voiceinfo::UNKNOWN;
   bool diphone_ = false;
+  LinguisticAttributes attributes_;
 };
 
 // What buffered unit-selection wave generation keeps between buffers; the
-// wave generation fills it in.
+// wave generation fills it in. The state owns every unit it holds (the
+// current and next unit and the queued ones): Clear and the destructor free
+// them, so a cleared state never leaks what it forgets.
 class UnitSelectionSynthesisState : public SynthesisState {
  public:
   UnitSelectionSynthesisState() = default;
   ~UnitSelectionSynthesisState() override;
+
+  // Frees the units, empties the queue; stage 0, counters 0, joint
+  // smoothing off. The voice-modification flag stays.
+  void Clear();
+  // With joint smoothing only: frees the queued units and leaves three
+  // empty slots.
+  void ClearUnprocessedAudioQueue();
+
+  std::vector<UnitAudio*> unprocessed_audio_queue;
+  bool joint_smoothing = false;
+  bool voice_modification = false;
+  WaveIO wave_io;
+  DynamicRangeCompression drc;  // clip only
+  UnitAudio* current_unit = nullptr;
+  UnitAudio* next_unit = nullptr;
+  int total_samples = 0;
+  int position = 0;
+  int units_emitted = 0;
+  int units_total = 0;
+
+ private:
+  void FreeQueue();
 };
 
 }  // namespace sonel

@@ -1,0 +1,244 @@
+#include "speech/sonel/engine/unit_selection/cost_functions/unit_selection_voices.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/engine/ling_arch/linguistic_item.h"
+#include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
+#include "speech/sonel/engine/unit_selection/cost_functions/target_costs.h"
+
+namespace speech {
+namespace sonel {
+namespace {
+
+// The chain of units of one recording: from the unit with the smallest
+// start pitchmark to the one with the largest, through the previous-unit
+// ids. `file_of`, `start_pm_of` and `prev_of` read unit i.
+template <typename FileOf, typename StartOf, typename PrevOf>
+std::vector<int> UnitsInFile(int count, unsigned file_index, FileOf file_of, StartOf start_pm_of,
+                             PrevOf prev_of) {
+  int first = -1, last = -1;
+  for (int i = 0; i < count; ++i) {
+    if (file_of(i) != file_index) continue;
+    if (first < 0 || start_pm_of(i) < start_pm_of(first)) first = i;
+    if (last < 0 || start_pm_of(i) > start_pm_of(last)) last = i;
+  }
+  if (first < 0) {
+    SONEL_ERROR("Data not present in voice");
+    return {};
+  }
+  std::vector<int> chain;
+  // A broken chain (a loop, or an id outside the table) ends the walk.
+  for (int u = last; u >= 0 && u < count && static_cast<int>(chain.size()) < count;
+       u = prev_of(u)) {
+    chain.push_back(u);
+    if (u == first) break;
+  }
+  std::reverse(chain.begin(), chain.end());
+  return chain;
+}
+
+void Forget(LinguisticItem* item, const char* key) {
+  if (item->features().contains(key)) item->features().Erase(key);
+}
+
+}  // namespace
+
+// ---- Flexible ----
+
+bool FlexibleUnitSelectionVoice::Save(tts::FileResource* file) const {
+  return VoiceInfo(voiceinfo::ASCII).Save(file) && blocks_.Save(file);
+}
+
+bool FlexibleUnitSelectionVoice::SaveMemoryMapped(tts::FileResource*) const {
+  SONEL_ERROR("No memory-mapped operations on flexible data");
+  return false;
+}
+
+bool FlexibleUnitSelectionVoice::LoadStreamed(tts::FileResource* file) {
+  return blocks_.LoadStreamed(file);
+}
+
+bool FlexibleUnitSelectionVoice::LoadMemoryMapped(tts::FileResource*) {
+  SONEL_ERROR("No memory-mapped operations on flexible data");
+  return false;
+}
+
+bool FlexibleUnitSelectionVoice::Init(const TreeMap& config,
+                                      const LinguisticAttributes& attributes) {
+  Initialize(config);
+  return blocks_.data.Init(config, &attributes);
+}
+
+std::vector<int> FlexibleUnitSelectionVoice::GetUnitsInFile(unsigned file_index) const {
+  const FlexibleUnitContainer& units = blocks_.units;
+  return UnitsInFile(
+      units.count(), file_index, [&units](int i) { return units.at(i)->filename_index(); },
+      [&units](int i) { return units.at(i)->start_pm(); },
+      [&units](int i) { return units.at(i)->prev_unit_id(); });
+}
+
+bool FlexibleUnitSelectionVoice::FastifyUtterance(LinguisticUtterance*,
+                                                  const LinguisticAttributes*) const {
+  SONEL_ERROR("The build-time voice has no fast target features");
+  return false;
+}
+
+void FlexibleUnitSelectionVoice::DefastifyUtterance(LinguisticUtterance*) const {}
+
+// ---- D and DI ----
+
+template <typename Traits>
+bool FastUnitSelectionVoice<Traits>::Save(tts::FileResource* file) const {
+  VoiceInfo(voiceinfo::MEMORY_MAPPED).Save(file);
+  SONEL_ERROR("A synthesis voice cannot be written as text");
+  return false;
+}
+
+template <typename Traits>
+bool FastUnitSelectionVoice<Traits>::SaveMemoryMapped(tts::FileResource* file) const {
+  return voice_.SaveMemoryMapped(file);
+}
+
+template <typename Traits>
+bool FastUnitSelectionVoice<Traits>::LoadStreamed(tts::FileResource*) {
+  SONEL_ERROR("A synthesis voice cannot be read from text");
+  return false;
+}
+
+template <typename Traits>
+bool FastUnitSelectionVoice<Traits>::LoadMemoryMapped(tts::FileResource* file) {
+  return voice_.LoadMemoryMapped(file);
+}
+
+template <typename Traits>
+bool FastUnitSelectionVoice<Traits>::FromFlexible(const FlexibleUnitSelectionVoice& flexible) {
+  return voice_.FromFlexible(flexible.blocks(), flexible.attributes());
+}
+
+template <typename Traits>
+bool FastUnitSelectionVoice<Traits>::Init(const TreeMap& config,
+                                          const LinguisticAttributes& attributes) {
+  Initialize(config);
+  const bool ok = voice_.mutable_voice_data()->Init(config, &attributes);
+  ApplyDatabaseEdits(config);
+  return ok;
+}
+
+template <typename Traits>
+void FastUnitSelectionVoice<Traits>::ApplyDatabaseEdits(const TreeMap& config) {
+  if (!config.contains("unit_exclude")) return;
+  const std::string* text = config.GetVal("unit_exclude")->string_value();
+  if (text == nullptr) {
+    SONEL_WARN("unit_exclude is no text; ignored");
+    return;
+  }
+  excluded_.resize(voice_.units().size(), false);
+  std::istringstream in(*text);
+  std::string token;
+  while (in >> token) {
+    char* end = nullptr;
+    const long id = std::strtol(token.c_str(), &end, 10);
+    if (*end != '\0' || id < 0 || id >= static_cast<long>(excluded_.size())) {
+      SONEL_WARN("unit_exclude: '%s' is no unit of the voice; ignored", token.c_str());
+      continue;
+    }
+    excluded_[id] = true;
+  }
+}
+
+template <typename Traits>
+std::vector<int> FastUnitSelectionVoice<Traits>::GetUnitsInFile(unsigned file_index) const {
+  const auto& units = voice_.units();
+  return UnitsInFile(
+      static_cast<int>(units.size()), file_index,
+      [&units](int i) { return static_cast<unsigned>(units.at(i).f.head.filename_id); },
+      [&units](int i) { return units.at(i).f.head.start_pm; },
+      [&units](int i) { return units.at(i).f.head.prev_unit_id; });
+}
+
+template <typename Traits>
+bool FastUnitSelectionVoice<Traits>::FastifyUtterance(
+    LinguisticUtterance* utterance, const LinguisticAttributes* attributes) const {
+  if (attributes == nullptr) attributes = &this->attributes();
+  for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
+       item = item->next()) {
+    const Val* mf = item->features().contains("mf") ? item->GetVal("mf") : nullptr;
+    if (mf == nullptr || mf->feats() == nullptr) {
+      SONEL_ERROR("Feature '%s' not defined!", "mf");
+      DefastifyUtterance(utterance);
+      return false;
+    }
+    auto* record = new typename Traits::ModelRecord(NewModelRecord());
+    record->FillFromFeatures(*attributes, *mf->feats());
+    DefastifyItem(item);
+    item->features().set_val("fast_mf", new Val(Val::VOID, record));
+  }
+  return true;
+}
+
+template <typename Traits>
+void FastUnitSelectionVoice<Traits>::DefastifyUtterance(LinguisticUtterance* utterance) const {
+  for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
+       item = item->next()) {
+    for (const char* key : {"model_scores", "model_scores_diag", "unit_scores"}) {
+      Forget(item, key);
+    }
+    DefastifyItem(item);
+    Forget(item, "dynamic_unit");
+  }
+}
+
+template <typename Traits>
+void FastUnitSelectionVoice<Traits>::DefastifyItem(LinguisticItem* item) {
+  if (!item->features().contains("fast_mf")) return;
+  delete static_cast<typename Traits::ModelRecord*>(item->GetVal("fast_mf")->void_value());
+  item->features().Erase("fast_mf");
+}
+
+template <typename Traits>
+SetManhattanTargetCost<Traits>::SetManhattanTargetCost(
+    const FastUnitSelectionVoice<Traits>* voice, const TreeMap* config)
+    : voice_(voice), config_(config) {
+  const auto& base_types = voice->records().base_types();
+  if (base_types.size() > 0) {
+    const char* name = base_types.at(0).name;
+    first_base_type_name_.assign(name, strnlen(name, kBaseTypeNameBytes));
+  }
+}
+
+template <typename Traits>
+float SetManhattanTargetCost<Traits>::SingleModelTargetCost(
+    const LinguisticItem& target, const typename Traits::ModelRecord& candidate,
+    TreeMap* diagnostics) const {
+  const Val* fast = target.GetVal("fast_mf");  // Logs a missing name.
+  if (fast == nullptr || fast->void_value() == nullptr) return -1.0f;
+  const auto* t = static_cast<const typename Traits::ModelRecord*>(fast->void_value());
+  return ModelTargetCost(*t, candidate, voice_->records().voice_data().weights().model,
+                         diagnostics);
+}
+
+template <typename Traits>
+float SetManhattanTargetCost<Traits>::UnitTargetCost(const TreeMap& uf,
+                                                  const typename Traits::UnitRecord& candidate,
+                                                  TreeMap* diagnostics) const {
+  const auto& records = voice_->records();
+  // Loaded voices have checked model and base-type ids.
+  const IOModel& model = records.models().at(candidate.f.head.model_id).head;
+  const char* name = records.base_types().at(model.base_type_id).name;
+  const std::string base_type(name, strnlen(name, kBaseTypeNameBytes));
+  return sonel::UnitTargetCost(uf, candidate.f, base_type, voice_->attributes(),
+                               records.voice_data().weights().unit, diagnostics);
+}
+
+template class SetManhattanTargetCost<DVoiceTraits>;
+template class SetManhattanTargetCost<DIVoiceTraits>;
+template class FastUnitSelectionVoice<DVoiceTraits>;
+template class FastUnitSelectionVoice<DIVoiceTraits>;
+
+}  // namespace sonel
+}  // namespace speech

@@ -1,0 +1,128 @@
+// The concrete unit-selection voices: FlexibleUnitSelectionVoice, the
+// build-time voice over the four flexible blocks (tagged text, voice type
+// ASCII), and FastUnitSelectionVoice<DVoiceTraits or DIVoiceTraits>, the
+// synthesis voices over a MappedVoice (voice type memory mapped).
+//
+// Working data of a request, on every specification item of the
+// utterance: FastifyUtterance stores under "fast_mf" a model record of the
+// set filled from the item's "mf" features; DefastifyUtterance frees it
+// and the target costs' "model_scores", "model_scores_diag" and
+// "unit_scores" entries, and forgets "dynamic_unit". "dynamic_unit" belongs to
+// whoever set it on the item (a search that makes a unit keeps and frees
+// it); the voice only removes the entry, it never frees the unit.
+//
+// "unit_exclude" in the configuration ("3 17", unit ids separated by
+// blanks) marks units the search leaves out; ids past the unit table are
+// refused with a WARNING.
+#ifndef SPEECH_SONEL_ENGINE_UNIT_SELECTION_COST_FUNCTIONS_UNIT_SELECTION_VOICES_H_
+#define SPEECH_SONEL_ENGINE_UNIT_SELECTION_COST_FUNCTIONS_UNIT_SELECTION_VOICES_H_
+
+#include <string>
+#include <vector>
+
+#include "speech/sonel/engine/unit_selection/core/unit_selection_voice.h"
+#include "speech/sonel/engine/unit_selection/cost_functions/mapped_voice.h"
+
+namespace speech {
+namespace sonel {
+
+class LinguisticItem;
+
+class FlexibleUnitSelectionVoice : public UnitSelectionVoice {
+ public:
+  FlexibleUnitSelectionVoice() : UnitSelectionVoice(voiceinfo::ASCII) {}
+
+  // The header line of type 0, then the four blocks.
+  bool Save(tts::FileResource* file) const override;
+  // "No memory-mapped operations on flexible data", false.
+  bool SaveMemoryMapped(tts::FileResource* file) const override;
+  // The four blocks (the caller has read the header line).
+  bool LoadStreamed(tts::FileResource* file) override;
+  bool LoadMemoryMapped(tts::FileResource* file) override;
+  bool Init(const TreeMap& config, const LinguisticAttributes& attributes) override;
+  std::vector<int> GetUnitsInFile(unsigned file_index) const override;
+  // The build-time voice has no fast target features: false after an ERROR
+  // line.
+  bool FastifyUtterance(LinguisticUtterance* utterance,
+                        const LinguisticAttributes* attributes) const override;
+  void DefastifyUtterance(LinguisticUtterance* utterance) const override;
+
+  FlexibleVoiceBlocks* blocks() { return &blocks_; }
+  const FlexibleVoiceBlocks& blocks() const { return blocks_; }
+
+ private:
+  FlexibleVoiceBlocks blocks_;
+};
+
+template <typename Traits>
+class FastUnitSelectionVoice : public UnitSelectionVoice {
+ public:
+  FastUnitSelectionVoice() : UnitSelectionVoice(voiceinfo::MEMORY_MAPPED) {}
+
+  // Not streamed: the header line, then false.
+  bool Save(tts::FileResource* file) const override;
+  bool SaveMemoryMapped(tts::FileResource* file) const override;
+  bool LoadStreamed(tts::FileResource* file) override;
+  bool LoadMemoryMapped(tts::FileResource* file) override;
+  // Initialize(config), the voice data's Init and the "unit_exclude" edits.
+  bool Init(const TreeMap& config, const LinguisticAttributes& attributes) override;
+  // Converts a loaded flexible voice.
+  bool FromFlexible(const FlexibleUnitSelectionVoice& flexible);
+  std::vector<int> GetUnitsInFile(unsigned file_index) const override;
+  bool FastifyUtterance(LinguisticUtterance* utterance,
+                        const LinguisticAttributes* attributes) const override;
+  void DefastifyUtterance(LinguisticUtterance* utterance) const override;
+
+  // Sets the excluded units from "unit_exclude".
+  void ApplyDatabaseEdits(const TreeMap& config);
+  const std::vector<bool>& excluded_units() const { return excluded_; }
+  const MappedVoice<Traits>& records() const { return voice_; }
+
+ private:
+  // Frees and forgets the item's "fast_mf".
+  static void DefastifyItem(LinguisticItem* item);
+
+  // Saving may compute the DI table.
+  mutable MappedVoice<Traits> voice_;
+  std::vector<bool> excluded_;
+};
+
+// The Manhattan target costs of a synthesis voice (what the generic
+// Manhattan driver calls per candidate): the weights its voice
+// data read at Init, the model record of the target item ("fast_mf",
+// required) against a candidate's, and a unit's record against the item's
+// unit features.
+template <typename Traits>
+class SetManhattanTargetCost {
+ public:
+  // Both must outlive this object.
+  SetManhattanTargetCost(const FastUnitSelectionVoice<Traits>* voice, const TreeMap* config);
+
+  // -1 after "Feature 'fast_mf' not defined!" when the item was not
+  // fastified.
+  float SingleModelTargetCost(const LinguisticItem& target,
+                              const typename Traits::ModelRecord& candidate,
+                              TreeMap* diagnostics) const;
+  float UnitTargetCost(const TreeMap& uf, const typename Traits::UnitRecord& candidate,
+                       TreeMap* diagnostics) const;
+  const std::string& first_base_type_name() const { return first_base_type_name_; }
+
+ private:
+  const FastUnitSelectionVoice<Traits>* voice_;
+  const TreeMap* config_;
+  std::string first_base_type_name_;
+};
+
+typedef FastUnitSelectionVoice<DVoiceTraits> DUnitSelectionVoice;
+typedef FastUnitSelectionVoice<DIVoiceTraits> DIUnitSelectionVoice;
+extern template class FastUnitSelectionVoice<DVoiceTraits>;
+extern template class FastUnitSelectionVoice<DIVoiceTraits>;
+typedef SetManhattanTargetCost<DVoiceTraits> ManhattanTargetCostD;
+typedef SetManhattanTargetCost<DIVoiceTraits> ManhattanTargetCostDI;
+extern template class SetManhattanTargetCost<DVoiceTraits>;
+extern template class SetManhattanTargetCost<DIVoiceTraits>;
+
+}  // namespace sonel
+}  // namespace speech
+
+#endif  // SPEECH_SONEL_ENGINE_UNIT_SELECTION_COST_FUNCTIONS_UNIT_SELECTION_VOICES_H_

@@ -1,0 +1,179 @@
+#include "speech/sonel/engine/unit_selection/cost_functions/unit_selection_voices.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
+#include "speech/sonel/engine/ling_arch/linguistic_item.h"
+#include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
+#include "speech/sonel/engine/ling_arch/voice_config_test_util.h"
+#include "speech/sonel/engine/unit_selection/cost_functions/target_costs_testing.h"
+
+namespace speech {
+namespace sonel {
+namespace {
+
+using testing_util::ScopedSonelLog;
+
+// A flexible voice of one base type and one model over `n` units from two
+// recordings: units of recording 0 chain 0 <- 2 <- 4 ..., of recording 1
+// 1 <- 3 <- 5 ..., with start pitchmarks growing along each chain.
+void Build(int n, FlexibleUnitSelectionVoice* voice) {
+  FlexibleVoiceBlocks* v = voice->blocks();
+  FlexibleBaseType* b = v->base_types.AllocateNew(-1, "a");
+  b->characterisations.set_ac("frame_mfcstdv_first",
+                              AcousticCharacterisation::FromFrame(std::vector<float>(13, 1.0f)));
+  for (const char* key : {"val_dmfcavg_first", "val_dmfcstdv_first", "val_df0avg_first",
+                          "val_df0stdv_first"}) {
+    b->characterisations.set_ac(key, AcousticCharacterisation::FromVal(1.0f));
+  }
+  ASSERT_TRUE(v->models.Reserve(1));
+  FlexibleModel* m = v->models.AllocateNew();
+  ASSERT_TRUE(v->units.Reserve(n));
+  for (int i = 0; i < n; ++i) {
+    m->AddUnitId(i);
+    FlexibleUnit* u = v->units.AllocateNew();
+    u->set_model_id(0);
+    u->set_filename_index(static_cast<uint16_t>(i % 2));
+    u->set_start_pm(static_cast<uint16_t>(1500 + 40 * (i / 2)));  // past 1000
+    u->set_prev_unit_id(i < 2 ? -1 : i - 2);
+    for (const char* key : {"val_f0_first", "val_f0_last", "val_f0_leftmid", "val_f0_rightmid",
+                            "val_f0_mid", "val_duration_left", "val_duration_right"}) {
+      u->characterisations.set_ac(key, AcousticCharacterisation::FromVal(0.1f));
+    }
+    for (const char* key : {"frame_mfc_first", "frame_mfc_last"}) {
+      u->characterisations.set_ac(key,
+                                  AcousticCharacterisation::FromFrame(std::vector<float>(13, 0)));
+    }
+  }
+}
+
+template <typename Traits>
+class UnitSelectionVoicesTest : public ::testing::Test {};
+typedef ::testing::Types<DVoiceTraits, DIVoiceTraits> Sets;
+TYPED_TEST_SUITE(UnitSelectionVoicesTest, Sets);
+
+TYPED_TEST(UnitSelectionVoicesTest, UnitExcludeAndUnitsInFile) {
+  FlexibleUnitSelectionVoice flexible;
+  Build(20, &flexible);
+  FastUnitSelectionVoice<TypeParam> voice;
+  ASSERT_TRUE(voice.FromFlexible(flexible));
+  TreeMap config;
+  config.set_val("unit_exclude", new Val(std::string("3 17")));
+  voice.ApplyDatabaseEdits(config);
+  ASSERT_EQ(voice.excluded_units().size(), 20u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(voice.excluded_units()[i], i == 3 || i == 17) << i;
+  {
+    ScopedSonelLog log;
+    config.set_val("unit_exclude", new Val(std::string("20 x")));
+    voice.ApplyDatabaseEdits(config);
+    EXPECT_TRUE(log.Has("'20' is no unit"));
+    EXPECT_TRUE(log.Has("'x' is no unit"));
+  }
+
+  const std::vector<int> odd = {1, 3, 5, 7, 9, 11, 13, 15, 17, 19};
+  EXPECT_EQ(voice.GetUnitsInFile(1), odd);
+  EXPECT_EQ(flexible.GetUnitsInFile(1), odd);
+  EXPECT_EQ(voice.GetUnitsInFile(0).front(), 0);
+  ScopedSonelLog log;
+  EXPECT_TRUE(voice.GetUnitsInFile(7).empty());
+  EXPECT_TRUE(log.Has("Data not present in voice"));
+}
+
+TYPED_TEST(UnitSelectionVoicesTest, FastifyAndDefastifyLeaveTheUtterance) {
+  FlexibleUnitSelectionVoice flexible;
+  Build(2, &flexible);
+  FastUnitSelectionVoice<TypeParam> voice;
+  ASSERT_TRUE(voice.FromFlexible(flexible));
+  LinguisticAttributes attributes;
+  attributes.stress_mapping().Set({"0", "1"});
+  LinguisticUtterance utterance;
+  for (const char* stress : {"1", "0"}) {
+    LinguisticItem* item = utterance.specifications()->Append();
+    item->features().add("mf")->set_val("left+segment+this+stress", new Val(std::string(stress)));
+    item->features().set_val("name", new Val(std::string("a")));
+  }
+  std::vector<std::string> before;
+  for (LinguisticItem* i = utterance.specifications()->head(); i != nullptr; i = i->next()) {
+    before.push_back(i->features().ToString());
+  }
+  ASSERT_TRUE(voice.FastifyUtterance(&utterance, &attributes));
+  const LinguisticItem* first = utterance.specifications()->head();
+  const auto* record =
+      static_cast<const typename TypeParam::ModelRecord*>(first->GetVal("fast_mf")->void_value());
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->codes[ModelFeatureIndex("left+segment+this+stress")], 1);
+  utterance.specifications()->tail()->features().set_val("unit_scores", new Val(std::string("x")));
+  voice.DefastifyUtterance(&utterance);
+  std::vector<std::string> after;
+  for (LinguisticItem* i = utterance.specifications()->head(); i != nullptr; i = i->next()) {
+    after.push_back(i->features().ToString());
+  }
+  EXPECT_EQ(after, before);
+
+  // A specification without "mf" fails, and nothing is left behind.
+  utterance.specifications()->Append()->features().set_val("name", new Val(std::string("b")));
+  ScopedSonelLog log;
+  EXPECT_FALSE(voice.FastifyUtterance(&utterance, &attributes));
+  EXPECT_TRUE(log.Has("Feature 'mf' not defined!"));
+  EXPECT_FALSE(utterance.specifications()->head()->features().contains("fast_mf"));
+}
+
+TYPED_TEST(UnitSelectionVoicesTest, TargetCostsThroughTheVoice) {
+  FlexibleUnitSelectionVoice flexible;
+  Build(2, &flexible);
+  FastUnitSelectionVoice<TypeParam> voice;
+  ASSERT_TRUE(voice.FromFlexible(flexible));
+  TreeMap config;
+  ASSERT_TRUE(testing_util::ParseParams(std::string(testing_util::VoicePhones()) +
+                                            "\nfeatures.poa { \"labial\" \"velar\" } ;\n"
+                                            "features.manner { \"stop\" \"nasal\" } ;\n" +
+                                            testing_util::WeightsText(),
+                                        &config));
+  ASSERT_TRUE(voice.Initialize(config));
+  ASSERT_TRUE(voice.Init(config, voice.attributes()));
+  SetManhattanTargetCost<TypeParam> cost(&voice, &config);
+  EXPECT_EQ(cost.first_base_type_name(), "a");
+
+  LinguisticUtterance utterance;
+  LinguisticItem* item = utterance.specifications()->Append();
+  item->features().add("mf")->set_val("left+segment+this+stress", new Val(std::string("1")));
+  ASSERT_TRUE(voice.FastifyUtterance(&utterance, &voice.attributes()));
+  // The candidate's stress code (0) differs: the weight 1 of that flag.
+  EXPECT_FLOAT_EQ(cost.SingleModelTargetCost(*item, voice.records().models().at(0), nullptr),
+                  1.0f);
+  voice.DefastifyUtterance(&utterance);
+  ScopedSonelLog log;
+  EXPECT_EQ(cost.SingleModelTargetCost(*item, voice.records().models().at(0), nullptr), -1.0f);
+  EXPECT_TRUE(log.Has("Feature 'fast_mf' not defined!"));
+
+  // Unit 0: f0 left and right mid 0 (0.1 truncated), base type "a", a
+  // vowel: |10 - 0| * vowel_f0 3 on the left, |20 - 0| * f0 2 on the right
+  // (the empty half).
+  TreeMap uf;
+  for (const auto& [key, value] : std::vector<std::pair<const char*, float>>{
+           {"val_f0_leftmid", 10}, {"val_f0_rightmid", 20}, {"val_duration_left", 0.0f},
+           {"val_duration_right", 0.0f}}) {
+    Val* v = new Val;
+    v->SetFloat(value);
+    uf.set_val(key, v);
+  }
+  // Target durations of 0 have no logarithm and add nothing.
+  EXPECT_FLOAT_EQ(cost.UnitTargetCost(uf, voice.records().units().at(0), nullptr), 30.0f + 40.0f);
+}
+
+TEST(FlexibleUnitSelectionVoiceTest, NoMappedForm) {
+  ScopedSonelLog log;
+  FlexibleUnitSelectionVoice voice;
+  EXPECT_FALSE(voice.SaveMemoryMapped(nullptr));
+  EXPECT_FALSE(voice.LoadMemoryMapped(nullptr));
+  EXPECT_TRUE(log.Has("No memory-mapped operations on flexible data"));
+  EXPECT_TRUE(voice.IsFlexible());
+  EXPECT_FALSE(DIUnitSelectionVoice().IsFlexible());
+}
+
+}  // namespace
+}  // namespace sonel
+}  // namespace speech
