@@ -19,19 +19,17 @@
 #include "file/testing/scratch_dir.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
-#include "speech/sonel/engine/hmm/english_labels/english_labels.h"
-#include "speech/sonel/engine/hmm/english_labels/lexicon_utterance.h"
 #include "speech/sonel/engine/hmm/synthesizer/hmm_diags.pb.h"
 #include "speech/sonel/engine/hmm/synthesizer/hmm_synthesis_state.h"
 #include "speech/sonel/engine/hmm/synthesizer/hmm_synthesizer_imp-inl.h"
 #include "speech/sonel/engine/hmm/synthesizer/label_utterance.h"
 #include "speech/sonel/engine/hmm/synthesizer/specialized_hmm_voice.h"
+#include "speech/sonel/engine/hmm/synthesizer/testing/slt_fixture.h"
 #include "speech/sonel/engine/hmm/synthesizer/voice_test_util.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 #include "speech/sonel/engine/ling_arch/track.h"
 #include "speech/sonel/engine/ling_arch/wave.h"
 #include "speech/sonel/engine/synthesizer/synthesis_output.h"
-#include "speech/tts/engine/phonology/lexicon/lexicon.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 
 namespace speech {
@@ -568,30 +566,20 @@ class EnglishVoiceTest : public ConvertedVoiceTest {
  protected:
   void SetUp() override {
     if (!LoadVoice("en-US", "slt")) GTEST_SKIP() << "the slt voice is not built";
-    const std::string data = BinaryDir() + "/data/en-US/";
-    std::string definitions;
-    if (!file::ReadFileToString(data + "phonology.textproto", &definitions)) {
-      GTEST_SKIP() << "no English data (festlex-cmu missing)";
+    std::string error;
+    if (!english_.LoadLexicon(BinaryDir() + "/data", &error)) {
+      GTEST_SKIP() << error;
     }
-    ASSERT_TRUE(phonology_.Setup(definitions));
-    lexicon_.reset(tts::Lexicon::Create(phonology_, data + "lexicon.lex06"));
-    ASSERT_NE(lexicon_, nullptr);
   }
 
   std::vector<std::string> Labels(const std::string& text) {
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;) words.push_back(word);
-    UtteranceP utt;
-    std::string error;
-    EXPECT_TRUE(UtteranceFromWords(*lexicon_, words, &utt, &error)) << error;
     std::vector<std::string> labels;
-    EXPECT_TRUE(MakeEnglishFullContextLabels(utt, &labels, nullptr, &error)) << error;
+    std::string error;
+    EXPECT_TRUE(english_.Labels(text, &labels, &error)) << error;
     return labels;
   }
 
-  tts::Phonology phonology_;
-  std::unique_ptr<tts::Lexicon> lexicon_;
+  SltFixture english_;  // its lexicon only: the voice is the base class's
 };
 
 // With the converted configuration (global variance on cepstra and F0, the

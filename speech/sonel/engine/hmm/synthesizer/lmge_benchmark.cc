@@ -6,25 +6,20 @@
 // baseline divided by the iterations.
 #include <chrono>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "benchmark/benchmark.h"
-#include "file/file.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/common/core/val.h"
-#include "speech/sonel/engine/hmm/english_labels/english_labels.h"
-#include "speech/sonel/engine/hmm/english_labels/lexicon_utterance.h"
 #include "speech/sonel/engine/hmm/synthesizer/label_utterance.h"
 #include "speech/sonel/engine/hmm/synthesizer/lmge.h"
 #include "speech/sonel/engine/hmm/synthesizer/specialized_hmm_voice.h"
+#include "speech/sonel/engine/hmm/synthesizer/testing/slt_fixture.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 #include "speech/sonel/engine/ling_arch/track.h"
 #include "speech/sonel/engine/ling_arch/wave.h"
 #include "speech/sonel/engine/synthesizer/synthesis_output.h"
-#include "speech/tts/engine/phonology/lexicon/lexicon.h"
-#include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 
 namespace speech {
 namespace sonel {
@@ -34,41 +29,17 @@ namespace {
 const char kSentence[] = "the quick brown fox jumps over the lazy dog";
 
 struct Setup {
-  StandardHmmVoice voice;
-  TreeMap config;
+  SltFixture slt;
+  StandardHmmVoice& voice = slt.voice();
+  TreeMap& config = slt.config();
   std::vector<std::string> labels;
   Track natural;
   std::vector<float> durations;  // seconds per unit, from the natural run
   std::string error;
 
   Setup() {
-    const std::string data = ENGINE_DATA_DIR;
-    if (!static_cast<HmmVoice&>(voice).Load(data + "/en-US/hmm/slt.voice")) {
-      error = "the slt voice is missing (build the data)";
-      return;
-    }
-    std::unique_ptr<tts::SimpleFileResource> file(tts::SimpleFileResource::Open(
-        data + "/en-US/hmm/slt.config", tts::FileResource::READ));
-    if (file == nullptr || !config.Load(file.get())) {
-      error = "the slt configuration is missing";
-      return;
-    }
-    std::string definitions;
-    tts::Phonology phonology;
-    if (!file::ReadFileToString(data + "/en-US/phonology.textproto", &definitions) ||
-        !phonology.Setup(definitions)) {
-      error = "no English phonology";
-      return;
-    }
-    std::unique_ptr<tts::Lexicon> lexicon(
-        tts::Lexicon::Create(phonology, data + "/en-US/lexicon.lex06"));
-    std::vector<std::string> words;
-    std::istringstream in(kSentence);
-    for (std::string word; in >> word;) words.push_back(word);
-    UtteranceP utt;
-    if (lexicon == nullptr || !UtteranceFromWords(*lexicon, words, &utt, &error) ||
-        !MakeEnglishFullContextLabels(utt, &labels, nullptr, &error)) {
-      if (error.empty()) error = "no English lexicon";
+    if (!slt.LoadVoice(ENGINE_DATA_DIR, &error) || !slt.LoadLexicon(ENGINE_DATA_DIR, &error) ||
+        !slt.Labels(kSentence, &labels, &error)) {
       return;
     }
     SynthesisOutput output;

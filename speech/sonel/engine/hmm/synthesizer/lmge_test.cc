@@ -1,6 +1,7 @@
 // Minimum-generation-error refinement: the driver's failures on its own, then
 // the refinement of the converted slt voice towards a natural track.
 #include "speech/sonel/engine/hmm/synthesizer/lmge.h"
+#include "speech/sonel/engine/hmm/synthesizer/testing/slt_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,11 @@
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/common/core/val.h"
 #include "speech/sonel/engine/hmm/core/synthesis_control_params.h"
-#include "speech/sonel/engine/hmm/english_labels/english_labels.h"
-#include "speech/sonel/engine/hmm/english_labels/lexicon_utterance.h"
 #include "speech/sonel/engine/hmm/synthesizer/label_utterance.h"
 #include "speech/sonel/engine/hmm/synthesizer/specialized_hmm_voice.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 #include "speech/sonel/engine/ling_arch/track.h"
 #include "speech/sonel/engine/synthesizer/synthesis_output.h"
-#include "speech/tts/engine/phonology/lexicon/lexicon.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 
 namespace speech {
@@ -145,32 +143,20 @@ std::string BinaryDir() {
 class LmgeSltTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string data = BinaryDir() + "/data/en-US/";
-    const std::string base = data + "hmm/slt";
-    if (!file::Exists(base + ".voice")) GTEST_SKIP() << "the slt voice is not built";
-    ASSERT_TRUE(static_cast<HmmVoice&>(voice_).Load(base + ".voice"));
-    std::unique_ptr<tts::SimpleFileResource> file(
-        tts::SimpleFileResource::Open(base + ".config", tts::FileResource::READ));
-    ASSERT_NE(file, nullptr);
-    ASSERT_TRUE(config_.Load(file.get()));
-    std::string definitions;
-    if (!file::ReadFileToString(data + "phonology.textproto", &definitions)) {
-      GTEST_SKIP() << "no English data (festlex-cmu missing)";
+    if (!file::Exists(BinaryDir() + "/data/en-US/hmm/slt.voice")) {
+      GTEST_SKIP() << "the slt voice is not built";
     }
-    ASSERT_TRUE(phonology_.Setup(definitions));
-    lexicon_.reset(tts::Lexicon::Create(phonology_, data + "lexicon.lex06"));
-    ASSERT_NE(lexicon_, nullptr);
+    std::string error;
+    ASSERT_TRUE(slt_.LoadVoice(BinaryDir() + "/data", &error)) << error;
+    if (!slt_.LoadLexicon(BinaryDir() + "/data", &error)) {
+      GTEST_SKIP() << error;
+    }
   }
 
   std::vector<std::string> Labels(const std::string& text) {
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;) words.push_back(word);
-    UtteranceP utt;
-    std::string error;
-    EXPECT_TRUE(UtteranceFromWords(*lexicon_, words, &utt, &error)) << error;
     std::vector<std::string> labels;
-    EXPECT_TRUE(MakeEnglishFullContextLabels(utt, &labels, nullptr, &error)) << error;
+    std::string error;
+    EXPECT_TRUE(slt_.Labels(text, &labels, &error)) << error;
     return labels;
   }
 
@@ -198,14 +184,15 @@ class LmgeSltTest : public ::testing::Test {
     EXPECT_TRUE(voice_.Synthesize(&config, false, output.get()));
     const Val* text = output->utterance->sentence_controls().GetVal("p_mcp");
     EXPECT_NE(text, nullptr);
-    if (text != nullptr) EXPECT_TRUE(mcep->StringParse(*text->string_value()));
+    if (text != nullptr) {
+      EXPECT_TRUE(mcep->StringParse(*text->string_value()));
+    }
     return output;
   }
 
-  StandardHmmVoice voice_;
-  TreeMap config_;
-  tts::Phonology phonology_;
-  std::unique_ptr<tts::Lexicon> lexicon_;
+  SltFixture slt_;
+  StandardHmmVoice& voice_ = slt_.voice();
+  TreeMap& config_ = slt_.config();
 };
 
 double MeanSquaredDistance(const Track& a, const Track& b) {
