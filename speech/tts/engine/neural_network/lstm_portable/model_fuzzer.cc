@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const lstm_portable::Matrix& a = again->const_param(stored.name());
     const lstm_portable::Matrix& b = model->const_param(stored.name());
     if (a.rows() != b.rows() || a.cols() != b.cols() ||
-        std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) != 0) {
+        (a.size() > 0 && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) != 0)) {
       __builtin_trap();
     }
   }

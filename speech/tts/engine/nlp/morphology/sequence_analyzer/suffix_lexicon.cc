@@ -314,6 +314,14 @@ bool SuffixLexicon::Load(FileResource* resource) {
     LOG(ERROR) << "No attribute sets found!";
     return false;
   }
+  // Every attribute set is named by at least one stored form or ending, so
+  // a lexicon has fewer sets than bytes; a packed index of equal values
+  // could otherwise announce any count in a few bytes.
+  if (set_count_ > resource->length()) {
+    LOG(ERROR) << "Attribute set count " << set_count_ << " exceeds the lexicon's "
+               << resource->length() << " bytes";
+    return false;
+  }
   if (set_count_ < 0 || !attribute_sets_.Load(resource) || !BindAttributeSets()) {
     LOG(ERROR) << "Failed to load attribute set!";
     return false;
