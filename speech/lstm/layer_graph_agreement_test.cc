@@ -66,7 +66,7 @@ lstm::SerializedModel LstmModel(const Shape& s, const std::string& source,
   h->set_activation(lstm::ACTIVATION_TANH);
   lstm::LSTMLayerSpec* lstm_spec = h->MutableExtension(lstm::LSTMLayerSpec::ext);
   // Here an LSTM without projection leaves num_recurrent_units unset (a set
-  // value is the output count); the layer-graph spec says 0.
+  // value is the output count); the layer-graph LayerSpec sets 0.
   if (s.projection > 0) lstm_spec->set_num_recurrent_units(s.projection);
   lstm_spec->set_cell_limit(s.cell_limit);
   lstm::LayerSpec* out = arch->add_layer();

@@ -8,13 +8,6 @@
 namespace ruzen {
 namespace storage {
 namespace louds {
-namespace {
-
-// Bit positions are ints.
-constexpr int32_t kMaxBitBytes = INT32_MAX / 8;
-
-}  // namespace
-
 bool BitVectorBasedArray::Open(const uint8_t* image, size_t size) {
   Close();
   if (image == nullptr || size < 16) {
@@ -29,7 +22,8 @@ bool BitVectorBasedArray::Open(const uint8_t* image, size_t size) {
     RUZEN_ERROR << "Bit-vector array: the fourth header word is " << reserved << ", not 0";
     return false;
   }
-  if (bit_size < 0 || bit_size > kMaxBitBytes || base < 0 || step < 0 ||
+  const int32_t max_bytes = SimpleSuccinctBitVectorIndex::kMaxBytes;
+  if (bit_size < 0 || bit_size > max_bytes || base < 0 || step < 0 ||
       16ull + bit_size > size) {
     RUZEN_ERROR << "Bit-vector array: bad header (bit vector " << bit_size << " bytes, base "
                 << base << ", step " << step << ") for an image of " << size << " bytes";

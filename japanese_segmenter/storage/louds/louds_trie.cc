@@ -8,13 +8,6 @@
 namespace ruzen {
 namespace storage {
 namespace louds {
-namespace {
-
-// Bit positions are ints.
-constexpr int32_t kMaxBitBytes = INT32_MAX / 8;
-
-}  // namespace
-
 bool LoudsTrie::Open(const uint8_t* image, size_t size) {
   Close();
   if (image == nullptr || size < 16) {
@@ -29,8 +22,9 @@ bool LoudsTrie::Open(const uint8_t* image, size_t size) {
     RUZEN_ERROR << "LOUDS trie: " << bits_per_label << " bits per label, not 8";
     return false;
   }
-  if (label_count <= 0 || louds_size <= 0 || terminal_size < 0 || louds_size > kMaxBitBytes ||
-      terminal_size > kMaxBitBytes) {
+  const int32_t max_bytes = SimpleSuccinctBitVectorIndex::kMaxBytes;
+  if (label_count <= 0 || louds_size <= 0 || terminal_size < 0 || louds_size > max_bytes ||
+      terminal_size > max_bytes) {
     RUZEN_ERROR << "LOUDS trie: bad sizes in the header (louds " << louds_size << ", terminal "
                 << terminal_size << ", labels " << label_count << " bytes)";
     return false;

@@ -18,6 +18,9 @@ class SimpleSuccinctBitVectorIndex {
   // the dictionary, 4 for the rows of the connection matrix).
   explicit SimpleSuccinctBitVectorIndex(int block_size = 32);
 
+  // Bit positions are ints: the most bytes a vector may hold.
+  static constexpr int32_t kMaxBytes = INT32_MAX / 8;
+
   // Indexes `length` bytes at `data`, which must outlive the index.
   void Init(const uint8_t* data, int length);
   void Reset();

@@ -1,6 +1,7 @@
 #include "speech/sonel/engine/hmm/embedded_synthesizer/corvane_synthesizer.h"
 
 #include <algorithm>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -192,35 +193,27 @@ bool CorvaneSynthesizer::PushAndSynthesizeIfPossible(const RlsMlParameterStream&
     return Fail("Error: !(ProcessSpectralParameters(synth_cfg, f0, &raw_amplitudes))");
   }
   waveform_.clear();
+  // One frame's parameters into the vocoder `name`, and its waveform out.
+  const auto push_and_pull = [&](auto& vocoder, const std::string& name) {
+    if (!vocoder.PushFrameParameters(raw_amplitudes_, kEmpty, raw_aperiodicities_, f0)) {
+      return Fail(("Error: !(" + name +
+                   ".PushFrameParameters( raw_amplitudes, kEmpty, raw_aperiodicities, f0))")
+                      .c_str());
+    }
+    if (!vocoder.PullFrameWaveform(&waveform_)) {
+      return Fail(("Error: !(" + name + ".PullFrameWaveform(&waveform))").c_str());
+    }
+    return true;
+  };
   switch (type_) {
     case kExcitationCorvaneMcep:
-      if (!corvane_mcep_.PushFrameParameters(raw_amplitudes_, kEmpty, raw_aperiodicities_, f0)) {
-        return Fail("Error: !(corvane_mcep_.PushFrameParameters( raw_amplitudes, kEmpty, "
-                    "raw_aperiodicities, f0))");
-      }
-      if (!corvane_mcep_.PullFrameWaveform(&waveform_)) {
-        return Fail("Error: !(corvane_mcep_.PullFrameWaveform(&waveform))");
-      }
+      if (!push_and_pull(corvane_mcep_, "corvane_mcep_")) return false;
       break;
     case kExcitationCorvaneMcepBandAp:
-      if (!corvane_mcep_band_ap_.PushFrameParameters(raw_amplitudes_, kEmpty,
-                                                     raw_aperiodicities_, f0)) {
-        return Fail("Error: !(corvane_mcep_band_ap_.PushFrameParameters( raw_amplitudes, kEmpty, "
-                    "raw_aperiodicities, f0))");
-      }
-      if (!corvane_mcep_band_ap_.PullFrameWaveform(&waveform_)) {
-        return Fail("Error: !(corvane_mcep_band_ap_.PullFrameWaveform(&waveform))");
-      }
+      if (!push_and_pull(corvane_mcep_band_ap_, "corvane_mcep_band_ap_")) return false;
       break;
     case kExcitationCorvaneMlspBandAp:
-      if (!corvane_mlsp_band_ap_.PushFrameParameters(raw_amplitudes_, kEmpty,
-                                                     raw_aperiodicities_, f0)) {
-        return Fail("Error: !(corvane_mlsp_band_ap_.PushFrameParameters( raw_amplitudes, kEmpty, "
-                    "raw_aperiodicities, f0))");
-      }
-      if (!corvane_mlsp_band_ap_.PullFrameWaveform(&waveform_)) {
-        return Fail("Error: !(corvane_mlsp_band_ap_.PullFrameWaveform(&waveform))");
-      }
+      if (!push_and_pull(corvane_mlsp_band_ap_, "corvane_mlsp_band_ap_")) return false;
       break;
     default:
       SONEL_ERROR("Unrecognized type of Corvane vocoder.");

@@ -176,7 +176,7 @@ TEST(ModelTest, ScoresMatchADirectDotProduct) {
       const std::string best = model.Predict(events, &probabilities);
       std::map<std::string, double> expected;
       if (sums.size() == 1) {
-        // Label 1 of the spec is the positive one.
+        // Label 1 of the ModelSpec is the positive one.
         const double p = 1.0 / (1.0 + std::exp(-sums[0]));
         expected[item.second.labels[1]] = p;
         expected[item.second.labels[0]] = 1.0 - p;

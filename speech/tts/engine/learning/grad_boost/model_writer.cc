@@ -50,7 +50,7 @@ bool WriteModel(const ModelSpec& spec, const MarisaDictionary& feature_ids, doub
   MarisaDictionary labels;
   for (const std::string& label : spec.labels) labels.Add(label);
   if (!labels.Build(MarisaDictionary::MAXIMUM)) return false;
-  // column_of[d]: the spec column of the label with key id d.
+  // column_of[d]: the ModelSpec column of the label with key id d.
   std::vector<size_t> column_of(num_labels);
   for (size_t c = 0; c < num_labels; ++c) {
     unsigned int id = 0;

@@ -16,7 +16,7 @@ namespace lstm_portable {
 
 class ContextLayer : public Layer {
  public:
-  // The spec must carry the ContextLayerSpec extension (a fatal check).
+  // The layer description must carry the ContextLayerSpec extension (a fatal check).
   // Offsets that are missing, negative or not strictly increasing, or a
   // window_size below 1 beside offsets, refuse the layer.
   ContextLayer(const LayerSpec& spec, NeuralNetwork* network);

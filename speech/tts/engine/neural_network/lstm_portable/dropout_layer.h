@@ -1,5 +1,5 @@
 // Drops units at random while training: each output entry is the input
-// entry times 1/(1 - p), or 0 with probability p (p the spec's probability).
+// entry times 1/(1 - p), or 0 with probability p (p the layer's dropout probability).
 // Built for inference it passes its input through unchanged. The mask draws
 // from the process-wide lrand48 stream (see random_weights.h).
 #ifndef SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PORTABLE_DROPOUT_LAYER_H_
@@ -14,7 +14,7 @@ namespace lstm_portable {
 
 class DropoutLayer : public Layer {
  public:
-  // The spec must carry the DropoutLayerSpec extension (a fatal check); an
+  // The layer description must carry the DropoutLayerSpec extension (a fatal check); an
   // activation other than linear, or a probability outside [0, 1), refuses
   // the layer. `pass_through` is true for a network built for inference.
   DropoutLayer(const LayerSpec& spec, NeuralNetwork* network,

@@ -16,7 +16,7 @@ namespace lstm_portable {
 
 class InputLayer : public Layer {
  public:
-  // The spec must carry the InputLayerSpec extension (a fatal check).
+  // The layer description must carry the InputLayerSpec extension (a fatal check).
   InputLayer(const LayerSpec& spec, NeuralNetwork* network);
 
   int index() const { return input_spec_.index(); }

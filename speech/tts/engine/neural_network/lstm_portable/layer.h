@@ -122,10 +122,10 @@ class Layer {
   virtual void GetState(std::map<std::string, Matrix>* state) const;
   virtual void SetState(const std::map<std::string, Matrix>& state);
   virtual std::vector<std::string> GetInternalParameters() const;
-  // The spec's weights_spec, else the network model spec's.
+  // The layer's own weights_spec, else the network model's.
   virtual RandomMatrixSpec weights_spec() const;
 
-  // Whether the spec built a usable layer (see the header comment).
+  // Whether the layer description built a usable layer (see the header comment).
   bool valid() const { return valid_; }
 
   // Whether a connection may leave from this output endpoint ("defaultOut"
@@ -181,7 +181,7 @@ class Layer {
                                     const std::string& target_endpoint);
 
  protected:
-  // Refuses the spec: logs an ERROR line with `why` and clears valid().
+  // Refuses the layer description: logs an ERROR line with `why` and clears valid().
   void Refuse(const std::string& why);
   // Output expansion: a matrix over the computed steps as one over every
   // step, in input time order.

@@ -30,7 +30,7 @@ namespace lstm_portable {
 
 class LSTMLayer : public Layer {
  public:
-  // The spec must carry the LSTMLayerSpec extension (a fatal check).
+  // The layer description must carry the LSTMLayerSpec extension (a fatal check).
   LSTMLayer(const LayerSpec& spec, NeuralNetwork* network);
 
   // Sizes, limits, activations and internal parameters from the specs. A

@@ -118,7 +118,7 @@ class Model {
   // Appends the parameter as a WeightMatrix, one ColumnVector per column.
   void SerializeParameter(const std::string& name, Parameters* out) const;
 
-  // Training set-up (nothing on the synthesis road calls these): the spec
+  // Training set-up (nothing on the synthesis road calls these): the ModelSpec
   // whose optimiser and weights_spec steer AddParam and UpdateWeight, and
   // the model an L2 regulariser with a reference_model_path pulls towards.
   ModelSpec* mutable_model_spec() { return &model_spec_; }

@@ -149,6 +149,30 @@ std::string KeyNotFound(const std::string& key) {
   return "Check failed: it != collection.end() Map key not found: " + key;
 }
 
+// Puts an input or output layer (`kind`) at its index in `slots` (the
+// network's member `member`): a negative index and a second layer at one
+// index are refused.
+template <typename L>
+bool PlaceAtIndex(L* layer, const std::string& kind, const std::string& member,
+                  std::vector<L*>* slots, std::string* error) {
+  if (layer->index() < 0) {
+    return Fail(kind + " layer " + layer->name() + " has a negative index " +
+                    std::to_string(layer->index()),
+                error);
+  }
+  const size_t index = static_cast<size_t>(layer->index());
+  if (slots->size() < index + 1) slots->resize(index + 1);
+  if ((*slots)[index] != nullptr) {
+    std::string capitalized = kind;
+    capitalized[0] = static_cast<char>(capitalized[0] - 'a' + 'A');
+    return Fail("Check failed: " + member + "[index] == nullptr " + capitalized +
+                    " layer indices must be unique: " + std::to_string(index),
+                error);
+  }
+  (*slots)[index] = layer;
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<NeuralNetwork> NeuralNetwork::Create(
@@ -304,39 +328,11 @@ bool NeuralNetwork::AddLayer(Layer* layer, std::string*) {
 }
 
 bool NeuralNetwork::SetInputLayer(InputLayer* layer, std::string* error) {
-  if (layer->index() < 0) {
-    return Fail("input layer " + layer->name() + " has a negative index " +
-                    std::to_string(layer->index()),
-                error);
-  }
-  const size_t index = static_cast<size_t>(layer->index());
-  if (input_layers_.size() < index + 1) input_layers_.resize(index + 1);
-  if (input_layers_[index] != nullptr) {
-    return Fail(
-        "Check failed: input_layers_[index] == nullptr Input layer indices "
-        "must be unique: " + std::to_string(index),
-        error);
-  }
-  input_layers_[index] = layer;
-  return true;
+  return PlaceAtIndex(layer, "input", "input_layers_", &input_layers_, error);
 }
 
 bool NeuralNetwork::SetOutputLayer(OutputLayer* layer, std::string* error) {
-  if (layer->index() < 0) {
-    return Fail("output layer " + layer->name() + " has a negative index " +
-                    std::to_string(layer->index()),
-                error);
-  }
-  const size_t index = static_cast<size_t>(layer->index());
-  if (output_layers_.size() < index + 1) output_layers_.resize(index + 1);
-  if (output_layers_[index] != nullptr) {
-    return Fail(
-        "Check failed: output_layers_[index] == nullptr Output layer indices "
-        "must be unique: " + std::to_string(index),
-        error);
-  }
-  output_layers_[index] = layer;
-  return true;
+  return PlaceAtIndex(layer, "output", "output_layers_", &output_layers_, error);
 }
 
 bool NeuralNetwork::Connect(Layer* source, const std::string& source_endpoint,

@@ -25,7 +25,7 @@ class ScoringScratchpad {
 
 class OutputLayer : public Layer {
  public:
-  // The spec must carry the OutputLayerSpec extension (a fatal check). With
+  // The layer description must carry the OutputLayerSpec extension (a fatal check). With
   // a network, every weighted_loss label is looked up in the network's
   // output symbol table; a label it lacks, a label listed twice, or one whose
   // id is not below num_units refuses the layer.

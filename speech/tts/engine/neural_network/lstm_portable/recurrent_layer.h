@@ -43,7 +43,7 @@ class Recurrence {
 
 class RecurrentLayer : public Layer {
  public:
-  // The spec must carry the RecurrentLayerSpec extension (a fatal check).
+  // The layer description must carry the RecurrentLayerSpec extension (a fatal check).
   RecurrentLayer(const LayerSpec& spec, NeuralNetwork* network);
   // Adds P_w_hh and sizes the layer for the network.
   void SetUp();

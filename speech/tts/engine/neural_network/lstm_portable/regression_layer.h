@@ -14,7 +14,7 @@ namespace lstm_portable {
 
 class RegressionLayer : public Layer {
  public:
-  // The spec must carry the RegressionLayerSpec extension (a fatal check).
+  // The layer description must carry the RegressionLayerSpec extension (a fatal check).
   RegressionLayer(const LayerSpec& spec, NeuralNetwork* network);
 
   void ForwardPass() override;
