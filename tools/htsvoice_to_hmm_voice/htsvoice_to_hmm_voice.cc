@@ -3,12 +3,17 @@
 // engine-core configuration, or describes an engine voice.
 //
 //   htsvoice_to_hmm_voice [--gv_label=LABEL] [--postfilter_coef=BETA]
-//                         IN.htsvoice OUT.voice OUT.config
+//                         [--mixed_excitation_twin] IN.htsvoice OUT.voice OUT.config
 //   htsvoice_to_hmm_voice --describe=VOICE
 //
 // --postfilter_coef writes the voice's postfilter coefficient (in
 // [-0.8, 0.8]) into both configurations; an HTS voice file does not hold
 // it, the voice's synthesis settings do.
+//
+// --mixed_excitation_twin writes, instead of the voice itself, its 16 kHz
+// twin with a band-aperiodicity stream (mixed_excitation_twin.h); its
+// configurations select the aperiodicity-shaped mixed excitation ("hmm")
+// and the harmonic vocoder ("embedded_hmm").
 //
 // Besides OUT.config (synthesis method "hmm") it writes the configuration's
 // embedded twin (synthesis method "embedded_hmm") beside it: OUT.config with
@@ -53,6 +58,7 @@
 #include "speech/tts/engine/pipeline/resources/memory_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 #include "strings/split.h"
+#include "tools/htsvoice_to_hmm_voice/mixed_excitation_twin.h"
 
 namespace speech {
 namespace sonel {
@@ -292,7 +298,8 @@ bool ConvertGv(const HtsVoice& hts, const std::string& stream, uint32_t length,
   return true;
 }
 
-bool Convert(const std::string& contents, const std::string& gv_label, StandardHmmVoice* voice) {
+bool Convert(const std::string& contents, const std::string& gv_label, bool twin,
+             StandardHmmVoice* voice) {
   HtsVoice hts;
   if (!hts.Parse(contents)) return false;
   std::string version, streams;
@@ -336,7 +343,7 @@ bool Convert(const std::string& contents, const std::string& gv_label, StandardH
       if (*end != '\0') return Fail("bad MCP option " + item);
     }
   }
-  voice->set_voice_type(0);
+  voice->set_voice_type(twin ? kTwinVoiceType : 0);
   voice->set_sample_rate(rate);
   voice->set_frame_period(period);
   voice->set_frequency_warping(alpha);
@@ -349,8 +356,10 @@ bool Convert(const std::string& contents, const std::string& gv_label, StandardH
       !hts.Block("STREAM_TREE[LF0]", &lf0_tree)) {
     return false;
   }
-  const std::string trees = "<TREES>\n<mcp>\n" + mcp_tree + "\n</mcp>\n<lf0>\n" + lf0_tree +
-                            "\n</lf0>\n<dur>\n" + dur_tree + "\n</dur>\n</TREES>\n";
+  const std::string me_trees =
+      twin ? "<me>\n" + TwinAperiodicityTrees(num_states) + "</me>\n" : std::string();
+  const std::string trees = "<TREES>\n<mcp>\n" + mcp_tree + "\n</mcp>\n" + me_trees + "<lf0>\n" +
+                            lf0_tree + "\n</lf0>\n<dur>\n" + dur_tree + "\n</dur>\n</TREES>\n";
   {
     StringFile file(trees);
     if (!voice->mutable_trees()->Load(&file, voice->model_types())) {
@@ -373,6 +382,7 @@ bool Convert(const std::string& contents, const std::string& gv_label, StandardH
   pools->UpdateDimensions(num_states, false);
 
   // Windows.
+  std::string mcp_window_text;
   const struct {
     ModelType type;
     const char* name;
@@ -386,6 +396,7 @@ bool Convert(const std::string& contents, const std::string& gv_label, StandardH
     }
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
+    if (stream.type == kModelMcp) mcp_window_text = text;
     DynamicWindow* window = DynamicWindow::FromString(text);
     if (window == nullptr || window->num_windows() != stream.windows) {
       delete window;
@@ -407,6 +418,12 @@ bool Convert(const std::string& contents, const std::string& gv_label, StandardH
     voice->SetGvModel(kModelLf0, lf0_model);
   } else if (mcp_gv == "1" || lf0_gv == "1") {
     fprintf(stderr, "htsvoice_to_hmm_voice: GV of only one stream: the voice gets none\n");
+  }
+  if (twin) {
+    std::string error;
+    if (!MakeMixedExcitationTwin(rate, period, alpha, mcp_window_text, voice, &error)) {
+      return Fail(error);
+    }
   }
   if (!voice->CheckModels()) return Fail("the converted voice is not usable");
   return true;
@@ -432,8 +449,10 @@ bool WriteFile(const std::string& path, const std::function<bool(FileResource*)>
   return Fail("cannot write " + path);
 }
 
-// `postfilter` is empty (the engine's default) or the coefficient's text.
-std::string Config(const std::string& method, const std::string& postfilter) {
+// `postfilter` is empty (the engine's default) or the coefficient's text;
+// `excitation` is empty (the engine's default) or an excitation type.
+std::string Config(const std::string& method, const std::string& postfilter,
+                   const std::string& excitation) {
   std::string text = "# Engine-core configuration of a converted HMM voice.\n"
                      "synthesis_method \"" + method + "\";\n"
                      "unit_type \"phone\";\n"
@@ -441,6 +460,10 @@ std::string Config(const std::string& method, const std::string& postfilter) {
                      "hmms.mcep_gvweight 1.0;\n"
                      "hmms.lf0_gvweight 1.0;\n";
   if (!postfilter.empty()) text += "hmms.postfilter_coef " + postfilter + ";\n";
+  if (!excitation.empty()) {
+    text += "hmms.excitation_type \"" + excitation + "\";\n"
+            "hmms.me_gvweight 0.0;\n";
+  }
   return text;
 }
 
@@ -502,7 +525,7 @@ int Describe(const std::string& path) {
 int Run(int argc, char** argv) {
   std::string gv_label, postfilter;
   std::vector<std::string> paths;
-  bool usage_error = false;
+  bool usage_error = false, twin = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.compare(0, 11, "--describe=") == 0) return Describe(arg.substr(11));
@@ -515,14 +538,16 @@ int Run(int argc, char** argv) {
                 postfilter.c_str());
         usage_error = true;
       }
+    } else if (arg == "--mixed_excitation_twin") {
+      twin = true;
     } else {
       paths.push_back(arg);
     }
   }
   if (paths.size() != 3 || usage_error) {
     fprintf(stderr,
-            "usage: %s [--gv_label=LABEL] [--postfilter_coef=BETA] IN.htsvoice OUT.voice "
-            "OUT.config\n"
+            "usage: %s [--gv_label=LABEL] [--postfilter_coef=BETA] [--mixed_excitation_twin] "
+            "IN.htsvoice OUT.voice OUT.config\n"
             "       %s --describe=VOICE\n",
             argv[0], argv[0]);
     return 2;
@@ -533,10 +558,13 @@ int Run(int argc, char** argv) {
     return 1;
   }
   StandardHmmVoice voice;
-  if (!Convert(contents, gv_label, &voice)) return 1;
+  if (!Convert(contents, gv_label, twin, &voice)) return 1;
+  const std::string full_excitation = twin ? "ap_embedded_pulses" : "";
+  const std::string embedded_excitation = twin ? "corvane_mcep_band_ap" : "";
   if (!WriteFile(paths[1], [&](FileResource* file) { return voice.Save(file); }) ||
-      !file::ReplaceFileContents(paths[2], Config("hmm", postfilter)) ||
-      !file::ReplaceFileContents(EmbeddedConfigPath(paths[2]), Config("embedded_hmm", postfilter))) {
+      !file::ReplaceFileContents(paths[2], Config("hmm", postfilter, full_excitation)) ||
+      !file::ReplaceFileContents(EmbeddedConfigPath(paths[2]),
+                                 Config("embedded_hmm", postfilter, embedded_excitation))) {
     Fail("cannot write the outputs");
     return 1;
   }

@@ -1,6 +1,7 @@
 // Runs the converter on Debian's HTS voices (and on broken copies of one)
 // and checks the engine voices against the source files, read here by a
 // small independent reader.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
+#include "speech/sonel/engine/hmm/dsp/ap_bands.h"
 #include "speech/sonel/engine/hmm/synthesizer/specialized_hmm_voice.h"
 #include "speech/sonel/engine/synthesizer/voice_info.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
@@ -414,6 +416,98 @@ TEST_F(DebianVoiceTest, SavedVoiceLoadsEquivalent) {
   LoadedVoice reloaded;
   ASSERT_TRUE(reloaded.Load(again));
   EXPECT_TRUE(reloaded.voice.IsEquivalent(loaded_.voice, 0));
+}
+
+// Log amplitude (nepers) at `hz` of the first `size` coefficients of a
+// mel-cepstrum at warping `alpha` and rate `rate`, summed as defined.
+double LogEnvelope(const std::vector<OneDimPdf>& pdf, int size, double alpha, double rate,
+                   double hz) {
+  const double w = 2 * M_PI * hz / rate;
+  const double warped =
+      std::atan2((1 - alpha * alpha) * std::sin(w), (1 + alpha * alpha) * std::cos(w) - 2 * alpha);
+  double sum = 0;
+  for (int m = 0; m < size; ++m) sum += pdf[m].mean * std::cos(m * warped);
+  return sum;
+}
+
+// The 16 kHz twin: same durations and F0 models, the cepstral means giving
+// the source's envelope below 8 kHz, a band-aperiodicity stream, and
+// configurations that select the mixed excitation and the harmonic vocoder.
+TEST_F(DebianVoiceTest, MixedExcitationTwinKeepsTheEnvelopeBelow8kHz) {
+  std::string output;
+  const std::string out = dir_.path() + "/twin";
+  ASSERT_EQ(RunTool(dir_, "--mixed_excitation_twin " + std::string(kSlt) + " " + out + ".voice " +
+                              out + ".config",
+                    &output),
+            0)
+      << output;
+  LoadedVoice twin;
+  ASSERT_TRUE(twin.Load(out + ".voice"));
+  const HmmVoice& voice = twin.voice;
+  EXPECT_EQ(voice.voice_type(), 5);
+  EXPECT_EQ(voice.sample_rate(), 16000u);
+  EXPECT_EQ(voice.frame_period(), 80u);
+  EXPECT_FLOAT_EQ(voice.frequency_warping(), 0.42f);
+  const StandardPdfPools& source = loaded_.voice.pools();
+  const StandardPdfPools& pools = twin.voice.pools();
+  ASSERT_EQ(pools.cepstra().dimension(), 3u * 40);
+  ASSERT_EQ(pools.num_states(), source.num_states());
+  for (uint32_t s = 0; s < pools.num_states(); ++s) {
+    ASSERT_EQ(pools.cepstra().num_pdfs(s), source.cepstra().num_pdfs(s));
+    ASSERT_EQ(pools.f0().num_pdfs(s), source.f0().num_pdfs(s));
+    ASSERT_EQ(pools.mixed_excitation().num_pdfs(s), 1u);
+  }
+  ASSERT_EQ(pools.duration().num_pdfs(0), source.duration().num_pdfs(0));
+  EXPECT_EQ(pools.duration().pdf(2, 7)[0].mean, source.duration().pdf(2, 7)[0].mean);
+  EXPECT_EQ(pools.f0().pdf(1, 5).dimensions[0].mean, source.f0().pdf(1, 5).dimensions[0].mean);
+
+  // Every 13th cepstral pdf of every state, 50 Hz to 7.75 kHz.
+  double squares = 0, worst = 0;
+  int points = 0;
+  for (uint32_t s = 0; s < pools.num_states(); ++s) {
+    for (uint32_t p = 0; p < pools.cepstra().num_pdfs(s); p += 13) {
+      for (double hz = 50; hz <= 7750; hz += 50) {
+        const double error = LogEnvelope(pools.cepstra().pdf(s, p), 40, 0.42, 16000, hz) -
+                             LogEnvelope(source.cepstra().pdf(s, p), 45, 0.45, 32000, hz);
+        squares += error * error;
+        worst = std::max(worst, std::fabs(error));
+        ++points;
+      }
+    }
+  }
+  const double rms = std::sqrt(squares / points);
+  printf("twin envelope error over %d points: rms %.4f, max %.4f nepers\n", points, rms, worst);
+  EXPECT_LT(rms, 0.05);
+  EXPECT_LT(worst, 0.3);
+
+  // The aperiodicity profile: nearly periodic to 4 kHz, rising above.
+  sonel::dsp::me::ApBands bands(16000);
+  ASSERT_TRUE(bands.Init(false));
+  ASSERT_EQ(pools.mixed_excitation().dimension(), 3 * bands.NumBands());
+  const std::vector<OneDimPdf>& profile = pools.mixed_excitation().pdf(0, 0);
+  for (unsigned b = 0; b < bands.NumBands(); ++b) {
+    if (bands.Start(b) < 4000) EXPECT_EQ(profile[b].mean, -30.0f) << b;
+    if (b > 0) EXPECT_GE(profile[b].mean, profile[b - 1].mean) << b;
+    EXPECT_EQ(profile[bands.NumBands() + b].mean, 0.0f) << b;
+  }
+  EXPECT_GT(profile[bands.NumBands() - 1].mean, -20.0f);
+
+  const struct {
+    const char* suffix;
+    const char* excitation;
+  } kConfigs[] = {{".config", "ap_embedded_pulses"}, {"_embedded.config", "corvane_mcep_band_ap"}};
+  for (const auto& config : kConfigs) {
+    tts::SimpleFileResource file;
+    ASSERT_TRUE(file.Get(out + config.suffix, tts::FileResource::READ,
+                         tts::FileResource::DEFAULT_HINT));
+    TreeMap map;
+    ASSERT_TRUE(map.Load(&file)) << config.suffix;
+    const std::string text = map.ToString();
+    EXPECT_NE(text.find(std::string("hmms.excitation_type \"") + config.excitation + "\""),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("hmms.me_gvweight 0"), std::string::npos) << text;
+  }
 }
 
 // Its questions hold patterns of other forms than *text*, which compact

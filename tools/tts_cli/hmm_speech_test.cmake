@@ -1,20 +1,39 @@
 # tts_cli over slt_text.pbtxt (beside the voice) and the build's English data: the
-# WAV of one sentence must be 16-bit mono audio at the slt voice's 32000 Hz
+# WAV of one sentence must be 16-bit mono audio at the voice's rate (RATE,
+# 32000 Hz for slt by default; BUFFERED=ON sends a buffered request)
 # that sounds like speech: at least half a second long, loud (a tenth of
 # the samples at 1024 or more in magnitude), with no sample near full scale
 # (32512 or more in magnitude) and quiet in its first 20 ms (the leading
 # pause).
 # Run as: cmake -DTTS_CLI=<tts_cli> [-DTTS_CLI_EMULATOR=<emulator>] -DPIPELINE=<definition> -DDATA=<dir>
-#               -DOUTPUT=<wav> -P hmm_speech_test.cmake
-execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --pipeline=${PIPELINE} --search_path=${DATA}
+#               -DOUTPUT=<wav> [-DRATE=<Hz>] [-DBUFFERED=ON] -P hmm_speech_test.cmake
+if(NOT RATE)
+  set(RATE 32000)
+endif()
+set(mode)
+if(BUFFERED)
+  set(mode --buffered)
+endif()
+execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --pipeline=${PIPELINE} --search_path=${DATA} ${mode}
                         --output=${OUTPUT} "Hello world, the quick brown fox jumps."
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "tts_cli failed (${status}):\n${output}\n${errors}")
 endif()
-if(NOT output MATCHES "TTS_EVENT_AUDIO_FINISHED.* samples at 32000 Hz")
-  message(FATAL_ERROR "no audio event at 32000 Hz:\n${output}")
+if(NOT output MATCHES " samples at ${RATE} Hz")
+  message(FATAL_ERROR "no audio event at ${RATE} Hz:\n${output}")
 endif()
+# The rate as the WAV header holds it: four bytes, low byte first.
+math(EXPR rate_hex "${RATE}" OUTPUT_FORMAT HEXADECIMAL)
+string(SUBSTRING "${rate_hex}" 2 -1 rate_hex)
+string(LENGTH "${rate_hex}" digits)
+while(digits LESS 8)
+  string(PREPEND rate_hex "0")
+  math(EXPR digits "${digits} + 1")
+endwhile()
+string(TOLOWER "${rate_hex}" rate_hex)
+string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" rate_le "${rate_hex}")
+math(EXPR leading "${RATE} / 50")
 
 file(READ ${OUTPUT} wav HEX)
 string(SUBSTRING "${wav}" 0 8 riff)
@@ -22,8 +41,8 @@ string(SUBSTRING "${wav}" 44 4 channels)
 string(SUBSTRING "${wav}" 48 8 rate)
 string(SUBSTRING "${wav}" 68 4 bits)
 if(NOT riff STREQUAL "52494646" OR NOT channels STREQUAL "0100" OR
-   NOT rate STREQUAL "007d0000" OR NOT bits STREQUAL "1000")
-  message(FATAL_ERROR "not a 16-bit mono WAV at 32000 Hz: ${riff} ${channels} ${rate} ${bits}")
+   NOT rate STREQUAL "${rate_le}" OR NOT bits STREQUAL "1000")
+  message(FATAL_ERROR "not a 16-bit mono WAV at ${RATE} Hz: ${riff} ${channels} ${rate} ${bits}")
 endif()
 string(FIND "${wav}" "64617461" data)
 if(data LESS 0)
@@ -35,7 +54,8 @@ string(SUBSTRING "${wav}" ${first} -1 samples)
 # magnitude.
 string(REGEX MATCHALL "...." pairs "${samples}")
 list(LENGTH pairs count)
-if(count LESS 16000)
+math(EXPR half_second "${RATE} / 2")
+if(count LESS half_second)
   message(FATAL_ERROR "only ${count} samples")
 endif()
 set(loud 0)
@@ -46,7 +66,7 @@ foreach(pair IN LISTS pairs)
   string(SUBSTRING "${pair}" 2 2 high)
   if(NOT high MATCHES "^(00|01|02|03|ff|fe|fd|fc)$")
     math(EXPR loud "${loud} + 1")
-    if(index LESS 640)
+    if(index LESS leading)
       math(EXPR leading_loud "${leading_loud} + 1")
     endif()
   endif()

@@ -3,14 +3,18 @@
 // excitation on the same labels. The voice is made in code at 16 kHz (the
 // converted slt voice runs at 32 kHz, a rate without a band-aperiodicity
 // layout): the test fixture's models with 13 static cepstra and a fixed
-// band-aperiodicity profile in the context. Counters: audio seconds and
-// real-time factor (seconds of computing per second of audio).
+// band-aperiodicity profile in the context; and on real speech, slt's
+// 16 kHz mixed-excitation twin (slt_me.voice, the build's data) speaking a
+// 20-word sentence from its full-context labels (testdata/sentence.lab).
+// Counters: audio seconds and real-time factor (seconds of computing per
+// second of audio).
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "benchmark/benchmark.h"
+#include "file/file.h"
 #include "file/testing/scratch_dir.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/hmm/core/dynamic_window.h"
@@ -140,6 +144,70 @@ void BM_EmbeddedSynthesis(benchmark::State& state) {
   state.counters["rtf"] = busy / audio;
 }
 BENCHMARK(BM_EmbeddedSynthesis)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// slt's twin and the sentence's labels, made once.
+struct TwinSetup {
+  embedded::SpecializedHmmVoice<StandardHmmVoiceTraits> voice;
+  std::vector<std::string> labels;
+  std::string error;
+
+  TwinSetup() {
+    std::string text;
+    if (!static_cast<HmmVoice&>(voice).Load(std::string(ENGINE_DATA_DIR) +
+                                            "/en-US/hmm/slt_me.voice")) {
+      error = "slt_me.voice is missing (build the data)";
+    } else if (!file::ReadFileToString(ENGINE_LABELS, &text)) {
+      error = "no sentence labels";
+    }
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      if (end > start) labels.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+};
+
+// Range 0: 1 for the harmonic vocoder (type 6), 0 for the pulse excitation.
+void BM_TwinEmbeddedSynthesis(benchmark::State& state) {
+  static TwinSetup* setup = new TwinSetup;
+  if (!setup->error.empty()) {
+    state.SkipWithError(setup->error.c_str());
+    return;
+  }
+  TreeMap config;
+  TreeMap::StringToTreeMap(state.range(0) != 0
+                               ? "hmms.excitation_type \"corvane_mcep_band_ap\"; hmms.me_gvweight 0.0;"
+                               : "hmms.excitation_type \"pulse\";",
+                           &config, nullptr);
+  std::vector<int16_t> buffer(kChunk);
+  double busy = 0, audio = 0;
+  for (auto _ : state) {
+    LinguisticUtterance utterance;
+    LabelsToUtterance(setup->labels, &utterance);
+    const Clock::time_point start = Clock::now();
+    std::unique_ptr<SynthesisState> synthesis(
+        setup->voice.CreateSynthesisState(&config, nullptr, &utterance));
+    if (synthesis == nullptr) {
+      state.SkipWithError("no synthesis state");
+      return;
+    }
+    size_t samples = 0;
+    while (!synthesis->finished() && !synthesis->failed()) {
+      samples += setup->voice.GenerateBuffer(nullptr, buffer.data(), kChunk, synthesis.get());
+    }
+    busy += std::chrono::duration<double>(Clock::now() - start).count();
+    audio += static_cast<double>(samples) / setup->voice.sample_rate();
+    if (synthesis->failed()) {
+      state.SkipWithError("synthesis failed");
+      return;
+    }
+  }
+  state.counters["audio_s"] = audio / state.iterations();
+  state.counters["rtf"] = busy / audio;
+}
+BENCHMARK(BM_TwinEmbeddedSynthesis)->ArgName("corvane")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace hmm
