@@ -34,9 +34,9 @@ constexpr size_t kRuleCount = dictionary::POSMatcher::kNumberSuffix + 1;
 
 // True when a constraint of `slice` lies at `pos`.
 bool HasConstraintAt(ConstraintSlice slice, size_t pos) {
-  const SegmentationConstraint* c = std::lower_bound(
-      slice.first, slice.second, pos,
-      [](const SegmentationConstraint& s, size_t p) { return s.position < p; });
+  const SegmentationConstraint* c =
+      std::lower_bound(slice.first, slice.second, pos,
+                       [](const SegmentationConstraint& s, size_t p) { return s.position < p; });
   return c != slice.second && c->position == pos;
 }
 
@@ -95,7 +95,8 @@ bool JapaneseTokenizerImpl::InitFromBytes(const char* data, size_t size) {
 
 bool JapaneseTokenizerImpl::Init(const EmbeddedDataSet& data_set) {
   data_set_ = data_set;
-  connector_ = Connector::Create(data_set.matrix, data_set.matrix_size, Connector::kDefaultCacheSize);
+  connector_ =
+      Connector::Create(data_set.matrix, data_set.matrix_size, Connector::kDefaultCacheSize);
   if (connector_ == nullptr) return false;
   if (data_set.dictionary_image_size > INT_MAX ||
       !dictionary_.Init(&codec_, data_set.dictionary_image,
@@ -104,7 +105,8 @@ bool JapaneseTokenizerImpl::Init(const EmbeddedDataSet& data_set) {
     return false;
   }
   pos_names_.clear();
-  for (size_t i = 0; i < data_set.pos_name_count; ++i) pos_names_.emplace_back(data_set.pos_names[i]);
+  for (size_t i = 0; i < data_set.pos_name_count; ++i)
+    pos_names_.emplace_back(data_set.pos_names[i]);
   if (CountUntil<uint16_t>(data_set.pos_rule_ids, 0xFFFF) < kRuleCount ||
       CountUntil<const uint16_t*>(data_set.pos_ranges, nullptr) < kRuleCount) {
     RUZEN_ERROR << "Japanese tokenizer: the data set's POS rule table or range lists are too short";
@@ -163,7 +165,7 @@ bool JapaneseTokenizerImpl::FindCounterSuffix(const std::string& key, StringPiec
 }
 
 LatticeNode* JapaneseTokenizerImpl::LookupNodes(StringPiece text, size_t pos, size_t end,
-                                         ConstraintSlice slice, Lattice* lattice) const {
+                                                ConstraintSlice slice, Lattice* lattice) const {
   NodeListBuilder builder(pos, slice, lattice);
   dictionary_.LookupPrefix(StringPiece(text.data() + pos, end - pos), &builder);
   return builder.result();
@@ -291,8 +293,8 @@ void JapaneseTokenizerImpl::MakeOutputNodes(const std::vector<const LatticeNode*
   };
   for (const LatticeNode* n : path) {
     const int type = n->lid == number_id_ && n->rid == number_id_ ? kNumber
-                     : n->wcost == kUnknownWordCost                ? kUnknown
-                                                                   : kWord;
+                     : n->wcost == kUnknownWordCost               ? kUnknown
+                                                                  : kWord;
     if (!nodes->empty() && type == last_type && type != kWord && !boundary_at(offset)) {
       nodes->back().surface += n->key;
       nodes->back().reading += n->value;
@@ -311,10 +313,10 @@ void JapaneseTokenizerImpl::MakeOutputNodes(const std::vector<const LatticeNode*
         counter.AppendToString(&out.left_pos);
         out.right_pos = out.left_pos;
       } else {
-        out.left_pos = n->lid == 0 ? StringPiece(kUndefinedPos).as_string()
-                                   : PosName(n->lid).as_string();
-        out.right_pos = n->rid == 0 ? StringPiece(kUndefinedPos).as_string()
-                                    : PosName(n->rid).as_string();
+        out.left_pos =
+            n->lid == 0 ? StringPiece(kUndefinedPos).as_string() : PosName(n->lid).as_string();
+        out.right_pos =
+            n->rid == 0 ? StringPiece(kUndefinedPos).as_string() : PosName(n->rid).as_string();
       }
       last_type = type;
     }

@@ -118,7 +118,7 @@ class JapaneseTokenizerImpl {
   // Every dictionary node whose key is a prefix of text[pos, end), none
   // ending at a constraint of `slice`, linked by bnext (last found first).
   LatticeNode* LookupNodes(StringPiece text, size_t pos, size_t end, ConstraintSlice slice,
-                    Lattice* lattice) const;
+                           Lattice* lattice) const;
   StringPiece PosName(uint16_t id) const;
   bool IsCounterSuffix(uint16_t lid, uint16_t rid) const;
   // The counter-suffix map's value for "surface\treading", or false.

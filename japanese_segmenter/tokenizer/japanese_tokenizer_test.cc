@@ -51,9 +51,10 @@ DataSetContents FixtureContents() {
   std::string error;
   EXPECT_TRUE(WriteConnectionMatrix(std::vector<int>(kPosCount * kPosCount, kConnection), kPosCount,
                                     1, &c.matrix, &error));
-  c.pos_names = {"BOS/EOS,*,*,*,*,*,*,*", "名詞,一般,*,*,*,*,*,*", "名詞,数,*,*,*,*,*,*",
-                 "名詞,接尾,助数詞,*,*,*,*,*", "助詞,格助詞,一般,*,*,*,*,*", "記号,一般,*,*,*,*,*,*",
-                 "名詞,固有名詞,地域,一般,*,*,*,*", "動詞,自立,*,*,*,*,*,*"};
+  c.pos_names = {
+      "BOS/EOS,*,*,*,*,*,*,*",           "名詞,一般,*,*,*,*,*,*",      "名詞,数,*,*,*,*,*,*",
+      "名詞,接尾,助数詞,*,*,*,*,*",      "助詞,格助詞,一般,*,*,*,*,*", "記号,一般,*,*,*,*,*,*",
+      "名詞,固有名詞,地域,一般,*,*,*,*", "動詞,自立,*,*,*,*,*,*"};
   c.pos_rule_ids.assign(18, 0);
   c.pos_rule_ids[1] = kNoun;
   c.pos_rule_ids[4] = kNumber;
@@ -62,7 +63,8 @@ DataSetContents FixtureContents() {
   c.pos_ranges.resize(18);
   c.pos_ranges[17] = {{kCounter, kCounter}};
   c.counter_suffixes = {{"個\tこ", "個,こ,こ"}};
-  c.number_readings = {"いち", "に", "さん", "ご", "せん", "ひゃく", "じゅー", "おく", "まん", "こ", "びゃく"};
+  c.number_readings = {"いち",   "に",   "さん", "ご", "せん",  "ひゃく",
+                       "じゅー", "おく", "まん", "こ", "びゃく"};
   c.digits = {{"一", 0}, {"二", 1}, {"三", 2}, {"五", 3}};
   c.small_units = {{"千", 4}, {"阡", 4}, {"百", 5}, {"十", 6}};
   c.big_units = {{"億", 7}, {"万", 8}};
@@ -203,11 +205,8 @@ TEST_F(JapaneseTokenizerTest, KanjiNumberChainsInTheLattice) {
     const char* text;
     int chain_nodes;  // generated nodes (first cost 550, the others 0)
   } kCases[] = {
-      {"二千五百万", 5},
-      {"三個", 2},
-      {"三重県", 0},  // a place name, no number at its start
-      {"千葉市", 0},
-      {"雪", 0},
+      {"二千五百万", 5}, {"三個", 2}, {"三重県", 0},  // a place name, no number at its start
+      {"千葉市", 0},     {"雪", 0},
   };
   for (const auto& c : kCases) {
     Lattice lattice;
@@ -234,7 +233,8 @@ TEST_F(JapaneseTokenizerTest, ReadingSpans) {
     const char* segments;
     const char* left_pos;  // of the first node
   } kCases[] = {
-      {"a word spelling the reading", "雪国", At(2, 0, 6, "ゆきぐに"), "雪国/ゆきぐに", "名詞,一般,*,*,*,*,*,*"},
+      {"a word spelling the reading", "雪国", At(2, 0, 6, "ゆきぐに"), "雪国/ゆきぐに",
+       "名詞,一般,*,*,*,*,*,*"},
       {"readings compare without the accent type", "雪", At(2, 0, 3, "ゆき"), "雪/ゆき_0",
        "名詞,一般,*,*,*,*,*,*"},
       {"no path spells it: the whole span", "雪国", At(2, 0, 6, "ゆきこく"), "雪国/ゆきこく",
@@ -262,12 +262,12 @@ TEST_F(JapaneseTokenizerTest, BadRequests) {
   EXPECT_FALSE(tokenizer_->Parse("", {}, &nodes));
   EXPECT_EQ(1u, nodes.size());
   const std::vector<SegmentationConstraint> kBad[] = {
-      {At(0, 7)},               // beyond the text
-      {At(0, 3), At(1, 1)},     // out of order
-      {At(2, 0, 9, "ゆき")},    // a span beyond the text
-      {At(2, 0, 0, "ゆき")},    // an empty span
+      {At(0, 7)},                       // beyond the text
+      {At(0, 3), At(1, 1)},             // out of order
+      {At(2, 0, 9, "ゆき")},            // a span beyond the text
+      {At(2, 0, 0, "ゆき")},            // an empty span
       {At(2, 0, 3, "ゆき"), At(0, 1)},  // a boundary inside a span
-      {At(5, 0)},               // no such type
+      {At(5, 0)},                       // no such type
   };
   for (const auto& constraints : kBad) {
     android_host::ScopedLogCapture log;

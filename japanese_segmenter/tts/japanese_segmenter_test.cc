@@ -66,6 +66,17 @@ TEST(JapaneseSegmenterTest, SentencesOfTheRealDictionary) {
   }
 }
 
+#ifdef WITH_ACCENT_TYPES
+TEST(JapaneseSegmenterTest, ReadingsCarryTheJoinedAccentTypes) {
+  const std::string text = "今日は良い天気です。";
+  std::vector<Node> nodes;
+  ASSERT_TRUE(Real().Parse(text.data(), text.size(), {}, &nodes));
+  std::string readings;
+  for (const Node& n : nodes) readings += (readings.empty() ? "" : " ") + n.reading;
+  EXPECT_EQ("きょー_1 わ よい_1 てんき_1 です 。", readings);
+}
+#endif
+
 TEST(JapaneseSegmenterTest, CounterSuffixAfterANumber) {
   const std::string text = "りんごを三個ください。";
   std::vector<Node> nodes;
