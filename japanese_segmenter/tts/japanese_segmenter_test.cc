@@ -58,6 +58,14 @@ TEST(JapaneseSegmenterTest, SentencesOfTheRealDictionary) {
       {"今日は良い天気です。", "今日/きょー は/わ 良い/よい 天気/てんき です/です 。/。"},
       {"東京へ行きます。", "東京/とーきょー へ/え 行き/いき ます/ます 。/。"},
       {"りんごを三個ください。", "りんご/りんご を/を 三/さん 個/こ ください/ください 。/。"},
+      // Kanji numbers: generated from the number tables, with euphonic
+      // changes; place names that begin like numbers stay words.
+      {"三百円です。", "三百/さんびゃく 円/えん です/です 。/。"},
+      {"二千五百万人", "二千五百万/にせんごひゃくまん 人/にん"},
+      {"百", "百/ひゃく"},
+      {"三重県に行く", "三重/みえ 県/けん に/に 行く/いく"},
+      {"千葉市", "千葉/ちば 市/し"},
+      {"1234個", "1234/1234 個/こ"},
   };
   for (const auto& c : kCases) {
     std::vector<Node> nodes;

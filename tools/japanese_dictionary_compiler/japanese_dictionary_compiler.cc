@@ -50,6 +50,7 @@ constexpr int kRuleIds = 18;
 constexpr int kReadingSpanRule = 1, kNumberRule = 4, kKanjiNumberRule = 5,
               kNumberSuffixRule = 17;
 const char kCounterSuffixPos[] = "名詞,接尾,助数詞";
+const char kNumberPos[] = "名詞,数,";
 
 bool Fail(const std::string& message) {
   std::cerr << "japanese_dictionary_compiler: " << message << "\n";
@@ -344,10 +345,35 @@ bool Compile(const Options& options) {
   if (!options.surfaces_in.empty() && !ReadWholeFile(options.surfaces_in, &surfaces_text)) {
     return false;
   }
+  ruzen::tokenizer::DataSetContents contents;
+  if (!ReadTables(options.tables, &contents)) return false;
+  // Number words spelled with the tables' digits and units alone (三, 百,
+  // 万) are left out: the segmenter makes such numbers from the tables,
+  // with the readings that change between neighbours (三百 さんびゃく).
+  std::vector<std::string> number_words;
+  for (const auto* table : {&contents.digits, &contents.small_units, &contents.big_units}) {
+    for (const auto& word : *table) number_words.push_back(word.first);
+  }
+  auto spelled_by_tables = [&number_words](const std::string& surface) {
+    for (size_t pos = 0; pos < surface.size();) {
+      size_t next = pos;
+      for (const std::string& w : number_words) {
+        if (surface.compare(pos, w.size(), w) == 0) next = pos + w.size();
+      }
+      if (next == pos) return false;
+      pos = next;
+    }
+    return true;
+  };
   std::vector<const SourceEntry*> kept;
+  long number_words_left_out = 0;
   for (const SourceEntry& e : s.entries) {
     if (options.max_entries >= 0 && static_cast<long>(kept.size()) >= options.max_entries) break;
     if (!options.surfaces_in.empty() && surfaces_text.find(e.surface) == std::string::npos) {
+      continue;
+    }
+    if (StartsWith(e.pos, kNumberPos) && spelled_by_tables(e.surface)) {
+      ++number_words_left_out;
       continue;
     }
     kept.push_back(&e);
@@ -390,7 +416,6 @@ bool Compile(const Options& options) {
     if (!ReadAccentTypes(options.unidic_lex, &accents)) return false;
   }
   long matched = 0, with_accent = 0, above_range = 0;
-  ruzen::tokenizer::DataSetContents contents;
   std::string error;
   if (!ruzen::WriteConnectionMatrix(costs, n, 1, &contents.matrix, &error)) return Fail(error);
   ruzen::tokenizer::ReverseDictionaryCodec codec;
@@ -410,7 +435,9 @@ bool Compile(const Options& options) {
     entry.cost = static_cast<int>(cost);
     entry.lid = static_cast<uint16_t>(e->lid);
     entry.rid = static_cast<uint16_t>(e->rid);
-    if (accent_of[i] != nullptr) {
+    // Number words take no accent type: the segmenter joins a run of them
+    // into one word, whose reading would hold a type after every piece.
+    if (accent_of[i] != nullptr && !StartsWith(e->pos, kNumberPos)) {
       const int type = *accent_of[i];
       if (type != kUnseen) ++matched;
       if (type > kMaxAccentType) ++above_range;
@@ -448,12 +475,12 @@ bool Compile(const Options& options) {
       list.emplace_back(id, id);
     }
   }
-  if (!ReadTables(options.tables, &contents)) return false;
   std::string bytes;
   if (!ruzen::tokenizer::SerializeEmbeddedDataSet(contents, &bytes, &error)) return Fail(error);
   if (!file::ReplaceFileContents(options.out, bytes)) return Fail("cannot write " + options.out);
   std::cout << "japanese_dictionary_compiler: entries " << kept.size() << " of "
-            << s.entries.size() << ", POS ids " << n << ", counter suffixes "
+            << s.entries.size() << ", number words left out " << number_words_left_out
+            << ", POS ids " << n << ", counter suffixes "
             << contents.counter_suffixes.size() << ", accents joined " << with_accent;
   if (options.unidic_lex.empty()) {
     std::cout << " (no accent source)";

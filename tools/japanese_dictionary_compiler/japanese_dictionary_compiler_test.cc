@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -201,18 +202,35 @@ TEST(JapaneseDictionaryCompilerTest, MatrixShiftsKeepThePathOrder) {
   }
 }
 
+// The number words the compiler leaves out (the segmenter makes them from
+// the number tables): POS 名詞,数 and spelled with kanji digits and units.
+bool LeftOut(const Entry& e) {
+  static const std::set<std::string> kNumberCharacters = {
+      "〇", "零", "一", "二", "三", "四", "五", "六", "七", "八", "九",
+      "十", "拾", "百", "佰", "千", "阡", "万", "萬", "億", "兆", "京"};
+  if (e.pos.compare(0, std::strlen("名詞,数,"), "名詞,数,") != 0) return false;
+  for (size_t i = 0; i < e.surface.size(); i += 3) {
+    if (!kNumberCharacters.count(e.surface.substr(i, 3))) return false;
+  }
+  return true;
+}
+
 TEST(JapaneseDictionaryCompilerTest, EveryEntryIsFoundWithItsReadingIdsAndCost) {
   const Sources& s = GetSources();
   Loaded& d = Full();
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(392127u, s.entries.size());
-  long clamped = 0, missing = 0, accented = 0;
+  long clamped = 0, missing = 0, accented = 0, left_out = 0;
   for (const auto& group : s.by_surface) {
     Collector collector;
     d.dictionary.LookupExact(group.first, &collector);
     std::multiset<std::tuple<std::string, int, int, long>> want, got;
     for (int i : group.second) {
       const Entry& e = s.entries[i];
+      if (LeftOut(e)) {
+        ++left_out;
+        continue;
+      }
       const long shifted = e.cost - Shift(s, *d.connector, e.rid, e.lid);
       if (shifted < 0 || shifted > 32767) ++clamped;
       want.insert({e.reading, e.lid, e.rid, StoredCost(s, *d.connector, e)});
@@ -233,9 +251,10 @@ TEST(JapaneseDictionaryCompilerTest, EveryEntryIsFoundWithItsReadingIdsAndCost) 
     EXPECT_EQ(want, got) << group.first;
     if (missing > 5) break;
   }
-  std::printf("entries %zu, clamped word costs %ld, with accent types %ld\n", s.entries.size(),
-              clamped, accented);
+  std::printf("entries %zu, number words left out %ld, clamped word costs %ld, with accent types %ld\n",
+              s.entries.size(), left_out, clamped, accented);
   EXPECT_EQ(0, missing);
+  EXPECT_EQ(17, left_out) << "the 17 kanji digits and units of Noun.number.csv";
   // A quick script over the same sources matched 243,586 entries.
   if (std::ifstream(UNIDIC_LEX).good()) EXPECT_GT(accented, 235000);
   EXPECT_LT(clamped, 20000) << "the shifts absorb most of the negative costs";
