@@ -261,17 +261,18 @@ bool JapaneseTokenizerImpl::BuildLattice(StringPiece text,
                                          Lattice* lattice) const {
   // Constraints in order, within the text, cutting it into segments that
   // do not overlap.
-  size_t c = 0;
+  size_t c = 0, previous = 0;
   for (const SegmentationConstraint& s : constraints) {
     const bool span = s.type == SegmentationConstraint::kReading;
     if (s.type < SegmentationConstraint::kBoundary || s.type > SegmentationConstraint::kReading ||
-        s.position < c || s.position > text.size() ||
+        s.position < c || s.position < previous || s.position > text.size() ||
         (span && (s.length == 0 || s.length > text.size() - s.position))) {
       RUZEN_ERROR << "Japanese tokenizer: bad segmentation constraint (type " << s.type
                   << ", position " << s.position << ", length " << s.length << ")";
       return false;
     }
     if (s.type != SegmentationConstraint::kNoBoundary) c = s.position + (span ? s.length : 0);
+    previous = s.position;
   }
   MakeLattice(text, constraints, lattice);
   Viterbi(lattice);

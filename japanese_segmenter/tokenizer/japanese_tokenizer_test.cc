@@ -264,6 +264,7 @@ TEST_F(JapaneseTokenizerTest, BadRequests) {
   const std::vector<SegmentationConstraint> kBad[] = {
       {At(0, 7)},                       // beyond the text
       {At(0, 3), At(1, 1)},             // out of order
+      {At(1, 6), At(1, 3)},             // out of order within a segment
       {At(2, 0, 9, "ゆき")},            // a span beyond the text
       {At(2, 0, 0, "ゆき")},            // an empty span
       {At(2, 0, 3, "ゆき"), At(0, 1)},  // a boundary inside a span
