@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,46 @@ TEST(JapaneseSegmenterTest, CounterSuffixAfterANumber) {
   EXPECT_EQ("個", nodes[3].surface);
   EXPECT_EQ(0u, nodes[3].left_pos.find("名詞,接尾,助数詞,*,*,*,*,")) << nodes[3].left_pos;
   EXPECT_EQ(nodes[3].left_pos, nodes[3].right_pos);
+}
+
+TEST(JapaneseSegmenterTest, NBestStartsWithTheBestPath) {
+  const std::string text = "東京へ行きます。";
+  std::vector<Node> best;
+  ASSERT_TRUE(Real().Parse(text.data(), text.size(), {}, &best));
+  std::unique_ptr<JapaneseSegmenter::BestPathIterator> it =
+      Real().ParseNBest(text.data(), text.size(), {});
+  ASSERT_NE(nullptr, it);
+  std::vector<Node> nodes;
+  it->Get(&nodes);
+  EXPECT_EQ(Segments(best), Segments(nodes));
+  int last = it->cost();
+  std::set<std::string> seen = {Segments(nodes)};
+  for (int i = 0; i < 20 && !it->Done(); ++i) {
+    it->Next();
+    if (it->Done()) break;
+    EXPECT_GE(it->cost(), last);
+    last = it->cost();
+    it->Get(&nodes);
+    seen.insert(Segments(nodes));
+  }
+  EXPECT_GT(seen.size(), 1u);  // paths differing in POS alone look the same here
+}
+
+TEST(JapaneseSegmenterTest, InitReplacesTheTokenizer) {
+  static const std::string* bytes = new std::string(
+      file::ReadFile(std::string(std::getenv("ENGINE_BINARY_DIR")) + "/data/ja-JP/japanese.dict"));
+  JapaneseSegmenter segmenter;
+  ASSERT_TRUE(segmenter.Init(bytes->data(), bytes->size()));
+  std::vector<Node> nodes;
+  EXPECT_TRUE(segmenter.Parse("東京", 6, {}, &nodes));
+  {
+    android_host::ScopedLogCapture log;
+    EXPECT_FALSE(segmenter.Init(bytes->data(), bytes->size() / 2));
+  }
+  EXPECT_FALSE(segmenter.Parse("東京", 6, {}, &nodes));
+  ASSERT_TRUE(segmenter.Init(bytes->data(), bytes->size()));
+  EXPECT_TRUE(segmenter.Parse("東京", 6, {}, &nodes));
+  EXPECT_EQ("東京/とーきょー", Segments(nodes));
 }
 
 TEST(JapaneseSegmenterTest, EmptyTextLeavesTheNodes) {
