@@ -32,14 +32,6 @@ constexpr char kCounterSuffixPos[] = "名詞,接尾,助数詞,*,*,*,*,";
 // Rule ids and range lists the tokenizer reads.
 constexpr size_t kRuleCount = dictionary::POSMatcher::kNumberSuffix + 1;
 
-// True when a constraint of `slice` lies at `pos`.
-bool HasConstraintAt(ConstraintSlice slice, size_t pos) {
-  const SegmentationConstraint* c =
-      std::lower_bound(slice.first, slice.second, pos,
-                       [](const SegmentationConstraint& s, size_t p) { return s.position < p; });
-  return c != slice.second && c->position == pos;
-}
-
 // The dictionary's words at one position, as lattice nodes.
 class NodeListBuilder : public Dictionary::Callback {
  public:
@@ -78,6 +70,13 @@ size_t CountUntil(const T* values, T end) {
 }
 
 }  // namespace
+
+bool HasConstraintAt(ConstraintSlice slice, size_t pos) {
+  const SegmentationConstraint* c =
+      std::lower_bound(slice.first, slice.second, pos,
+                       [](const SegmentationConstraint& s, size_t p) { return s.position < p; });
+  return c != slice.second && c->position == pos;
+}
 
 StringPiece RemovePronunciationType(StringPiece reading) {
   const size_t cut = reading.rfind('_');
@@ -286,9 +285,16 @@ void JapaneseTokenizerImpl::MakeOutputNodes(const std::vector<const LatticeNode*
   nodes->clear();
   size_t offset = 0;
   int last_type = kWord;
-  auto boundary_at = [&constraints](size_t pos) {
-    for (const SegmentationConstraint& c : constraints) {
-      if (c.type == SegmentationConstraint::kBoundary && c.position == pos) return true;
+  // Type-0 constraints at a node's start offset (constraints are sorted
+  // by position, offsets grow).
+  size_t next_constraint = 0;
+  auto boundary_at = [&constraints, &next_constraint](size_t pos) {
+    while (next_constraint < constraints.size() && constraints[next_constraint].position < pos) {
+      ++next_constraint;
+    }
+    for (size_t i = next_constraint; i < constraints.size() && constraints[i].position == pos;
+         ++i) {
+      if (constraints[i].type == SegmentationConstraint::kBoundary) return true;
     }
     return false;
   };

@@ -58,6 +58,9 @@ constexpr int32_t kMaxPathCost = 1073741823;   // 0x3FFFFFFF
 typedef ::ruzen::Node LatticeNode;
 typedef std::pair<const SegmentationConstraint*, const SegmentationConstraint*> ConstraintSlice;
 
+// True when a constraint of `slice` (sorted by position) lies at `pos`.
+bool HasConstraintAt(ConstraintSlice slice, size_t pos);
+
 // The reading without its accent suffix: cut before the last "_".
 StringPiece RemovePronunciationType(StringPiece reading);
 

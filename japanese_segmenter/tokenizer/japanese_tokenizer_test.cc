@@ -284,6 +284,12 @@ TEST_F(JapaneseTokenizerTest, LongTextsKeepTheirPositions) {
   const std::vector<Node> nodes = Nodes(text);
   ASSERT_EQ(text.size() / 6, nodes.size());
   for (const Node& n : nodes) ASSERT_EQ("東京", n.surface);
+  // A boundary between every two words, and a no-boundary inside each.
+  std::vector<SegmentationConstraint> constraints;
+  for (size_t p = 3; p < text.size(); p += 3) constraints.push_back(At(p % 6 == 0 ? 0 : 1, p));
+  const std::vector<Node> constrained = Nodes(text, constraints);
+  ASSERT_EQ(nodes.size(), constrained.size());
+  EXPECT_EQ("東京", constrained.back().surface);
 }
 
 TEST_F(JapaneseTokenizerTest, NBestPaths) {

@@ -150,11 +150,7 @@ void JapaneseTokenizerImpl::InsertGenerativeKanjiNumberNodes(StringPiece text, s
   while (a < end) {
     bool has_suffix = false;
     const StringPiece rest(text.data() + a, end - a);
-    bool at_constraint = false;
-    for (const SegmentationConstraint* c = slice.first; c != slice.second; ++c) {
-      at_constraint |= c->position == a;
-    }
-    if (lattice->end_nodes(a) == nullptr || (a != 0 && at_constraint) ||
+    if (lattice->end_nodes(a) == nullptr || (a != 0 && HasConstraintAt(slice, a)) ||
         !ParseKanjiNumberExpression(rest, &pieces, &has_suffix)) {
       a += std::max<size_t>(1, std::min(Util::OneCharLen(rest.data()), rest.size()));
       continue;
