@@ -173,7 +173,9 @@ LatticeNode* JapaneseTokenizerImpl::LookupNodes(StringPiece text, size_t pos, si
 void JapaneseTokenizerImpl::InsertDictionaryNodes(StringPiece text, size_t begin, size_t end,
                                                   ConstraintSlice slice, Lattice* lattice) const {
   for (size_t a = begin; a < end; ++a) {
-    if (lattice->end_nodes(a) == nullptr || (a != 0 && HasConstraintAt(slice, a))) continue;
+    // A no-boundary constraint at the segment's start gives way to the
+    // boundary there (skipping it would leave no path through the text).
+    if (lattice->end_nodes(a) == nullptr || (a != begin && HasConstraintAt(slice, a))) continue;
     LatticeNode* list = LookupNodes(text, a, end, slice, lattice);
     if (list == nullptr) {
       // One unknown character, joined with the next while a constraint

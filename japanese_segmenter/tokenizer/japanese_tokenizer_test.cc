@@ -2,6 +2,9 @@
 
 #include <android/host_log_sink.h>
 
+#include <algorithm>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -131,6 +134,14 @@ TEST_F(JapaneseTokenizerTest, SegmentationEdgeCases) {
   } kCases[] = {
       {"unknown characters merge", "ぬぬ", {}, "ぬぬ/ぬぬ"},
       {"a boundary splits an unknown run", "ぬぬ", {At(0, 3)}, "ぬ/ぬ ぬ/ぬ"},
+      {"a boundary wins over a no-boundary at the same place",
+       "ぬぬ",
+       {At(0, 3), At(1, 3)},
+       "ぬ/ぬ ぬ/ぬ"},
+      {"a no-boundary right after a span",
+       "雪ぬぬ",
+       {At(2, 0, 3, "ゆき"), At(1, 3)},
+       "雪/ゆき_0 ぬぬ/ぬぬ"},
       {"digits the dictionary lacks are one number", "23", {}, "23/23"},
       {"a boundary splits a digit run", "23", {At(0, 1)}, "2/2 3/3"},
       {"a space after a number joins it", "23 個", {}, "23 /23  個/こ"},
@@ -335,6 +346,80 @@ TEST_F(JapaneseTokenizerTest, NBestPaths) {
     }
   }
   EXPECT_EQ(nullptr, tokenizer_->ParseNBest("", {}));
+}
+
+// Random texts of the fixture's words, numbers, digits, letters and spaces
+// under random valid constraints: every parse succeeds, its surfaces
+// spell the text, no node crosses a boundary, and a reading span comes out
+// as nodes spelling its reading.
+TEST_F(JapaneseTokenizerTest, RandomTextsAndConstraints) {
+  const std::vector<std::string> pieces = {"東京", "都", "雪", "国", "個", "三", "二", "千",
+                                           "百",   "万", "億", "謎", "あ", "い", "う", "は",
+                                           "ぬ",   "x",  "y",  "b",  "1",  "2",  " ",  "３"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    std::vector<size_t> boundaries = {0};  // character starts
+    const int length = 1 + random() % 12;
+    for (int i = 0; i < length; ++i) {
+      text += pieces[random() % pieces.size()];
+      boundaries.push_back(text.size());
+    }
+    std::vector<SegmentationConstraint> constraints;
+    std::vector<size_t> cuts;
+    std::string span_reading;
+    size_t span_begin = 0, span_end = 0;
+    for (size_t i = 1; i + 1 < boundaries.size(); ++i) {
+      const int kind = random() % 6;
+      const size_t p = boundaries[i];
+      if (!constraints.empty() && constraints.back().type == 2 &&
+          p < constraints.back().position + constraints.back().length) {
+        continue;
+      }
+      if (kind == 0) {
+        constraints.push_back(At(0, p));
+        cuts.push_back(p);
+      } else if (kind == 1) {
+        constraints.push_back(At(1, p));
+      } else if (kind == 2 && span_reading.empty()) {
+        span_begin = p;
+        span_end = boundaries[i + 1];
+        span_reading = "ゆき";
+        constraints.push_back(At(2, p, span_end - p, span_reading));
+      }
+    }
+    std::vector<Node> nodes;
+    std::string described;
+    for (const auto& c : constraints) {
+      described += " " + std::to_string(c.type) + "@" + std::to_string(c.position);
+    }
+    ASSERT_TRUE(tokenizer_->Parse(text, constraints, &nodes)) << text << described;
+    std::string spelled;
+    std::vector<size_t> starts;
+    std::string span_spelled;
+    for (const Node& n : nodes) {
+      starts.push_back(spelled.size());
+      if (spelled.size() >= span_begin && spelled.size() < span_end) {
+        span_spelled += RemovePronunciationType(n.reading).as_string();
+      }
+      spelled += n.surface;
+      EXPECT_FALSE(n.left_pos.empty()) << text;
+    }
+    EXPECT_EQ(text, spelled);
+    for (size_t cut : cuts) {
+      EXPECT_TRUE(std::find(starts.begin(), starts.end(), cut) != starts.end())
+          << text << " cut at " << cut;
+    }
+    if (!span_reading.empty()) EXPECT_EQ(span_reading, span_spelled) << text;
+    std::unique_ptr<BestPathIterator> it = tokenizer_->ParseNBest(text, constraints);
+    ASSERT_NE(nullptr, it);
+    for (int i = 0; i < 3 && !it->Done(); ++i, it->Next()) {
+      it->Get(&nodes);
+      spelled.clear();
+      for (const Node& n : nodes) spelled += n.surface;
+      if (!it->Done()) EXPECT_EQ(text, spelled);
+    }
+  }
 }
 
 TEST_F(JapaneseTokenizerTest, BadDataSetsFailInit) {

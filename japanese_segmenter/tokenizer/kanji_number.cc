@@ -150,7 +150,7 @@ void JapaneseTokenizerImpl::InsertGenerativeKanjiNumberNodes(StringPiece text, s
   while (a < end) {
     bool has_suffix = false;
     const StringPiece rest(text.data() + a, end - a);
-    if (lattice->end_nodes(a) == nullptr || (a != 0 && HasConstraintAt(slice, a)) ||
+    if (lattice->end_nodes(a) == nullptr || (a != begin && HasConstraintAt(slice, a)) ||
         !ParseKanjiNumberExpression(rest, &pieces, &has_suffix)) {
       a += std::max<size_t>(1, std::min(Util::OneCharLen(rest.data()), rest.size()));
       continue;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -136,6 +137,65 @@ TEST(JapaneseSegmenterTest, InitReplacesTheTokenizer) {
   ASSERT_TRUE(segmenter.Init(bytes->data(), bytes->size()));
   EXPECT_TRUE(segmenter.Parse("東京", 6, {}, &nodes));
   EXPECT_EQ("東京/とーきょー", Segments(nodes));
+}
+
+// The test sentences under random boundaries and no-boundaries, and with
+// one word of the best path pinned to its reading: surfaces spell the
+// text, boundaries fall where asked, the pinned span spells its reading.
+TEST(JapaneseSegmenterTest, TestSentencesUnderConstraints) {
+  const std::string all = file::ReadFile(std::string(std::getenv("ENGINE_SOURCE_DIR")) +
+                                         "/japanese_segmenter/testdata/sentences.txt");
+  std::mt19937 random(11);
+  int sentences = 0;
+  for (size_t begin = 0; begin < all.size();) {
+    size_t end = all.find('\n', begin);
+    if (end == std::string::npos) end = all.size();
+    const std::string text = all.substr(begin, end - begin);
+    begin = end + 1;
+    if (text.empty()) continue;
+    ++sentences;
+    std::vector<Node> best;
+    ASSERT_TRUE(Real().Parse(text.data(), text.size(), {}, &best)) << text;
+    // Pin one word of the best path, cut or join at random elsewhere.
+    const size_t pinned = random() % best.size();
+    std::vector<SegmentationConstraint> constraints;
+    std::vector<size_t> cuts;
+    size_t offset = 0, span_begin = 0, span_end = 0;
+    for (size_t i = 0; i < best.size(); ++i) {
+      if (i == pinned) {
+        SegmentationConstraint c;
+        c.type = SegmentationConstraint::kReading;
+        c.position = offset;
+        c.length = best[i].surface.size();
+        c.reading = Cut(best[i].reading);
+        constraints.push_back(c);
+        span_begin = offset;
+        span_end = offset + c.length;
+      } else if (offset > 0 && offset > span_end && random() % 3 == 0) {
+        SegmentationConstraint c;
+        c.type = random() % 2;
+        c.position = offset;
+        constraints.push_back(c);
+        if (c.type == 0) cuts.push_back(offset);
+      }
+      offset += best[i].surface.size();
+    }
+    std::vector<Node> nodes;
+    ASSERT_TRUE(Real().Parse(text.data(), text.size(), constraints, &nodes)) << text;
+    std::string spelled, span_reading;
+    std::set<size_t> starts;
+    for (const Node& n : nodes) {
+      starts.insert(spelled.size());
+      if (spelled.size() >= span_begin && spelled.size() < span_end) span_reading += Cut(n.reading);
+      spelled += n.surface;
+    }
+    EXPECT_EQ(text, spelled);
+    EXPECT_TRUE(starts.count(span_begin) && (span_end == text.size() || starts.count(span_end)))
+        << text;
+    EXPECT_EQ(Cut(best[pinned].reading), span_reading) << text;
+    for (size_t cut : cuts) EXPECT_TRUE(starts.count(cut)) << text << " at " << cut;
+  }
+  EXPECT_EQ(200, sentences);
 }
 
 TEST(JapaneseSegmenterTest, EmptyTextLeavesTheNodes) {
