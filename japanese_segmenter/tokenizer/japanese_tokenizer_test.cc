@@ -422,6 +422,20 @@ TEST_F(JapaneseTokenizerTest, RandomTextsAndConstraints) {
   }
 }
 
+// Bytes that are not UTF-8 still come out whole.
+TEST_F(JapaneseTokenizerTest, ArbitraryBytes) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 300; ++round) {
+    std::string text(1 + random() % 20, '\0');
+    for (char& c : text) c = static_cast<char>(random() % 3 ? random() : 0xE3 + random() % 2);
+    std::vector<Node> nodes;
+    ASSERT_TRUE(tokenizer_->Parse(text, {}, &nodes));
+    std::string spelled;
+    for (const Node& n : nodes) spelled += n.surface;
+    EXPECT_EQ(text, spelled);
+  }
+}
+
 TEST_F(JapaneseTokenizerTest, BadDataSetsFailInit) {
   std::string bytes = *bytes_;
   const struct {
