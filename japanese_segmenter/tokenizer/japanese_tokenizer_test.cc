@@ -410,14 +410,18 @@ TEST_F(JapaneseTokenizerTest, RandomTextsAndConstraints) {
       EXPECT_TRUE(std::find(starts.begin(), starts.end(), cut) != starts.end())
           << text << " cut at " << cut;
     }
-    if (!span_reading.empty()) EXPECT_EQ(span_reading, span_spelled) << text;
+    if (!span_reading.empty()) {
+      EXPECT_EQ(span_reading, span_spelled) << text;
+    }
     std::unique_ptr<BestPathIterator> it = tokenizer_->ParseNBest(text, constraints);
     ASSERT_NE(nullptr, it);
     for (int i = 0; i < 3 && !it->Done(); ++i, it->Next()) {
       it->Get(&nodes);
       spelled.clear();
       for (const Node& n : nodes) spelled += n.surface;
-      if (!it->Done()) EXPECT_EQ(text, spelled);
+      if (!it->Done()) {
+        EXPECT_EQ(text, spelled);
+      }
     }
   }
 }

@@ -256,7 +256,9 @@ TEST(JapaneseDictionaryCompilerTest, EveryEntryIsFoundWithItsReadingIdsAndCost) 
   EXPECT_EQ(0, missing);
   EXPECT_EQ(17, left_out) << "the 17 kanji digits and units of Noun.number.csv";
   // A quick script over the same sources matched 243,586 entries.
-  if (std::ifstream(UNIDIC_LEX).good()) EXPECT_GT(accented, 235000);
+  if (std::ifstream(UNIDIC_LEX).good()) {
+    EXPECT_GT(accented, 235000);
+  }
   EXPECT_LT(clamped, 20000) << "the shifts absorb most of the negative costs";
 }
 
