@@ -46,8 +46,8 @@ constexpr char kLstmFrameConfig[] = R"pb(
 )pb";
 
 constexpr char kLstmFeatureSet[] =
-    "nf { feature: 'vowel' } nf { feature: 'voiced' } "
-    "nf { feature: 'num_preceding_phonemes_in_syllable' } "
+    "nf { stream: 'phoneme' feature: 'vowel' } nf { stream: 'phoneme' feature: 'voiced' } "
+    "nf { stream: 'phoneme' feature: 'num_preceding_phonemes_in_syllable' } "
     "nf { stream: 'syllable' feature: 'stress' } nf { stream: 'word' feature: 'num_syllables' } "
     "custom: 'num_words_in_sentence'";
 
@@ -173,6 +173,11 @@ class LstmPipelineTest : public ::testing::Test {
   // `output` is the last stage.
   Res Build(const Utterance& utterance, int buffer_size = -1,
             const std::string& output = "vocoder") {
+    return Build(std::make_shared<SingleMessageInputStream<Utterance>>(utterance), buffer_size,
+                 output);
+  }
+  Res Build(std::shared_ptr<mirel::InputStream> source, int buffer_size = -1,
+            const std::string& output = "vocoder") {
     mirel::Params request;
     SessionParams* session = request.MutableExtension(SessionParams::id);
     session->set_session_id(7);
@@ -184,8 +189,7 @@ class LstmPipelineTest : public ::testing::Test {
     Res res = mirel::PipelineBuilder::BuildPipeline(pipeline_.get(), def_, request, global_.get(),
                                                    std::make_shared<mirel::Logger>());
     if (!res.ok()) return res;
-    res = pipeline_->ConnectInput(std::make_shared<SingleMessageInputStream<Utterance>>(utterance),
-                                  "input");
+    res = pipeline_->ConnectInput(source, "input");
     if (!res.ok()) return res;
     return pipeline_->GetInputStream(output, &stage_);
   }
