@@ -24,8 +24,8 @@ using ::testing::HasSubstr;
 using testing::LstmChainModel;
 using testing::RandomLstmChain;
 
-constexpr int kFeatures = 5;                  // float features per specification
-constexpr int kCode = 3;                      // frame-position code length
+constexpr int kFeatures = 5;  // float features per specification
+constexpr int kCode = 3;      // frame-position code length
 constexpr int kAcousticInputs = kFeatures + kCode + 1;
 
 // The model of a chain in both runtimes: the parsed `lstm` file and a
@@ -35,9 +35,9 @@ struct Models {
       : cpu(testing::ToLstmModel(chain)),
         graph(lstm_portable::BuildModelFromSerialized(testing::ToPortableModel(chain))) {
     EXPECT_NE(graph, nullptr);
-    EXPECT_NE(lstm_portable::NeuralNetwork::CreateChecked(graph->architecture_spec(),
-                                                          graph.get(), true),
-              nullptr);
+    EXPECT_NE(
+        lstm_portable::NeuralNetwork::CreateChecked(graph->architecture_spec(), graph.get(), true),
+        nullptr);
   }
   lstm::SerializedModel cpu;
   std::unique_ptr<lstm_portable::Model> graph;
@@ -118,7 +118,9 @@ TEST(LstmPredictorsTest, StatisticsAndOutputCountChecks) {
     const bool graph = LstmPredictDurations(models.graph.get(), config, false, 3).Init();
     EXPECT_EQ(cpu, c.message == nullptr);
     EXPECT_EQ(graph, c.message == nullptr);
-    if (c.message != nullptr) EXPECT_THAT(log.Text(), HasSubstr(c.message)) << log.Text();
+    if (c.message != nullptr) {
+      EXPECT_THAT(log.Text(), HasSubstr(c.message)) << log.Text();
+    }
   }
 }
 
@@ -211,12 +213,12 @@ TEST(LstmPredictorsTest, DurationsOfBothRuntimesAgreeWithTheDefinition) {
 TEST(LstmPredictorsTest, DurationAdjustments) {
   struct Case {
     const char* name;
-    float mean;         // the network's prediction (zero weights)
-    float pause;        // word 1's pause_length, < 0 for none
-    float dur_scale;    // word 1's dur_scale, < 0 for none
+    float mean;       // the network's prediction (zero weights)
+    float pause;      // word 1's pause_length, < 0 for none
+    float dur_scale;  // word 1's dur_scale, < 0 for none
     bool apply_voicemod;
-    float expected;     // the stored duration of specification 1
-    const char* log;    // expected in the log, or null for none
+    float expected;   // the stored duration of specification 1
+    const char* log;  // expected in the log, or null for none
   } cases[] = {
       {"kept", 0.05f, -1, -1, false, 0.05f, nullptr},
       {"at the frame shift, silently", 0.005f, -1, -1, false, 0.005f, nullptr},
@@ -275,13 +277,19 @@ TEST(LstmPredictorsTest, DurationFailuresChangeNothing) {
        },
        "Broken link from a specification to its phoneme"},
       {"phoneme without parent",
-       [](Utterance* u) { u->mutable_linguistic()->mutable_phonemes(1)->mutable_links()->clear_parent(); },
+       [](Utterance* u) {
+         u->mutable_linguistic()->mutable_phonemes(1)->mutable_links()->clear_parent();
+       },
        "Broken link from a phoneme to its syllable: parent unset"},
       {"syllable to nowhere",
-       [](Utterance* u) { u->mutable_linguistic()->mutable_syllables(0)->mutable_links()->set_parent(-1); },
+       [](Utterance* u) {
+         u->mutable_linguistic()->mutable_syllables(0)->mutable_links()->set_parent(-1);
+       },
        "Broken link from a syllable to its word"},
       {"word without index",
-       [](Utterance* u) { u->mutable_linguistic()->mutable_words(0)->mutable_links()->clear_own_index(); },
+       [](Utterance* u) {
+         u->mutable_linguistic()->mutable_words(0)->mutable_links()->clear_own_index();
+       },
        "Word 0 has no valid own index"},
       {"too few features",
        [](Utterance* u) {
@@ -297,7 +305,8 @@ TEST(LstmPredictorsTest, DurationFailuresChangeNothing) {
     SCOPED_TRACE(c.name);
     Utterance utt = MakeUtterance(3);
     c.edit(&utt);
-    for (const auto* predictor : {static_cast<const void*>(&cpu), static_cast<const void*>(&graph)}) {
+    for (const auto* predictor :
+         {static_cast<const void*>(&cpu), static_cast<const void*>(&graph)}) {
       Utterance copy = utt;
       ScopedLogCapture log;
       const bool ok = predictor == &cpu ? cpu.Run(&copy) : graph.Run(&copy);
@@ -434,16 +443,22 @@ TEST(LstmPredictorsTest, SpeechParamsEdgeCases) {
       {"no output", [](Utterance* u) { u->mutable_parametric_synthesis_data()->clear_output(); },
        false, "condition failed: utterance->parametric_synthesis_data().output_size() (0) > 0"},
       {"an output without frames",
-       [](Utterance* u) { u->mutable_parametric_synthesis_data()->mutable_output(0)->clear_frame(); },
+       [](Utterance* u) {
+         u->mutable_parametric_synthesis_data()->mutable_output(0)->clear_frame();
+       },
        true, nullptr},
       {"a specification without durations",
        [](Utterance* u) {
-         SpecificationHelper(u, Specification::PARAMETRIC_SYNTHESIS).GetMutable(1)->clear_durations();
+         SpecificationHelper(u, Specification::PARAMETRIC_SYNTHESIS)
+             .GetMutable(1)
+             ->clear_durations();
        },
        false, "condition failed: spec.durations_size() (0) > 0 (0)."},
       {"more frames by the durations than in the output",
        [](Utterance* u) {
-         SpecificationHelper(u, Specification::PARAMETRIC_SYNTHESIS).GetMutable(2)->set_durations(0, 1.0f);
+         SpecificationHelper(u, Specification::PARAMETRIC_SYNTHESIS)
+             .GetMutable(2)
+             ->set_durations(0, 1.0f);
        },
        false, "condition failed: frame_index (12) < num_frames_in_utterance (12)."},
   };
@@ -455,8 +470,12 @@ TEST(LstmPredictorsTest, SpeechParamsEdgeCases) {
       Utterance copy = utt;
       ScopedLogCapture log;
       EXPECT_EQ(use_graph ? graph.Run(&copy) : cpu.Run(&copy), c.ok);
-      if (c.message != nullptr) EXPECT_THAT(log.Text(), HasSubstr(c.message));
-      if (!c.ok) EXPECT_EQ(copy.SerializeAsString(), utt.SerializeAsString()) << "untouched";
+      if (c.message != nullptr) {
+        EXPECT_THAT(log.Text(), HasSubstr(c.message));
+      }
+      if (!c.ok) {
+        EXPECT_EQ(copy.SerializeAsString(), utt.SerializeAsString()) << "untouched";
+      }
     }
   }
 }
@@ -482,8 +501,8 @@ TEST(LstmPredictorsTest, SeveralDurationsCountAsTheFramesWereMade) {
 
   Utterance utt = MakeUtterance(2);
   SpecificationHelper helper(&utt, Specification::PARAMETRIC_SYNTHESIS);
-  helper.GetMutable(0)->add_durations(0.01f);  // 2 frames
-  helper.GetMutable(0)->add_durations(0.01f);  // 2 more
+  helper.GetMutable(0)->add_durations(0.01f);   // 2 frames
+  helper.GetMutable(0)->add_durations(0.01f);   // 2 more
   helper.GetMutable(1)->add_durations(0.005f);  // 1 frame
   ASSERT_TRUE(ParametricSynthesisUtils(0.005f).AddFrame(&utt));
   ASSERT_EQ(utt.parametric_synthesis_data().output(0).frame_size(), 5);
@@ -493,8 +512,8 @@ TEST(LstmPredictorsTest, SeveralDurationsCountAsTheFramesWereMade) {
   for (int t = 0; t < 5; ++t) {
     SCOPED_TRACE(t);
     const bool first = t < 4;
-    ASSERT_TRUE(utils.SetExtraFeatures(first ? 0.02f : 0.005f, first ? 4 : 1, first ? t : 0,
-                                       &expected));
+    ASSERT_TRUE(
+        utils.SetExtraFeatures(first ? 0.02f : 0.005f, first ? 4 : 1, first ? t : 0, &expected));
     const auto& p = utt.parametric_synthesis_data().output(0).frame(t).vocoder_param();
     EXPECT_NEAR(p.amplitude(0), expected[0], 1e-6);
     EXPECT_NEAR(p.amplitude(1), expected[1], 1e-6);

@@ -5,10 +5,12 @@
 // the model file lstm_model; apply_voicemod and frame_position_code_length
 // for the predictor).
 //
-//   "LstmPredictDurationsResource"            LstmModelResource<LstmPredictDurations>
-//   "LstmPredictSpeechParamsResource"         LstmModelResource<LstmPredictSpeechParams>
-//   "PortableLstmPredictDurationsResource"    PortableLstmModelResource<PortableLstmPredictDurations>
-//   "PortableLstmPredictSpeechParamsResource" PortableLstmModelResource<PortableLstmPredictSpeechParams>
+//   "LstmPredictDurationsResource"             LstmModelResource<LstmPredictDurations>
+//   "LstmPredictSpeechParamsResource"          LstmModelResource<LstmPredictSpeechParams>
+//   "PortableLstmPredictDurationsResource"     PortableLstmModelResource<
+//                                                  PortableLstmPredictDurations>
+//   "PortableLstmPredictSpeechParamsResource"  PortableLstmModelResource<
+//                                                  PortableLstmPredictSpeechParams>
 //
 // LstmModelResource keeps a layer-graph parameter store built from an
 // `lstm_portable` model file; PortableLstmModelResource keeps the parsed

@@ -165,7 +165,9 @@ TEST_F(LstmModelResourceTest, RefusedEntriesAndModelFiles) {
     ScopedLogCapture log;
     const Res res = Load(c.resources);
     EXPECT_EQ(res.code(), c.code) << res.message();
-    if (c.message != nullptr) EXPECT_EQ(std::string(res.message()), c.message);
+    if (c.message != nullptr) {
+      EXPECT_EQ(std::string(res.message()), c.message);
+    }
     EXPECT_NE(log.Text().find("ERROR"), std::string::npos) << "the reason is logged";
   }
 }

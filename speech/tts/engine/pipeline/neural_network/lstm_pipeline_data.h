@@ -27,12 +27,26 @@ constexpr int kBands = 5;
 constexpr int kAcousticOutputs = kMcep + kBands + 2;
 
 constexpr char kLstmFrameConfig[] = R"pb(
-  sample_rate: 16000 frame_shift: 0.005 frequency_warping: 0.42
+  sample_rate: 16000
+  frame_shift: 0.005
+  frequency_warping: 0.42
   dsp_type: PROC_TYPE_SWOP_APR_MGC_LF0_D_A
-  amplitude_spec { dimensionality: 40 windows {} }
-  aperiodicity_spec { dimensionality: 5 windows {} }
-  log_f0_spec { dimensionality: 1 windows {} }
-  voicing_spec { dimensionality: 1 windows {} }
+  amplitude_spec {
+    dimensionality: 40
+    windows {}
+  }
+  aperiodicity_spec {
+    dimensionality: 5
+    windows {}
+  }
+  log_f0_spec {
+    dimensionality: 1
+    windows {}
+  }
+  voicing_spec {
+    dimensionality: 1
+    windows {}
+  }
 )pb";
 
 constexpr char kLstmFeatureSet[] =
@@ -44,27 +58,38 @@ constexpr char kLstmFeatureSet[] =
 // The resources every LSTM definition starts with.
 constexpr char kLstmBaseResources[] = R"pb(
   resource {
-    name: "phonology" classname: "Phonology"
-    params { [speech.tts.DataSourceParams.id] { path: "phonology.txt" } }
+    name: "phonology"
+    classname: "Phonology"
+    params {
+      [speech.tts.DataSourceParams.id] { path: "phonology.txt" }
+    }
   }
   resource {
-    name: "frame_config" classname: "AcousticFrameConfig"
-    params { [speech.tts.DataSourceParams.id] { path: "frame_config.txt" } }
+    name: "frame_config"
+    classname: "AcousticFrameConfig"
+    params {
+      [speech.tts.DataSourceParams.id] { path: "frame_config.txt" }
+    }
   }
   resource {
-    name: "vocoding" classname: "Vocoding"
+    name: "vocoding"
+    classname: "Vocoding"
     params {
       [speech.tts.VocodingResourceParams.id] {
-        acoustic_frame_config_ref: "frame_config" corvane_params { path: "corvane.txt" }
+        acoustic_frame_config_ref: "frame_config"
+        corvane_params { path: "corvane.txt" }
       }
     }
   }
   resource {
-    name: "spec" classname: "AddSpecificationResource"
+    name: "spec"
+    classname: "AddSpecificationResource"
     params {
       [speech.tts.AddSpecificationResourceParams.id] {
-        phonology_ref: "phonology" data_source { path: "features.txt" }
-        feature_set_type: REGULAR specification_type: PARAMETRIC_SYNTHESIS
+        phonology_ref: "phonology"
+        data_source { path: "features.txt" }
+        feature_set_type: REGULAR
+        specification_type: PARAMETRIC_SYNTHESIS
       }
     }
   }
@@ -108,8 +133,8 @@ inline LstmChainModel AcousticChain(int cells, float scale, uint32_t seed,
 
 // sil | hi: h i (1) | kalo: k a (1) . l o (0) | sil
 inline Utterance LstmTestUtterance() {
-  return MakeUtterance({Sil(), {"hi", {{1, {"h", "i"}}}}, {"kalo", {{1, {"k", "a"}}, {0, {"l", "o"}}}},
-                        Sil()});
+  return MakeUtterance(
+      {Sil(), {"hi", {{1, {"h", "i"}}}}, {"kalo", {{1, {"k", "a"}}, {0, {"l", "o"}}}}, Sil()});
 }
 
 inline std::vector<int16_t> Samples(const AudioBuffer& audio) {

@@ -20,9 +20,9 @@ namespace tts {
 namespace {
 
 using android_host::ScopedLogCapture;
-using ::testing::HasSubstr;
 using testing::AcousticChain;
 using testing::DurationChain;
+using ::testing::HasSubstr;
 using testing::LstmResource;
 
 // Yields each utterance once, then END_OF_STREAM.
@@ -61,14 +61,12 @@ class LstmSynthesizerStreamTest : public testing::LstmPipelineTest {
     }
     // A one-frame duration model: every specification lasts 5 ms.
     WriteModel("c_dur_one_frame.bin", DurationChain(3, 0.0f, 1, 0.005f), false);
-    resources_ = LstmResource("dur", "PortableLstmPredictDurationsResource", "c_dur.bin") +
-                 LstmResource("speech", "PortableLstmPredictSpeechParamsResource",
-                              "c_speech.bin") +
-                 LstmResource("graph_dur", "LstmPredictDurationsResource", "g_dur.bin") +
-                 LstmResource("graph_speech", "LstmPredictSpeechParamsResource",
-                              "g_speech.bin") +
-                 LstmResource("one_frame", "PortableLstmPredictDurationsResource",
-                              "c_dur_one_frame.bin");
+    resources_ =
+        LstmResource("dur", "PortableLstmPredictDurationsResource", "c_dur.bin") +
+        LstmResource("speech", "PortableLstmPredictSpeechParamsResource", "c_speech.bin") +
+        LstmResource("graph_dur", "LstmPredictDurationsResource", "g_dur.bin") +
+        LstmResource("graph_speech", "LstmPredictSpeechParamsResource", "g_speech.bin") +
+        LstmResource("one_frame", "PortableLstmPredictDurationsResource", "c_dur_one_frame.bin");
   }
 
   // The utterance of a non-buffered run (with its frames) and its audio.
@@ -124,18 +122,19 @@ TEST_F(LstmSynthesizerStreamTest, TheLayerGraphPathGivesTheSameFrames) {
   Utterance cpu;
   RunWhole(testing::LstmTestUtterance(), &cpu);
   // The layer-graph stages over the same weights.
-  ASSERT_TRUE(Load(resources_,
-                   "stream { name: 'input' classname: 'CopyStream' }\n"
-                   "stream { name: 'spec' classname: 'AddSpecificationStream' params { "
-                   "[speech.tts.ResourceReferenceParams.id] { add_specification_ref: 'spec' } } }\n"
-                   "stream { name: 'dur' classname: 'LstmPredictDurationsStream' params { "
-                   "[speech.tts.ResourceReferenceParams.id] { lstm_dur_model_ref: 'graph_dur' } } }\n"
-                   "stream { name: 'speech' classname: 'LstmPredictSpeechParamsStream' params { "
-                   "[speech.tts.ResourceReferenceParams.id] { lstm_speech_model_ref: "
-                   "'graph_speech' } } }\n"
-                   "connect { from: 'input' to: 'spec' } connect { from: 'spec' to: 'dur' } "
-                   "connect { from: 'dur' to: 'speech' }\n")
-                  .ok());
+  ASSERT_TRUE(
+      Load(resources_,
+           "stream { name: 'input' classname: 'CopyStream' }\n"
+           "stream { name: 'spec' classname: 'AddSpecificationStream' params { "
+           "[speech.tts.ResourceReferenceParams.id] { add_specification_ref: 'spec' } } }\n"
+           "stream { name: 'dur' classname: 'LstmPredictDurationsStream' params { "
+           "[speech.tts.ResourceReferenceParams.id] { lstm_dur_model_ref: 'graph_dur' } } }\n"
+           "stream { name: 'speech' classname: 'LstmPredictSpeechParamsStream' params { "
+           "[speech.tts.ResourceReferenceParams.id] { lstm_speech_model_ref: "
+           "'graph_speech' } } }\n"
+           "connect { from: 'input' to: 'spec' } connect { from: 'spec' to: 'dur' } "
+           "connect { from: 'dur' to: 'speech' }\n")
+          .ok());
   ASSERT_TRUE(Build(testing::LstmTestUtterance(), -1, "speech").ok());
   std::shared_ptr<const mirel::Object> out;
   ASSERT_TRUE(Next(&out).ok());
@@ -165,8 +164,8 @@ TEST_F(LstmSynthesizerStreamTest, ASecondUtteranceSoundsLikeTheFirst) {
   const std::vector<int16_t> whole = RunWhole(utt, nullptr);
   for (int buffer : {-1, 0}) {
     SCOPED_TRACE(buffer);
-    ASSERT_TRUE(Build(std::make_shared<UtteranceSource>(std::vector<Utterance>{utt, utt}), buffer)
-                    .ok());
+    ASSERT_TRUE(
+        Build(std::make_shared<UtteranceSource>(std::vector<Utterance>{utt, utt}), buffer).ok());
     EXPECT_EQ(ReadAudio(buffer >= 0), whole);
     EXPECT_EQ(ReadAudio(buffer >= 0), whole) << "fresh state and networks";
   }
@@ -189,7 +188,9 @@ TEST_F(LstmSynthesizerStreamTest, EdgeCases) {
   for (int buffer : {-1, 0}) {
     SCOPED_TRACE(buffer);
     ASSERT_TRUE(Build(broken, buffer).ok());
-    if (buffer >= 0) ASSERT_TRUE(NextEvent(&event).ok());
+    if (buffer >= 0) {
+      ASSERT_TRUE(NextEvent(&event).ok());
+    }
     ScopedLogCapture log;
     const Res res = NextEvent(&event);
     EXPECT_EQ(res.code(), TTS_RUNTIME_ERROR);
@@ -204,8 +205,8 @@ TEST_F(LstmSynthesizerStreamTest, EdgeCases) {
   Utterance with_specs = testing::LstmTestUtterance();
   const AddSpecificationResource* spec = nullptr;
   ASSERT_TRUE(global_->Get<AddSpecificationResource>("spec", &spec).ok());
-  ASSERT_TRUE(spec->add_specification().Run(&with_specs, Specification::PARAMETRIC_SYNTHESIS,
-                                            false));
+  ASSERT_TRUE(
+      spec->add_specification().Run(&with_specs, Specification::PARAMETRIC_SYNTHESIS, false));
   ASSERT_TRUE(Build(with_specs, 0).ok());
   EXPECT_EQ(ReadAudio(true), whole);
   ASSERT_TRUE(Build(with_specs).ok());
@@ -260,7 +261,9 @@ TEST_F(LstmSynthesizerStreamTest, InitFailures) {
     ASSERT_TRUE(Load(resources_, Streams(c.refs)).ok());
     const Res res = Build(testing::LstmTestUtterance());
     EXPECT_EQ(res.code(), c.code);
-    if (c.message != nullptr) EXPECT_EQ(std::string(res.message()), c.message);
+    if (c.message != nullptr) {
+      EXPECT_EQ(std::string(res.message()), c.message);
+    }
   }
 }
 
