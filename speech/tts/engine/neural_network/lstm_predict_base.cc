@@ -60,6 +60,12 @@ void LstmPredictCommon::Denormalize(Frames y) const {
   }
 }
 
+void LstmPredictCommon::PrepareStep(StepBuffers* buffers) const {
+  buffers->input.setZero(input_size_, 1);
+  buffers->output.setZero(output_size_, 1);
+  buffers->extra_features.assign(static_cast<size_t>(nn_utils_.ExtraFeatureSize()), 0.0f);
+}
+
 bool LstmPredictCommon::CheckCounts(int network_inputs, int network_outputs) const {
   SOFT_CHECK_EQ(network_inputs, input_size_, false);
   SOFT_CHECK_EQ(network_outputs, output_size_, false);

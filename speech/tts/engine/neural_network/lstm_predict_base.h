@@ -20,6 +20,7 @@
 #define SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PREDICT_BASE_H_
 
 #include <memory>
+#include <vector>
 
 #include "Eigen/Core"
 #include "speech/lstm/lstm_network_cpu.h"
@@ -40,6 +41,13 @@ class LstmPredictCommon {
   using Frames = Eigen::Ref<Eigen::MatrixXf>;
   using StatsView = Eigen::Map<const Eigen::VectorXf>;
 
+  // The matrices of one-step calls. A caller that streams keeps one per
+  // network and passes it to every step, so that steps allocate nothing.
+  struct StepBuffers {
+    Eigen::MatrixXf input, output;
+    std::vector<float> extra_features;
+  };
+
   virtual ~LstmPredictCommon() = default;
 
   // The statistics lists have equal lengths and every standard deviation is
@@ -58,6 +66,8 @@ class LstmPredictCommon {
   // x = (x - mean) / std_dev row by row; y = mean + std_dev * y.
   void Normalize(Frames x) const;
   void Denormalize(Frames y) const;
+  // Sizes the buffers for one step of this predictor, zeroing them.
+  void PrepareStep(StepBuffers* buffers) const;
   // The network's input and output widths against the statistics.
   bool CheckCounts(int network_inputs, int network_outputs) const;
 

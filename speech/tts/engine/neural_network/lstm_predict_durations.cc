@@ -135,19 +135,22 @@ bool DurationPredictor<Base>::RunBatch(Network* neural_network, Utterance* utter
 
 template <typename Base>
 bool DurationPredictor<Base>::RunOneStep(Network* neural_network, Utterance* utterance,
-                                         Specification* spec) const {
+                                         Specification* spec,
+                                         typename Base::StepBuffers* buffers) const {
   SOFT_CHECK_NE(spec, nullptr, false);
   SOFT_CHECK_NE(neural_network, nullptr, false);
   SOFT_CHECK_NE(utterance, nullptr, false);
   int word = 0;
   SOFT_CHECK(WordOfSpecification(*utterance, *spec, &word), false);
-  Eigen::MatrixXf input = Eigen::MatrixXf::Zero(this->input_size_, 1);
-  Eigen::MatrixXf output = Eigen::MatrixXf::Zero(this->output_size_, 1);
-  const std::vector<float> extra_features;
-  SOFT_CHECK(this->nn_utils_.FeatureToFrame(spec->feature_data(), extra_features, 0, &input),
+  typename Base::StepBuffers local;
+  if (buffers == nullptr) buffers = &local;
+  this->PrepareStep(buffers);
+  buffers->extra_features.clear();  // duration networks take none
+  SOFT_CHECK(this->nn_utils_.FeatureToFrame(spec->feature_data(), buffers->extra_features, 0,
+                                            &buffers->input),
              false);
-  this->Inference(/*batch=*/false, neural_network, input, output);
-  spec->add_durations(Adjust(*utterance, output(0, 0), word));
+  this->Inference(/*batch=*/false, neural_network, buffers->input, buffers->output);
+  spec->add_durations(Adjust(*utterance, buffers->output(0, 0), word));
   return true;
 }
 

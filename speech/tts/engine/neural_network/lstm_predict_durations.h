@@ -49,7 +49,9 @@ class DurationPredictor : public Base {
   bool Init() const override;
   bool Run(Utterance* utterance) const override;
   bool RunBatch(Network* network, Utterance* utterance) const override;
-  bool RunOneStep(Network* network, Utterance* utterance, Specification* spec) const;
+  // `buffers` (may be null) are the caller's, reused from step to step.
+  bool RunOneStep(Network* network, Utterance* utterance, Specification* spec,
+                  typename Base::StepBuffers* buffers = nullptr) const;
   // `duration`, or the frame shift (logged) when it is below it.
   float FloorDuration(float duration) const;
 

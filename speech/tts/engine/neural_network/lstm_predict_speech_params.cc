@@ -145,22 +145,24 @@ bool SpeechParamsPredictor<Base>::RunBatch(Network* neural_network, Utterance* u
 
 template <typename Base>
 bool SpeechParamsPredictor<Base>::RunOneStep(const Specification& spec, int t,
-                                             Network* neural_network,
-                                             AcousticFrame* frame) const {
+                                             Network* neural_network, AcousticFrame* frame,
+                                             typename Base::StepBuffers* buffers) const {
   SOFT_CHECK_NE(frame, nullptr, false);
   SOFT_CHECK_NE(neural_network, nullptr, false);
   SOFT_CHECK_GT(spec.durations_size(), 0, false);
   SOFT_CHECK_GE(this->output_size_, LayoutOf(*frame_config_).total(), false);
-  Eigen::MatrixXf input = Eigen::MatrixXf::Zero(this->input_size_, 1);
-  Eigen::MatrixXf output = Eigen::MatrixXf::Zero(this->output_size_, 1);
-  std::vector<float> extra_features(this->nn_utils_.ExtraFeatureSize(), 0.0f);
+  typename Base::StepBuffers local;
+  if (buffers == nullptr) buffers = &local;
+  this->PrepareStep(buffers);
   const int num_frames = this->utils_.NumFrames(spec.durations(0));
-  SOFT_CHECK(this->nn_utils_.SetExtraFeatures(spec.durations(0), num_frames, t, &extra_features),
+  SOFT_CHECK(this->nn_utils_.SetExtraFeatures(spec.durations(0), num_frames, t,
+                                              &buffers->extra_features),
              false);
-  SOFT_CHECK(this->nn_utils_.FeatureToFrame(spec.feature_data(), extra_features, 0, &input),
+  SOFT_CHECK(this->nn_utils_.FeatureToFrame(spec.feature_data(), buffers->extra_features, 0,
+                                            &buffers->input),
              false);
-  this->Inference(/*batch=*/false, neural_network, input, output);
-  SOFT_CHECK(StoreVocoderParam(output.col(0), frame->mutable_vocoder_param()), false);
+  this->Inference(/*batch=*/false, neural_network, buffers->input, buffers->output);
+  SOFT_CHECK(StoreVocoderParam(buffers->output.col(0), frame->mutable_vocoder_param()), false);
   return true;
 }
 

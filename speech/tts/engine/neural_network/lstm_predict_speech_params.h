@@ -53,7 +53,9 @@ class SpeechParamsPredictor : public Base {
   bool Init() const override;
   bool Run(Utterance* utterance) const override;
   bool RunBatch(Network* network, Utterance* utterance) const override;
-  bool RunOneStep(const Specification& spec, int t, Network* network, AcousticFrame* frame) const;
+  // `buffers` (may be null) are the caller's, reused from step to step.
+  bool RunOneStep(const Specification& spec, int t, Network* network, AcousticFrame* frame,
+                  typename Base::StepBuffers* buffers = nullptr) const;
   // Splits one output column into `param`; false when the column is shorter
   // than the frame configuration's layout.
   bool StoreVocoderParam(const Eigen::Ref<const Eigen::VectorXf>& column,

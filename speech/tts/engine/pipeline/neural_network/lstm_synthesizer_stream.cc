@@ -120,14 +120,16 @@ bool LstmSynthesizerStream::FillBuffer(bool* finished) {
             "add_specification_resource_->algo()->CalculateFeatures( output_.get(), "
             "kSpecificationType, spec_index_)");
       }
-      if (!lstm_dur_resource_->algo()->RunOneStep(&dur_net_, output_.get(), spec)) {
+      if (!lstm_dur_resource_->algo()->RunOneStep(&dur_net_, output_.get(), spec,
+                                                  &dur_buffers_)) {
         return Failed("lstm_dur_resource_->algo()->RunOneStep( &dur_net_, output_.get(), spec)");
       }
       num_frames_ = utils_->NumFrames(spec->durations(0));
       dur_index_ = 0;
     }
     frame_.Clear();
-    if (!lstm_speech_resource_->algo()->RunOneStep(*spec, dur_index_, &speech_net_, &frame_)) {
+    if (!lstm_speech_resource_->algo()->RunOneStep(*spec, dur_index_, &speech_net_, &frame_,
+                                                   &speech_buffers_)) {
       return Failed(
           "lstm_speech_resource_->algo()->RunOneStep( *spec, dur_index_, &speech_net_, &frame)");
     }

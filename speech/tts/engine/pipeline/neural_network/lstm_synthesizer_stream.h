@@ -68,6 +68,8 @@ class LstmSynthesizerStream : public VocodingStream {
   // Per-frame scratch, kept to avoid allocating each frame.
   ParametricSynthesisOutput_AcousticFrame frame_;
   std::vector<float> sample_;
+  PortableLstmPredictBase::StepBuffers dur_buffers_;
+  PortableLstmPredictBase::StepBuffers speech_buffers_;
 };
 
 }  // namespace tts

@@ -1,7 +1,8 @@
 // The LSTM road per 5 ms frame at 16 kHz, on a random acoustic model of 330
 // inputs, 128 cells and 47 outputs over 200 frames (20 specifications of 50
 // ms): prediction alone and prediction with vocoding, for the CPU chain and
-// the layer graph, beside Vocoding::Run on the same frames (the baseline).
+// the layer graph, beside Vocoding::Run on the same frames (the baseline);
+// and the CPU chain step by step, as the streaming stage runs it.
 // Counters: RTF (seconds of work per second of audio) and the time per
 // frame.
 //
@@ -131,7 +132,47 @@ void BM_Predict(benchmark::State& state) {
   SetCounters(state);
 }
 
+// The CPU chain as the streaming stage drives it: one step per frame on one
+// network with reused buffers, each frame vocoded at once (range(0): 1),
+// then the vocoder's flush.
+void BM_PredictStepByStep(benchmark::State& state) {
+  const Road& road = GetRoad();
+  const bool vocode = state.range(0) == 1;
+  Vocoding vocoding;
+  std::unique_ptr<PortableLstmPredictSpeechParams::Network> network =
+      road.ok ? road.cpu->NewNetwork() : nullptr;
+  if (network == nullptr || !vocoding.Initialize(&road.vocoding_data)) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  const SpecificationHelper helper(road.framed, Specification::PARAMETRIC_SYNTHESIS);
+  const ParametricSynthesisUtils utils(0.005f);
+  PortableLstmPredictBase::StepBuffers buffers;
+  ParametricSynthesisOutput_AcousticFrame frame;
+  std::vector<float> samples;
+  for (auto _ : state) {
+    int frame_index = 0;
+    for (int s = 0; s < helper.Size(); ++s) {
+      const int n = utils.NumFrames(helper.Get(s).durations(0));
+      for (int t = 0; t < n; ++t, ++frame_index) {
+        frame.Clear();
+        if (!road.cpu->RunOneStep(helper.Get(s), t, network.get(), &frame, &buffers) ||
+            (vocode && !vocoding.RunOneFrame(road.framed, frame.vocoder_param(), frame_index, s,
+                                             &samples))) {
+          state.SkipWithError("step failed");
+          return;
+        }
+        benchmark::DoNotOptimize(samples.data());
+      }
+    }
+    if (vocode) vocoding.Flush(&samples);
+    network->ClearState();
+  }
+  SetCounters(state);
+}
+
 BENCHMARK(BM_VocodingRunBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PredictStepByStep)->ArgName("vocode")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Predict)
     ->ArgNames({"graph", "vocode"})
     ->Args({0, 0})
