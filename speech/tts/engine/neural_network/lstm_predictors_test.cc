@@ -352,6 +352,21 @@ TEST(LstmPredictorsTest, StoreVocoderParamSplitsTheColumn) {
   }
 }
 
+TEST(LstmPredictorsTest, WithoutAmplitudeTheAperiodicitiesComeFirst) {
+  AcousticFrameConfig config = FrameConfig();
+  config.clear_amplitude_spec();
+  ASSERT_EQ(ExpectedOutputSize(config), 4);
+  Models models(RandomLstmChain(kAcousticInputs, 2, 4, 0.3f, 1));
+  const PortableLstmPredictSpeechParams predictor(&models.cpu, config, false, kCode);
+  ASSERT_TRUE(predictor.Init());
+  ParametricSynthesisOutput_AcousticFrame_VocoderParam param;
+  ASSERT_TRUE(predictor.StoreVocoderParam(Eigen::Vector4f(1, 2, 3, -1), &param));
+  EXPECT_EQ(param.amplitude_size(), 0);
+  EXPECT_THAT(param.aperiodicity(), ::testing::ElementsAre(1.0f, 2.0f));
+  EXPECT_EQ(param.log_f0(), 3.0f);
+  EXPECT_FALSE(param.voiced());
+}
+
 TEST(LstmPredictorsTest, OutputCountMustFitTheFrameConfiguration) {
   Models models(RandomLstmChain(kAcousticInputs, 2, 6, 0.3f, 1));
   ScopedLogCapture log;
@@ -416,6 +431,16 @@ TEST(LstmPredictorsTest, BothRuntimesGiveTheSameFrames) {
     }
   }
   EXPECT_EQ(t, fa.size());
+
+  // A specification without durations fails a step softly.
+  {
+    Specification bare = helper.Get(0);
+    bare.clear_durations();
+    ParametricSynthesisOutput_AcousticFrame frame;
+    ScopedLogCapture log;
+    EXPECT_FALSE(cpu_speech.RunOneStep(bare, 0, network.get(), &frame));
+    EXPECT_THAT(log.Text(), HasSubstr("condition failed: spec.durations_size() (0) > 0 (0)."));
+  }
 
   // A second run replaces the parameters.
   Utterance again = a;
