@@ -96,6 +96,56 @@ TEST_F(LstmPredictionStreamsTest, TheUtteranceBecomesAudio) {
   EXPECT_EQ(ReadAudio(true), audio);
 }
 
+TEST_F(LstmPredictionStreamsTest, ZeroWeightsGiveTheOutputMeans) {
+  // The smallest chains (input straight to output) with zero weights, on
+  // both paths: every duration and every frame is the output means.
+  const testing::LstmChainModel dur = DurationChain(0, 0.0f, 1, 0.04f);
+  const testing::LstmChainModel speech = AcousticChain(0, 0.0f, 1);
+  for (bool portable : {true, false}) {
+    WriteModel(portable ? "g_zero_dur.bin" : "c_zero_dur.bin", dur, portable);
+    WriteModel(portable ? "g_zero_speech.bin" : "c_zero_speech.bin", speech, portable);
+  }
+  const std::string zero =
+      LstmResource("dur", "LstmPredictDurationsResource", "g_zero_dur.bin") +
+      LstmResource("speech", "LstmPredictSpeechParamsResource", "g_zero_speech.bin") +
+      LstmResource("cpu_dur", "PortableLstmPredictDurationsResource", "c_zero_dur.bin") +
+      LstmResource("cpu_speech", "PortableLstmPredictSpeechParamsResource", "c_zero_speech.bin");
+  const std::string streaming =
+      "stream { name: 'synth' classname: 'LstmSynthesizerStream' params { "
+      "[speech.tts.ResourceReferenceParams.id] { add_specification_ref: 'spec' "
+      "lstm_dur_model_ref: 'cpu_dur' lstm_speech_model_ref: 'cpu_speech' "
+      "vocoding_ref: 'vocoding' } } }\n"
+      "connect { from: 'input' to: 'synth' }\n";
+  ASSERT_TRUE(Load(zero, LayerGraphStreams() + streaming).ok());
+  for (const char* output : {"speech", "synth"}) {
+    SCOPED_TRACE(output);
+    ASSERT_TRUE(Build(testing::LstmTestUtterance(), -1, output).ok());
+    std::shared_ptr<const mirel::Object> out;
+    ASSERT_TRUE(Next(&out).ok());
+    const Utterance* utt = Message<Utterance>(out);
+    const TtsControllerEvent* event = Message<TtsControllerEvent>(out);
+    if (event != nullptr) utt = &event->output();
+    ASSERT_NE(utt, nullptr);
+    const SpecificationHelper helper(*utt, Specification::PARAMETRIC_SYNTHESIS);
+    ASSERT_EQ(helper.Size(), 8);
+    for (int s = 0; s < helper.Size(); ++s) {
+      EXPECT_EQ(helper.Get(s).durations(0), dur.output_means[0]) << s;
+    }
+    const auto& frames = utt->parametric_synthesis_data().output(0).frame();
+    ASSERT_EQ(frames.size(), 8 * 8);
+    for (const auto& frame : frames) {
+      const auto& p = frame.vocoder_param();
+      ASSERT_EQ(p.amplitude_size(), testing::kMcep);
+      for (int k = 0; k < testing::kMcep; ++k) EXPECT_EQ(p.amplitude(k), speech.output_means[k]);
+      for (int b = 0; b < testing::kBands; ++b) {
+        EXPECT_EQ(p.aperiodicity(b), speech.output_means[testing::kMcep + b]);
+      }
+      EXPECT_EQ(p.log_f0(), speech.output_means[testing::kMcep + testing::kBands]);
+      EXPECT_TRUE(p.voiced());
+    }
+  }
+}
+
 TEST_F(LstmPredictionStreamsTest, InitFailures) {
   struct Case {
     const char* name;
