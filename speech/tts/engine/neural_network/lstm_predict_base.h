@@ -109,6 +109,8 @@ class LstmPredictBase : public LstmPredictCommon {
   }
   // The text of a failed whole-utterance run, for the ERROR line.
   static const char* RunBatchText() { return "RunBatch(neural_network.get(), utterance)"; }
+  // Whole sequences only: the one-step calls refuse to run.
+  static constexpr bool kSteps = false;
 
   // Normalises x in place, runs the network over its columns (`batch`: the
   // columns are a whole sequence) and writes the de-normalised outputs to y
@@ -139,6 +141,8 @@ class PortableLstmPredictBase : public LstmPredictCommon {
   std::unique_ptr<Network> NewNetwork() const;
   static void ResetForSequence(Network*, int) {}
   static const char* RunBatchText() { return "RunBatch(&neural_network, utterance)"; }
+  // The recurrent state carries over from one Inference to the next.
+  static constexpr bool kSteps = true;
 
   // One Compute per column of x through slot 0; `batch` clears the state
   // after the last column, otherwise it carries over to the next call.

@@ -140,6 +140,7 @@ bool DurationPredictor<Base>::RunOneStep(Network* neural_network, Utterance* utt
   SOFT_CHECK_NE(spec, nullptr, false);
   SOFT_CHECK_NE(neural_network, nullptr, false);
   SOFT_CHECK_NE(utterance, nullptr, false);
+  SOFT_CHECK(Base::kSteps, false);
   int word = 0;
   SOFT_CHECK(WordOfSpecification(*utterance, *spec, &word), false);
   typename Base::StepBuffers local;

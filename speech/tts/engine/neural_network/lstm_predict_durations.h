@@ -50,6 +50,7 @@ class DurationPredictor : public Base {
   bool Run(Utterance* utterance) const override;
   bool RunBatch(Network* network, Utterance* utterance) const override;
   // `buffers` (may be null) are the caller's, reused from step to step.
+  // The CPU chain only; the layer-graph twin fails ("Base::kSteps").
   bool RunOneStep(Network* network, Utterance* utterance, Specification* spec,
                   typename Base::StepBuffers* buffers = nullptr) const;
   // `duration`, or the frame shift (logged) when it is below it.

@@ -150,6 +150,7 @@ bool SpeechParamsPredictor<Base>::RunOneStep(const Specification& spec, int t,
   SOFT_CHECK_NE(frame, nullptr, false);
   SOFT_CHECK_NE(neural_network, nullptr, false);
   SOFT_CHECK_GT(spec.durations_size(), 0, false);
+  SOFT_CHECK(Base::kSteps, false);
   SOFT_CHECK_GE(this->output_size_, LayoutOf(*frame_config_).total(), false);
   typename Base::StepBuffers local;
   if (buffers == nullptr) buffers = &local;

@@ -54,6 +54,7 @@ class SpeechParamsPredictor : public Base {
   bool Run(Utterance* utterance) const override;
   bool RunBatch(Network* network, Utterance* utterance) const override;
   // `buffers` (may be null) are the caller's, reused from step to step.
+  // The CPU chain only; the layer-graph twin fails ("Base::kSteps").
   bool RunOneStep(const Specification& spec, int t, Network* network, AcousticFrame* frame,
                   typename Base::StepBuffers* buffers = nullptr) const;
   // Splits one output column into `param`; false when the column is shorter

@@ -208,6 +208,12 @@ TEST(LstmPredictorsTest, DurationsOfBothRuntimesAgreeWithTheDefinition) {
     EXPECT_NEAR(helper.Get(s).durations(0), expected[s], 1e-5) << s;
   }
   EXPECT_EQ(c.parametric_synthesis_data().output_size(), 0) << "no frames from one steps";
+  // The layer graph runs whole sequences only.
+  std::unique_ptr<LstmPredictDurations::Network> graph_network = graph.NewNetwork();
+  ASSERT_NE(graph_network, nullptr);
+  ScopedLogCapture log;
+  EXPECT_FALSE(graph.RunOneStep(graph_network.get(), &c, helper.GetMutable(0)));
+  EXPECT_THAT(log.Text(), HasSubstr("Error: !(Base::kSteps)"));
 }
 
 TEST(LstmPredictorsTest, DurationAdjustments) {
