@@ -16,6 +16,7 @@
 #include "file/file.h"
 #include "file/testing/build_program.h"
 #include "file/testing/scratch_dir.h"
+#include "google/protobuf/text_format.h"
 #include "speech/tts/engine/neural_network/lstm_model_file.h"
 #include "tools/lstm_trainer/evaluation.h"
 #include "tools/lstm_trainer/training_data.h"
@@ -319,6 +320,53 @@ TEST_F(TrainerToolTest, EvaluateOfTheMeanPredictorGivesRatiosOfOne) {
   EXPECT_EQ(figures[1].model, 0);  // a constant prediction has no correlation
   // A layout that does not fit the targets is refused.
   EXPECT_FALSE(Evaluate(model.portable, durations, ModelKind::kAcoustics, 40, 5, &figures, &error));
+}
+
+// Acoustic figures from their definitions, on a model that predicts its
+// output means (no hidden layer, zero weights): 3 mel-cepstra, 1 band, log
+// F0 and voicing.
+TEST(EvaluationTest, AcousticFiguresOfTheMeanPredictorFromTheirDefinitions) {
+  lstm_portable::SerializedModel model;
+  ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(R"(
+    neural_network {
+      bias: true
+      layer { name: "in" num_units: 1 [lstm_portable.InputLayerSpec.ext] {} }
+      layer { name: "out" num_units: 6 activation: ACTIVATION_LINEAR
+              [lstm_portable.OutputLayerSpec.ext] { loss_function: LOSS_SQUARED_ERROR } }
+      connection { from: "in" to: "out" }
+    }
+    parameters {
+      weight_matrix { name: "out_in" column_vector { value: 0 value: 0 value: 0 value: 0 value: 0 value: 0 } }
+      weight_matrix { name: "out_bias" column_vector { value: 0 value: 0 value: 0 value: 0 value: 0 value: 0 } }
+    }
+    input_mean_std_dev { mean: 0 std_dev: 1 }
+    output_mean_std_dev { mean: 9 mean: 1 mean: 2 mean: -20 mean: 5 mean: 0.2
+                          std_dev: 1 std_dev: 1 std_dev: 1 std_dev: 1 std_dev: 1 std_dev: 1 })",
+                                                            &model));
+  // Four frames: c0 differs everywhere (never counted); voiced, voiced,
+  // unvoiced, voiced.
+  Sequence s;
+  s.input = Eigen::MatrixXf::Zero(1, 4);
+  s.target.resize(6, 4);
+  s.target << 0, 0, 0, 0,                  // c0
+      1, 1.3f, 1, 0,                       // c1
+      2, 1.6f, 2, 2,                       // c2
+      -20, -20, 0, -20,                    // band
+      5, 5 + std::log(2.0f), 4, 5.1f,      // log F0
+      1, 1, -1, 1;                         // voicing
+  std::vector<Figure> figures;
+  std::string error;
+  ASSERT_TRUE(Evaluate(model, {s}, ModelKind::kAcoustics, 3, 1, &figures, &error)) << error;
+  ASSERT_EQ(figures.size(), 3u);
+  const double k = 10 / std::log(10.0) * std::sqrt(2.0);
+  const double mcd = k * (0 + std::sqrt(0.09 + 0.16) + 0 + 1) / 4;
+  EXPECT_NEAR(figures[0].model, mcd, 1e-4);
+  // Voiced in both: frames 0, 1 and 3 (the prediction is voiced everywhere).
+  const double cents = std::sqrt((0 + 1200.0 * 1200.0 + std::pow(1200 / std::log(2.0) * 0.1, 2)) / 3);
+  EXPECT_NEAR(figures[1].model, cents, 1e-2);
+  EXPECT_NEAR(figures[2].model, 25.0, 1e-9);  // one frame of four
+  for (const Figure& f : figures) EXPECT_EQ(f.model, f.mean_predictor) << f.name;
+  EXPECT_EQ(FigureLine(figures[2]), "voicing error: 25.0000 % (mean predictor 25.0000 %, ratio 1.0000)");
 }
 
 }  // namespace
