@@ -13,14 +13,44 @@
 // (default all) to TRAINING_LIST, one sentence a line. Both lists are
 // written through temporary files renamed on success. It prints the counts:
 //   "examples: E, sentences: S, training: T, held-out: H"
+//
+//   lstm_teacher_data --feature_set PHONOLOGY OUT
+//
+// writes the English LSTM feature set (feature_set.h) of a text-format
+// PhonologyDefinitions as a text-format FeatureSet.
+//
+//   lstm_teacher_data --pairs --definition=DEF --search_path=DIR --voice=BASE
+//       --features=FEATURE_SET [--coarse=3] [--jobs=N] TRAINING_LIST HELDOUT_LIST OUT_DIR
+//
+// makes the teacher pairs of both lists: for each sentence the English
+// front end of the definition DEF (its streams up to "labels") gives the
+// HMM labels, the same front end with the specification step over
+// FEATURE_SET (a name on DIR) the specifications, the HMM voice BASE.voice
+// with BASE.config the teacher's frames, and teacher_pairs.h the pairs.
+// OUT_DIR gets durations/<list>_<n>.raw and acoustics/<list>_<n>.raw (one
+// NNDataUtteranceRawProto each, training_data.h), the lists
+// {training,heldout}_{durations,acoustics}.list and the statistics
+// {durations,acoustics}.stats over the training pairs. A sentence whose
+// phone sequences do not match is skipped and counted; more than 2% skipped
+// fails the run. --jobs workers (default 1) give the same files. It prints
+//   "pairs: N sentences, S skipped, X ms per sentence on J jobs"
 // Exit status 0 on success, 1 after an error message.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "file/file.h"
+#include "google/protobuf/text_format.h"
+#include "speech/mirel3/util/proto_file_util.h"
+#include "tools/lstm_teacher_data/feature_set.h"
 #include "tools/lstm_teacher_data/sentence_selection.h"
+#include "tools/lstm_teacher_data/teacher_run.h"
+#include "tools/lstm_trainer/training_data.h"
 
 namespace {
 
@@ -32,7 +62,11 @@ int Fail(const std::string& message) {
 int Usage() {
   std::fprintf(stderr,
                "usage: lstm_teacher_data --list [--seed=N] [--heldout=N] [--sentences=N]\n"
-               "           WORDNET_DIR TRAINING_LIST HELDOUT_LIST\n");
+               "           WORDNET_DIR TRAINING_LIST HELDOUT_LIST\n"
+               "       lstm_teacher_data --feature_set PHONOLOGY OUT\n"
+               "       lstm_teacher_data --pairs --definition=DEF --search_path=DIR --voice=BASE\n"
+               "           --features=FEATURE_SET [--coarse=N] [--jobs=N]\n"
+               "           TRAINING_LIST HELDOUT_LIST OUT_DIR\n");
   return 1;
 }
 
@@ -83,11 +117,155 @@ int RunList(const std::vector<std::string>& args, long long seed, long long held
   return 0;
 }
 
+std::vector<std::string> ReadLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+int RunFeatureSet(const std::vector<std::string>& args) {
+  if (args.size() != 2) return Usage();
+  std::string text;
+  speech::tts::PhonologyDefinitions phonology;
+  if (!file::ReadFileToString(args[0], &text) ||
+      !google::protobuf::TextFormat::ParseFromString(text, &phonology)) {
+    return Fail("cannot read the phonology " + args[0]);
+  }
+  std::string out;
+  google::protobuf::TextFormat::PrintToString(lstm_teacher_data::EnglishLstmFeatureSet(phonology),
+                                              &out);
+  out = "# The English input features of the LSTM voice (speech.tts.FeatureSet),\n"
+        "# made by lstm_teacher_data --feature_set from " +
+        args[0].substr(args[0].rfind('/') + 1) + ".\n" + out;
+  if (!file::ReplaceFileContents(args[1], out)) return Fail("cannot write " + args[1]);
+  return 0;
+}
+
+struct PairsOptions {
+  std::string definition, search_path, voice, features;
+  long long coarse = 3, jobs = 1;
+};
+
+// One sentence's result, kept until every worker is done.
+struct SentenceResult {
+  bool ok = false, mismatch = false;
+  std::string error;
+  lstm_teacher_data::SentencePairs pairs;
+};
+
+int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) {
+  if (args.size() != 3 || options.definition.empty() || options.search_path.empty() ||
+      options.voice.empty() || options.features.empty() || options.jobs < 1 ||
+      options.jobs > 64) {
+    return Usage();
+  }
+  mirel::PipelineDef definition, labels, specifications;
+  if (!mirel::ReadProtoFromTextFile(options.definition, &definition).ok()) {
+    return Fail("cannot read the definition " + options.definition);
+  }
+  std::string error;
+  if (!lstm_teacher_data::TeacherDefinitions(definition, options.features, &labels,
+                                             &specifications, &error)) {
+    return Fail(options.definition + ": " + error);
+  }
+  const char* kLists[] = {"training", "heldout"};
+  std::vector<std::string> sentences;
+  std::vector<int> list_of;
+  for (int l = 0; l < 2; ++l) {
+    std::string text;
+    if (!file::ReadFileToString(args[l], &text)) return Fail("cannot read " + args[l]);
+    for (const std::string& line : ReadLines(text)) {
+      sentences.push_back(line);
+      list_of.push_back(l);
+    }
+  }
+  const int jobs = static_cast<int>(options.jobs);
+  std::vector<std::unique_ptr<lstm_teacher_data::TeacherRun>> runs;
+  for (int j = 0; j < jobs; ++j) {
+    runs.push_back(std::make_unique<lstm_teacher_data::TeacherRun>());
+    if (!runs.back()->Init(labels, specifications, options.search_path, options.voice, &error)) {
+      return Fail(error);
+    }
+  }
+  std::vector<SentenceResult> results(sentences.size());
+  const auto start = std::chrono::steady_clock::now();
+  auto work = [&](int job) {
+    for (size_t i = static_cast<size_t>(job); i < sentences.size(); i += static_cast<size_t>(jobs)) {
+      lstm_teacher_data::TeacherUtterance teacher;
+      SentenceResult& r = results[i];
+      r.ok = runs[job]->Run(sentences[i], static_cast<int>(options.coarse), &r.pairs, &teacher,
+                            &r.mismatch, &r.error);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int j = 1; j < jobs; ++j) threads.emplace_back(work, j);
+  work(0);
+  for (std::thread& t : threads) t.join();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  const std::string dir = args[2];
+  std::vector<lstm_trainer::Sequence> training[2];  // durations, acoustics
+  std::string lists[2][2];                           // [list][kind]
+  int skipped = 0, index[2] = {0, 0};
+  const char* kKinds[] = {"durations", "acoustics"};
+  for (size_t i = 0; i < sentences.size(); ++i) {
+    const SentenceResult& r = results[i];
+    const int l = list_of[i];
+    const int n = index[l]++;
+    if (!r.ok) {
+      if (!r.mismatch) return Fail("\"" + sentences[i] + "\": " + r.error);
+      std::fprintf(stderr, "lstm_teacher_data: skipped \"%s\": %s\n", sentences[i].c_str(),
+                   r.error.c_str());
+      ++skipped;
+      continue;
+    }
+    const lstm_trainer::Sequence* kinds[2] = {&r.pairs.durations, &r.pairs.acoustics};
+    for (int k = 0; k < 2; ++k) {
+      const std::string name =
+          std::string(kKinds[k]) + "/" + kLists[l] + "_" + std::to_string(n) + ".raw";
+      if (!file::ReplaceFileContents(dir + "/" + name,
+                                     lstm_trainer::EncodeSequence(*kinds[k]).SerializeAsString())) {
+        return Fail("cannot write " + dir + "/" + name + " (do " + dir + "/" + kKinds[k] +
+                    " exist?)");
+      }
+      lists[l][k] += name + "\n";
+      if (l == 0) training[k].push_back(*kinds[k]);
+    }
+  }
+  if (skipped * 50 > static_cast<int>(sentences.size())) {
+    return Fail(std::to_string(skipped) + " of " + std::to_string(sentences.size()) +
+                " sentences were skipped (more than 2%)");
+  }
+  for (int k = 0; k < 2; ++k) {
+    for (int l = 0; l < 2; ++l) {
+      const std::string path = dir + "/" + kLists[l] + "_" + kKinds[k] + ".list";
+      if (!file::ReplaceFileContents(path, lists[l][k])) return Fail("cannot write " + path);
+    }
+    const std::string stats = dir + "/" + kKinds[k] + ".stats";
+    if (!file::ReplaceFileContents(stats,
+                                   lstm_trainer::ComputeStats(training[k]).SerializeAsString())) {
+      return Fail("cannot write " + stats);
+    }
+  }
+  std::printf("pairs: %zu sentences, %d skipped, %.1f ms per sentence on %d jobs\n",
+              sentences.size(), skipped,
+              sentences.empty() ? 0.0 : 1000.0 * seconds * jobs / sentences.size(), jobs);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool list = false;
+  bool list = false, feature_set = false, pairs = false;
   long long seed = 1, heldout = 100, sentences = -1;
+  PairsOptions pairs_options;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -99,16 +277,33 @@ int main(int argc, char** argv) {
       }
       return true;
     };
+    auto text_of = [&](const char* flag, std::string* value) {
+      const std::string prefix = std::string(flag) + "=";
+      if (arg.compare(0, prefix.size(), prefix) != 0) return false;
+      *value = arg.substr(prefix.size());
+      return true;
+    };
     if (arg == "--list") {
       list = true;
+    } else if (arg == "--feature_set") {
+      feature_set = true;
+    } else if (arg == "--pairs") {
+      pairs = true;
     } else if (value_of("--seed", &seed) || value_of("--heldout", &heldout) ||
-               value_of("--sentences", &sentences)) {
+               value_of("--sentences", &sentences) || value_of("--coarse", &pairs_options.coarse) ||
+               value_of("--jobs", &pairs_options.jobs) ||
+               text_of("--definition", &pairs_options.definition) ||
+               text_of("--search_path", &pairs_options.search_path) ||
+               text_of("--voice", &pairs_options.voice) ||
+               text_of("--features", &pairs_options.features)) {
     } else if (arg.size() > 1 && arg[0] == '-') {
       return Fail("unknown flag " + arg);
     } else {
       args.push_back(arg);
     }
   }
-  if (!list) return Usage();
+  if (list + feature_set + pairs != 1) return Usage();
+  if (feature_set) return RunFeatureSet(args);
+  if (pairs) return RunPairs(args, pairs_options);
   return RunList(args, seed, heldout, sentences);
 }
