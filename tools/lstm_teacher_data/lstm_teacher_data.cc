@@ -28,12 +28,15 @@
 // FEATURE_SET (a name on DIR) the specifications, the HMM voice BASE.voice
 // with BASE.config the teacher's frames, and teacher_pairs.h the pairs.
 // OUT_DIR gets durations/<list>_<n>.raw and acoustics/<list>_<n>.raw (one
-// NNDataUtteranceRawProto each, training_data.h), the lists
+// NNDataUtteranceRawProto each, training_data.h), vocode/heldout_<n>.textproto
+// (the teacher's frames of each held-out sentence as a text Utterance that
+// tools/vocode speaks: the vocoder's own ceiling), the lists
 // {training,heldout}_{durations,acoustics}.list and the statistics
 // {durations,acoustics}.stats over the training pairs. A sentence whose
 // phone sequences do not match is skipped and counted; more than 2% skipped
 // fails the run. --jobs workers (default 1) give the same files. It prints
-//   "pairs: N sentences, S skipped, X ms per sentence on J jobs"
+//   "pairs: N sentences, S skipped, W s on J jobs, X ms per sentence and job"
+// (X: the wall time times the jobs over the sentences).
 // Exit status 0 on success, 1 after an error message.
 #include <cstdio>
 #include <cstdlib>
@@ -41,12 +44,14 @@
 #include <vector>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
 #include "file/file.h"
 #include "google/protobuf/text_format.h"
 #include "speech/mirel3/util/proto_file_util.h"
+#include "speech/tts/engine/utterance/utterance.pb.h"
 #include "tools/lstm_teacher_data/feature_set.h"
 #include "tools/lstm_teacher_data/sentence_selection.h"
 #include "tools/lstm_teacher_data/teacher_run.h"
@@ -157,7 +162,43 @@ struct SentenceResult {
   bool ok = false, mismatch = false;
   std::string error;
   lstm_teacher_data::SentencePairs pairs;
+  Eigen::MatrixXf teacher_frames;  // held-out sentences only
 };
+
+// The teacher's student frames as a text-format Utterance that tools/vocode
+// speaks with the 16 kHz voice of dsp type 38: one word, syllable, phoneme
+// and target specification holding every frame, each frame's mel-cepstra
+// and band aperiodicities as statics followed by zero deltas and
+// accelerations (three windows).
+std::string VocodeUtterance(const Eigen::MatrixXf& frames) {
+  using lstm_teacher_data::kBands;
+  using lstm_teacher_data::kMcep;
+  speech::tts::Utterance utt;
+  auto* ling = utt.mutable_linguistic();
+  ling->add_words()->mutable_links()->set_own_index(0);
+  ling->add_syllables()->mutable_links()->set_parent(0);
+  ling->add_phonemes()->mutable_links()->set_parent(0);
+  auto* data = utt.mutable_parametric_synthesis_data();
+  data->mutable_input()->add_target_spec()->mutable_links()->set_parent(0);
+  auto* output = data->add_output();
+  for (Eigen::Index t = 0; t < frames.cols(); ++t) {
+    auto* frame = output->add_frame();
+    frame->mutable_links()->set_own_index(static_cast<int>(t));
+    frame->mutable_links()->set_parent(0);
+    auto* param = frame->mutable_vocoder_param();
+    param->set_voiced(frames(kMcep + kBands + 1, t) > 0);
+    param->set_log_f0(frames(kMcep + kBands, t));
+    for (int w = 0; w < 3; ++w) {
+      for (int m = 0; m < kMcep; ++m) param->add_amplitude(w == 0 ? frames(m, t) : 0.0f);
+    }
+    for (int w = 0; w < 3; ++w) {
+      for (int b = 0; b < kBands; ++b) param->add_aperiodicity(w == 0 ? frames(kMcep + b, t) : 0.0f);
+    }
+  }
+  std::string text;
+  google::protobuf::TextFormat::PrintToString(utt, &text);
+  return text;
+}
 
 int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) {
   if (args.size() != 3 || options.definition.empty() || options.search_path.empty() ||
@@ -201,6 +242,7 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
       SentenceResult& r = results[i];
       r.ok = runs[job]->Run(sentences[i], static_cast<int>(options.coarse), &r.pairs, &teacher,
                             &r.mismatch, &r.error);
+      if (r.ok && list_of[i] == 1) r.teacher_frames = teacher.frames;
     }
   };
   std::vector<std::thread> threads;
@@ -211,6 +253,11 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   const std::string dir = args[2];
+  std::error_code made;
+  for (const char* sub : {"durations", "acoustics", "vocode"}) {
+    std::filesystem::create_directories(dir + "/" + sub, made);
+    if (made) return Fail("cannot make " + dir + "/" + sub);
+  }
   std::vector<lstm_trainer::Sequence> training[2];  // durations, acoustics
   std::string lists[2][2];                           // [list][kind]
   int skipped = 0, index[2] = {0, 0};
@@ -232,11 +279,16 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
           std::string(kKinds[k]) + "/" + kLists[l] + "_" + std::to_string(n) + ".raw";
       if (!file::ReplaceFileContents(dir + "/" + name,
                                      lstm_trainer::EncodeSequence(*kinds[k]).SerializeAsString())) {
-        return Fail("cannot write " + dir + "/" + name + " (do " + dir + "/" + kKinds[k] +
-                    " exist?)");
+        return Fail("cannot write " + dir + "/" + name);
       }
       lists[l][k] += name + "\n";
       if (l == 0) training[k].push_back(*kinds[k]);
+    }
+    if (l == 1) {
+      const std::string name = dir + "/vocode/heldout_" + std::to_string(n) + ".textproto";
+      if (!file::ReplaceFileContents(name, VocodeUtterance(r.teacher_frames))) {
+        return Fail("cannot write " + name);
+      }
     }
   }
   if (skipped * 50 > static_cast<int>(sentences.size())) {
@@ -254,9 +306,9 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
       return Fail("cannot write " + stats);
     }
   }
-  std::printf("pairs: %zu sentences, %d skipped, %.1f ms per sentence on %d jobs\n",
-              sentences.size(), skipped,
-              sentences.empty() ? 0.0 : 1000.0 * seconds * jobs / sentences.size(), jobs);
+  std::printf("pairs: %zu sentences, %d skipped, %.2f s on %d jobs, %.1f ms per sentence and job\n",
+              sentences.size(), skipped, seconds, jobs,
+              sentences.empty() ? 0.0 : 1000.0 * seconds * jobs / sentences.size());
   return 0;
 }
 

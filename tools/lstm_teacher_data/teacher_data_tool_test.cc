@@ -17,6 +17,7 @@
 #include "file/testing/scratch_dir.h"
 #include "google/protobuf/text_format.h"
 #include "speech/tts/engine/utterance/features.pb.h"
+#include "speech/tts/engine/utterance/utterance.pb.h"
 #include "tools/lstm_trainer/training_data.h"
 
 namespace lstm_teacher_data {
@@ -74,10 +75,6 @@ TEST(TeacherDataToolTest, PairsOfTheSltTeacher) {
   const std::string training = dir.Write("training", "The quick brown fox jumps over the lazy dog.\n"
                                                      "I can breathe better when the air is clean.\n");
   const std::string heldout = dir.Write("heldout", "She choked with emotion when she spoke.\n");
-  for (const char* out : {"one", "two"}) {
-    std::filesystem::create_directories(dir.Path(std::string(out) + "/durations"));
-    std::filesystem::create_directories(dir.Path(std::string(out) + "/acoustics"));
-  }
   const std::string flags = "--pairs --definition=" + std::string(source) +
                             "/tools/tts_cli/data/default_pipeline.pbtxt --search_path=" + search +
                             " --voice=" + data + "/hmm/slt --features=lstm_features.textproto ";
@@ -120,6 +117,16 @@ TEST(TeacherDataToolTest, PairsOfTheSltTeacher) {
       if (std::string(list) == "training") training_frames += a.input.cols();
     }
   }
+  // The held-out sentence's teacher frames for the vocoder.
+  speech::tts::Utterance vocode;
+  ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(
+      file::ReadFile(dir.Path("one/vocode/heldout_0.textproto")), &vocode));
+  ASSERT_EQ(vocode.parametric_synthesis_data().output_size(), 1);
+  const auto& frames = vocode.parametric_synthesis_data().output(0).frame();
+  EXPECT_EQ(frames.size(), Read(dir.Path("one/acoustics/heldout_0.raw")).input.cols());
+  ASSERT_GT(frames.size(), 0);
+  EXPECT_EQ(frames[0].vocoder_param().amplitude_size(), 120);
+  EXPECT_EQ(frames[0].vocoder_param().aperiodicity_size(), 15);
   speech::sonel::nn::NNDataStatsProto stats;
   ASSERT_TRUE(stats.ParseFromString(file::ReadFile(dir.Path("one/acoustics.stats"))));
   EXPECT_EQ(stats.input().occ(), training_frames);

@@ -52,6 +52,7 @@ std::vector<float> InterpolateLogF0(const std::vector<float>& log_f0,
 
 void StudentFrame(const float* mcep, float log_f0, bool voiced, float* frame) {
   std::copy(mcep, mcep + kMcep, frame);
+  frame[0] += kLevelOffset;
   for (int b = 0; b < kBands; ++b) frame[kMcep + b] = voiced ? kVoicedAperiodicityDb[b] : 0.0f;
   frame[kMcep + kBands] = log_f0;
   frame[kMcep + kBands + 1] = voiced ? 1.0f : -1.0f;

@@ -9,6 +9,11 @@
 //  - Log F0 (natural log of Hz): the teacher's, interpolated linearly
 //    through unvoiced runs; runs at either end take the nearest voiced
 //    value, and an utterance without voiced frames the fallback.
+//    The student's c0 then gets kLevelOffset, measured on six held-out
+//    sentences through the harmonic vocoder at 16 kHz: without it the
+//    frames play at full scale (clipped peaks, RMS 0.22 to 0.24 against
+//    the HMM road's 0.06 to 0.08); with it at RMS 0.060 to 0.075 (the HMM
+//    road 0.061 to 0.076), peaks below 0.45.
 //  - Voicing: +1 voiced, -1 unvoiced.
 //  - Aperiodicities (dB): the teacher's voice has none. Voiced frames get
 //    kVoicedAperiodicityDb, rising with frequency like the vocoding tool's
@@ -29,6 +34,7 @@ constexpr int kMcep = 40;
 constexpr float kAlpha = 0.42f;
 constexpr int kBands = 5;
 constexpr int kFrameSize = kMcep + kBands + 2;  // ... log F0, voicing
+constexpr float kLevelOffset = -1.9f;  // measured, see above
 constexpr float kVoicedAperiodicityDb[kBands] = {-30.0f, -24.0f, -16.0f, -9.0f, -4.0f};
 
 // The refit of the teacher's envelope below half its sample rate (8 of 16
@@ -52,8 +58,9 @@ class EnvelopeRefit {
 std::vector<float> InterpolateLogF0(const std::vector<float>& log_f0,
                                     const std::vector<bool>& voiced, float fallback);
 
-// One student frame (kFrameSize values) from a refitted mel-cepstrum, the
-// interpolated log F0 and the teacher's voicing.
+// One student frame (kFrameSize values) from a refitted mel-cepstrum (its
+// c0 moved by kLevelOffset), the interpolated log F0 and the teacher's
+// voicing.
 void StudentFrame(const float* mcep, float log_f0, bool voiced, float* frame);
 
 }  // namespace lstm_teacher_data

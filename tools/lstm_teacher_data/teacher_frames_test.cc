@@ -82,6 +82,7 @@ TEST(TeacherFramesTest, FrameLayout) {
   std::vector<float> frame(kFrameSize, 99.0f);
   StudentFrame(mcep.data(), 5.0f, true, frame.data());
   EXPECT_EQ(kFrameSize, 47);
+  EXPECT_FLOAT_EQ(frame[0], kLevelOffset);
   EXPECT_FLOAT_EQ(frame[39], 3.9f);
   for (int b = 0; b < kBands; ++b) {
     EXPECT_EQ(frame[kMcep + b], kVoicedAperiodicityDb[b]);
