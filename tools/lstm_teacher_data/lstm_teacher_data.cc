@@ -227,12 +227,12 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
     }
   }
   const int jobs = static_cast<int>(options.jobs);
+  lstm_teacher_data::TeacherFrontEnd front_end;
+  if (!front_end.Init(labels, specifications, options.search_path, &error)) return Fail(error);
   std::vector<std::unique_ptr<lstm_teacher_data::TeacherRun>> runs;
   for (int j = 0; j < jobs; ++j) {
     runs.push_back(std::make_unique<lstm_teacher_data::TeacherRun>());
-    if (!runs.back()->Init(labels, specifications, options.search_path, options.voice, &error)) {
-      return Fail(error);
-    }
+    if (!runs.back()->Init(&front_end, options.voice, &error)) return Fail(error);
   }
   std::vector<SentenceResult> results(sentences.size());
   const auto start = std::chrono::steady_clock::now();

@@ -9,12 +9,21 @@
 namespace lstm_teacher_data {
 namespace {
 
-// `definition`'s resources and its streams up to and including `last`,
-// with the connections among them; false when there is no such stream.
+// Whether the text form of `message` names `name` as a quoted string (how
+// stages and resources refer to resources).
+bool Names(const google::protobuf::Message& message, const std::string& name) {
+  std::string text;
+  google::protobuf::TextFormat::PrintToString(message, &text);
+  return text.find("\"" + name + "\"") != std::string::npos;
+}
+
+// `definition`'s streams up to and including `last`, with the connections
+// among them and the resources they refer to, directly or through other
+// resources (the voice the synthesizer stage needs is not loaded); false
+// when there is no such stream.
 bool Prefix(const mirel::PipelineDef& definition, const std::string& last,
             mirel::PipelineDef* out) {
   out->Clear();
-  *out->mutable_resource() = definition.resource();
   std::set<std::string> kept;
   for (const mirel::StreamDef& stream : definition.stream()) {
     *out->add_stream() = stream;
@@ -24,6 +33,20 @@ bool Prefix(const mirel::PipelineDef& definition, const std::string& last,
   if (out->stream_size() == 0 || out->stream(out->stream_size() - 1).name() != last) return false;
   for (const mirel::ConnectionDef& c : definition.connect()) {
     if (kept.count(c.from()) != 0 && kept.count(c.to()) != 0) *out->add_connect() = c;
+  }
+  // Resources refer only to earlier ones: walk them backwards.
+  std::vector<bool> needed(definition.resource_size(), false);
+  for (int r = definition.resource_size() - 1; r >= 0; --r) {
+    const std::string& name = definition.resource(r).name();
+    for (const mirel::StreamDef& stream : out->stream()) {
+      if (Names(stream, name)) needed[r] = true;
+    }
+    for (int later = r + 1; later < definition.resource_size() && !needed[r]; ++later) {
+      if (needed[later] && Names(definition.resource(later), name)) needed[r] = true;
+    }
+  }
+  for (int r = 0; r < definition.resource_size(); ++r) {
+    if (needed[r]) *out->add_resource() = definition.resource(r);
   }
   return true;
 }
@@ -116,14 +139,19 @@ connect { from: "lstm_specification" to: "controller_events" }
   return true;
 }
 
-bool TeacherRun::Init(const mirel::PipelineDef& labels, const mirel::PipelineDef& specifications,
-                      const std::string& search_path, const std::string& voice,
-                      std::string* error) {
-  if (!label_controller_.Init(labels, search_path) ||
-      !specification_controller_.Init(specifications, search_path)) {
+bool TeacherFrontEnd::Init(const mirel::PipelineDef& labels,
+                           const mirel::PipelineDef& specifications,
+                           const std::string& search_path, std::string* error) {
+  if (!labels_.Init(labels, search_path) || !specifications_.Init(specifications, search_path)) {
     *error = "the front end's definitions do not load over " + search_path;
     return false;
   }
+  return true;
+}
+
+bool TeacherRun::Init(const TeacherFrontEnd* front_end, const std::string& voice,
+                      std::string* error) {
+  front_end_ = front_end;
   if (!static_cast<speech::sonel::hmm::HmmVoice&>(voice_).Load(voice + ".voice")) {
     *error = "cannot load the voice " + voice + ".voice";
     return false;
@@ -145,8 +173,8 @@ bool TeacherRun::Run(const std::string& sentence, int coarse_coding_length, Sent
                      TeacherUtterance* teacher, bool* mismatch, std::string* error) {
   *mismatch = false;
   speech::sonel::UtteranceP labelled, specified;
-  if (!Pronounce(label_controller_, sentence, &labelled, error) ||
-      !Pronounce(specification_controller_, sentence, &specified, error)) {
+  if (!Pronounce(front_end_->labels(), sentence, &labelled, error) ||
+      !Pronounce(front_end_->specifications(), sentence, &specified, error)) {
     return false;
   }
   std::vector<std::string> labels;

@@ -25,19 +25,32 @@ bool TeacherDefinitions(const mirel::PipelineDef& definition, const std::string&
                         mirel::PipelineDef* labels, mirel::PipelineDef* specifications,
                         std::string* error);
 
+// The front end both runs share: the label and the specification
+// controllers, used by every worker at once (requests on a controller are
+// independent).
+class TeacherFrontEnd {
+ public:
+  bool Init(const mirel::PipelineDef& labels, const mirel::PipelineDef& specifications,
+            const std::string& search_path, std::string* error);
+  const speech::tts::TtsController& labels() const { return labels_; }
+  const speech::tts::TtsController& specifications() const { return specifications_; }
+
+ private:
+  speech::tts::TtsController labels_, specifications_;
+};
+
+// One worker: its own voice and configuration.
 class TeacherRun {
  public:
-  // Loads both definitions over `search_path` and the voice
-  // `<voice>.voice` with its configuration `<voice>.config`.
-  bool Init(const mirel::PipelineDef& labels, const mirel::PipelineDef& specifications,
-            const std::string& search_path, const std::string& voice, std::string* error);
+  // Loads the voice `<voice>.voice` with its configuration `<voice>.config`.
+  bool Init(const TeacherFrontEnd* front_end, const std::string& voice, std::string* error);
   // The pairs of one sentence; false (with `error`) when the sentence fails
   // or its phone sequences do not match (`mismatch` then true).
   bool Run(const std::string& sentence, int coarse_coding_length, SentencePairs* pairs,
            TeacherUtterance* teacher, bool* mismatch, std::string* error);
 
  private:
-  speech::tts::TtsController label_controller_, specification_controller_;
+  const TeacherFrontEnd* front_end_ = nullptr;
   speech::sonel::hmm::StandardHmmVoice voice_;
   speech::sonel::TreeMap config_;
   EnvelopeRefit refit_;
