@@ -133,6 +133,30 @@ TEST(TeacherDataToolTest, PairsOfTheSltTeacher) {
   EXPECT_EQ(stats.output().mean_size(), 47);
   EXPECT_EQ(file::ReadFile(dir.Path("one/acoustics.stats")),
             file::ReadFile(dir.Path("two/acoustics.stats")));
+
+  // A definition whose labels name their pauses "sp": no sentence's phones
+  // match the teacher's, each is skipped and counted, and the run fails.
+  std::string doctored =
+      file::ReadFile(std::string(source) + "/tools/tts_cli/data/default_pipeline.pbtxt");
+  const std::string labels_stage =
+      "stream { name: \"labels\" classname: \"EnglishFullContextLabelStream\" }";
+  const size_t at = doctored.find(labels_stage);
+  ASSERT_NE(at, std::string::npos);
+  doctored.replace(at, labels_stage.size(),
+                   "stream { name: \"labels\" classname: \"EnglishFullContextLabelStream\" "
+                   "params { [speech.tts.EnglishFullContextLabelParams.id] { pause_name: \"sp\" } } }");
+  const std::string definition = dir.Write("doctored.pbtxt", doctored);
+  ASSERT_EQ(RunTool("--pairs --definition=" + definition + " --search_path=" + search + " --voice=" +
+                        data + "/hmm/slt --features=lstm_features.textproto " + training + " " +
+                        heldout + " " + dir.Path("doctored"),
+                    &output),
+            1)
+      << output;
+  EXPECT_NE(output.find("skipped \"The quick brown fox jumps over the lazy dog.\""),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("3 of 3 sentences were skipped (more than 2%)"), std::string::npos)
+      << output;
 }
 
 }  // namespace
