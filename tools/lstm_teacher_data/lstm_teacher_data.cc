@@ -157,12 +157,11 @@ struct PairsOptions {
   long long coarse = 3, jobs = 1;
 };
 
-// One sentence's result, kept until every worker is done.
+// One sentence's outcome; its pairs are written by the worker that made
+// them, so that nothing larger than a sentence is held.
 struct SentenceResult {
   bool ok = false, mismatch = false;
   std::string error;
-  lstm_teacher_data::SentencePairs pairs;
-  Eigen::MatrixXf teacher_frames;  // held-out sentences only
 };
 
 // The teacher's student frames as a text-format Utterance that tools/vocode
@@ -234,15 +233,50 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
     runs.push_back(std::make_unique<lstm_teacher_data::TeacherRun>());
     if (!runs.back()->Init(&front_end, options.voice, &error)) return Fail(error);
   }
+  const std::string dir = args[2];
+  std::error_code made;
+  for (const char* sub : {"durations", "acoustics", "vocode"}) {
+    std::filesystem::create_directories(dir + "/" + sub, made);
+    if (made) return Fail("cannot make " + dir + "/" + sub);
+  }
+  // Each sentence's files are named by its list and its place in it.
+  const char* kKinds[] = {"durations", "acoustics"};
+  std::vector<std::string> base_names;
+  {
+    int index[2] = {0, 0};
+    for (size_t i = 0; i < sentences.size(); ++i) {
+      const int l = list_of[i];
+      base_names.push_back(std::string(kLists[l]) + "_" + std::to_string(index[l]++));
+    }
+  }
+  auto file_name = [&](int kind, size_t i) {
+    return std::string(kKinds[kind]) + "/" + base_names[i] + ".raw";
+  };
+
   std::vector<SentenceResult> results(sentences.size());
   const auto start = std::chrono::steady_clock::now();
   auto work = [&](int job) {
     for (size_t i = static_cast<size_t>(job); i < sentences.size(); i += static_cast<size_t>(jobs)) {
       lstm_teacher_data::TeacherUtterance teacher;
+      lstm_teacher_data::SentencePairs pairs;
       SentenceResult& r = results[i];
-      r.ok = runs[job]->Run(sentences[i], static_cast<int>(options.coarse), &r.pairs, &teacher,
+      r.ok = runs[job]->Run(sentences[i], static_cast<int>(options.coarse), &pairs, &teacher,
                             &r.mismatch, &r.error);
-      if (r.ok && list_of[i] == 1) r.teacher_frames = teacher.frames;
+      if (!r.ok) continue;
+      const lstm_trainer::Sequence* kinds[2] = {&pairs.durations, &pairs.acoustics};
+      for (int k = 0; k < 2 && r.ok; ++k) {
+        const std::string path = dir + "/" + file_name(k, i);
+        if (!file::ReplaceFileContents(path,
+                                       lstm_trainer::EncodeSequence(*kinds[k]).SerializeAsString())) {
+          r = {false, false, "cannot write " + path};
+        }
+      }
+      if (r.ok && list_of[i] == 1) {
+        const std::string path = dir + "/vocode/" + base_names[i] + ".textproto";
+        if (!file::ReplaceFileContents(path, VocodeUtterance(teacher.frames))) {
+          r = {false, false, "cannot write " + path};
+        }
+      }
     }
   };
   std::vector<std::thread> threads;
@@ -252,20 +286,10 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  const std::string dir = args[2];
-  std::error_code made;
-  for (const char* sub : {"durations", "acoustics", "vocode"}) {
-    std::filesystem::create_directories(dir + "/" + sub, made);
-    if (made) return Fail("cannot make " + dir + "/" + sub);
-  }
-  std::vector<lstm_trainer::Sequence> training[2];  // durations, acoustics
-  std::string lists[2][2];                           // [list][kind]
-  int skipped = 0, index[2] = {0, 0};
-  const char* kKinds[] = {"durations", "acoustics"};
+  std::string lists[2][2];  // [list][kind]
+  int skipped = 0;
   for (size_t i = 0; i < sentences.size(); ++i) {
     const SentenceResult& r = results[i];
-    const int l = list_of[i];
-    const int n = index[l]++;
     if (!r.ok) {
       if (!r.mismatch) return Fail("\"" + sentences[i] + "\": " + r.error);
       std::fprintf(stderr, "lstm_teacher_data: skipped \"%s\": %s\n", sentences[i].c_str(),
@@ -273,23 +297,7 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
       ++skipped;
       continue;
     }
-    const lstm_trainer::Sequence* kinds[2] = {&r.pairs.durations, &r.pairs.acoustics};
-    for (int k = 0; k < 2; ++k) {
-      const std::string name =
-          std::string(kKinds[k]) + "/" + kLists[l] + "_" + std::to_string(n) + ".raw";
-      if (!file::ReplaceFileContents(dir + "/" + name,
-                                     lstm_trainer::EncodeSequence(*kinds[k]).SerializeAsString())) {
-        return Fail("cannot write " + dir + "/" + name);
-      }
-      lists[l][k] += name + "\n";
-      if (l == 0) training[k].push_back(*kinds[k]);
-    }
-    if (l == 1) {
-      const std::string name = dir + "/vocode/heldout_" + std::to_string(n) + ".textproto";
-      if (!file::ReplaceFileContents(name, VocodeUtterance(r.teacher_frames))) {
-        return Fail("cannot write " + name);
-      }
-    }
+    for (int k = 0; k < 2; ++k) lists[list_of[i]][k] += file_name(k, i) + "\n";
   }
   if (skipped * 50 > static_cast<int>(sentences.size())) {
     return Fail(std::to_string(skipped) + " of " + std::to_string(sentences.size()) +
@@ -300,9 +308,22 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
       const std::string path = dir + "/" + kLists[l] + "_" + kKinds[k] + ".list";
       if (!file::ReplaceFileContents(path, lists[l][k])) return Fail("cannot write " + path);
     }
+    // The statistics of the training pairs, read back one at a time in
+    // sentence order.
+    lstm_trainer::StatsAccumulator accumulator;
+    for (size_t i = 0; i < sentences.size(); ++i) {
+      if (!results[i].ok || list_of[i] != 0) continue;
+      std::string bytes;
+      speech::sonel::nn::NNDataUtteranceRawProto raw;
+      lstm_trainer::Sequence sequence;
+      const std::string path = dir + "/" + file_name(k, i);
+      if (!file::ReadFileToString(path, &bytes) || !raw.ParseFromString(bytes) ||
+          !lstm_trainer::DecodeSequence(raw, &sequence, &error) || !accumulator.Add(sequence)) {
+        return Fail("cannot read back " + path);
+      }
+    }
     const std::string stats = dir + "/" + kKinds[k] + ".stats";
-    if (!file::ReplaceFileContents(stats,
-                                   lstm_trainer::ComputeStats(training[k]).SerializeAsString())) {
+    if (!file::ReplaceFileContents(stats, accumulator.Stats().SerializeAsString())) {
       return Fail("cannot write " + stats);
     }
   }

@@ -151,22 +151,38 @@ bool ReadDataList(const std::string& list_path, std::vector<Sequence>* sequences
   return true;
 }
 
-NNDataStatsProto ComputeStats(const std::vector<Sequence>& sequences) {
-  NNDataStatsProto stats;
-  const size_t in = sequences.empty() ? 0 : static_cast<size_t>(sequences[0].input.rows());
-  const size_t out = sequences.empty() ? 0 : static_cast<size_t>(sequences[0].target.rows());
+bool StatsAccumulator::Add(const Sequence& sequence) {
+  const size_t in = static_cast<size_t>(sequence.input.rows());
+  const size_t out = static_cast<size_t>(sequence.target.rows());
   const double inf = std::numeric_limits<double>::infinity();
-  std::vector<double> in_sum(in), in_sq(in), in_lo(in, inf), in_hi(in, -inf);
-  std::vector<double> out_sum(out), out_sq(out), out_lo(out, inf), out_hi(out, -inf);
-  double frames = 0;
-  for (const Sequence& s : sequences) {
-    Accumulate(s.input, &in_sum, &in_sq, &in_lo, &in_hi);
-    Accumulate(s.target, &out_sum, &out_sq, &out_lo, &out_hi);
-    frames += static_cast<double>(s.input.cols());
+  if (!sized_) {
+    input_ = {std::vector<double>(in), std::vector<double>(in), std::vector<double>(in, inf),
+              std::vector<double>(in, -inf)};
+    target_ = {std::vector<double>(out), std::vector<double>(out), std::vector<double>(out, inf),
+               std::vector<double>(out, -inf)};
+    sized_ = true;
   }
-  Fill(frames, in_sum, in_sq, in_lo, in_hi, stats.mutable_input());
-  Fill(frames, out_sum, out_sq, out_lo, out_hi, stats.mutable_output());
+  if (in != input_.sum.size() || out != target_.sum.size() ||
+      sequence.input.cols() != sequence.target.cols()) {
+    return false;
+  }
+  Accumulate(sequence.input, &input_.sum, &input_.square, &input_.low, &input_.high);
+  Accumulate(sequence.target, &target_.sum, &target_.square, &target_.low, &target_.high);
+  frames_ += static_cast<double>(sequence.input.cols());
+  return true;
+}
+
+NNDataStatsProto StatsAccumulator::Stats() const {
+  NNDataStatsProto stats;
+  Fill(frames_, input_.sum, input_.square, input_.low, input_.high, stats.mutable_input());
+  Fill(frames_, target_.sum, target_.square, target_.low, target_.high, stats.mutable_output());
   return stats;
+}
+
+NNDataStatsProto ComputeStats(const std::vector<Sequence>& sequences) {
+  StatsAccumulator accumulator;
+  for (const Sequence& s : sequences) accumulator.Add(s);
+  return accumulator.Stats();
 }
 
 bool Normalisation(const NNDataVectorStatsProto& stats, int dim, std::vector<float>* means,

@@ -40,8 +40,24 @@ bool ReadDataList(const std::string& list_path, std::vector<Sequence>* sequences
                   std::string* list_bytes, std::string* error);
 
 // Per-dimension statistics (occupancy, mean, variance, min, max) of the
-// input and target columns of `sequences`, accumulated in double precision
-// in sentence and frame order.
+// input and target columns of sequences, accumulated in double precision
+// in the order they are added, frame by frame. The first sequence fixes
+// the dimensions; Add refuses (false) one of other dimensions.
+class StatsAccumulator {
+ public:
+  bool Add(const Sequence& sequence);
+  speech::sonel::nn::NNDataStatsProto Stats() const;
+
+ private:
+  struct Stream {
+    std::vector<double> sum, square, low, high;
+  };
+  Stream input_, target_;
+  double frames_ = 0;
+  bool sized_ = false;
+};
+
+// The statistics of `sequences` added in order.
 speech::sonel::nn::NNDataStatsProto ComputeStats(const std::vector<Sequence>& sequences);
 
 // The normalisation of one stream: the means and the standard deviations
