@@ -1,0 +1,373 @@
+// The LSTM voice's trainer: the pairs' byte layout and statistics against
+// hand-made values, training through the built tool on 20 tiny sentences
+// (the held-out loss falls; one seed gives the same model bytes on 1 and 4
+// threads, another seed another model), and --evaluate on a model that is
+// its own mean predictor.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "file/file.h"
+#include "file/testing/build_program.h"
+#include "file/testing/scratch_dir.h"
+#include "google/protobuf/text_format.h"
+#include "speech/tts/engine/neural_network/lstm_model_file.h"
+#include "tools/lstm_trainer/evaluation.h"
+#include "tools/lstm_trainer/training_data.h"
+
+namespace lstm_trainer {
+namespace {
+
+int RunTool(const std::string& tool, const std::string& arguments, std::string* output) {
+  const std::string command = file::BuildToolCommand(tool) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  size_t n;
+  output->clear();
+  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) output->append(buffer, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TrainingDataTest, LittleEndianFrameMajorFloats) {
+  Sequence s;
+  s.input.resize(2, 2);
+  s.input << 1.0f, 2.0f,    // row 0: frames 0 and 1
+      -2.0f, 0.5f;          // row 1
+  s.target.resize(1, 2);
+  s.target << 0.0f, 1.0f;
+  const speech::sonel::nn::NNDataUtteranceRawProto raw = EncodeSequence(s);
+  EXPECT_EQ(raw.num_frames(), 2);
+  EXPECT_EQ(raw.input_dim(), 2);
+  EXPECT_EQ(raw.output_dim(), 1);
+  // Frame 0 (1, -2), then frame 1 (2, 0.5), each float32 little-endian.
+  const std::string expected_input("\x00\x00\x80\x3f\x00\x00\x00\xc0\x00\x00\x00\x40\x00\x00\x00\x3f",
+                                   16);
+  EXPECT_EQ(raw.input(), expected_input);
+  EXPECT_EQ(raw.output(), std::string("\x00\x00\x00\x00\x00\x00\x80\x3f", 8));
+  Sequence back;
+  std::string error;
+  ASSERT_TRUE(DecodeSequence(raw, &back, &error)) << error;
+  EXPECT_EQ(back.input, s.input);
+  EXPECT_EQ(back.target, s.target);
+
+  struct Case {
+    const char* what;
+    int frames, input_dim, output_dim;
+    size_t input_bytes, output_bytes;
+  } bad[] = {
+      {"no frames", 0, 2, 1, 0, 0},
+      {"no inputs", 2, 0, 1, 0, 8},
+      {"input one byte short", 2, 2, 1, 15, 8},
+      {"output one value long", 2, 2, 1, 16, 12},
+      {"a frame count that overflows the size", 1 << 30, 4, 1, 16, 8},
+  };
+  for (const Case& c : bad) {
+    speech::sonel::nn::NNDataUtteranceRawProto r;
+    r.set_num_frames(c.frames);
+    r.set_input_dim(c.input_dim);
+    r.set_output_dim(c.output_dim);
+    r.set_input(std::string(c.input_bytes, '\0'));
+    r.set_output(std::string(c.output_bytes, '\0'));
+    EXPECT_FALSE(DecodeSequence(r, &back, &error)) << c.what;
+  }
+}
+
+TEST(TrainingDataTest, StatisticsAndNormalisation) {
+  std::vector<Sequence> sequences(2);
+  sequences[0].input.resize(2, 2);
+  sequences[0].input << 1, 3, 7, 7;
+  sequences[0].target.resize(1, 2);
+  sequences[0].target << 0, 2;
+  sequences[1].input.resize(2, 1);
+  sequences[1].input << 5, 7;
+  sequences[1].target.resize(1, 1);
+  sequences[1].target << 4;
+  const speech::sonel::nn::NNDataStatsProto stats = ComputeStats(sequences);
+  EXPECT_EQ(stats.input().occ(), 3);
+  EXPECT_DOUBLE_EQ(stats.input().mean(0), 3);            // (1 + 3 + 5) / 3
+  EXPECT_DOUBLE_EQ(stats.input().variance(0), 8.0 / 3);  // (4 + 0 + 4) / 3
+  EXPECT_EQ(stats.input().min(0), 1);
+  EXPECT_EQ(stats.input().max(0), 5);
+  EXPECT_DOUBLE_EQ(stats.output().mean(0), 2);
+  std::vector<float> means, sds;
+  std::string error;
+  ASSERT_TRUE(Normalisation(stats.input(), 2, &means, &sds, &error)) << error;
+  EXPECT_FLOAT_EQ(sds[0], std::sqrt(8.0f / 3));
+  EXPECT_EQ(means[1], 7);
+  EXPECT_EQ(sds[1], 1);  // the constant input: never 0, which the predictors refuse
+  EXPECT_FALSE(Normalisation(stats.input(), 3, &means, &sds, &error));
+}
+
+// 25 sentences of 8 to 16 frames: 3 inputs, 2 targets with memory.
+std::vector<Sequence> Fixture() {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  std::vector<Sequence> sequences(25);
+  for (Sequence& s : sequences) {
+    const int frames = 8 + static_cast<int>(rng() % 9);
+    s.input.resize(3, frames);
+    s.target.resize(2, frames);
+    float memory = 0;
+    for (int t = 0; t < frames; ++t) {
+      for (int i = 0; i < 3; ++i) s.input(i, t) = u(rng);
+      memory = 0.6f * memory + std::sin(2.0f * s.input(0, t));
+      s.target(0, t) = 2.0f + memory;
+      s.target(1, t) = 10.0f * s.input(1, t) * s.input(2, t) - 3.0f;
+    }
+  }
+  return sequences;
+}
+
+std::string WriteList(const file::ScratchDir& dir, const std::string& name,
+                      const std::vector<Sequence>& sequences) {
+  std::string list;
+  for (size_t i = 0; i < sequences.size(); ++i) {
+    const std::string file_name = name + "_" + std::to_string(i) + ".raw";
+    dir.Write(file_name, EncodeSequence(sequences[i]).SerializeAsString());
+    list += file_name + "\n";
+  }
+  return dir.Write(name + ".list", list);
+}
+
+constexpr char kSpec[] = R"(
+neural_network {
+  bias: true
+  layer { name: "in" num_units: 3 [lstm_portable.InputLayerSpec.ext] {} }
+  layer { name: "h" num_units: 6 [lstm_portable.LSTMLayerSpec.ext] {} }
+  layer {
+    name: "out" num_units: 2 activation: ACTIVATION_LINEAR
+    [lstm_portable.OutputLayerSpec.ext] { loss_function: LOSS_SQUARED_ERROR }
+  }
+  connection { from: "in" to: "h" }
+  connection { from: "h" to: "out" }
+}
+optimizer {
+  learning_rate: 0.1
+  momentum_options { momentum: 0.5 }
+  gradient_limit: 1
+  weight_limit: 1
+}
+weights_spec { glorot: true }
+)";
+
+std::vector<double> HeldoutLosses(const std::string& output) {
+  std::vector<double> losses;
+  size_t at = 0;
+  while ((at = output.find("held-out loss ", at)) != std::string::npos) {
+    at += 14;
+    losses.push_back(std::atof(output.c_str() + at));
+  }
+  return losses;
+}
+
+class TrainerToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getenv("ENGINE_BINARY_DIR"), nullptr) << "run through ctest";
+    std::vector<Sequence> all = Fixture();
+    heldout_.assign(all.begin() + 20, all.end());
+    all.resize(20);
+    train_list_ = WriteList(dir_, "train", all);
+    heldout_list_ = WriteList(dir_, "heldout", heldout_);
+    stats_ = dir_.Write("stats", ComputeStats(all).SerializeAsString());
+    spec_ = dir_.Write("spec.textproto", kSpec);
+  }
+
+  // Trains into `name`; returns the tool's output.
+  std::string Train(const std::string& name, const std::string& flags) {
+    std::string output;
+    EXPECT_EQ(RunTool("lstm_trainer",
+                      "--spec=" + spec_ + " --train=" + train_list_ + " --heldout=" +
+                          heldout_list_ + " --stats=" + stats_ + " --epochs=2 --batch=2 " + flags +
+                          " " + dir_.Path(name),
+                      &output),
+              0)
+        << output;
+    return output;
+  }
+
+  file::ScratchDir dir_;
+  std::vector<Sequence> heldout_;
+  std::string train_list_, heldout_list_, stats_, spec_;
+};
+
+TEST_F(TrainerToolTest, LossFallsAndTheSeedAloneFixesTheBytes) {
+  const std::string one = Train("one", "--seed=3 --threads=1");
+  const std::string four = Train("four", "--seed=3 --threads=4");
+  Train("other", "--seed=4 --threads=4");
+  const std::vector<double> losses = HeldoutLosses(one);
+  ASSERT_EQ(losses.size(), 3u) << one;  // epochs 0 (the initial weights), 1, 2
+  EXPECT_LT(losses[2], losses[0]) << one;
+  EXPECT_LT(losses[2], 0.9 * losses[0]) << one;
+  EXPECT_NE(four.find("frames/s on 4 threads"), std::string::npos) << four;
+
+  const std::string model_one = file::ReadFile(dir_.Path("one"));
+  ASSERT_FALSE(model_one.empty());
+  EXPECT_EQ(file::ReadFile(dir_.Path("four")), model_one);
+  EXPECT_NE(file::ReadFile(dir_.Path("other")), model_one);
+
+  // The file is an lstm_portable model with every parameter but the step
+  // counter and the training statistics; the provenance is beside it.
+  speech::tts::LstmModelFile model;
+  std::string error;
+  ASSERT_TRUE(speech::tts::ReadLstmModelFile(model_one, &model, &error)) << error;
+  ASSERT_TRUE(model.parsed_portable);
+  std::vector<std::string> names;
+  for (const auto& m : model.portable.parameters().weight_matrix()) names.push_back(m.name());
+  EXPECT_EQ(names.size(), 8u);
+  for (const std::string& name : names) EXPECT_NE(name, "{training_time_step}");
+  EXPECT_EQ(model.portable.input_mean_std_dev().mean_size(), 3);
+  EXPECT_EQ(model.portable.output_mean_std_dev().std_dev_size(), 2);
+  const std::string provenance = file::ReadFile(dir_.Path("one.provenance"));
+  for (const char* field : {"command: ", "seed: 3", "training list: ", "held-out list: ",
+                            "epochs: 2", "epoch 2: ", "training time: "}) {
+    EXPECT_NE(provenance.find(field), std::string::npos) << field << "\n" << provenance;
+  }
+}
+
+TEST_F(TrainerToolTest, RefusalsLeaveTheTargetAlone) {
+  dir_.Write("kept", "earlier model");
+  struct Case {
+    const char* what;
+    std::string spec;
+    const char* message;
+  } cases[] = {
+      {"outputs of the wrong count",
+       std::string(kSpec).replace(std::string(kSpec).find("num_units: 2"), 12, "num_units: 3"),
+       "units, the data 2 targets"},
+      {"dropout",
+       std::string(kSpec).replace(std::string(kSpec).find("[lstm_portable.LSTMLayerSpec.ext] {}"),
+                                  36, "[lstm_portable.DropoutLayerSpec.ext] { probability: 0.5 }"),
+       "dropout is not taken"},
+      {"no learning rate",
+       std::string(kSpec).replace(std::string(kSpec).find("learning_rate: 0.1"), 18, ""),
+       "learning_rate must be positive"},
+  };
+  for (const Case& c : cases) {
+    const std::string spec = dir_.Write("bad.textproto", c.spec);
+    std::string output;
+    EXPECT_EQ(RunTool("lstm_trainer",
+                      "--spec=" + spec + " --train=" + train_list_ + " --heldout=" +
+                          heldout_list_ + " --epochs=1 " + dir_.Path("kept"),
+                      &output),
+              1)
+        << c.what;
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.what << ": " << output;
+    EXPECT_EQ(file::ReadFile(dir_.Path("kept")), "earlier model") << c.what;
+  }
+}
+
+TEST_F(TrainerToolTest, EvaluateOfTheMeanPredictorGivesRatiosOfOne) {
+  // Durations: one target. Train a duration-shaped model, then zero its
+  // output layer so that it predicts the output means.
+  std::vector<Sequence> durations = heldout_;
+  for (Sequence& s : durations) s.target = (s.target.topRows(1).array() * 0.01f + 0.05f).matrix().eval();
+  const std::string list = WriteList(dir_, "durations", durations);
+  std::string spec = kSpec;
+  spec.replace(spec.find("num_units: 2"), 12, "num_units: 1");
+  spec_ = dir_.Write("durations.textproto", spec);
+  std::string output;
+  ASSERT_EQ(RunTool("lstm_trainer", "--spec=" + spec_ + " --train=" + list + " --heldout=" + list +
+                                        " --epochs=1 " + dir_.Path("durations.model"),
+                    &output),
+            0)
+      << output;
+  speech::tts::LstmModelFile model;
+  std::string error;
+  ASSERT_TRUE(speech::tts::ReadLstmModelFile(file::ReadFile(dir_.Path("durations.model")), &model,
+                                             &error));
+  for (auto& m : *model.portable.mutable_parameters()->mutable_weight_matrix()) {
+    if (m.name().compare(0, 4, "out_") != 0) continue;
+    for (auto& column : *m.mutable_column_vector()) {
+      for (float& v : *column.mutable_value()) v = 0;
+    }
+  }
+  std::string bytes;
+  ASSERT_TRUE(speech::tts::WriteLstmModelFile(model.portable, speech::tts::LstmModelEncoding::kBinary,
+                                              &bytes, &error));
+  dir_.Write("mean.model", bytes);
+  ASSERT_EQ(RunTool("lstm_trainer", "--evaluate --kind=durations " + dir_.Path("mean.model") + " " +
+                                        list,
+                    &output),
+            0)
+      << output;
+  EXPECT_NE(output.find("phone duration RMSE: "), std::string::npos) << output;
+  EXPECT_NE(output.find("ratio 1.0000)"), std::string::npos) << output;
+
+  // The figure itself, from the definition: the RMSE of the mean in ms.
+  const auto& stats = model.portable.output_mean_std_dev();
+  double se = 0, n = 0;
+  for (const Sequence& s : durations) {
+    for (Eigen::Index t = 0; t < s.target.cols(); ++t) {
+      se += std::pow(stats.mean(0) - s.target(0, t), 2);
+      n += 1;
+    }
+  }
+  std::vector<Figure> figures;
+  ASSERT_TRUE(Evaluate(model.portable, durations, ModelKind::kDurations, 0, 0, &figures, &error))
+      << error;
+  ASSERT_EQ(figures.size(), 2u);
+  EXPECT_NEAR(figures[0].model, 1000 * std::sqrt(se / n), 1e-3);
+  EXPECT_DOUBLE_EQ(figures[0].model, figures[0].mean_predictor);
+  EXPECT_EQ(figures[1].model, 0);  // a constant prediction has no correlation
+  // A layout that does not fit the targets is refused.
+  EXPECT_FALSE(Evaluate(model.portable, durations, ModelKind::kAcoustics, 40, 5, &figures, &error));
+}
+
+// Acoustic figures from their definitions, on a model that predicts its
+// output means (no hidden layer, zero weights): 3 mel-cepstra, 1 band, log
+// F0 and voicing.
+TEST(EvaluationTest, AcousticFiguresOfTheMeanPredictorFromTheirDefinitions) {
+  lstm_portable::SerializedModel model;
+  ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(R"(
+    neural_network {
+      bias: true
+      layer { name: "in" num_units: 1 [lstm_portable.InputLayerSpec.ext] {} }
+      layer { name: "out" num_units: 6 activation: ACTIVATION_LINEAR
+              [lstm_portable.OutputLayerSpec.ext] { loss_function: LOSS_SQUARED_ERROR } }
+      connection { from: "in" to: "out" }
+    }
+    parameters {
+      weight_matrix { name: "out_in" column_vector { value: 0 value: 0 value: 0 value: 0 value: 0 value: 0 } }
+      weight_matrix { name: "out_bias" column_vector { value: 0 value: 0 value: 0 value: 0 value: 0 value: 0 } }
+    }
+    input_mean_std_dev { mean: 0 std_dev: 1 }
+    output_mean_std_dev { mean: 9 mean: 1 mean: 2 mean: -20 mean: 5 mean: 0.2
+                          std_dev: 1 std_dev: 1 std_dev: 1 std_dev: 1 std_dev: 1 std_dev: 1 })",
+                                                            &model));
+  // Four frames: c0 differs everywhere (never counted); voiced, voiced,
+  // unvoiced, voiced.
+  Sequence s;
+  s.input = Eigen::MatrixXf::Zero(1, 4);
+  s.target.resize(6, 4);
+  s.target << 0, 0, 0, 0,                  // c0
+      1, 1.3f, 1, 0,                       // c1
+      2, 1.6f, 2, 2,                       // c2
+      -20, -20, 0, -20,                    // band
+      5, 5 + std::log(2.0f), 4, 5.1f,      // log F0
+      1, 1, -1, 1;                         // voicing
+  std::vector<Figure> figures;
+  std::string error;
+  ASSERT_TRUE(Evaluate(model, {s}, ModelKind::kAcoustics, 3, 1, &figures, &error)) << error;
+  ASSERT_EQ(figures.size(), 3u);
+  const double k = 10 / std::log(10.0) * std::sqrt(2.0);
+  const double mcd = k * (0 + std::sqrt(0.09 + 0.16) + 0 + 1) / 4;
+  EXPECT_NEAR(figures[0].model, mcd, 1e-4);
+  // Voiced in both: frames 0, 1 and 3 (the prediction is voiced everywhere).
+  const double cents = std::sqrt((0 + 1200.0 * 1200.0 + std::pow(1200 / std::log(2.0) * 0.1, 2)) / 3);
+  EXPECT_NEAR(figures[1].model, cents, 1e-2);
+  EXPECT_NEAR(figures[2].model, 25.0, 1e-9);  // one frame of four
+  for (const Figure& f : figures) EXPECT_EQ(f.model, f.mean_predictor) << f.name;
+  EXPECT_EQ(FigureLine(figures[2]), "voicing error: 25.0000 % (mean predictor 25.0000 %, ratio 1.0000)");
+}
+
+}  // namespace
+}  // namespace lstm_trainer

@@ -1,0 +1,219 @@
+#include "tools/lstm_trainer/training_data.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "file/file.h"
+
+namespace lstm_trainer {
+namespace {
+
+using speech::sonel::nn::NNDataStatsProto;
+using speech::sonel::nn::NNDataUtteranceRawProto;
+using speech::sonel::nn::NNDataVectorStatsProto;
+
+// Float32 values, little-endian, column after column of `m`.
+std::string PackColumns(const Eigen::MatrixXf& m) {
+  std::string bytes(static_cast<size_t>(m.size()) * 4, '\0');
+  size_t at = 0;
+  for (Eigen::Index c = 0; c < m.cols(); ++c) {
+    for (Eigen::Index r = 0; r < m.rows(); ++r) {
+      uint32_t bits;
+      const float value = m(r, c);
+      std::memcpy(&bits, &value, 4);
+      for (int k = 0; k < 4; ++k) bytes[at++] = static_cast<char>((bits >> (8 * k)) & 0xff);
+    }
+  }
+  return bytes;
+}
+
+bool UnpackColumns(const std::string& bytes, int rows, int cols, Eigen::MatrixXf* m) {
+  if (bytes.size() / 4 / static_cast<size_t>(rows) != static_cast<size_t>(cols) ||
+      bytes.size() != static_cast<size_t>(rows) * static_cast<size_t>(cols) * 4) {
+    return false;
+  }
+  m->resize(rows, cols);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (Eigen::Index c = 0; c < cols; ++c) {
+    for (Eigen::Index r = 0; r < rows; ++r, p += 4) {
+      const uint32_t bits = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+      float value;
+      std::memcpy(&value, &bits, 4);
+      (*m)(r, c) = value;
+    }
+  }
+  return true;
+}
+
+void Accumulate(const Eigen::MatrixXf& m, std::vector<double>* sum, std::vector<double>* sq,
+                std::vector<double>* lo, std::vector<double>* hi) {
+  for (Eigen::Index c = 0; c < m.cols(); ++c) {
+    for (Eigen::Index r = 0; r < m.rows(); ++r) {
+      const double v = m(r, c);
+      (*sum)[r] += v;
+      (*sq)[r] += v * v;
+      (*lo)[r] = std::min((*lo)[r], v);
+      (*hi)[r] = std::max((*hi)[r], v);
+    }
+  }
+}
+
+void Fill(double frames, const std::vector<double>& sum, const std::vector<double>& sq,
+          const std::vector<double>& lo, const std::vector<double>& hi,
+          NNDataVectorStatsProto* stats) {
+  stats->set_occ(frames);
+  for (size_t d = 0; d < sum.size(); ++d) {
+    const double mean = frames > 0 ? sum[d] / frames : 0.0;
+    const double variance = frames > 0 ? std::max(0.0, sq[d] / frames - mean * mean) : 0.0;
+    stats->add_mean(mean);
+    stats->add_variance(variance);
+    stats->add_min(lo[d]);
+    stats->add_max(hi[d]);
+    stats->add_occs(frames);
+  }
+}
+
+}  // namespace
+
+NNDataUtteranceRawProto EncodeSequence(const Sequence& sequence) {
+  NNDataUtteranceRawProto raw;
+  raw.set_num_frames(static_cast<int>(sequence.input.cols()));
+  raw.set_input_dim(static_cast<int>(sequence.input.rows()));
+  raw.set_output_dim(static_cast<int>(sequence.target.rows()));
+  raw.set_input(PackColumns(sequence.input));
+  raw.set_output(PackColumns(sequence.target));
+  return raw;
+}
+
+bool DecodeSequence(const NNDataUtteranceRawProto& raw, Sequence* sequence, std::string* error) {
+  if (raw.num_frames() <= 0 || raw.input_dim() <= 0 || raw.output_dim() <= 0) {
+    *error = "frame count and dimensions must be positive";
+    return false;
+  }
+  if (!UnpackColumns(raw.input(), raw.input_dim(), raw.num_frames(), &sequence->input) ||
+      !UnpackColumns(raw.output(), raw.output_dim(), raw.num_frames(), &sequence->target)) {
+    *error = "the vectors do not hold num_frames frames";
+    return false;
+  }
+  return true;
+}
+
+bool ReadDataList(const std::string& list_path, std::vector<Sequence>* sequences,
+                  std::string* list_bytes, std::string* error) {
+  std::string list;
+  if (!file::ReadFileToString(list_path, &list)) {
+    *error = "cannot read " + list_path;
+    return false;
+  }
+  if (list_bytes != nullptr) *list_bytes = list;
+  const size_t slash = list_path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : list_path.substr(0, slash + 1);
+  sequences->clear();
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = list.find('\n', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string name = list.substr(start, end - start);
+    start = end + 1;
+    if (name.empty()) continue;
+    const std::string path = name[0] == '/' ? name : dir + name;
+    std::string bytes;
+    NNDataUtteranceRawProto raw;
+    Sequence sequence;
+    std::string why;
+    if (!file::ReadFileToString(path, &bytes)) {
+      *error = "cannot read " + path;
+      return false;
+    }
+    if (!raw.ParseFromString(bytes)) {
+      *error = path + ": not an NNDataUtteranceRawProto";
+      return false;
+    }
+    if (!DecodeSequence(raw, &sequence, &why)) {
+      *error = path + ": " + why;
+      return false;
+    }
+    if (!sequences->empty() && (sequence.input.rows() != sequences->front().input.rows() ||
+                                sequence.target.rows() != sequences->front().target.rows())) {
+      *error = path + ": dimensions differ from the list's first utterance";
+      return false;
+    }
+    sequences->push_back(std::move(sequence));
+  }
+  if (sequences->empty()) {
+    *error = list_path + ": no utterances";
+    return false;
+  }
+  return true;
+}
+
+bool StatsAccumulator::Add(const Sequence& sequence) {
+  const size_t in = static_cast<size_t>(sequence.input.rows());
+  const size_t out = static_cast<size_t>(sequence.target.rows());
+  const double inf = std::numeric_limits<double>::infinity();
+  if (!sized_) {
+    input_ = {std::vector<double>(in), std::vector<double>(in), std::vector<double>(in, inf),
+              std::vector<double>(in, -inf)};
+    target_ = {std::vector<double>(out), std::vector<double>(out), std::vector<double>(out, inf),
+               std::vector<double>(out, -inf)};
+    sized_ = true;
+  }
+  if (in != input_.sum.size() || out != target_.sum.size() ||
+      sequence.input.cols() != sequence.target.cols()) {
+    return false;
+  }
+  Accumulate(sequence.input, &input_.sum, &input_.square, &input_.low, &input_.high);
+  Accumulate(sequence.target, &target_.sum, &target_.square, &target_.low, &target_.high);
+  frames_ += static_cast<double>(sequence.input.cols());
+  return true;
+}
+
+NNDataStatsProto StatsAccumulator::Stats() const {
+  NNDataStatsProto stats;
+  Fill(frames_, input_.sum, input_.square, input_.low, input_.high, stats.mutable_input());
+  Fill(frames_, target_.sum, target_.square, target_.low, target_.high, stats.mutable_output());
+  return stats;
+}
+
+NNDataStatsProto ComputeStats(const std::vector<Sequence>& sequences) {
+  StatsAccumulator accumulator;
+  for (const Sequence& s : sequences) accumulator.Add(s);
+  return accumulator.Stats();
+}
+
+bool Normalisation(const NNDataVectorStatsProto& stats, int dim, std::vector<float>* means,
+                   std::vector<float>* std_devs, std::string* error) {
+  if (stats.mean_size() != dim || stats.variance_size() != dim) {
+    *error = "statistics of " + std::to_string(stats.mean_size()) + " means and " +
+             std::to_string(stats.variance_size()) + " variances for " + std::to_string(dim) +
+             " dimensions";
+    return false;
+  }
+  means->assign(dim, 0.0f);
+  std_devs->assign(dim, 1.0f);
+  for (int d = 0; d < dim; ++d) {
+    (*means)[d] = static_cast<float>(stats.mean(d));
+    // A constant dimension's variance may come out as rounding noise.
+    const float sd = static_cast<float>(std::sqrt(stats.variance(d)));
+    const float floor = 1e-6f * std::max(1.0f, std::abs((*means)[d]));
+    if (std::isfinite(sd) && sd > floor) (*std_devs)[d] = sd;
+  }
+  return true;
+}
+
+std::string HashHex(const std::string& bytes) {
+  uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  char text[17];
+  std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+}  // namespace lstm_trainer
