@@ -34,7 +34,7 @@ bool RunJoinCostSearch(const TreeMap& config, const FastUnitSelectionVoice<Trait
   } else if (passes > 1) {
     ok = search.SearchLatticeNPass(utterance, *npass);
   } else if (dynamic) {
-    SONEL_ERROR("Dynamic weighting is not available in this engine");
+    ok = search.DynamicWeightingSearchLattice(utterance);
   } else if (prune) {
     ok = search.SearchLatticeSkipUnit(utterance);
   } else {

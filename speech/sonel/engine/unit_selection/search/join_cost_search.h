@@ -4,7 +4,7 @@
 //   n_best > 1, "nbest_algorithm" "distinct"  distinct n-best
 //   n_best > 1                                naive n-best
 //   "npass"."nr_passes" > 1                   n-pass search
-//   "dynamic_weighting" true                  refused: not available
+//   "dynamic_weighting" true                  dynamic weighting
 //   "file_pruning" (else "unit_pruning") true skip-unit analysis
 //   otherwise                                 the Viterbi search, key -1
 // n_best is clamped to 1 ... kMaxNBest: every candidate keeps that many

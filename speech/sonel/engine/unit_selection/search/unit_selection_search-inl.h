@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "speech/sonel/engine/unit_selection/cost_functions/config_values.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/item_scores.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/manhattan_target_cost.h"
+#include "speech/sonel/engine/unit_selection/search/dynamic_weights.h"
 #include "speech/sonel/engine/unit_selection/search/unit_selection_search.h"
 
 namespace speech {
@@ -722,6 +724,216 @@ bool UnitSelectionSearch<Traits, JoinCost>::SearchLatticeNPass(LinguisticUtteran
     return false;
   }
   WritePath(utterance, best, "path_0", 0, false, false, -1, 0);
+  lattice_.clear();
+  return true;
+}
+
+template <typename Traits, typename JoinCost>
+bool UnitSelectionSearch<Traits, JoinCost>::ExtractTargetCosts(
+    const LinguisticItem& item, const Slot& candidate, const std::vector<std::string>& features,
+    float* out) const {
+  const TreeMap* diag = config_values::Map(item.features(), "model_scores_diag");
+  const std::string model = std::to_string(candidate.unit->f.head.model_id);
+  const TreeMap* entry = diag == nullptr ? nullptr : config_values::Map(*diag, model);
+  const TreeMap* terms = entry == nullptr ? nullptr : config_values::Map(*entry, "features");
+  float sum = 0;
+  for (size_t i = 0; i < features.size(); ++i) {
+    const Val* v = terms != nullptr && terms->dot_contains(features[i]) ? terms->dot_val(features[i])
+                                                                        : nullptr;
+    if (v == nullptr || (v->type() != Val::FLOAT && v->type() != Val::INT)) {
+      SONEL_ERROR("Target feature '%s' of model %s was never reached", features[i].c_str(),
+                  model.c_str());
+      return false;
+    }
+    out[i] = v->type() == Val::FLOAT ? v->float_value() : static_cast<float>(v->int_value());
+    sum += out[i];
+  }
+  if (std::fabs(sum - candidate.target_cost) > 0.001f) {
+    SONEL_WARN("Target cost doesn't match: %f %f", sum, candidate.target_cost);
+  }
+  return true;
+}
+
+template <typename Traits, typename JoinCost>
+bool UnitSelectionSearch<Traits, JoinCost>::JoinFeatureCosts(
+    const Unit& previous, const Unit& unit, int column, float base,
+    const std::vector<std::string>& features, float* out) const {
+  TreeMap d;
+  const float total = CandidateJoinCost(previous, unit, column, base, &d);
+  float sum = 0;
+  for (size_t i = 0; i < features.size(); ++i) {
+    const Val* v = d.dot_contains(features[i]) ? d.dot_val(features[i]) : nullptr;
+    out[i] = v == nullptr ? 0.0f : v->float_value();
+    sum += out[i];
+  }
+  if (std::fabs(sum - total) > 0.001f) {
+    SONEL_ERROR("Join cost doesn't match: %f %f", sum, total);
+    return false;
+  }
+  return true;
+}
+
+template <typename Traits, typename JoinCost>
+bool UnitSelectionSearch<Traits, JoinCost>::DynamicWeightingSearchLattice(
+    LinguisticUtterance* utterance) {
+  if (!diagnostics_) {
+    SONEL_ERROR("Diag must be set to run DynamicWeightingSearchLattice.");
+    return false;
+  }
+  const TreeMap* params = config_values::Map(*config_, "dynamic_weighting_parameters");
+  if (params == nullptr) {
+    SONEL_ERROR("Feature '%s' not defined!", "dynamic_weighting_parameters");
+    return false;
+  }
+  if (config_values::Flag(*params, "max_norm", false)) SONEL_WARN("!!! THIS MODE HAS BEEN DISABLED.");
+  const bool ones = config_values::Flag(*params, "set_weights_to_one", false);
+  if (ones) SONEL_INFO("Overriding weights and setting them to one.");
+  const bool clamp = config_values::Flag(*params, "clamp_negative_weights_to_zero", false);
+  if (clamp) SONEL_INFO("Clamping negative weights to zero.");
+  auto strings = [params](const char* key) -> const std::vector<std::string>* {
+    const Val* v = config_values::Find(*params, key);
+    return v == nullptr ? nullptr : v->string_list();
+  };
+  const std::vector<std::string>* join_features = strings("join_features");
+  if (join_features == nullptr) {
+    SONEL_ERROR("Missing parameter: dynamic_weighting_parameters.join_features");
+    return false;
+  }
+  const std::vector<std::string>* target_features = strings("target_features");
+  if (target_features == nullptr) {
+    SONEL_ERROR("Missing parameter: dynamic_weighting_parameters.target_features.");
+    return false;
+  }
+  const float ratio = config_values::Float(*params, "cumulative_eigenvalues_ratio", 0.9f);
+  int k_dims = -1;
+  if (params->contains("K")) {
+    k_dims = static_cast<int>(config_values::Int(*params, "K", -1));
+    if (k_dims < 1) {
+      SONEL_WARN("K must be >= 1. Running cumulative eigenvalue ratio mode instead.");
+      k_dims = -1;
+    }
+  }
+  if (k_dims < 0) {
+    SONEL_INFO("K will be automatically estimated to include %g of the sum of all the eigenvalues.",
+               ratio);
+  }
+  const bool covariance = config_values::Flag(*params, "use_cov_weights", false);
+  if (covariance) SONEL_INFO("Using full covariance weight matrix to compute total score.");
+  if (!BuildLattice(utterance, 1)) return false;
+  const int J = static_cast<int>(join_features->size());
+  const int T = static_cast<int>(target_features->size());
+  const int F = J + T;
+  std::vector<LinguisticItem*> items;
+  for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
+       item = item->next()) {
+    items.push_back(item);
+  }
+  std::vector<std::vector<float>> weights(lattice_.size());
+  auto stop = [this]() {
+    lattice_.clear();
+    return false;
+  };
+  for (size_t k = 0; k < lattice_.size(); ++k) {
+    std::vector<Slot>& column = lattice_[k].unit_slots;
+    std::vector<Slot>* previous = k == 0 ? nullptr : &lattice_[k - 1].unit_slots;
+    const size_t p = previous == nullptr ? 1 : previous->size();
+    std::vector<float> m(column.size() * p * F, -1.0f);
+    for (size_t c = 0; c < column.size(); ++c) {
+      std::vector<float> target(T);
+      if (!ExtractTargetCosts(*items[k], column[c], *target_features, target.data())) {
+        return stop();
+      }
+      for (size_t l = 0; l < p; ++l) {
+        float* row = &m[(c * p + l) * F];
+        if (previous == nullptr) {
+          std::fill(row, row + J, 0.0f);
+        } else if (!JoinFeatureCosts(*(*previous)[l].unit, *column[c].unit, static_cast<int>(k),
+                                     lattice_[k].base_type_join_cost, *join_features, row)) {
+          return stop();
+        }
+        std::copy(target.begin(), target.end(), row + J);
+      }
+    }
+    std::vector<float> w, projection;
+    if (!ComputeDynamicWeightVector(m, static_cast<int>(column.size() * p), F, k_dims, ratio,
+                                    clamp, &w, &projection)) {
+      return stop();
+    }
+    if (ones) {
+      w.assign(F, 1.0f);
+      projection.assign(static_cast<size_t>(F) * F, 0.0f);
+      for (int i = 0; i < F; ++i) projection[static_cast<size_t>(i) * F + i] = 1.0f;
+    }
+    weights[k] = w;
+    for (size_t c = 0; c < column.size(); ++c) {
+      Slot& s = column[c];
+      float best = FLT_MAX;
+      for (size_t l = 0; l < p; ++l) {
+        const float* row = &m[(c * p + l) * F];
+        Slot* q = previous == nullptr ? nullptr : &(*previous)[l];
+        const float before = q == nullptr ? 0.0f : q->paths[0].score;
+        float cost = 0, join_part = -1, target_part = -1;
+        if (covariance) {
+          std::vector<float> x(F);
+          for (int i = 0; i < F; ++i) {
+            if (row[i] < 0) {
+              SONEL_ERROR("c has a negative value:%f", row[i]);
+              return stop();
+            }
+            x[i] = std::sqrt(row[i]);
+          }
+          float quadratic = 0;
+          for (int i = 0; i < F; ++i) {
+            for (int j = 0; j < F; ++j) {
+              quadratic += x[i] * projection[static_cast<size_t>(i) * F + j] * x[j];
+            }
+          }
+          if (quadratic < 0) {
+            SONEL_ERROR("Total score is negative: %f", quadratic);
+            return stop();
+          }
+          cost = quadratic + before;
+        } else {
+          join_part = 0;
+          target_part = 0;
+          for (int i = 0; i < J; ++i) join_part += w[i] * row[i];
+          for (int i = J; i < F; ++i) target_part += w[i] * row[i];
+          cost = join_part + target_part + before;
+        }
+        if (cost < best) {
+          best = cost;
+          s.paths[0].previous = q;
+          s.paths[0].score = cost;
+          s.paths[0].join_cost = join_part;
+          s.paths[0].prosody_cost = 0;
+          s.target_cost = target_part;
+        }
+      }
+    }
+  }
+  Slot* best = nullptr;
+  float d = FLT_MAX;
+  for (Slot& s : lattice_.back().unit_slots) {
+    if (s.paths[0].score < d) {
+      d = s.paths[0].score;
+      best = &s;
+    }
+  }
+  if (best == nullptr) return stop();
+  int column = static_cast<int>(lattice_.size()) - 1;
+  for (Slot* slot = best; slot != nullptr && column >= 0; --column) {
+    LinguisticItem* item = items[static_cast<size_t>(column)];
+    TreeMap* path = item->features().add("path_0");
+    if (path == nullptr) break;
+    SetUnitItemData(slot->unit->f, path);
+    AddDiagnostics(item, path, *slot, column, 0);
+    TreeMap* dynamic = path->add("dynamic_weights");
+    for (int i = 0; i < F; ++i) {
+      const std::string& name = i < J ? (*join_features)[i] : (*target_features)[i - J];
+      search_internal::SetFloat(dynamic, name, weights[static_cast<size_t>(column)][i]);
+    }
+    slot = slot->paths[0].previous;
+  }
   lattice_.clear();
   return true;
 }

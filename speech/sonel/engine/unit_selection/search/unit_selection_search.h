@@ -153,6 +153,19 @@ class UnitSelectionSearch {
   // (unit -> the same); a rerun that finds no path has no entry. Every
   // item's "unit_exclude" is restored.
   bool SearchLatticeSkipUnit(LinguisticUtterance* utterance);
+  // The Viterbi search with per-column feature weights (dynamic_weights.h)
+  // from the candidates' cost terms: "dynamic_weighting_parameters" {
+  // "join_features" and "target_features" (dotted paths into the join
+  // terms and the target cost's model diagnostics; required),
+  // "cumulative_eigenvalues_ratio" 0.9, "K" (below 1: automatic),
+  // "set_weights_to_one", "clamp_negative_weights_to_zero",
+  // "use_cov_weights" }. Needs diagnostics ("Diag must be set to run
+  // DynamicWeightingSearchLattice."); a target feature that a candidate's
+  // model diagnostics lack, join terms that do not add up to the join cost,
+  // a failing eigen solver or a negative cost under "use_cov_weights" stop
+  // it without a path. "path_0" also gets "dynamic_weights" (feature ->
+  // weight of its column).
+  bool DynamicWeightingSearchLattice(LinguisticUtterance* utterance);
 
  protected:
   const FastUnitSelectionVoice<Traits>* voice() const { return voice_; }
@@ -176,6 +189,10 @@ class UnitSelectionSearch {
                  bool counted, bool pruning_total, int search_key, float total);
   void AddDiagnostics(LinguisticItem* item, TreeMap* path, const Slot& slot, int column,
                       int rank) const;
+  bool ExtractTargetCosts(const LinguisticItem& item, const Slot& candidate,
+                          const std::vector<std::string>& features, float* out) const;
+  bool JoinFeatureCosts(const Unit& previous, const Unit& unit, int column, float base,
+                        const std::vector<std::string>& features, float* out) const;
   // The single best path of the built lattice (columns sorted as the
   // Viterbi pass goes); null when none.
   Slot* Viterbi();

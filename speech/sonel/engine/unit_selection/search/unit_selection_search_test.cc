@@ -15,6 +15,7 @@
 #include "speech/sonel/engine/unit_selection/search/join_cost_search.h"
 #include "speech/sonel/engine/unit_selection/search/join_costs.h"
 #include "speech/sonel/engine/unit_selection/search/search_testing.h"
+#include "speech/sonel/engine/unit_selection/search/unit_selection_search-inl.h"
 
 namespace speech {
 namespace sonel {
@@ -724,7 +725,7 @@ TYPED_TEST(SearchTest, DriverDispatchAndNBestClamp) {
       {"naive n-best", "", 3, true, 3},
       {"a huge n_best is clamped", "", 1000000, true, static_cast<int>(kMaxNBest)},
       {"a negative n_best is one best", "", -5, true, 1},
-      {"dynamic weighting is refused", "dynamic_weighting true ;", 1, false, 0},
+      {"dynamic weighting needs diagnostics", "dynamic_weighting true ;", 1, false, 0},
       {"npass without nr_passes is the plain search", "npass.chunk_size_th 2 ;", 1, true, 1},
   };
   for (const Case& c : cases) {
@@ -740,6 +741,76 @@ TYPED_TEST(SearchTest, DriverDispatchAndNBestClamp) {
     const LinguisticItem& last = *utterance.specifications()->tail();
     for (int n = 0; n < c.paths; ++n) EXPECT_GE(PathUnit(last, n), 0) << n;
     EXPECT_EQ(PathUnit(last, c.paths), -1);
+  }
+}
+
+// Two columns whose candidates' models have the target terms f1 = x and
+// f2 = 2x: in the first column (no joins) the one principal direction is
+// (0, 0, 1, 2) / sqrt(5) over (unit_join_cost, base_type_join_cost, f1,
+// f2), so K = 1 gives the weights P 1 = (0, 0, 3, 6) / 5. The join terms
+// add up to the join cost; a list that misses one stops the search.
+TYPED_TEST(SearchTest, DynamicWeightingOnAKnownPrincipalDirection) {
+  struct Case {
+    const char* name;
+    std::string params;
+    bool diagnostics;
+    bool ok;
+    std::vector<float> first_weights;  // empty: not checked
+    const char* log;
+  };
+  const std::string base =
+      "dynamic_weighting_parameters.join_features { \"unit_join_cost\" "
+      "\"base_type_join_cost\" } ;"
+      "dynamic_weighting_parameters.target_features { \"f1\" \"f2\" } ;";
+  const std::vector<Case> cases = {
+      {"K 1", "dynamic_weighting_parameters.K 1 ;", true, true, {0, 0, 0.6f, 1.2f}, ""},
+      {"K 0 falls back to the automatic K", "dynamic_weighting_parameters.K 0 ;", true, true,
+       {0, 0, 0.6f, 1.2f}, "K must be >= 1. Running cumulative eigenvalue ratio mode instead."},
+      {"weights of one", "dynamic_weighting_parameters.set_weights_to_one true ;", true, true,
+       {1, 1, 1, 1}, "Overriding weights and setting them to one."},
+      {"covariance weights", "dynamic_weighting_parameters.use_cov_weights true ;", true, true,
+       {}, ""},
+      {"diagnostics off", "", false, false, {},
+       "Diag must be set to run DynamicWeightingSearchLattice."},
+      {"join terms that miss the base-type cost",
+       "dynamic_weighting_parameters.join_features { \"unit_join_cost\" } ;", true, false, {},
+       "Join cost doesn't match: "},
+      {"a target feature never reached",
+       "dynamic_weighting_parameters.target_features { \"f1\" \"f3\" } ;", true, false, {},
+       "Target feature 'f3' of model 0 was never reached"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto config = Config("unit_scoring true ; dynamic_weighting true ;" + base + c.params);
+    RandomLattice r = MakeRandomLattice(2, 3, 17);
+    auto voice = r.builder.Build<typename TestFixture::Traits>(*config);
+    LinguisticUtterance utterance;
+    ScoreUtterance(r, &utterance);
+    int model = 0;
+    for (LinguisticItem* item : Items(&utterance)) {
+      SetModels(item, {{model, 1.0f}});
+      const float x = 1.5f + model;
+      TreeMap* terms = item->features().add("model_scores_diag")->add(std::to_string(model))
+                           ->add("features");
+      search_internal::SetFloat(terms, "f1", x);
+      search_internal::SetFloat(terms, "f2", 2 * x);
+      ++model;
+    }
+    ScopedSonelLog log;
+    EXPECT_EQ(RunJoinCostSearch<typename TestFixture::Join>(*config, voice.get(), 1,
+                                                            c.diagnostics, &utterance),
+              c.ok)
+        << log.Text();
+    if (*c.log != '\0') EXPECT_TRUE(log.Has(c.log)) << log.Text();
+    const std::vector<LinguisticItem*> items = Items(&utterance);
+    for (LinguisticItem* item : items) EXPECT_EQ(PathUnit(*item) >= 0, c.ok);
+    if (c.first_weights.empty()) continue;
+    const char* names[] = {"unit_join_cost", "base_type_join_cost", "f1", "f2"};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(PathFloat(*items[0], std::string("path_0.dynamic_weights.") + names[i]),
+                  c.first_weights[i], 1e-4)
+          << names[i];
+    }
   }
 }
 
