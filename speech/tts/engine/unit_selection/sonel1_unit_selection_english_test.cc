@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,46 +12,30 @@
 #include "google/protobuf/text_format.h"
 #include "gtest/gtest.h"
 #include "speech/mirel3/pipeline/pipeline_builder.h"
-#include "speech/sonel/engine/hmm/english_labels/lexicon_utterance.h"
 #include "speech/sonel/engine/unit_selection/search/join_costs.h"
-#include "speech/tts/engine/phonology/base/phonology.h"
-#include "speech/tts/engine/phonology/lexicon/lexicon.h"
 #include "speech/tts/engine/pipeline/core/single_message_input_stream.h"
 #include "speech/tts/engine/controller/api/session_params.pb.h"
 #include "speech/tts/engine/pipeline/resources/sonel/sonel1_unit_selection_voice_resource.h"
 #include "speech/tts/engine/pipeline/resources/sonel/treemap_config_resource.h"
 #include "speech/tts/engine/pipeline/sonel/sonel1_controller_event.h"
+#include "speech/tts/engine/unit_selection/english_unit_fixture.h"
 
 namespace speech {
 namespace tts {
 namespace {
 
-constexpr char kTwentyWords[] =
-    "the quick brown fox jumps over the lazy dog and it runs away to find a quiet place to rest";
-
-const char kResources[] =
-    "resource { name: 'config' classname: 'TreeMapConfigResource' params { "
-    "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'slt_unit.config' } } } }\n"
-    "resource { name: 'usel' classname: 'Sonel1UnitSelectionVoiceResource' params { "
-    "[speech.tts.Sonel1UnitSelectionVoiceResourceParams.id] { data_source { path: "
-    "'slt_unit_d.voice' type: MEMORY } treemap_config_ref: 'config' } } }\n";
-
-const char kReferences[] =
-    "params { [speech.tts.ResourceReferenceParams.id] { treemap_config_ref: 'config' "
-    "sonel1_usel_voice_ref: 'usel' } } }\n";
-
 // The chain of the target cost: input -> fill -> target.
 std::string TargetChain() {
-  return std::string(kResources) +
+  return std::string(testing::kEnglishUnitResources) +
          "stream { name: 'input' classname: 'CopyStream' }\n"
-         "stream { name: 'fill' classname: 'Sonel1FillSpecificationStream' " + kReferences +
-         "stream { name: 'target' classname: 'Sonel1ManhattanDTargetCost' " + kReferences +
+         "stream { name: 'fill' classname: 'Sonel1FillSpecificationStream' " + testing::kEnglishUnitReferences +
+         "stream { name: 'target' classname: 'Sonel1ManhattanDTargetCost' " + testing::kEnglishUnitReferences +
          "connect { from: 'input' to: 'fill' }\nconnect { from: 'fill' to: 'target' }\n";
 }
 
 std::string JoinChain() {
   return "stream { name: 'input' classname: 'CopyStream' }\n"
-         "stream { name: 'join' classname: 'Sonel1JoinCostD' " + std::string(kReferences) +
+         "stream { name: 'join' classname: 'Sonel1JoinCostD' " + std::string(testing::kEnglishUnitReferences) +
          "connect { from: 'input' to: 'join' }\n";
 }
 
@@ -75,58 +58,6 @@ Statistics Measure(const std::vector<const sonel::IOUnitD*>& path) {
   return s;
 }
 
-// The pause words (which the lexicon utterance leaves empty) get one
-// syllable of one "sil" phoneme, and every phoneme but the first (a
-// diphone voice has no unit ending in it) a specification linked by its
-// parent; the diphone specification filling names them "sil-dh" ...
-void WithSilences(sonel::UtteranceP* utterance) {
-  sonel::UtteranceP out;
-  for (const sonel::Word& word : utterance->words()) {
-    sonel::Word* w = out.add_words();
-    *w = word;
-    const int first_syllable = out.syllables_size();
-    auto add_phoneme = [&out](const sonel::Phoneme& from) {
-      sonel::Phoneme* p = out.add_phonemes();
-      *p = from;
-      p->set_parent(out.syllables_size() - 1);
-    };
-    if (word.id() == "sil") {
-      out.add_syllables()->set_parent(out.words_size() - 1);
-      sonel::Phoneme silence;
-      silence.set_name("sil");
-      add_phoneme(silence);
-    } else {
-      for (uint32_t s = word.first_daughter(); s <= word.last_daughter(); ++s) {
-        const sonel::Syllable& syllable = utterance->syllables(s);
-        sonel::Syllable* copy = out.add_syllables();
-        *copy = syllable;
-        copy->set_parent(out.words_size() - 1);
-        copy->set_first_daughter(out.phonemes_size());
-        for (uint32_t p = syllable.first_daughter(); p <= syllable.last_daughter(); ++p) {
-          add_phoneme(utterance->phonemes(p));
-        }
-      }
-    }
-    w->set_first_daughter(first_syllable);
-    w->set_last_daughter(out.syllables_size() - 1);
-  }
-  // Syllable daughters, then the specifications.
-  for (int p = 0; p < out.phonemes_size(); ++p) {
-    sonel::Syllable* syllable = out.mutable_syllables(out.phonemes(p).parent());
-    if (!syllable->has_first_daughter() || p == 0 ||
-        out.phonemes(p - 1).parent() != out.phonemes(p).parent()) {
-      syllable->set_first_daughter(p);
-    }
-    syllable->set_last_daughter(p);
-  }
-  for (int p = 1; p < out.phonemes_size(); ++p) {
-    sonel::Specification* spec = out.add_specifications();
-    spec->set_parent(p);
-    spec->set_name(out.phonemes(p).name());
-  }
-  *utterance = out;
-}
-
 class EnglishUnitVoiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -137,46 +68,18 @@ class EnglishUnitVoiceTest : public ::testing::Test {
     }
   }
 
-  // A pipeline of `definition` over the resources loaded once.
   Res Pipeline(const std::string& definition, std::unique_ptr<mirel::Pipeline>* pipeline) {
-    mirel::PipelineDef def;
-    if (!google::protobuf::TextFormat::ParseFromString(definition, &def)) {
-      return Res(mirel::UNEXPECTED_INPUT, "definition does not parse");
-    }
-    if (global_ == nullptr) {
-      mirel::ResourceManager* global = nullptr;
-      Res res = mirel::PipelineBuilder::LoadResources(def, {unit_dir_}, &global);
-      if (!res.ok()) return res;
-      global_.reset(global);
-    }
-    *pipeline = std::make_unique<mirel::Pipeline>();
-    mirel::Params params;
-    params.MutableExtension(SessionParams::id)->set_session_id(1);
-    return mirel::PipelineBuilder::BuildPipeline(pipeline->get(), def, params, global_.get(),
-                                                 std::make_shared<mirel::Logger>());
+    return pipelines_.Build(unit_dir_, definition, pipeline);
   }
 
   std::string data_, unit_dir_;
-  std::unique_ptr<mirel::ResourceManager> global_;
+  testing::EnglishUnitPipelines pipelines_;
 };
 
 TEST_F(EnglishUnitVoiceTest, TwentyWordsGetAPathWithMoreNaturalJoinsThanChance) {
-  std::string definitions;
-  Phonology phonology;
-  ASSERT_TRUE(file::ReadFileToString(data_ + "/en-US/phonology.textproto", &definitions));
-  ASSERT_TRUE(phonology.Setup(definitions));
-  std::unique_ptr<Lexicon> lexicon(Lexicon::Create(phonology, data_ + "/en-US/lexicon.lex06"));
-  ASSERT_NE(lexicon, nullptr);
-  std::vector<std::string> words;
-  std::istringstream in(kTwentyWords);
-  for (std::string word; in >> word;) words.push_back(word);
-  ASSERT_EQ(words.size(), 20u);
   TtsControllerEvent event;
-  event.set_event_type(TTS_EVENT_PRONUNCIATIONS_READY);
   std::string error;
-  ASSERT_TRUE(sonel::hmm::UtteranceFromWords(*lexicon, words, event.mutable_utterance(), &error))
-      << error;
-  WithSilences(event.mutable_utterance());
+  ASSERT_TRUE(testing::TwentyWordEvent(data_, &event, &error)) << error;
 
   // Target costs.
   std::unique_ptr<mirel::Pipeline> target;
@@ -204,11 +107,11 @@ TEST_F(EnglishUnitVoiceTest, TwentyWordsGetAPathWithMoreNaturalJoinsThanChance) 
 
   // A random path over the lattice the search will use.
   const Sonel1UnitSelectionVoiceResource* resource = nullptr;
-  ASSERT_TRUE(global_->Get<Sonel1UnitSelectionVoiceResource>("usel", &resource).ok());
+  ASSERT_TRUE(pipelines_.global()->Get<Sonel1UnitSelectionVoiceResource>("usel", &resource).ok());
   const auto* voice = dynamic_cast<const sonel::DUnitSelectionVoice*>(resource->voice());
   ASSERT_NE(voice, nullptr);
   const TreeMapConfigResource* config = nullptr;
-  ASSERT_TRUE(global_->Get<TreeMapConfigResource>("config", &config).ok());
+  ASSERT_TRUE(pipelines_.global()->Get<TreeMapConfigResource>("config", &config).ok());
   Statistics chance;
   size_t candidates = 0;
   {
