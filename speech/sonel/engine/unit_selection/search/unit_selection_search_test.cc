@@ -706,6 +706,41 @@ TYPED_TEST(SearchTest, NPassFollowsANaturalChain) {
   EXPECT_EQ(PathOf(&npass), PathOf(&plain));
 }
 
+// Column 0 holds unit 0; column 1 unit 1 (recorded right after unit 0: a
+// natural join, but a dear target) and unit 2 (a cheap target, joined at a
+// cost below the difference). The first pass takes unit 2, a run of one.
+// With "chunk_size_th" 1 the second pass penalises it (1000) and takes
+// unit 1; the final pass ranks the chosen units by join cost and keeps
+// unit 1. With "chunk_size_th" 0 nothing is penalised and unit 2 stays.
+TYPED_TEST(SearchTest, NPassPenalisesShortRuns) {
+  FixtureVoiceBuilder b;
+  b.AddModel(b.AddBaseType("a"));
+  b.AddChain(2, 0);
+  b.AddChain(1, 1);
+  struct Case {
+    const char* threshold;
+    int expected;
+  };
+  for (const Case& c : {Case{"1", 1}, Case{"0", 2}}) {
+    SCOPED_TRACE(c.threshold);
+    auto config = Config(std::string("unit_scoring true ; npass.nr_passes 2 ; npass.chunk_size_th ") +
+                         c.threshold + " ;");
+    auto voice = b.Build<typename TestFixture::Traits>(*config);
+    LinguisticUtterance utterance, plain;
+    for (LinguisticUtterance* u : {&utterance, &plain}) {
+      AppendSpecifications({"a", "a"}, u);
+      SetItemScores("unit_scores", {{0, 0.0f}}, &u->specifications()->head()->features());
+      SetItemScores("unit_scores", {{1, 2.0f}, {2, 0.0f}}, &u->specifications()->tail()->features());
+    }
+    typename TestFixture::Join search(voice.get(), config.get(), false);
+    ASSERT_TRUE(search.SearchLattice(&plain, -1));
+    EXPECT_EQ(PathUnit(*plain.specifications()->tail()), 2);
+    ASSERT_TRUE(search.SearchLatticeNPass(&utterance, *config->GetVal("npass")->feats()));
+    EXPECT_EQ(PathUnit(*utterance.specifications()->head()), 0);
+    EXPECT_EQ(PathUnit(*utterance.specifications()->tail()), c.expected);
+  }
+}
+
 TYPED_TEST(SearchTest, DriverDispatchAndNBestClamp) {
   RandomLattice r = MakeRandomLattice(3, 4, 2);
   struct Case {
