@@ -54,7 +54,8 @@ Scored* Load() {
     std::shared_ptr<mirel::InputStream> stream;
     std::shared_ptr<const mirel::Object> out;
     if (!s->pipeline->GetInputStream("fill", &stream).ok() || !stream->Read(&out).ok()) return s;
-    const auto* filled = dynamic_cast<const mirel::MessageObject<Sonel1ControllerEvent>*>(out.get());
+    const auto* filled =
+        dynamic_cast<const mirel::MessageObject<Sonel1ControllerEvent>*>(out.get());
     const Sonel1UnitSelectionVoiceResource* resource = nullptr;
     const TreeMapConfigResource* config = nullptr;
     if (filled == nullptr ||

@@ -13,8 +13,8 @@
 #include "gtest/gtest.h"
 #include "speech/mirel3/pipeline/pipeline_builder.h"
 #include "speech/sonel/engine/unit_selection/search/join_costs.h"
-#include "speech/tts/engine/pipeline/core/single_message_input_stream.h"
 #include "speech/tts/engine/controller/api/session_params.pb.h"
+#include "speech/tts/engine/pipeline/core/single_message_input_stream.h"
 #include "speech/tts/engine/pipeline/resources/sonel/sonel1_unit_selection_voice_resource.h"
 #include "speech/tts/engine/pipeline/resources/sonel/treemap_config_resource.h"
 #include "speech/tts/engine/pipeline/sonel/sonel1_controller_event.h"
@@ -28,15 +28,17 @@ namespace {
 std::string TargetChain() {
   return std::string(testing::kEnglishUnitResources) +
          "stream { name: 'input' classname: 'CopyStream' }\n"
-         "stream { name: 'fill' classname: 'Sonel1FillSpecificationStream' " + testing::kEnglishUnitReferences +
-         "stream { name: 'target' classname: 'Sonel1ManhattanDTargetCost' " + testing::kEnglishUnitReferences +
+         "stream { name: 'fill' classname: 'Sonel1FillSpecificationStream' " +
+         testing::kEnglishUnitReferences +
+         "stream { name: 'target' classname: 'Sonel1ManhattanDTargetCost' " +
+         testing::kEnglishUnitReferences +
          "connect { from: 'input' to: 'fill' }\nconnect { from: 'fill' to: 'target' }\n";
 }
 
 std::string JoinChain() {
   return "stream { name: 'input' classname: 'CopyStream' }\n"
-         "stream { name: 'join' classname: 'Sonel1JoinCostD' " + std::string(testing::kEnglishUnitReferences) +
-         "connect { from: 'input' to: 'join' }\n";
+         "stream { name: 'join' classname: 'Sonel1JoinCostD' " +
+         std::string(testing::kEnglishUnitReferences) + "connect { from: 'input' to: 'join' }\n";
 }
 
 struct Statistics {
@@ -85,10 +87,11 @@ TEST_F(EnglishUnitVoiceTest, TwentyWordsGetAPathWithMoreNaturalJoinsThanChance) 
   std::unique_ptr<mirel::Pipeline> target;
   Res res = Pipeline(TargetChain(), &target);
   ASSERT_TRUE(res.ok()) << res.message();
-  ASSERT_TRUE(target
-                  ->ConnectInput(std::make_shared<SingleMessageInputStream<TtsControllerEvent>>(event),
-                                 "input")
-                  .ok());
+  ASSERT_TRUE(
+      target
+          ->ConnectInput(std::make_shared<SingleMessageInputStream<TtsControllerEvent>>(event),
+                         "input")
+          .ok());
   std::shared_ptr<mirel::InputStream> stream;
   ASSERT_TRUE(target->GetInputStream("target", &stream).ok());
   std::shared_ptr<const mirel::Object> out;
@@ -130,11 +133,10 @@ TEST_F(EnglishUnitVoiceTest, TwentyWordsGetAPathWithMoreNaturalJoinsThanChance) 
   std::unique_ptr<mirel::Pipeline> join;
   res = Pipeline(JoinChain(), &join);
   ASSERT_TRUE(res.ok()) << res.message();
-  ASSERT_TRUE(
-      join->ConnectInput(
-              std::make_shared<SingleMessageInputStream<Sonel1ControllerEvent>>(scored->message()),
-              "input")
-          .ok());
+  ASSERT_TRUE(join->ConnectInput(std::make_shared<SingleMessageInputStream<Sonel1ControllerEvent>>(
+                                     scored->message()),
+                                 "input")
+                  .ok());
   ASSERT_TRUE(join->GetInputStream("join", &stream).ok());
   res = stream->Read(&out);
   ASSERT_TRUE(res.ok()) << res.message();
@@ -149,10 +151,11 @@ TEST_F(EnglishUnitVoiceTest, TwentyWordsGetAPathWithMoreNaturalJoinsThanChance) 
     EXPECT_FALSE(item->contains("fast_mf"));
   }
   const Statistics found = Measure(best);
-  std::printf("%d specifications, %.1f candidates per column\n"
-              "natural joins: search %.3f, random %.3f; mean run: search %.2f, random %.2f\n",
-              items, static_cast<double>(candidates) / items, found.natural_share,
-              chance.natural_share, found.mean_run, chance.mean_run);
+  std::printf(
+      "%d specifications, %.1f candidates per column\n"
+      "natural joins: search %.3f, random %.3f; mean run: search %.2f, random %.2f\n",
+      items, static_cast<double>(candidates) / items, found.natural_share, chance.natural_share,
+      found.mean_run, chance.mean_run);
   EXPECT_GT(found.natural_share, chance.natural_share);
   EXPECT_GT(found.mean_run, chance.mean_run);
 }

@@ -35,8 +35,8 @@ class Sonel1UnitSelectionStage
  public:
   Res Init(const mirel::Params& params) override {
     const ResourceReferenceParams& references = params.GetExtension(ResourceReferenceParams::id);
-    Res res = resource_manager()->Get<TreeMapConfigResource>(references.treemap_config_ref(),
-                                                             &config_);
+    Res res =
+        resource_manager()->Get<TreeMapConfigResource>(references.treemap_config_ref(), &config_);
     if (!res.ok()) return res;
     const Sonel1UnitSelectionVoiceResource* resource = nullptr;
     res = resource_manager()->Get<Sonel1UnitSelectionVoiceResource>(
@@ -60,9 +60,7 @@ class Sonel1UnitSelectionStage
     return std::is_same<Traits, sonel::DVoiceTraits>::value ? "D" : "DI";
   }
   const sonel::TreeMap& config() const { return config_->tree_map(); }
-  const sonel::LinguisticAttributes& attributes() const {
-    return config_->linguistic_attributes();
-  }
+  const sonel::LinguisticAttributes& attributes() const { return config_->linguistic_attributes(); }
   const sonel::FastUnitSelectionVoice<Traits>* voice() const { return voice_; }
   bool diagnostics() const { return diagnostics_; }
 

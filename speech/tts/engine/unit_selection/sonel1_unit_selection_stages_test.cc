@@ -26,7 +26,8 @@ using testing::StagePipeline;
 std::string VoiceText(const std::string& set, const std::string& extra) {
   return sonel::testing_util::SearchConfigText() +
          "synthesis_method \"unit_selection\" ; target_cost_method \"manhattan\" ;\n"
-         "prosody_method \"none\" ; cost_function_set \"" + set + "\" ;\n" + extra;
+         "prosody_method \"none\" ; cost_function_set \"" +
+         set + "\" ;\n" + extra;
 }
 
 // Base types "sil", "t" and "a", each with two models of three
@@ -65,8 +66,7 @@ std::string Connect(const std::string& from, const std::string& to) {
 // Target cost then join cost of set D.
 std::string RoadD() {
   return kResources + Stage("target", "Sonel1ManhattanDTargetCost") +
-         Stage("join", "Sonel1JoinCostD") + Connect("input", "target") +
-         Connect("target", "join");
+         Stage("join", "Sonel1JoinCostD") + Connect("input", "target") + Connect("target", "join");
 }
 
 class StagesTest : public ::testing::Test {
@@ -96,8 +96,7 @@ class StagesTest : public ::testing::Test {
 
   // An event over the utterance of specifications `names`, which the test
   // keeps to look at after the stages.
-  Res Feed(const std::vector<std::string>& names,
-           const std::vector<std::string>& stress = {}) {
+  Res Feed(const std::vector<std::string>& names, const std::vector<std::string>& stress = {}) {
     auto* utterance = new sonel::LinguisticUtterance;
     sonel::testing_util::AppendSpecifications(names, utterance, stress);
     Sonel1ControllerEvent event(new TtsControllerEvent, utterance);
@@ -166,7 +165,8 @@ TEST_F(StagesTest, DiagnosticsStayWithTheRequestThatAskedForThem) {
 }
 
 TEST_F(StagesTest, JoinCostDIOverGivenModelScores) {
-  const std::string road = kResources + Stage("join", "Sonel1JoinCostDI") + Connect("input", "join");
+  const std::string road =
+      kResources + Stage("join", "Sonel1JoinCostDI") + Connect("input", "join");
   ASSERT_TRUE(Build("DI", road, Session(false, 1024, false, false), "n_best 2 ;").ok());
   ASSERT_TRUE(Feed({"sil", "a", "sil"}).ok());
   for (sonel::LinguisticItem* item : Items()) {
@@ -210,9 +210,9 @@ TEST_F(StagesTest, FailuresOfInitAndRead) {
   // under unit scoring.
   ASSERT_TRUE(Build("D", RoadD(), Session(false, 1024, false, false), "unit_scoring true ;").ok());
   ASSERT_TRUE(Feed({"sil", "a", "sil"}).ok());
-  Items()[1]->set_val("unit_exclude",
-                      new sonel::Val(sonel::Val::INT_LIST,
-                                     new std::vector<int32_t>{12, 13, 14, 15, 16, 17}));
+  Items()[1]->set_val(
+      "unit_exclude",
+      new sonel::Val(sonel::Val::INT_LIST, new std::vector<int32_t>{12, 13, 14, 15, 16, 17}));
   EXPECT_EQ(pipeline_->Read("join", &out).code(), speech::TTS_RUNTIME_ERROR);
   EXPECT_TRUE(sonel_log.Has("No candidate is left for unit \"a\""));
   for (sonel::LinguisticItem* item : Items()) {
@@ -224,7 +224,8 @@ TEST_F(StagesTest, FailuresOfInitAndRead) {
   ASSERT_TRUE(pipeline_->Feed(TtsControllerEvent()).ok());
   const Res res = pipeline_->Read("join", &out);
   EXPECT_EQ(res.code(), mirel::UNEXPECTED_INPUT);
-  EXPECT_NE(std::string(res.message()).find("Sonel1ControllerEvent"), std::string::npos) << res.message();
+  EXPECT_NE(std::string(res.message()).find("Sonel1ControllerEvent"), std::string::npos)
+      << res.message();
   // An empty specification stream passes unchanged.
   ASSERT_TRUE(Build("D", RoadD(), Session(false, 1024, false, false)).ok());
   ASSERT_TRUE(Feed({}).ok());

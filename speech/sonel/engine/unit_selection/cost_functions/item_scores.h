@@ -27,13 +27,11 @@ struct ScoreComparator {
 };
 
 // Stores `scores` under `key` of `features`, replacing what was there.
-void SetItemScores(const std::string& key, const std::vector<ItemScore>& scores,
-                   TreeMap* features);
+void SetItemScores(const std::string& key, const std::vector<ItemScore>& scores, TreeMap* features);
 // The list under `key`; false after "Feature '<key>' not defined!" when it
 // is absent, or "Malformed score list '<key>'" when the value is no list
 // of id and score pairs.
-bool GetItemScores(const TreeMap& features, const std::string& key,
-                   std::vector<ItemScore>* scores);
+bool GetItemScores(const TreeMap& features, const std::string& key, std::vector<ItemScore>* scores);
 
 }  // namespace sonel
 }  // namespace speech

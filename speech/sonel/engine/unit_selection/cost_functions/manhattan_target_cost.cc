@@ -62,7 +62,10 @@ bool GetUnitIncludeVector(const LinguisticItem& item, std::vector<int>* ids, boo
 template <typename Traits>
 ManhattanTargetCost<Traits>::ManhattanTargetCost(const FastUnitSelectionVoice<Traits>* voice,
                                                  const TreeMap* config, bool diagnostics)
-    : voice_(voice), config_(config), diagnostics_(diagnostics), costs_(voice, config),
+    : voice_(voice),
+      config_(config),
+      diagnostics_(diagnostics),
+      costs_(voice, config),
       fallback_(config) {
   use_fallback_ = config->contains("unit_type") && config->contains(DiphoneFallback::kDiphoneKey) &&
                   fallback_.Init() && fallback_.diphone();
@@ -147,9 +150,8 @@ bool ManhattanTargetCost<Traits>::TargetCost(LinguisticUtterance* utterance) con
 }
 
 template <typename Traits>
-bool ManhattanTargetCost<Traits>::ModelTargetCost(LinguisticItem* item, int base_type,
-                                                  float scale, int budget,
-                                                  TreeMap* diagnostics) const {
+bool ManhattanTargetCost<Traits>::ModelTargetCost(LinguisticItem* item, int base_type, float scale,
+                                                  int budget, TreeMap* diagnostics) const {
   const auto& records = voice_->records();
   const std::vector<int32_t>& models = records.models_of(static_cast<uint32_t>(base_type));
   std::vector<ItemScore> scores(models.size());

@@ -43,7 +43,8 @@ bool ComputeDynamicWeightVector(const std::vector<float>& m, int rows, int featu
   p->assign(static_cast<size_t>(features) * features, 0.0f);
   for (int i = 0; i < features; ++i) {
     (*w)[i] = clamp && weights(i) < 0 ? 0.0f : weights(i);
-    for (int j = 0; j < features; ++j) (*p)[static_cast<size_t>(i) * features + j] = projection(i, j);
+    for (int j = 0; j < features; ++j)
+      (*p)[static_cast<size_t>(i) * features + j] = projection(i, j);
   }
   return true;
 }

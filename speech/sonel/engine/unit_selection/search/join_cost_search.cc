@@ -44,9 +44,9 @@ bool RunJoinCostSearch(const TreeMap& config, const FastUnitSelectionVoice<Trait
   return ok;
 }
 
-template bool RunJoinCostSearch<JoinCostD, DVoiceTraits>(const TreeMap&,
-                                                        const FastUnitSelectionVoice<DVoiceTraits>*,
-                                                        unsigned, bool, LinguisticUtterance*);
+template bool RunJoinCostSearch<JoinCostD, DVoiceTraits>(
+    const TreeMap&, const FastUnitSelectionVoice<DVoiceTraits>*, unsigned, bool,
+    LinguisticUtterance*);
 template bool RunJoinCostSearch<JoinCostDI, DIVoiceTraits>(
     const TreeMap&, const FastUnitSelectionVoice<DIVoiceTraits>*, unsigned, bool,
     LinguisticUtterance*);
@@ -69,7 +69,8 @@ bool RunSet(const TreeMap& config, const UnitSelectionVoice& voice, unsigned n_b
 bool RunJoinCostSearch(const std::string& set, const TreeMap& config,
                        const UnitSelectionVoice& voice, unsigned n_best, bool diagnostics,
                        LinguisticUtterance* utterance) {
-  if (set == "D") return RunSet<JoinCostD, DVoiceTraits>(config, voice, n_best, diagnostics, utterance);
+  if (set == "D")
+    return RunSet<JoinCostD, DVoiceTraits>(config, voice, n_best, diagnostics, utterance);
   if (set == "DI") {
     return RunSet<JoinCostDI, DIVoiceTraits>(config, voice, n_best, diagnostics, utterance);
   }

@@ -26,9 +26,8 @@ std::string LatticeStats::ToString() const {
            "___           min_num_units_per_model : %d [model id: %d]\n"
            "___           max_num_units_per_model : %d [model id: %d]",
            number_of_slots, static_cast<double>(total_units) / number_of_slots,
-           static_cast<double>(total_units) / models, models,
-           static_cast<int>(min_units_per_model), min_model_id,
-           static_cast<int>(max_units_per_model), max_model_id);
+           static_cast<double>(total_units) / models, models, static_cast<int>(min_units_per_model),
+           min_model_id, static_cast<int>(max_units_per_model), max_model_id);
   return text;
 }
 

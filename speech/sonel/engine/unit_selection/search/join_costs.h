@@ -36,7 +36,9 @@ class JoinFlags {
   bool Init(const LinguisticUtterance& utterance, const LinguisticAttributes& attributes);
   bool BaseTypeJoinCost(const TreeMap& config, const LinguisticAttributes& attributes,
                         const std::string& name, float* cost) const;
-  bool free_join(int i) const { return i >= 0 && static_cast<size_t>(i) < free_.size() && free_[i]; }
+  bool free_join(int i) const {
+    return i >= 0 && static_cast<size_t>(i) < free_.size() && free_[i];
+  }
   bool obstruent(int i) const {
     return i >= 0 && static_cast<size_t>(i) < obstruent_.size() && obstruent_[i];
   }
@@ -58,8 +60,7 @@ class JoinCostD : public UnitSelectionSearch<DVoiceTraits, JoinCostD> {
   bool BaseTypeJoinCost(const std::string& name, float* cost) const {
     return flags_.BaseTypeJoinCost(config(), voice()->attributes(), name, cost);
   }
-  float UnitJoinCost(const IOUnitD& left, const IOUnitD& right, int position,
-                     TreeMap* diag) const;
+  float UnitJoinCost(const IOUnitD& left, const IOUnitD& right, int position, TreeMap* diag) const;
   // "filename_id" of the unit.
   void AddDiagnostics(TreeMap* selected, const IOUnitD& unit) const;
 

@@ -79,8 +79,8 @@ class FixtureVoiceBuilder {
       FlexibleBaseType* b = v->base_types.AllocateNew(-1, name);
       b->characterisations.set_ac("frame_mfcstdv_first",
                                   AcousticCharacterisation::FromFrame(std::vector<float>(13, 1)));
-      for (const char* key : {"val_dmfcavg_first", "val_dmfcstdv_first", "val_df0avg_first",
-                              "val_df0stdv_first"}) {
+      for (const char* key :
+           {"val_dmfcavg_first", "val_dmfcstdv_first", "val_df0avg_first", "val_df0stdv_first"}) {
         b->characterisations.set_ac(key, AcousticCharacterisation::FromVal(1.0f));
       }
     }
@@ -109,11 +109,13 @@ class FixtureVoiceBuilder {
       u->set_filename_index(static_cast<uint16_t>(spec.file));
       u->set_start_pm(static_cast<uint16_t>(1000 + 10 * i));
       u->set_prev_unit_id(spec.prev);
-      const std::pair<const char*, float> values[] = {
-          {"val_f0_first", spec.f0_first}, {"val_f0_last", spec.f0_last},
-          {"val_f0_leftmid", 100},          {"val_f0_rightmid", 100},
-          {"val_f0_mid", 100},              {"val_duration_left", 0.05f},
-          {"val_duration_right", 0.05f}};
+      const std::pair<const char*, float> values[] = {{"val_f0_first", spec.f0_first},
+                                                      {"val_f0_last", spec.f0_last},
+                                                      {"val_f0_leftmid", 100},
+                                                      {"val_f0_rightmid", 100},
+                                                      {"val_f0_mid", 100},
+                                                      {"val_duration_left", 0.05f},
+                                                      {"val_duration_right", 0.05f}};
       for (const auto& [key, value] : values) {
         u->characterisations.set_ac(key, AcousticCharacterisation::FromVal(value));
       }

@@ -208,8 +208,7 @@ bool UnitSelectionSearch<Traits, JoinCost>::FillUnitSlots(LinguisticItem* item, 
 }
 
 template <typename Traits, typename JoinCost>
-bool UnitSelectionSearch<Traits, JoinCost>::FillModelSlots(LinguisticItem* item,
-                                                           Column* column) {
+bool UnitSelectionSearch<Traits, JoinCost>::FillModelSlots(LinguisticItem* item, Column* column) {
   const auto& records = voice_->records();
   std::vector<ItemScore> scores;
   if (!GetItemScores(item->features(), "model_scores", &scores)) return false;
@@ -419,8 +418,7 @@ void UnitSelectionSearch<Traits, JoinCost>::AddDiagnostics(LinguisticItem* item,
   using search_internal::SetInt;
   const Unit& unit = *slot.unit;
   std::vector<ItemScore> scores;
-  if (item->contains("model_scores") &&
-      GetItemScores(item->features(), "model_scores", &scores)) {
+  if (item->contains("model_scores") && GetItemScores(item->features(), "model_scores", &scores)) {
     TreeMap* models = item->features().add("models");
     for (const ItemScore& s : scores) SetFloat(models, std::to_string(s.id), s.score);
   }
@@ -437,7 +435,8 @@ void UnitSelectionSearch<Traits, JoinCost>::AddDiagnostics(LinguisticItem* item,
     if (features != nullptr && features->size() > 0) {
       TreeMap* costs = selected_model->add("score_costs");
       for (const auto& kv : features->entries()) {
-        if (kv.second->type() == Val::FLOAT) SetFloat(costs, kv.first, kv.second->float_value() * scale);
+        if (kv.second->type() == Val::FLOAT)
+          SetFloat(costs, kv.first, kv.second->float_value() * scale);
       }
     }
   }
@@ -457,7 +456,8 @@ void UnitSelectionSearch<Traits, JoinCost>::AddDiagnostics(LinguisticItem* item,
     float b = 0;
     if (unit.f.head.model_id < records.models().size()) {
       const IOModel& model = records.models().at(unit.f.head.model_id).head;
-      join().BaseTypeJoinCost(search_internal::RecordName(records.base_types().at(model.base_type_id).name), &b);
+      join().BaseTypeJoinCost(
+          search_internal::RecordName(records.base_types().at(model.base_type_id).name), &b);
     }
     CandidateJoinCost(*p.previous->unit, unit, column, b, join_unit);
     SetFloat(join_basetype, "splice_cost", b);
@@ -472,10 +472,10 @@ void UnitSelectionSearch<Traits, JoinCost>::WritePath(LinguisticUtterance* utter
                                                       int search_key, float total) {
   LinguisticItem* item = utterance->specifications()->tail();
   int column = static_cast<int>(lattice_.size()) - 1;
-  const int depth = lattice_.empty() || lattice_[0].unit_slots.empty()
-                        ? 1
-                        : static_cast<int>(lattice_[0].path_pool.size() /
-                                           lattice_[0].unit_slots.size());
+  const int depth =
+      lattice_.empty() || lattice_[0].unit_slots.empty()
+          ? 1
+          : static_cast<int>(lattice_[0].path_pool.size() / lattice_[0].unit_slots.size());
   for (Slot* slot = best; slot != nullptr && item != nullptr && column >= 0;
        item = item->prev(), --column) {
     int r = rank;
@@ -499,8 +499,7 @@ void UnitSelectionSearch<Traits, JoinCost>::WritePath(LinguisticUtterance* utter
 }
 
 template <typename Traits, typename JoinCost>
-bool UnitSelectionSearch<Traits, JoinCost>::SearchLattice(LinguisticUtterance* utterance,
-                                                          int key) {
+bool UnitSelectionSearch<Traits, JoinCost>::SearchLattice(LinguisticUtterance* utterance, int key) {
   if (!BuildLattice(utterance, 1)) return false;
   Slot* best = Viterbi();
   const bool pruning = config_values::Flag(*config_, "unit_pruning", false) ||
@@ -511,8 +510,8 @@ bool UnitSelectionSearch<Traits, JoinCost>::SearchLattice(LinguisticUtterance* u
 }
 
 template <typename Traits, typename JoinCost>
-bool UnitSelectionSearch<Traits, JoinCost>::SearchLatticeNBestNaive(
-    LinguisticUtterance* utterance, unsigned n) {
+bool UnitSelectionSearch<Traits, JoinCost>::SearchLatticeNBestNaive(LinguisticUtterance* utterance,
+                                                                    unsigned n) {
   if (n == 0) n = 1;
   if (!BuildLattice(utterance, n)) return false;
   typedef search_internal::HeapEntry<Unit> Entry;
@@ -596,7 +595,8 @@ bool UnitSelectionSearch<Traits, JoinCost>::SearchLatticeNBestDistinctSlow(
     const std::string to = q == 0 ? "path_-1" : "path_" + std::to_string(q);
     for (LinguisticItem* item : items) {
       TreeMap* path = search_internal::PathOf(item, "path_0");
-      const int unit = path == nullptr ? -1 : static_cast<int>(config_values::Int(*path, "unit_id", -1));
+      const int unit =
+          path == nullptr ? -1 : static_cast<int>(config_values::Int(*path, "unit_id", -1));
       if (unit >= 0) {
         for (std::vector<int>& list : exclude) list.push_back(unit);
       }
@@ -678,9 +678,10 @@ bool UnitSelectionSearch<Traits, JoinCost>::SearchLatticeNPass(LinguisticUtteran
     }
     size_t start = 0;
     for (size_t c = 1; c <= lattice_.size(); ++c) {
-      const bool joined = c < lattice_.size() && chain[c] != nullptr && chain[c - 1] != nullptr &&
-                          chain[c - 1]->unit->f.head.unit_id == chain[c]->unit->f.head.prev_unit_id &&
-                          chain[c - 1]->unit->f.head.filename_id == chain[c]->unit->f.head.filename_id;
+      const bool joined =
+          c < lattice_.size() && chain[c] != nullptr && chain[c - 1] != nullptr &&
+          chain[c - 1]->unit->f.head.unit_id == chain[c]->unit->f.head.prev_unit_id &&
+          chain[c - 1]->unit->f.head.filename_id == chain[c]->unit->f.head.filename_id;
       if (joined) continue;
       for (size_t r = start; r < c; ++r) lattice_[r].chunk_size = static_cast<int>(c - start);
       start = c;
@@ -738,8 +739,9 @@ bool UnitSelectionSearch<Traits, JoinCost>::ExtractTargetCosts(
   const TreeMap* terms = entry == nullptr ? nullptr : config_values::Map(*entry, "features");
   float sum = 0;
   for (size_t i = 0; i < features.size(); ++i) {
-    const Val* v = terms != nullptr && terms->dot_contains(features[i]) ? terms->dot_val(features[i])
-                                                                        : nullptr;
+    const Val* v = terms != nullptr && terms->dot_contains(features[i])
+                       ? terms->dot_val(features[i])
+                       : nullptr;
     if (v == nullptr || (v->type() != Val::FLOAT && v->type() != Val::INT)) {
       SONEL_ERROR("Target feature '%s' of model %s was never reached", features[i].c_str(),
                   model.c_str());
@@ -785,7 +787,8 @@ bool UnitSelectionSearch<Traits, JoinCost>::DynamicWeightingSearchLattice(
     SONEL_ERROR("Feature '%s' not defined!", "dynamic_weighting_parameters");
     return false;
   }
-  if (config_values::Flag(*params, "max_norm", false)) SONEL_WARN("!!! THIS MODE HAS BEEN DISABLED.");
+  if (config_values::Flag(*params, "max_norm", false))
+    SONEL_WARN("!!! THIS MODE HAS BEEN DISABLED.");
   const bool ones = config_values::Flag(*params, "set_weights_to_one", false);
   if (ones) SONEL_INFO("Overriding weights and setting them to one.");
   const bool clamp = config_values::Flag(*params, "clamp_negative_weights_to_zero", false);
@@ -855,8 +858,8 @@ bool UnitSelectionSearch<Traits, JoinCost>::DynamicWeightingSearchLattice(
       }
     }
     std::vector<float> w, projection;
-    if (!ComputeDynamicWeightVector(m, static_cast<int>(column.size() * p), F, k_dims, ratio,
-                                    clamp, &w, &projection)) {
+    if (!ComputeDynamicWeightVector(m, static_cast<int>(column.size() * p), F, k_dims, ratio, clamp,
+                                    &w, &projection)) {
       return stop();
     }
     if (ones) {
@@ -939,8 +942,7 @@ bool UnitSelectionSearch<Traits, JoinCost>::DynamicWeightingSearchLattice(
 }
 
 template <typename Traits, typename JoinCost>
-bool UnitSelectionSearch<Traits, JoinCost>::SearchLatticeSkipUnit(
-    LinguisticUtterance* utterance) {
+bool UnitSelectionSearch<Traits, JoinCost>::SearchLatticeSkipUnit(LinguisticUtterance* utterance) {
   if (!SearchLattice(utterance, -1)) return false;
   std::vector<LinguisticItem*> items;
   for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
@@ -984,8 +986,8 @@ bool UnitSelectionSearch<Traits, JoinCost>::SearchLatticeSkipUnit(
   for (size_t i = 0; i < items.size(); ++i) {
     LinguisticItem* item = items[i];
     TreeMap* path = base[i].release();
-    for (const auto& [map_name, totals] :
-         {std::make_pair("file_deltas", &file_totals), std::make_pair("unit_deltas", &unit_totals)}) {
+    for (const auto& [map_name, totals] : {std::make_pair("file_deltas", &file_totals),
+                                           std::make_pair("unit_deltas", &unit_totals)}) {
       if (totals->empty()) continue;
       TreeMap* deltas = path->add(map_name);
       for (const auto& [key, total] : *totals) {

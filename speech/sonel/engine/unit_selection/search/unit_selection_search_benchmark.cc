@@ -92,8 +92,14 @@ void BM_SearchLattice(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kColumns * kCandidates * kCandidates);
   state.SetLabel(natural ? "natural joins" : "random");
 }
-BENCHMARK_TEMPLATE(BM_SearchLattice, DVoiceTraits, JoinCostD)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_SearchLattice, DIVoiceTraits, JoinCostDI)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SearchLattice, DVoiceTraits, JoinCostD)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SearchLattice, DIVoiceTraits, JoinCostDI)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Baseline: for every column pair, the 10^4 additions and compares of a
 // plain minimum over the previous column.

@@ -205,17 +205,19 @@ TYPED_TEST(SearchTest, LatticeColumnsFromModelScores) {
   for (int i = 90; i < 100; ++i) hard.push_back(i);
   const std::vector<Case> cases = {
       {"hard pruning at 100 takes 40, 50 and 10", "", [](LinguisticItem*) {}, hard, 100},
-      {"without hard pruning every unit", "hard_prune_search_units false ;",
-       [](LinguisticItem*) {}, range(0, 120), 120},
-      {"a budget of 0 never stops", "num_search_units 0 ;", [](LinguisticItem*) {},
+      {"without hard pruning every unit", "hard_prune_search_units false ;", [](LinguisticItem*) {},
        range(0, 120), 120},
+      {"a budget of 0 never stops", "num_search_units 0 ;", [](LinguisticItem*) {}, range(0, 120),
+       120},
       {"model_cutoff", "", [](LinguisticItem* i) { i->set("model_cutoff", 1); }, range(0, 40), 40},
-      {"unit_include ignores model_cutoff", "",
+      {"unit_include ignores model_cutoff",
+       "",
        [](LinguisticItem* i) {
          i->set("model_cutoff", 1);
          i->set_val("unit_include", new Val(Val::INT_LIST, new std::vector<int32_t>{5, 95}));
        },
-       {5, 95}, 2},
+       {5, 95},
+       2},
       {"unit_exclude and model_exclude", "num_search_units 200 ;",
        [](LinguisticItem* i) {
          i->set_val("unit_exclude", new Val(Val::INT_LIST, new std::vector<int32_t>{0, 1}));
@@ -227,13 +229,16 @@ TYPED_TEST(SearchTest, LatticeColumnsFromModelScores) {
          return ids;
        }(),
        68},
-      {"all excluded: the first unit of the first model", "",
+      {"all excluded: the first unit of the first model",
+       "",
        [](LinguisticItem* i) {
          i->set_val("model_exclude", new Val(Val::INT_LIST, new std::vector<int32_t>{0, 1, 2}));
        },
-       {0}, 1},
+       {0},
+       1},
       {"unit_fix", "", [](LinguisticItem* i) { i->set("unit_fix", 95); }, {95}, 1},
-      {"word_info fix", "",
+      {"word_info fix",
+       "",
        [](LinguisticItem* i) {
          i->features().IOParsePath("word_info.unit_fix.a.0", new Val(std::string("7")));
          i->features().dot_val("word_info.unit_fix.a")->feats()->set_val("0", [] {
@@ -242,7 +247,8 @@ TYPED_TEST(SearchTest, LatticeColumnsFromModelScores) {
            return v;
          }());
        },
-       {7}, 1},
+       {7},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -336,8 +342,7 @@ TYPED_TEST(SearchTest, LatticesThatCannotBeBuiltWriteNoPath) {
       if (driver == "skip") ok = search.SearchLatticeSkipUnit(&utterance);
       EXPECT_FALSE(ok) << driver;
       EXPECT_TRUE(log.Has(c.error)) << driver;
-      EXPECT_TRUE(log.Has("Failed to fill lattice slots!") ||
-                  log.Has("No candidate is left"))
+      EXPECT_TRUE(log.Has("Failed to fill lattice slots!") || log.Has("No candidate is left"))
           << driver;
       for (LinguisticItem* item : Items(&utterance)) {
         EXPECT_FALSE(item->contains("path_0")) << driver;
@@ -394,8 +399,8 @@ TEST(JoinCostTest, SetDAgainstHandComputedValues) {
       "join_function.unit.mfc.sub.obstruent_mfc 2 ; join_function.unit.f0.sub.obstruent_f0 3 ;"
       "join_function.unit.mfc.scale 0.5 ; join_function.join_add 0.25 ;");
   // Unit 2 ends on MFC 1 and f0 100; unit 3 starts on MFC 3 and f0 110.
-  auto voice = JoinVoice({Unit(0, 1, 100, 100, 1), Unit(3, 0, 110, 100, 2)})
-                   .Build<DVoiceTraits>(*config);
+  auto voice =
+      JoinVoice({Unit(0, 1, 100, 100, 1), Unit(3, 0, 110, 100, 2)}).Build<DVoiceTraits>(*config);
   ASSERT_NE(voice, nullptr);
   LinguisticUtterance utterance;
   AppendSpecifications(kJoinNames, &utterance);
@@ -408,8 +413,8 @@ TEST(JoinCostTest, SetDAgainstHandComputedValues) {
   const float expected[] = {0, obstruent, plain, 0, obstruent, plain};
   for (int position = 0; position < 6; ++position) {
     SCOPED_TRACE(kJoinNames[position]);
-    EXPECT_NEAR(join.UnitJoinCost(units.at(2), units.at(3), position, nullptr),
-                expected[position], 1e-4);
+    EXPECT_NEAR(join.UnitJoinCost(units.at(2), units.at(3), position, nullptr), expected[position],
+                1e-4);
   }
   TreeMap diag;
   join.UnitJoinCost(units.at(2), units.at(3), 2, &diag);
@@ -433,10 +438,10 @@ TEST(JoinCostTest, SetDIAgainstHandComputedValues) {
   auto config = Config();
   // Units 2, 3: identical MFC, f0 100 then 110. Units 4, 5: MFC 60 | -60
   // (squared distance past the table). Units 6, 7: a distance of 13 · 16.
-  auto voice = JoinVoice({Unit(0, 5, 100, 100, 1), Unit(5, 0, 110, 100, 2),
-                          Unit(0, 60, 100, 100, 3), Unit(-60, 0, 100, 100, 4),
-                          Unit(0, 2, 100, 100, 5), Unit(-2, 0, 100, 100, 6)})
-                   .Build<DIVoiceTraits>(*config);
+  auto voice =
+      JoinVoice({Unit(0, 5, 100, 100, 1), Unit(5, 0, 110, 100, 2), Unit(0, 60, 100, 100, 3),
+                 Unit(-60, 0, 100, 100, 4), Unit(0, 2, 100, 100, 5), Unit(-2, 0, 100, 100, 6)})
+          .Build<DIVoiceTraits>(*config);
   ASSERT_NE(voice, nullptr);
   LinguisticUtterance utterance;
   AppendSpecifications(kJoinNames, &utterance);
@@ -449,14 +454,14 @@ TEST(JoinCostTest, SetDIAgainstHandComputedValues) {
     float expected;
   };
   const Case cases[] = {
-      {2, 3, 2, 6.0f},                 // f0 jump 10 · 0.6
-      {2, 3, 1, 2.0f},                 // 10 >> 2 at an obstruent join
-      {2, 3, 4, 2.0f},                 // "t-a" is an obstruent join
-      {2, 3, 5, 6.0f},                 // "ta" is tested whole
-      {2, 3, 0, 0.0f},                 // free
-      {2, 3, 3, 0.0f},                 // "sil-a" is free
-      {2, 2, 2, root(13 * 25)},        // equal f0, MFC 5 -> 0
-      {4, 5, 2, root(32768)},          // limited to the table
+      {2, 3, 2, 6.0f},           // f0 jump 10 · 0.6
+      {2, 3, 1, 2.0f},           // 10 >> 2 at an obstruent join
+      {2, 3, 4, 2.0f},           // "t-a" is an obstruent join
+      {2, 3, 5, 6.0f},           // "ta" is tested whole
+      {2, 3, 0, 0.0f},           // free
+      {2, 3, 3, 0.0f},           // "sil-a" is free
+      {2, 2, 2, root(13 * 25)},  // equal f0, MFC 5 -> 0
+      {4, 5, 2, root(32768)},    // limited to the table
       {6, 7, 2, root(13 * 16)},
   };
   for (const Case& c : cases) {
@@ -554,8 +559,8 @@ float CostOf(const Join& join, const Voice& voice, const RandomLattice& r,
     if (c > 0) {
       float b = 0;
       join.BaseTypeJoinCost(r.names[c], &b);
-      cost += join.CandidateJoinCost(units.at(path[c - 1]), units.at(path[c]),
-                                     static_cast<int>(c), b, nullptr);
+      cost += join.CandidateJoinCost(units.at(path[c - 1]), units.at(path[c]), static_cast<int>(c),
+                                     b, nullptr);
     }
   }
   return cost;
@@ -701,7 +706,8 @@ TYPED_TEST(SearchTest, NPassFollowsANaturalChain) {
   ScoreUtterance(r, &npass);
   typename TestFixture::Join search(voice.get(), config.get(), false);
   ASSERT_TRUE(search.SearchLattice(&plain, -1));
-  ASSERT_TRUE(RunJoinCostSearch<typename TestFixture::Join>(*config, voice.get(), 1, false, &npass));
+  ASSERT_TRUE(
+      RunJoinCostSearch<typename TestFixture::Join>(*config, voice.get(), 1, false, &npass));
   EXPECT_EQ(PathOf(&plain), (std::vector<int>{0, 4, 8, 12}));
   EXPECT_EQ(PathOf(&npass), PathOf(&plain));
 }
@@ -723,14 +729,16 @@ TYPED_TEST(SearchTest, NPassPenalisesShortRuns) {
   };
   for (const Case& c : {Case{"1", 1}, Case{"0", 2}}) {
     SCOPED_TRACE(c.threshold);
-    auto config = Config(std::string("unit_scoring true ; npass.nr_passes 2 ; npass.chunk_size_th ") +
-                         c.threshold + " ;");
+    auto config =
+        Config(std::string("unit_scoring true ; npass.nr_passes 2 ; npass.chunk_size_th ") +
+               c.threshold + " ;");
     auto voice = b.Build<typename TestFixture::Traits>(*config);
     LinguisticUtterance utterance, plain;
     for (LinguisticUtterance* u : {&utterance, &plain}) {
       AppendSpecifications({"a", "a"}, u);
       SetItemScores("unit_scores", {{0, 0.0f}}, &u->specifications()->head()->features());
-      SetItemScores("unit_scores", {{1, 2.0f}, {2, 0.0f}}, &u->specifications()->tail()->features());
+      SetItemScores("unit_scores", {{1, 2.0f}, {2, 0.0f}},
+                    &u->specifications()->tail()->features());
     }
     typename TestFixture::Join search(voice.get(), config.get(), false);
     ASSERT_TRUE(search.SearchLattice(&plain, -1));
@@ -770,8 +778,8 @@ TYPED_TEST(SearchTest, DriverDispatchAndNBestClamp) {
     LinguisticUtterance utterance;
     ScoreUtterance(r, &utterance);
     ScopedSonelLog log;
-    EXPECT_EQ(RunJoinCostSearch<typename TestFixture::Join>(*config, voice.get(),
-                                                            ClampNBest(c.n_best), false, &utterance),
+    EXPECT_EQ(RunJoinCostSearch<typename TestFixture::Join>(
+                  *config, voice.get(), ClampNBest(c.n_best), false, &utterance),
               c.ok);
     const LinguisticItem& last = *utterance.specifications()->tail();
     for (int n = 0; n < c.paths; ++n) EXPECT_GE(PathUnit(last, n), 0) << n;
@@ -799,19 +807,41 @@ TYPED_TEST(SearchTest, DynamicWeightingOnAKnownPrincipalDirection) {
       "dynamic_weighting_parameters.target_features { \"f1\" \"f2\" } ;";
   const std::vector<Case> cases = {
       {"K 1", "dynamic_weighting_parameters.K 1 ;", true, true, {0, 0, 0.6f, 1.2f}, ""},
-      {"K 0 falls back to the automatic K", "dynamic_weighting_parameters.K 0 ;", true, true,
-       {0, 0, 0.6f, 1.2f}, "K must be >= 1. Running cumulative eigenvalue ratio mode instead."},
-      {"weights of one", "dynamic_weighting_parameters.set_weights_to_one true ;", true, true,
-       {1, 1, 1, 1}, "Overriding weights and setting them to one."},
-      {"covariance weights", "dynamic_weighting_parameters.use_cov_weights true ;", true, true,
-       {}, ""},
-      {"diagnostics off", "", false, false, {},
+      {"K 0 falls back to the automatic K",
+       "dynamic_weighting_parameters.K 0 ;",
+       true,
+       true,
+       {0, 0, 0.6f, 1.2f},
+       "K must be >= 1. Running cumulative eigenvalue ratio mode instead."},
+      {"weights of one",
+       "dynamic_weighting_parameters.set_weights_to_one true ;",
+       true,
+       true,
+       {1, 1, 1, 1},
+       "Overriding weights and setting them to one."},
+      {"covariance weights",
+       "dynamic_weighting_parameters.use_cov_weights true ;",
+       true,
+       true,
+       {},
+       ""},
+      {"diagnostics off",
+       "",
+       false,
+       false,
+       {},
        "Diag must be set to run DynamicWeightingSearchLattice."},
       {"join terms that miss the base-type cost",
-       "dynamic_weighting_parameters.join_features { \"unit_join_cost\" } ;", true, false, {},
+       "dynamic_weighting_parameters.join_features { \"unit_join_cost\" } ;",
+       true,
+       false,
+       {},
        "Join cost doesn't match: "},
       {"a target feature never reached",
-       "dynamic_weighting_parameters.target_features { \"f1\" \"f3\" } ;", true, false, {},
+       "dynamic_weighting_parameters.target_features { \"f1\" \"f3\" } ;",
+       true,
+       false,
+       {},
        "Target feature 'f3' of model 0 was never reached"},
   };
   for (const Case& c : cases) {
@@ -825,18 +855,20 @@ TYPED_TEST(SearchTest, DynamicWeightingOnAKnownPrincipalDirection) {
     for (LinguisticItem* item : Items(&utterance)) {
       SetModels(item, {{model, 1.0f}});
       const float x = 1.5f + model;
-      TreeMap* terms = item->features().add("model_scores_diag")->add(std::to_string(model))
-                           ->add("features");
+      TreeMap* terms =
+          item->features().add("model_scores_diag")->add(std::to_string(model))->add("features");
       search_internal::SetFloat(terms, "f1", x);
       search_internal::SetFloat(terms, "f2", 2 * x);
       ++model;
     }
     ScopedSonelLog log;
-    EXPECT_EQ(RunJoinCostSearch<typename TestFixture::Join>(*config, voice.get(), 1,
-                                                            c.diagnostics, &utterance),
+    EXPECT_EQ(RunJoinCostSearch<typename TestFixture::Join>(*config, voice.get(), 1, c.diagnostics,
+                                                            &utterance),
               c.ok)
         << log.Text();
-    if (*c.log != '\0') EXPECT_TRUE(log.Has(c.log)) << log.Text();
+    if (*c.log != '\0') {
+      EXPECT_TRUE(log.Has(c.log)) << log.Text();
+    }
     const std::vector<LinguisticItem*> items = Items(&utterance);
     for (LinguisticItem* item : items) EXPECT_EQ(PathUnit(*item) >= 0, c.ok);
     if (c.first_weights.empty()) continue;
