@@ -145,12 +145,14 @@ TEST_F(StagesTest, TargetCostThenJoinCostGivesEveryItemAPath) {
 }
 
 TEST_F(StagesTest, DiagnosticsStayWithTheRequestThatAskedForThem) {
-  ASSERT_TRUE(Build("D", RoadD(), Session(false, 1024, false, true)).ok());
+  ASSERT_TRUE(Build("D", RoadD(), Session(false, 1024, false, true), "unit_scoring true ;").ok());
   ASSERT_TRUE(Feed({"sil", "a", "sil"}).ok());
   std::shared_ptr<const mirel::Object> out;
   ASSERT_TRUE(pipeline_->Read("join", &out).ok());
   EXPECT_TRUE(Items()[1]->features().dot_contains("path_0.selected.score"));
   EXPECT_TRUE(Items()[1]->features().dot_contains("path_0.selected_model.score"));
+  EXPECT_TRUE(Items()[1]->features().dot_contains("path_0.selected_model.score_costs"));
+  EXPECT_TRUE(Items()[1]->features().dot_contains("path_0.selected_unit.score"));
   EXPECT_TRUE(Items()[1]->features().dot_contains("path_0.join_basetype.splice_cost"));
   // The shared configuration is not written.
   const TreeMapConfigResource* config = nullptr;

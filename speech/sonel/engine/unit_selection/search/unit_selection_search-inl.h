@@ -426,19 +426,27 @@ void UnitSelectionSearch<Traits, JoinCost>::AddDiagnostics(LinguisticItem* item,
   const TreeMap* entry =
       model_diag == nullptr ? nullptr
                             : config_values::Map(*model_diag, std::to_string(unit.f.head.model_id));
-  if (entry != nullptr) {
-    TreeMap* selected_model = path->add("selected_model");
-    const float scale = config_values::Float(*entry, "model_scale_factor", 1.0f);
-    SetFloat(selected_model, "score", config_values::Float(*entry, "score", 0.0f));
-    SetFloat(selected_model, "model_scale_factor", scale);
-    const TreeMap* features = config_values::Map(*entry, "features");
-    if (features != nullptr && features->size() > 0) {
-      TreeMap* costs = selected_model->add("score_costs");
-      for (const auto& kv : features->entries()) {
-        if (kv.second->type() == Val::FLOAT)
-          SetFloat(costs, kv.first, kv.second->float_value() * scale);
+  // "score", "model_scale_factor" and the scaled cost terms of a model's
+  // or a unit's diagnostics record.
+  auto copy_record = [](const TreeMap& record, TreeMap* to) {
+    const float scale = config_values::Float(record, "model_scale_factor", 1.0f);
+    SetFloat(to, "score", config_values::Float(record, "score", 0.0f));
+    SetFloat(to, "model_scale_factor", scale);
+    const TreeMap* features = config_values::Map(record, "features");
+    if (features == nullptr || features->size() == 0) return;
+    TreeMap* costs = to->add("score_costs");
+    for (const auto& kv : features->entries()) {
+      if (kv.second->type() == Val::FLOAT) {
+        SetFloat(costs, kv.first, kv.second->float_value() * scale);
       }
     }
+  };
+  if (entry != nullptr) {
+    copy_record(*entry, path->add("selected_model"));
+    const TreeMap* units = config_values::Map(*entry, "units");
+    const TreeMap* unit_record =
+        units == nullptr ? nullptr : config_values::Map(*units, std::to_string(unit.f.head.unit_id));
+    if (unit_record != nullptr) copy_record(*unit_record, path->add("selected_unit"));
   }
   const PartialPath<Unit>& p = slot.paths[rank];
   TreeMap* selected = path->add("selected");

@@ -33,8 +33,8 @@
 // "target_cost" }; with diagnostics "selected" also holds "score",
 // "prosody_cost", "unit_id", "model_id", "filename_id", the record gets
 // "join_unit" (the join terms), "prosody_unit", "join_basetype" {
-// "splice_cost" } and "selected_model" when the target cost left
-// diagnostics, and the item gets "models" (model id -> score). With
+// "splice_cost" }, and "selected_model" and "selected_unit" when the target
+// cost left diagnostics, and the item gets "models" (model id -> score). With
 // "unit_pruning" or "file_pruning" true the path's total cost is stored in
 // the record under the search key ("-1" for an ordinary search).
 //
