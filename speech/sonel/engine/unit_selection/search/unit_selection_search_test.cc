@@ -182,6 +182,35 @@ TYPED_TEST(SearchTest, UnitScoringHonoursCutoffIncludeAndUnitFeatures) {
   EXPECT_TRUE(log.Has("Feature 'fast_mf' not defined!"));
 }
 
+TYPED_TEST(SearchTest, DiphoneFallbackFindsABaseTypeWithoutMuting) {
+  auto config = Config(
+      "unit_type \"diphone\" ; phoneme_fallback_map.e { \"o\" \"a\" } ;"
+      "suppress_missing_basetype_warning false ;");
+  FixtureVoiceBuilder b;
+  b.AddModel(b.AddBaseType("sil-t"));
+  b.AddChain(2, 0);
+  b.AddModel(b.AddBaseType("a-t"));
+  b.AddChain(3, 1);
+  auto voice = b.Build<typename TestFixture::Traits>(*config);
+  ASSERT_NE(voice, nullptr);
+  LinguisticUtterance utterance;
+  AppendSpecifications({"e-t", "k-k"}, &utterance);
+  ASSERT_TRUE(voice->FastifyUtterance(&utterance, nullptr));
+  ScopedSonelLog log;
+  ASSERT_TRUE((ManhattanTargetCost<typename TestFixture::Traits>(voice.get(), config.get(), false)
+                   .TargetCost(&utterance)));
+  EXPECT_TRUE(log.Has("Trying to get Basetype e-t, not in voice, using fallback a-t instead"));
+  EXPECT_TRUE(log.Has("Trying to get Basetype k-k, not in voice, using sil-t instead"));
+  const std::vector<LinguisticItem*> items = Items(&utterance);
+  std::vector<ItemScore> models;
+  ASSERT_TRUE(GetItemScores(items[0]->features(), "model_scores", &models));
+  ASSERT_EQ(models.size(), 1u);
+  EXPECT_EQ(models[0].id, 1);
+  EXPECT_FALSE(items[0]->contains("voicemod_command"));
+  EXPECT_TRUE(items[1]->features().flag("voicemod_command.mute"));
+  voice->DefastifyUtterance(&utterance);
+}
+
 // Sets "model_scores" of `item` as text pairs.
 void SetModels(LinguisticItem* item, const std::vector<ItemScore>& scores) {
   SetItemScores("model_scores", scores, &item->features());
