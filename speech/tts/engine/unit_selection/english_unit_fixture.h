@@ -1,0 +1,153 @@
+// Test and benchmark helper: the twenty-word English sentence as a
+// pronounced controller event for Sonel1FillSpecificationStream, made from
+// the build's English lexicon. Test-only.
+#ifndef SPEECH_TTS_ENGINE_UNIT_SELECTION_ENGLISH_UNIT_FIXTURE_H_
+#define SPEECH_TTS_ENGINE_UNIT_SELECTION_ENGLISH_UNIT_FIXTURE_H_
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "file/file.h"
+#include "google/protobuf/text_format.h"
+#include "speech/mirel3/core/status_codes.h"
+#include "speech/mirel3/pipeline/pipeline_builder.h"
+#include "speech/sonel/engine/hmm/english_labels/lexicon_utterance.h"
+#include "speech/tts/engine/controller/api/session_params.pb.h"
+#include "speech/tts/engine/controller/api/tts_controller_event.pb.h"
+#include "speech/tts/engine/phonology/base/phonology.h"
+#include "speech/tts/engine/phonology/lexicon/lexicon.h"
+
+namespace speech {
+namespace tts {
+namespace testing {
+
+constexpr char kTwentyWords[] =
+    "the quick brown fox jumps over the lazy dog and it runs away to find a quiet place to rest";
+
+// The pause words (which the lexicon utterance leaves empty) get one
+// syllable of one "sil" phoneme, and every phoneme but the first (a
+// diphone voice has no unit ending in it) a specification linked by its
+// parent; the diphone specification filling names them "sil-dh" ...
+inline void WithSilences(sonel::UtteranceP* utterance) {
+  sonel::UtteranceP out;
+  for (const sonel::Word& word : utterance->words()) {
+    sonel::Word* w = out.add_words();
+    *w = word;
+    const int first_syllable = out.syllables_size();
+    auto add_phoneme = [&out](const sonel::Phoneme& from) {
+      sonel::Phoneme* p = out.add_phonemes();
+      *p = from;
+      p->set_parent(out.syllables_size() - 1);
+    };
+    if (word.id() == "sil") {
+      out.add_syllables()->set_parent(out.words_size() - 1);
+      sonel::Phoneme silence;
+      silence.set_name("sil");
+      add_phoneme(silence);
+    } else {
+      for (uint32_t s = word.first_daughter(); s <= word.last_daughter(); ++s) {
+        const sonel::Syllable& syllable = utterance->syllables(s);
+        sonel::Syllable* copy = out.add_syllables();
+        *copy = syllable;
+        copy->set_parent(out.words_size() - 1);
+        copy->set_first_daughter(out.phonemes_size());
+        for (uint32_t p = syllable.first_daughter(); p <= syllable.last_daughter(); ++p) {
+          add_phoneme(utterance->phonemes(p));
+        }
+      }
+    }
+    w->set_first_daughter(first_syllable);
+    w->set_last_daughter(out.syllables_size() - 1);
+  }
+  // Syllable daughters, then the specifications.
+  for (int p = 0; p < out.phonemes_size(); ++p) {
+    sonel::Syllable* syllable = out.mutable_syllables(out.phonemes(p).parent());
+    if (!syllable->has_first_daughter() || p == 0 ||
+        out.phonemes(p - 1).parent() != out.phonemes(p).parent()) {
+      syllable->set_first_daughter(p);
+    }
+    syllable->set_last_daughter(p);
+  }
+  for (int p = 1; p < out.phonemes_size(); ++p) {
+    sonel::Specification* spec = out.add_specifications();
+    spec->set_parent(p);
+    spec->set_name(out.phonemes(p).name());
+  }
+  *utterance = out;
+}
+
+// The resources "config" and "usel" of the voice in en-US/unit, and the
+// parameters a stage names them with.
+constexpr char kEnglishUnitResources[] =
+    "resource { name: 'config' classname: 'TreeMapConfigResource' params { "
+    "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'slt_unit.config' } } } }\n"
+    "resource { name: 'usel' classname: 'Sonel1UnitSelectionVoiceResource' params { "
+    "[speech.tts.Sonel1UnitSelectionVoiceResourceParams.id] { data_source { path: "
+    "'slt_unit_d.voice' type: MEMORY } treemap_config_ref: 'config' } } }\n";
+
+constexpr char kEnglishUnitReferences[] =
+    "params { [speech.tts.ResourceReferenceParams.id] { treemap_config_ref: 'config' "
+    "sonel1_usel_voice_ref: 'usel' } } }\n";
+
+// Pipelines of text definitions over resources loaded once (from the
+// first definition), with the search path `dir`.
+class EnglishUnitPipelines {
+ public:
+  Res Build(const std::string& dir, const std::string& definition,
+            std::unique_ptr<mirel::Pipeline>* pipeline) {
+    mirel::PipelineDef def;
+    if (!google::protobuf::TextFormat::ParseFromString(definition, &def)) {
+      return Res(mirel::UNEXPECTED_INPUT, "definition does not parse");
+    }
+    if (global_ == nullptr) {
+      mirel::ResourceManager* global = nullptr;
+      Res res = mirel::PipelineBuilder::LoadResources(def, {dir}, &global);
+      if (!res.ok()) return res;
+      global_.reset(global);
+    }
+    *pipeline = std::make_unique<mirel::Pipeline>();
+    mirel::Params params;
+    params.MutableExtension(SessionParams::id)->set_session_id(1);
+    return mirel::PipelineBuilder::BuildPipeline(pipeline->get(), def, params, global_.get(),
+                                                 std::make_shared<mirel::Logger>());
+  }
+  mirel::ResourceManager* global() const { return global_.get(); }
+
+ private:
+  std::unique_ptr<mirel::ResourceManager> global_;
+};
+
+// The pronounced event of kTwentyWords over <data_dir>/en-US; false with
+// the reason in *error.
+inline bool TwentyWordEvent(const std::string& data_dir, TtsControllerEvent* event,
+                            std::string* error) {
+  std::string definitions;
+  Phonology phonology;
+  if (!file::ReadFileToString(data_dir + "/en-US/phonology.textproto", &definitions) ||
+      !phonology.Setup(definitions)) {
+    *error = "no English phonology";
+    return false;
+  }
+  std::unique_ptr<Lexicon> lexicon(Lexicon::Create(phonology, data_dir + "/en-US/lexicon.lex06"));
+  if (lexicon == nullptr) {
+    *error = "no English lexicon";
+    return false;
+  }
+  std::vector<std::string> words;
+  std::istringstream in(kTwentyWords);
+  for (std::string word; in >> word;) words.push_back(word);
+  event->set_event_type(TTS_EVENT_PRONUNCIATIONS_READY);
+  if (!sonel::hmm::UtteranceFromWords(*lexicon, words, event->mutable_utterance(), error)) {
+    return false;
+  }
+  WithSilences(event->mutable_utterance());
+  return true;
+}
+
+}  // namespace testing
+}  // namespace tts
+}  // namespace speech
+
+#endif  // SPEECH_TTS_ENGINE_UNIT_SELECTION_ENGLISH_UNIT_FIXTURE_H_

@@ -1,0 +1,11 @@
+#include "speech/tts/engine/unit_selection/sonel1_join_cost_d.h"
+
+#include "speech/mirel3/core/object_registry.h"
+
+namespace speech {
+namespace tts {
+
+REGISTER_CLASS(Sonel1JoinCostD);
+
+}  // namespace tts
+}  // namespace speech
