@@ -15,11 +15,12 @@ namespace speech {
 namespace sonel {
 namespace testing {
 
-// A unit of `seconds` at `rate` Hz: a pulse every rate/f0 samples from half
-// a period on, each a resonance at `formant` Hz decaying over a few
-// milliseconds; pitchmarks on the pulses, voiced unless `unvoiced_from` <=
-// the pitchmark's time (then the stretch is white-ish noise, one pitchmark
-// every 10 ms); the last pulse about a period before the end. Frame centres at the first, middle and last pitchmark.
+// A unit of `seconds` at `rate` Hz, cut from pulse to pulse: a pulse every
+// rate/f0 samples from one period on, each a resonance at `formant` Hz
+// decaying over a few milliseconds, the last about a period before the end;
+// pitchmarks on the pulses, voiced unless `unvoiced_from` <= the
+// pitchmark's time (then the stretch is white-ish noise, one pitchmark every
+// 10 ms). Frame centres at the first, middle and last pitchmark.
 inline void MakePulseTrainUnit(UnitAudio* unit, float f0 = 100.0f, float seconds = 0.5f,
                                float rate = 16000.0f, float formant = 800.0f,
                                float unvoiced_from = 1e9f) {
@@ -33,7 +34,7 @@ inline void MakePulseTrainUnit(UnitAudio* unit, float f0 = 100.0f, float seconds
   uint32_t noise_state = 12345;
   // The unit ends about a period after its last pitchmark, as a unit cut
   // from pitchmark to pitchmark does.
-  for (double p = period / 2; p < n - period + 1; ) {
+  for (double p = period; p < n - period + 1; ) {
     const int mark = static_cast<int>(p);
     const bool is_voiced = mark / rate < unvoiced_from;
     unit->pitchmarks.push_back(mark);
