@@ -26,6 +26,19 @@ float Number(const TreeMap* map, const std::string& key, float fallback) {
   return fallback;
 }
 
+// A measure of the unit: from its specification (the path map), else from
+// its specification item, where the voice-modification interface writes
+// the durations.
+float UnitNumber(const UnitAudio* unit, const std::string& key) {
+  if (unit->specification != nullptr && unit->specification->contains(key)) {
+    return Number(unit->specification, key, 0);
+  }
+  if (unit->specification_item != nullptr) {
+    return Number(&unit->specification_item->features(), key, 0);
+  }
+  return 0;
+}
+
 bool Flag(const TreeMap* params, const std::string& path) {
   return params != nullptr && params->dot_contains(path) && params->flag(path);
 }
@@ -84,13 +97,13 @@ void ProcessUnitAudio::DurationJointSmoothingDecision(const std::vector<UnitAudi
     return;
   }
   if (queue[0] != nullptr && queue[1] != nullptr) {
-    const float a = Number(queue[0]->specification, "val_duration_right", 0);
-    const float b = Number(queue[1]->specification, "val_duration_left", 0);
+    const float a = UnitNumber(queue[0], "val_duration_right");
+    const float b = UnitNumber(queue[1], "val_duration_left");
     *left = b > 0 && (a - b) / b > 0.5f;
   }
   if (queue[1] != nullptr && queue[2] != nullptr) {
-    const float a = Number(queue[1]->specification, "val_duration_right", 0);
-    const float b = Number(queue[2]->specification, "val_duration_left", 0);
+    const float a = UnitNumber(queue[1], "val_duration_right");
+    const float b = UnitNumber(queue[2], "val_duration_left");
     *right = a > 0 && (a - b) / a > 0.5f;
   }
 }
@@ -103,15 +116,15 @@ void ProcessUnitAudio::PitchJointSmoothingDecision(const std::vector<UnitAudio*>
     return;
   }
   if (queue[0] != nullptr && queue[1] != nullptr) {
-    const float a = Number(queue[0]->specification, "val_f0_last", 0);
-    const float b = Number(queue[1]->specification, "val_f0_first", 0);
+    const float a = UnitNumber(queue[0], "val_f0_last");
+    const float b = UnitNumber(queue[1], "val_f0_first");
     *left = DetectReliablePitchmarkPerturbation(queue[0], false) &&
             DetectReliablePitchmarkPerturbation(queue[1], true) && b > 0 &&
             std::fabs(a - b) / b > 0.2f;
   }
   if (queue[1] != nullptr && queue[2] != nullptr) {
-    const float a = Number(queue[1]->specification, "val_f0_last", 0);
-    const float b = Number(queue[2]->specification, "val_f0_first", 0);
+    const float a = UnitNumber(queue[1], "val_f0_last");
+    const float b = UnitNumber(queue[2], "val_f0_first");
     *right = DetectReliablePitchmarkPerturbation(queue[1], false) &&
              DetectReliablePitchmarkPerturbation(queue[2], true) && a > 0 &&
              std::fabs(a - b) / a > 0.2f;
@@ -174,13 +187,13 @@ void ProcessUnitAudio::ApplyPitchJointSmoothingStrategy(const std::vector<UnitAu
   const float rate = c.sampling_rate;
   std::vector<float> y = {1, 1, 1};
   if (left && queue[0] != nullptr) {
-    const float a = Number(queue[0]->specification, "val_f0_last", 0);
-    const float b = Number(c.specification, "val_f0_first", 0);
+    const float a = UnitNumber(queue[0], "val_f0_last");
+    const float b = UnitNumber(&c, "val_f0_first");
     if (b > 0) y[0] = ((a + b) / 2 - b) * 0.75f / b + 1;
   }
   if (right && queue[2] != nullptr) {
-    const float a = Number(c.specification, "val_f0_last", 0);
-    const float b = Number(queue[2]->specification, "val_f0_first", 0);
+    const float a = UnitNumber(&c, "val_f0_last");
+    const float b = UnitNumber(queue[2], "val_f0_first");
     if (a > 0) y[2] = ((a + b) / 2 - a) * 0.75f / a + 1;
     if (left) y[1] = (y[0] + y[2]) / 2;
   }
