@@ -275,7 +275,9 @@ UnitAudio* ProcessUnitAudio::ProcessUnitQueue(bool voice_modification,
   }
   bool modified = false;
   if (voice_modification || pitch || duration) {
-    const int n = static_cast<int>(copy->unit_duration / copy->sampling_rate * 200);
+    const int n = copy->sampling_rate > 0
+                      ? static_cast<int>(copy->unit_duration / copy->sampling_rate * 200)
+                      : 0;
     std::vector<float> dur(std::max(n, 0), 1.0f), f0(dur), power(dur);
     std::vector<float> secpulse, jitter, shimmer;
     if (pitch) ApplyPitchJointSmoothingStrategy(queue, pitch_left_, pitch_right_, &f0);

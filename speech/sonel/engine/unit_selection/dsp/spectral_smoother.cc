@@ -297,7 +297,7 @@ bool SpectralSmoother::ApplySpectralJointSmoothing(bool smooth_left, bool smooth
     const int s = std::min(static_cast<int>(std::floor(0.65 * n)), unit->mid_frame_centre);
     const int i = before + s;
     const int r = length - i;
-    if (r / fs > kMinSmoothedDurationForSpectralJointSmoothing &&
+    if (r / fs > kMinSmoothedDurationForSpectralJointSmoothing && r > after &&
         IsUnitTransitionVoiced(*unit, *next) && !next->start_joint.envelope.empty() &&
         !unit->end_joint.envelope.empty() && unit->end_joint.gain > 0) {
       const float g = std::sqrt(next->start_joint.gain / unit->end_joint.gain);

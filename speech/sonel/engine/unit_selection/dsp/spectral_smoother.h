@@ -78,7 +78,7 @@ class SpectralSmoother {
 
   const LinguisticAttributes* attributes_;
   const bool* verbose_;
-  const int* frames_;
+  [[maybe_unused]] const int* frames_;  // kept for the callers' diagnostics
   const TreeMap* config_;
 };
 
