@@ -12,6 +12,7 @@
 #include "speech/sonel/engine/unit_selection/audio/unit_audio.h"
 #include "speech/sonel/engine/unit_selection/dsp/psola.h"
 #include "speech/sonel/engine/unit_selection/dsp/spectral_smoother.h"
+#include "speech/sonel/engine/unit_selection/dsp/voicemod_diagnostics.h"
 
 namespace speech {
 namespace sonel {
@@ -83,7 +84,7 @@ void MultiplyByCurve(const std::vector<float>& times, const std::vector<float>& 
 
 ProcessUnitAudio::ProcessUnitAudio(const TreeMap* params, const LinguisticAttributes* attributes,
                                    const LinguisticUtterance* utterance)
-    : params_(params), utterance_(utterance), attributes_(attributes) {
+    : params_(params), utterance_(utterance) {
   smoother_.reset(new SpectralSmoother(params, attributes, &diagnostics_, &unit_counter_));
 }
 
@@ -291,7 +292,13 @@ UnitAudio* ProcessUnitAudio::ProcessUnitQueue(bool voice_modification,
       shimmer = Floats(factors, "shimmer");
     }
     modified = VoiceModificationEngine(dur, f0, power, secpulse, jitter, shimmer, copy);
-    if (!modified) SONEL_ERROR("Error occurred during voice modification.");
+    if (!modified) {
+      SONEL_ERROR("Error occurred during voice modification.");
+      if (diagnostics_ && utterance_ != nullptr) {
+        voicemod_diagnostics::SaveLinguisticUtteranceToWavesurferTranscriptionLabelFiles(
+            *utterance_, "utterance");
+      }
+    }
   }
   if (diagnostics_) ++unit_counter_;
   if (!modified) TaperEnds(copy->first_frame_centre, copy->last_frame_centre, &copy->samples);

@@ -93,7 +93,6 @@ class ProcessUnitAudio {
   bool duration_right_ = false;
   bool pitch_left_ = false;
   bool pitch_right_ = false;
-  const LinguisticAttributes* attributes_;
   bool diagnostics_ = false;
   int unit_counter_ = 0;
   std::unique_ptr<SpectralSmoother> smoother_;
