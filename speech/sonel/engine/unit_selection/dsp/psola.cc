@@ -589,6 +589,28 @@ bool Psola::OverLapAdd() {
   return true;
 }
 
+void Psola::TaperEnds() {
+  if (!taper_ends_ || frames_.empty() || output_.empty()) return;
+  const int n = static_cast<int>(output_.size());
+  const FrameWinParam& first = frames_.front();
+  const FrameWinParam& last = frames_.back();
+  const int fade_in = std::min(first.analysis_left, first.synthesis_left);
+  int start = synthesis_pitchmarks_.front() - fade_in;
+  if (start < 0) {
+    SONEL_ERROR("start_offset = %d < 0", start);
+    start = 0;
+  }
+  for (int i = 0; i < start && i < n; ++i) output_[i] = 0;
+  for (int j = 0; j < fade_in && start + j < n; ++j) {
+    output_[start + j] *= static_cast<double>(j) / fade_in;
+  }
+  const int fade_out = std::min(last.analysis_right, last.synthesis_right);
+  const int end = synthesis_pitchmarks_.back();
+  for (int j = 0; end + j < n; ++j) {
+    output_[end + j] *= j < fade_out ? 1.0 - static_cast<double>(j) / fade_out : 0.0;
+  }
+}
+
 void Psola::ScaleSignal() {
   const int frames = static_cast<int>(synthesis_pitchmarks_.size());
   std::vector<double> x(frames), y(frames);
@@ -632,6 +654,7 @@ bool Psola::VoiceTransformation() {
     return false;
   }
   ScaleSignal();
+  TaperEnds();
   if (frequency_scaling_factor_ != 1.0f) {
     const double fs = sample_rate_;
     PolyphaseResample resampler(false);

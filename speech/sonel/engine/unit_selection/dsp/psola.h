@@ -106,6 +106,13 @@ class Psola {
   // synthesis time.
   void SetOutputToUnitAudio(UnitAudio* unit) const;
 
+  // With the flag set (off by default), VoiceTransformation fades the
+  // output in over the first frame's shorter left half-length before the
+  // first synthesis pitchmark and out over the last frame's shorter right
+  // half-length after the last one, with zeros outside.
+  void set_taper_ends(bool taper) { taper_ends_ = taper; }
+  void TaperEnds();
+
   // Moves every analysis pitchmark but the last by `fraction` of the gap to
   // the next one (truncated).
   void ShiftGCIs(float fraction);
@@ -155,6 +162,7 @@ class Psola {
   std::vector<int> map_frames_;
   std::vector<double> output_;
   bool constrain_repeats_ = true;
+  bool taper_ends_ = false;
   bool initialized_ = false;
   int mid_reference_ = 0;
   std::vector<FrameWinParam> frames_;

@@ -228,6 +228,25 @@ TEST(PsolaTest, JitterAndShimmerStayWithinTheirRangesAndRepeat) {
   EXPECT_LT(after, before);
 }
 
+TEST(PsolaTest, TaperedEndsRiseFromAndFallToZero) {
+  UnitAudio unit;
+  MakePulseTrainUnit(&unit, 100, 0.2f);
+  for (int16_t& v : unit.samples) v = 1000;  // a constant signal shows the fades
+  Psola psola;
+  ASSERT_TRUE(psola.Initialize(unit));
+  psola.set_taper_ends(true);
+  ASSERT_TRUE(psola.VoiceTransformation());
+  const std::vector<double>& out = psola.output();
+  const int first = psola.synthesis_pitchmarks().front();
+  const int last = psola.synthesis_pitchmarks().back();
+  // The first pitchmark is one period (160) in: the fade-in covers it all.
+  EXPECT_EQ(out[0], 0.0);
+  EXPECT_NEAR(out[first / 2], 500.0, 10.0);
+  EXPECT_NEAR(out[first], 1000.0, 1.0);
+  EXPECT_NEAR(out[(last + out.size()) / 2], 500.0, 10.0);
+  EXPECT_NEAR(out.back(), 0.0, 10.0);
+}
+
 TEST(PsolaTest, LengtheningAnUnvoicedStretchReplacesRepeatsByNoise) {
   UnitAudio unit;
   MakePulseTrainUnit(&unit, 100, 0.5f, 16000, 800, 0.2f);
