@@ -13,6 +13,8 @@
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 #include "speech/sonel/engine/unit_selection/audio/audio_collection.h"
 #include "speech/sonel/engine/unit_selection/audio/unit_audio.h"
+#include "speech/sonel/engine/unit_selection/dsp/process_unit_audio.h"
+#include "speech/sonel/engine/unit_selection/dsp/unit_audio_testing.h"
 
 namespace speech {
 namespace sonel {
@@ -140,6 +142,20 @@ TEST(VoiceModificationInterfaceTest, ExplicitFactorsOnAWordBecomeA5msTrackOverIt
   ASSERT_TRUE(f.utt.words()->tail()->GetFloat("duration", &w1));
   EXPECT_NEAR(w0 + w1, 4 * (left + right) + kPeriod / 16000.0f - left, 1e-5);
   EXPECT_TRUE(f.Factors(0, "dur").empty()) << "only the factors asked for";
+}
+
+TEST(VoiceModificationInterfaceTest, TheTracksReachTheUnitsThroughPsola) {
+  Fixture f({"abc", "d"});
+  SetFloats(f.WordMap(0)->add("word"), "f0", {1.5f});
+  ASSERT_TRUE(f.Run());
+  // The second unit lies inside the raised part of "abc": its audio, a
+  // 100 Hz pulse train, comes out at 150 Hz.
+  UnitAudio unit;
+  testing::MakePulseTrainUnit(&unit, 100, 0.1f);
+  unit.specification_item = f.utt.specifications()->GetNth(1);
+  ProcessUnitAudio process(&f.params, nullptr, &f.utt);
+  ASSERT_TRUE(process.ProcessSingleUnit(true, &unit));
+  EXPECT_NEAR(testing::MeasureF0(unit.samples, 100, 1400, 16000), 150, 4.5);
 }
 
 TEST(VoiceModificationInterfaceTest, RandomFactorsFromAFixedSeedRepeat) {
