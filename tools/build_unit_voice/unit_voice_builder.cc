@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
+
+#include <unistd.h>
 
 #include "file/file.h"
 #include "speech/sonel/engine/hmm/english_labels/english_labels.h"
@@ -58,6 +61,10 @@ constexpr double kUnvoicedMarkSpacing = 0.005;
 constexpr int kMaxUnitMarks = 255;
 constexpr int kMinPromptWords = 4;
 constexpr int kMaxPromptWords = 14;
+// The delay of the compressed container's codec in samples: its decoded
+// audio lags the input by this much, so the input is advanced by it and
+// the pitchmarks stay on the decoded audio.
+constexpr int kCodecDelay = 40;
 
 // A small deterministic generator (the same numbers on every platform).
 class Random {
@@ -880,6 +887,11 @@ bool UnitVoiceBuilder::Assemble(const std::vector<Recording>& recordings, VoiceF
     CompositeAudioRecording rec;
     rec.name = r.name;
     rec.samples = r.samples;
+    if (options_.coding >= kWaveCodingIsacFirst && options_.coding <= kWaveCodingIsacLast) {
+      rec.samples.erase(rec.samples.begin(),
+                        rec.samples.begin() + std::min<size_t>(kCodecDelay, rec.samples.size()));
+      rec.samples.resize(r.samples.size(), 0);
+    }
     rec.pitchmarks = r.pitchmarks;
     rec.voicing = r.voicing;
     audio.push_back(std::move(rec));
@@ -931,6 +943,11 @@ bool UnitVoiceBuilder::Assemble(const std::vector<Recording>& recordings, VoiceF
 
   FlexibleVoiceBlocks flexible;
   for (const Recording& r : recordings) flexible.data.mutable_filenames()->push_back(r.name);
+  // What every unit carries, in this order.
+  *flexible.data.mutable_save_acoustic_strings() = {
+      "val_f0_first",      "val_f0_last",        "val_f0_leftmid",  "val_f0_rightmid",
+      "val_f0_mid",        "val_duration_left",  "val_duration_right", "frame_mfc_first",
+      "frame_mfc_last"};
   int model_count = 0;
   for (const auto& b : grouped) model_count += static_cast<int>(b.second.size());
   if (!flexible.models.Reserve(model_count) ||
@@ -1125,7 +1142,7 @@ bool UnitVoiceBuilder::Assemble(const std::vector<Recording>& recordings, VoiceF
     std::set<std::string> seen;
     for (const auto& p : phon_pos_pairs) {
       if (p.first.empty() || !seen.insert(p.first).second) continue;
-      config += pp + ".sub." + Quote(p.first + "%" + p.first) + " 0 ;\n";
+      config += pp + ".sub." + p.first + "%" + p.first + " 0 ;\n";
     }
   }
   config += "target_function.unit.f0.scale 1 ;\ntarget_function.unit.vowel_f0.scale 1 ;\n"
@@ -1136,17 +1153,23 @@ bool UnitVoiceBuilder::Assemble(const std::vector<Recording>& recordings, VoiceF
   config += EnglishAttributesText();
   // The fallback map, checked against the voice: a replacement phone is
   // kept only when the voice has units of it.
+  int dropped = 0;
   for (const PhoneSet& f : kFallbacks) {
     std::string list;
     for (const std::string& phone : Words(f.phones)) {
       if (counts[phone] == 0) {
-        std::fprintf(stderr, "build_unit_voice: no units of \"%s\": not a fallback of \"%s\"\n",
-                     phone.c_str(), f.name);
+        ++dropped;
         continue;
       }
       list += " " + Quote(phone);
     }
-    if (!list.empty()) config += std::string("phoneme_fallback_map.") + f.name + " {" + list + " } ;\n";
+    if (!list.empty()) {
+      config += std::string("phoneme_fallback_map.") + f.name + " {" + list + " } ;\n";
+    }
+  }
+  if (dropped > 0) {
+    std::fprintf(stderr, "build_unit_voice: %d replacement phone(s) without units left out of "
+                 "the fallback map\n", dropped);
   }
   TreeMap parsed;
   LinguisticAttributes check;
@@ -1178,8 +1201,28 @@ bool UnitVoiceBuilder::Assemble(const std::vector<Recording>& recordings, VoiceF
   }
   files->flexible.clear();
   if (options_.keep_flexible) {
-    tts::StringFileResource out(&files->flexible);
-    if (!flexible.Save(&out)) {
+    // Recording names resolve through the composite audio, read from a
+    // private temporary copy.
+    char path[] = "/tmp/build_unit_voice_XXXXXX";
+    const int fd = mkstemp(path);
+    bool ok = fd >= 0 && write(fd, files->caf.data(), files->caf.size()) ==
+                             static_cast<ssize_t>(files->caf.size());
+    if (fd >= 0) close(fd);
+    CompositeAudio caf_index;
+    std::unique_ptr<tts::FileResource> caf_file;
+    if (ok) {
+      caf_file.reset(tts::SimpleFileResource::Open(path, tts::FileResource::READ));
+      ok = caf_file != nullptr && caf_index.LoadIndex(caf_file.get());
+    }
+    if (ok) {
+      flexible.data.set_audio_collection(&caf_index);
+      tts::StringFileResource out(&files->flexible);
+      ok = VoiceInfo(voiceinfo::ASCII).Save(&out) && flexible.Save(&out);
+      flexible.data.set_audio_collection(nullptr);
+    }
+    caf_file.reset();
+    if (fd >= 0) unlink(path);
+    if (!ok) {
       *error = "the flexible voice cannot be written";
       return false;
     }
