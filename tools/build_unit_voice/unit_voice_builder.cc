@@ -497,7 +497,7 @@ bool UnitVoiceBuilder::Init(const BuilderOptions& options, std::string* error) {
 // ---- Synthesis ----
 
 bool UnitVoiceBuilder::Synthesize(const Prompt& prompt, int index, Recording* r,
-                                  std::string* error) const {
+                                  std::string* error, bool segment) const {
   char name[32];
   std::snprintf(name, sizeof(name), "slt_unit_%05d", index);
   r->name = name;
@@ -615,10 +615,7 @@ bool UnitVoiceBuilder::Synthesize(const Prompt& prompt, int index, Recording* r,
     *error = r->name + ": the HMM synthesis failed";
     return false;
   }
-  if (!Segment(r, error)) return false;
-  // Only the 16 kHz form is kept.
-  std::vector<int16_t>().swap(r->wave);
-  return true;
+  return !segment || Segment(r, error);
 }
 
 // Model time T (seconds from the first frame) is output time T - one frame:
@@ -749,6 +746,8 @@ bool UnitVoiceBuilder::SynthesizeAll(const std::vector<Prompt>& prompts,
   auto work = [&]() {
     for (size_t i = next++; i < prompts.size(); i = next++) {
       ok[i] = Synthesize(prompts[i], static_cast<int>(i), &all[i], &errors[i]);
+      // Only the 16 kHz form is kept.
+      std::vector<int16_t>().swap(all[i].wave);
     }
   };
   const int threads = std::max(1, options_.threads);

@@ -143,11 +143,15 @@ class UnitVoiceBuilder {
   const TreeMap& voice_config() const { return unit_config_; }
 
   // Speaks one prompt (thread-safe) into *recording: synthesis, the
-  // builder's utterance, then the segmentation.
-  bool Synthesize(const Prompt& prompt, int index, Recording* recording,
-                  std::string* error) const;
+  // builder's utterance, then, with `segment`, the segmentation.
+  bool Synthesize(const Prompt& prompt, int index, Recording* recording, std::string* error,
+                  bool segment = true) const;
+  // The 16 kHz form and the unit times of a spoken recording: resampling,
+  // edge trimming, pitchmarks, diphone boundaries.
+  bool Segment(Recording* recording, std::string* error) const;
   // Every prompt, on options.threads threads; the recordings in prompt
-  // order. Prompts that fail are reported and dropped.
+  // order, without their 32 kHz waves. Prompts that fail are reported and
+  // dropped.
   bool SynthesizeAll(const std::vector<Prompt>& prompts, std::vector<Recording>* recordings,
                      std::string* error) const;
   // Features, models, base types, tables and configuration; the files.
@@ -155,8 +159,6 @@ class UnitVoiceBuilder {
                 std::string* error) const;
 
  private:
-  bool Segment(Recording* recording, std::string* error) const;
-
   BuilderOptions options_;
   std::vector<LexiconWord> words_;
   tts::Phonology phonology_;
