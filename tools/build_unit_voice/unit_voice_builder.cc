@@ -311,6 +311,7 @@ std::set<std::string> LexiconDiphoneTypes(const std::vector<LexiconWord>& words)
 
 std::vector<Prompt> MakePrompts(const std::vector<LexiconWord>& words, int sentences,
                                 int instances, uint32_t seed) {
+  if (words.empty() || sentences <= 0) return {};
   Random random(seed);
   std::vector<std::vector<std::string>> diphones(words.size());
   std::map<std::string, std::vector<int>> holders;  // diphone -> words
@@ -379,6 +380,9 @@ std::vector<Prompt> MakePrompts(const std::vector<LexiconWord>& words, int sente
   std::vector<int> fillers;
   for (size_t w = 0; w < words.size(); ++w) {
     if (words[w].phones.size() <= 4) fillers.push_back(static_cast<int>(w));
+  }
+  if (fillers.empty()) {
+    for (size_t w = 0; w < words.size(); ++w) fillers.push_back(static_cast<int>(w));
   }
   // The prompts: the cover first (its words in shuffled order, each prompt
   // starting and ending with cover words, so that their pause edges are
@@ -848,9 +852,11 @@ bool UnitVoiceBuilder::Assemble(const std::vector<Recording>& recordings, VoiceF
         continue;
       }
       if (e - s > kMaxUnitMarks) {
-        *error = r.name + ": unit " + u.name + " spans " + std::to_string(e - s) +
-                 " pitchmarks, more than " + std::to_string(kMaxUnitMarks);
-        return false;
+        // The record keeps 8-bit counts: such a unit is refused.
+        std::fprintf(stderr, "build_unit_voice: %s: unit %s refused: %d pitchmarks, more than %d\n",
+                     r.name.c_str(), u.name.c_str(), e - s, kMaxUnitMarks);
+        prev = -1;
+        continue;
       }
       u.start_pm = s;
       u.to_end = e - s;

@@ -73,7 +73,8 @@ struct Prompt {
 // At most `sentences` prompts of 4 to 14 words: first a greedy cover of
 // every diphone type of LexiconDiphoneTypes, then passes that add words
 // holding the diphones with fewer than `instances` occurrences, in shuffled
-// positions; some prompts hold a comma and some are questions.
+// positions; some prompts hold a comma and some are questions. None for no
+// words.
 std::vector<Prompt> MakePrompts(const std::vector<LexiconWord>& words, int sentences,
                                 int instances, uint32_t seed);
 

@@ -369,6 +369,7 @@ TEST(MakePromptsTest, CoverBoundsAndDeterminism) {
   EXPECT_GT(commas, 0);
   EXPECT_GT(questions, 0);
   EXPECT_EQ(MakePrompts(words, 5, 3, 7).size(), 5u);
+  EXPECT_TRUE(MakePrompts({}, 5, 3, 7).empty());
 }
 
 }  // namespace
