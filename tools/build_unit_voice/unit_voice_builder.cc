@@ -9,10 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <sstream>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 
 #include <unistd.h>
