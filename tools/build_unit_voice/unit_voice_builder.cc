@@ -254,6 +254,16 @@ int Nearest(const std::vector<int32_t>& marks, double sample) {
 
 }  // namespace
 
+const std::vector<std::string>& UnitFeatureKeys() {
+  static const std::vector<std::string>* keys = [] {
+    auto* k = new std::vector<std::string>;
+    for (int i = 0; i < kModelFeatureCount; ++i) k->push_back(kModelFeatureCodes[i].key);
+    k->push_back(kPhonPosFeature);
+    return k;
+  }();
+  return *keys;
+}
+
 // ---- Lexicon and prompts ----
 
 bool ReadLexiconWords(const std::string& path, std::vector<LexiconWord>* words,
@@ -553,8 +563,8 @@ bool UnitVoiceBuilder::Synthesize(const Prompt& prompt, int index, Recording* r,
     in_pause = false;
     ++spoken;
   }
-  r->utterance.reset(builder_->WLStringToWordIds(wl, false));
-  if (r->utterance == nullptr || !builder_->WordIdsToUtterance(r->utterance.get())) {
+  std::unique_ptr<LinguisticUtterance> built(builder_->WLStringToWordIds(wl, false));
+  if (built == nullptr || !builder_->WordIdsToUtterance(built.get())) {
     *error = "the linguistic builder refused " + r->name;
     return false;
   }
@@ -564,13 +574,33 @@ bool UnitVoiceBuilder::Synthesize(const Prompt& prompt, int index, Recording* r,
   }
   {
     size_t i = 0;
-    const LinguisticItem* p = r->utterance->phonemes()->head();
+    const LinguisticItem* p = built->phonemes()->head();
     for (; p != nullptr && i < r->phones.size(); p = p->next(), ++i) {
       std::string n;
       if (!p->GetString("name", &n) || n != r->phones[i]) break;
     }
     if (p != nullptr || i != r->phones.size()) {
       *error = r->name + ": the builder's phones differ from the labels";
+      return false;
+    }
+  }
+  // The features of every diphone; the utterance is not kept.
+  r->features.assign(r->phones.size(), {});
+  {
+    size_t i = 1;
+    for (const LinguisticItem* spec = built->specifications()->head();
+         spec != nullptr && i < r->phones.size(); spec = spec->next(), ++i) {
+      const Val* mf = spec->GetVal("mf");
+      if (mf == nullptr || mf->feats() == nullptr) {
+        *error = r->name + ": a specification without features";
+        return false;
+      }
+      for (const std::string& key : UnitFeatureKeys()) {
+        r->features[i].push_back(StringFeature(*mf->feats(), key));
+      }
+    }
+    if (i != r->phones.size()) {
+      *error = r->name + ": fewer specifications than diphones";
       return false;
     }
   }
@@ -835,9 +865,8 @@ bool UnitVoiceBuilder::Assemble(const std::vector<Recording>& recordings, VoiceF
   std::vector<CompositeAudioRecording> audio;
   for (size_t ri = 0; ri < recordings.size(); ++ri) {
     const Recording& r = recordings[ri];
-    const LinguisticItem* spec = r.utterance->specifications()->head();
     int prev = -1;
-    for (size_t i = 1; i < r.phones.size() && spec != nullptr; ++i, spec = spec->next()) {
+    for (size_t i = 1; i < r.phones.size(); ++i) {
       UnitInfo u;
       u.recording = static_cast<int>(ri);
       u.diphone = static_cast<int>(i);
@@ -870,15 +899,10 @@ bool UnitVoiceBuilder::Assemble(const std::vector<Recording>& recordings, VoiceF
       // MFC of the 25 ms after the start and before the end.
       u.mfc_first = mfcc.Frame(r.samples, r.pitchmarks[s]);
       u.mfc_last = mfcc.Frame(r.samples, r.pitchmarks[e] - kMfccFrameLength);
-      const TreeMap* mf = spec->GetVal("mf") != nullptr ? spec->GetVal("mf")->feats() : nullptr;
-      if (mf == nullptr) {
-        *error = r.name + ": a specification without features";
-        return false;
+      const std::vector<std::string>& keys = UnitFeatureKeys();
+      for (size_t k = 0; k < keys.size() && k < r.features[i].size(); ++k) {
+        u.features[keys[k]] = r.features[i][k];
       }
-      for (int k = 0; k < kModelFeatureCount; ++k) {
-        u.features[kModelFeatureCodes[k].key] = StringFeature(*mf, kModelFeatureCodes[k].key);
-      }
-      u.features["joint+segment+this+phon_pos"] = StringFeature(*mf, "joint+segment+this+phon_pos");
       for (const auto& f : u.features) {
         if (!u.model_name.empty()) u.model_name += ";";
         u.model_name += f.first + "=" + f.second;

@@ -90,9 +90,9 @@ struct Recording {
   std::vector<float> f0;
   std::vector<std::string> phones;  // "sil" for pauses
   std::vector<std::vector<int>> state_frames;
-  // The builder's utterance of the prompt: one diphone specification per
-  // phone but the first, with its "name" and "mf".
-  std::unique_ptr<LinguisticUtterance> utterance;
+  // The context features of diphone i (phones i - 1 and i; none for
+  // i = 0) from the builder's "mf", in the order of UnitFeatureKeys().
+  std::vector<std::vector<std::string>> features;
 
   // The segmentation at 16 kHz, after trimming the edge silences: the
   // samples, pitchmarks (sample positions) with voicing, and per diphone
@@ -104,6 +104,9 @@ struct Recording {
   double cut = 0;
   std::vector<double> diphone_start, diphone_mid, diphone_end;
 };
+
+// The 21 coded context features of the sets, then the phone positions.
+const std::vector<std::string>& UnitFeatureKeys();
 
 struct BuilderOptions {
   std::string data_dir;            // the build's data (en-US/... inside)
