@@ -554,8 +554,8 @@ bool UnitVoiceBuilder::Synthesize(const Prompt& prompt, int index, Recording* r,
     std::transform(spelling.begin(), spelling.end(), spelling.begin(),
                    [](char c) { return static_cast<char>(std::tolower(c)); });
     wl += "/ WORDID name " + Quote(spelling) + " ; pron " + Quote(pron) + " ; ";
-    if (prompt.question && w + 1 < last_word + 1 && utt.words(w + 1).id() == "sil" &&
-        w + 1 == last_word) {
+    // A question's last word (the one before the closing pause).
+    if (prompt.question && w + 1 == last_word && utt.words(last_word).id() == "sil") {
       wl += "question true ; ";
     }
     if (in_pause || spoken == 0) wl += "/ PHRASE name \"p\" ;";
