@@ -8,6 +8,7 @@
 #ifndef FILE_FILE_H_
 #define FILE_FILE_H_
 
+#include <functional>
 #include <string>
 
 namespace file {
@@ -48,6 +49,14 @@ void WriteStringToFileOrDie(const std::string& data,
 // existing target that is not a regular file (a directory, a device) is
 // refused. For tools writing their outputs.
 bool ReplaceFileContents(const std::string& path, const std::string& data);
+
+// The same for writers that stream into a file: `write` gets the name of a
+// new private temporary file beside the target (created exclusively, so it
+// is never an existing file or link) and returns whether it wrote it
+// completely; the file is then renamed over `path` (a link at `path` is
+// followed), or removed when writing or renaming fails.
+bool ReplaceFileThrough(const std::string& path,
+                        const std::function<bool(const std::string& temporary)>& write);
 
 // True when something exists at `path`.
 bool Exists(const std::string& path, const FakeOptions& options = Defaults());

@@ -9,6 +9,8 @@
 #include <memory>
 #include <sstream>
 
+#include "file/file.h"
+
 namespace speech {
 namespace tts {
 namespace grammar_compiler {
@@ -561,27 +563,18 @@ bool RuleCompiler::WriteArchive(const std::string& path) {
     error_ = path + ": no exported rule (names in upper case)";
     return false;
   }
-  const std::string temp = path + ".tmp." + std::to_string(getpid());
-  bool ok = true;
-  {
+  const bool ok = file::ReplaceFileThrough(path, [&](const std::string& temp) {
     std::unique_ptr<nlp_fst::FarWriter<nlp_fst::StdArc>> writer(
         nlp_fst::FarWriter<nlp_fst::StdArc>::Create(temp, nlp_fst::FarType::STTABLE));
-    if (writer == nullptr || writer->Error()) {
-      ok = false;
-    } else {
-      for (const std::string& name : names) {  // sorted, as the table needs
-        Fst fst(rules_.at(name));
-        nlp_fst::ArcSort(&fst, nlp_fst::ILabelCompare<nlp_fst::StdArc>());
-        writer->Add(name, fst);
-      }
-      ok = !writer->Error();
+    if (writer == nullptr || writer->Error()) return false;
+    for (const std::string& name : names) {  // sorted, as the table needs
+      Fst fst(rules_.at(name));
+      nlp_fst::ArcSort(&fst, nlp_fst::ILabelCompare<nlp_fst::StdArc>());
+      writer->Add(name, fst);
     }
-  }
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    std::remove(temp.c_str());
-    error_ = path + ": cannot write the archive";
-  }
+    return !writer->Error();
+  });
+  if (!ok) error_ = path + ": cannot write the archive";
   return ok;
 }
 

@@ -432,20 +432,13 @@ bool Convert(const std::string& contents, const std::string& gv_label, bool twin
 // Writes `save`'s output to a temporary file beside `path` and renames it
 // over `path` when complete; on failure only the temporary file is removed.
 bool WriteFile(const std::string& path, const std::function<bool(FileResource*)>& save) {
-  std::string temp = path + ".tmpXXXXXX";
-  const int fd = mkstemp(&temp[0]);
-  if (fd < 0) return Fail("cannot create a temporary file beside " + path);
-  // mkstemp makes the file private; the voice is data like any other.
-  fchmod(fd, 0644);
-  close(fd);
-  bool ok = false;
-  {
-    std::unique_ptr<tts::SimpleFileResource> file(
-        tts::SimpleFileResource::Open(temp, FileResource::WRITE));
-    ok = file != nullptr && save(file.get()) && file->flush();
+  if (file::ReplaceFileThrough(path, [&save](const std::string& temporary) {
+        std::unique_ptr<tts::SimpleFileResource> file(
+            tts::SimpleFileResource::Open(temporary, FileResource::WRITE));
+        return file != nullptr && save(file.get()) && file->flush();
+      })) {
+    return true;
   }
-  if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-  unlink(temp.c_str());
   return Fail("cannot write " + path);
 }
 

@@ -266,19 +266,13 @@ void Replace(const std::string& key, const std::string& value, std::string* text
 }
 
 bool WriteWave(const std::string& path, const std::vector<short>& samples, int sample_rate) {
-  const std::string temp = path + ".tmp";
-  bool ok = false;
-  {
+  return file::ReplaceFileThrough(path, [&](const std::string& temporary) {
     std::unique_ptr<speech::tts::SimpleFileResource> file(
-        speech::tts::SimpleFileResource::Open(temp, speech::tts::FileResource::WRITE));
-    if (file != nullptr) {
-      speech::sonel::WaveIO wave_io(speech::sonel::kWaveCodingLinear16);
-      ok = wave_io.Save(samples, sample_rate, file.get()) && file->flush();
-    }
-  }
-  if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-  std::remove(temp.c_str());
-  return false;
+        speech::tts::SimpleFileResource::Open(temporary, speech::tts::FileResource::WRITE));
+    if (file == nullptr) return false;
+    speech::sonel::WaveIO wave_io(speech::sonel::kWaveCodingLinear16);
+    return wave_io.Save(samples, sample_rate, file.get()) && file->flush();
+  });
 }
 
 const char* EventName(int type) {
