@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "file/path.h"
@@ -148,6 +149,22 @@ bool ReplaceFileThrough(const std::string& path,
   if (fd < 0) return false;
   close(fd);
   return Commit(write(temporary), temporary, target);
+}
+
+bool ReadToolInput(const std::string& path, std::string* output, std::string* reason) {
+  BoundedReadError error = BoundedReadError::kNone;
+  if (ReadBoundedFile(path, kMaxToolInputBytes, output, &error)) return true;
+  if (reason != nullptr) {
+    switch (error) {
+      case BoundedReadError::kMissing: *reason = path + " does not exist"; break;
+      case BoundedReadError::kNotRegular: *reason = path + " is not a regular file"; break;
+      case BoundedReadError::kTooLarge:
+        *reason = path + " is larger than " + std::to_string(kMaxToolInputBytes >> 20) + " MiB";
+        break;
+      default: *reason = path + " cannot be read"; break;
+    }
+  }
+  return false;
 }
 
 bool Exists(const std::string& path, const FakeOptions& /*options*/) {

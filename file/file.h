@@ -77,6 +77,14 @@ enum class BoundedReadError { kNone, kMissing, kNotRegular, kTooLarge, kUnreadab
 bool ReadBoundedFile(const std::string& filename, size_t max_bytes,
                      std::string* output, BoundedReadError* error);
 
+// The bound on a tool's input files (sources, lexicons, voices, lists).
+constexpr size_t kMaxToolInputBytes = size_t{256} << 20;
+
+// ReadBoundedFile for a tool's input with kMaxToolInputBytes: on failure
+// *reason (when not null) is the path with why, for the tool's message
+// ("words.txt is not a regular file").
+bool ReadToolInput(const std::string& path, std::string* output, std::string* reason);
+
 }  // namespace file
 
 class File {

@@ -221,12 +221,10 @@ class Parser {
       if (slash != std::string::npos) full = path_.substr(0, slash + 1) + file;
     }
     if (compiler_->open_files_.count(full) != 0) return Fail("include cycle through " + full);
-    std::ifstream in(full, std::ios::binary);
-    if (!in) return Fail("cannot read " + full);
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text, reason;
+    if (!file::ReadToolInput(full, &text, &reason)) return Fail("cannot read " + reason);
     compiler_->open_files_.insert(full);
-    Parser nested(compiler_, text.str(), full);
+    Parser nested(compiler_, text, full);
     const bool ok = nested.Run();
     compiler_->open_files_.erase(full);
     return ok;
@@ -238,8 +236,9 @@ class Parser {
       const size_t slash = path_.rfind('/');
       if (slash != std::string::npos) full = path_.substr(0, slash + 1) + file;
     }
-    std::ifstream in(full, std::ios::binary);
-    if (!in) return Fail("cannot read " + full);
+    std::string text, reason;
+    if (!file::ReadToolInput(full, &text, &reason)) return Fail("cannot read " + reason);
+    std::istringstream in(text);
     Fst map;
     map.SetStart(map.AddState());
     std::string line;
@@ -518,14 +517,12 @@ class Parser {
 };
 
 bool RuleCompiler::CompileFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error_ = path + ": cannot read";
+  std::string text, reason;
+  if (!file::ReadToolInput(path, &text, &reason)) {
+    error_ = path + ": cannot read (" + reason + ")";
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return CompileSource(text.str(), path);
+  return CompileSource(text, path);
 }
 
 bool RuleCompiler::CompileSource(const std::string& source, const std::string& path) {

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/phonology/lexicon/combined_lexicon.h"
@@ -106,8 +107,9 @@ bool ParseOptions(int argc, char** argv, Options* options) {
 }
 
 bool ReadFile(const std::string& path, std::string* content) {
-  if (file::ReadFileToString(path, content)) return true;
-  std::cerr << "Cannot open " << path << "\n";
+  std::string reason;
+  if (file::ReadToolInput(path, content, &reason)) return true;
+  std::cerr << "Cannot open " << reason << "\n";
   return false;
 }
 
@@ -364,6 +366,10 @@ bool DumpEngineCore(const Options& options) {
 }  // namespace speech
 
 int main(int argc, char** argv) {
+  if (base::HelpRequested(argc, argv)) {
+    std::cout << speech::tts::kUsage;
+    return 0;
+  }
   speech::tts::Options options;
   if (!speech::tts::ParseOptions(argc, argv, &options)) {
     std::cerr << speech::tts::kUsage;

@@ -166,11 +166,12 @@ bool IsNumber(const std::string& text) {
 // The labels of a label file (see the top of this file); false with a
 // message on standard error when it cannot be read or holds no label.
 bool ReadLabels(const std::string& path, std::vector<std::string>* labels) {
-  std::ifstream in(path);
-  if (!in) {
-    std::cerr << "tts_cli: cannot read the labels " << path << "\n";
+  std::string text, reason;
+  if (!file::ReadToolInput(path, &text, &reason)) {
+    std::cerr << "tts_cli: cannot read the labels: " << reason << "\n";
     return false;
   }
+  std::istringstream in(text);
   std::string line;
   bool first = true;
   bool mlf = false;
