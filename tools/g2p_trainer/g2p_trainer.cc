@@ -38,6 +38,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "speech/portable/compat/openfst.h"
 
@@ -237,11 +238,28 @@ struct NGram {
   }
 };
 
-int Usage() {
-  std::cerr << "usage: g2p_trainer [--order=N] [--iterations=N] [--heldout=FILE] "
-               "cmudict-0.4.out g2p.fst\n"
-               "       g2p_trainer --phonotactics cmudict-0.4.out clusters.textproto\n";
-  return 2;
+// The usage on `out`; the exit status: 0 for --help on standard output,
+// 2 for bad usage.
+int Usage(FILE* out = stderr) {
+  std::fputs("usage: g2p_trainer [--order=N] [--iterations=N] [--heldout=FILE] "
+             "cmudict-0.4.out g2p.fst\n"
+             "       g2p_trainer --phonotactics cmudict-0.4.out clusters.textproto\n",
+             out);
+  return out == stdout ? 0 : 2;
+}
+
+// The whole decimal number of `text` in [low, high]; false (with the
+// option named on standard error) otherwise.
+bool ParseBounded(const std::string& option, const char* text, int low, int high, int* value) {
+  char* end = nullptr;
+  const long number = std::strtol(text, &end, 10);
+  if (*text != '\0' && *end == '\0' && number >= low && number <= high) {
+    *value = static_cast<int>(number);
+    return true;
+  }
+  std::fprintf(stderr, "g2p_trainer: bad value in %s (a whole number from %d to %d)\n",
+               option.c_str(), low, high);
+  return false;
 }
 
 std::vector<std::string> BarePhones(const Entry& entry) {
@@ -439,6 +457,7 @@ int Train(const std::vector<Entry>& entries, int order, int iterations,
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (base::HelpRequested(argc, argv)) return Usage(stdout);
   int order = 5;
   int iterations = 4;
   bool phonotactics = false;
@@ -447,25 +466,27 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.compare(0, 8, "--order=") == 0) {
-      order = std::atoi(arg.c_str() + 8);
+      if (!ParseBounded(arg, arg.c_str() + 8, 1, 9, &order)) return Usage();
     } else if (arg.compare(0, 13, "--iterations=") == 0) {
-      iterations = std::atoi(arg.c_str() + 13);
+      if (!ParseBounded(arg, arg.c_str() + 13, 0, 1000, &iterations)) return Usage();
     } else if (arg.compare(0, 10, "--heldout=") == 0) {
       heldout_path = arg.substr(10);
     } else if (arg == "--phonotactics") {
       phonotactics = true;
     } else if (arg.compare(0, 2, "--") == 0) {
+      std::fprintf(stderr, "g2p_trainer: unknown option %s\n", arg.c_str());
       return Usage();
     } else {
       files.push_back(arg);
     }
   }
   if (files.size() != 2 || order < 1 || order > 9 || iterations < 0) return Usage();
-  std::ifstream in(files[0]);
-  if (!in) {
-    std::cerr << "g2p_trainer: cannot read " << files[0] << "\n";
+  std::string dictionary, reason;
+  if (!file::ReadToolInput(files[0], &dictionary, &reason)) {
+    std::cerr << "g2p_trainer: cannot read " << reason << "\n";
     return 1;
   }
+  std::istringstream in(dictionary);
   std::vector<Entry> entries;
   std::string line;
   Entry entry;

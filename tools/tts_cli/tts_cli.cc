@@ -166,11 +166,12 @@ bool IsNumber(const std::string& text) {
 // The labels of a label file (see the top of this file); false with a
 // message on standard error when it cannot be read or holds no label.
 bool ReadLabels(const std::string& path, std::vector<std::string>* labels) {
-  std::ifstream in(path);
-  if (!in) {
-    std::cerr << "tts_cli: cannot read the labels " << path << "\n";
+  std::string text, reason;
+  if (!file::ReadToolInput(path, &text, &reason)) {
+    std::cerr << "tts_cli: cannot read the labels: " << reason << "\n";
     return false;
   }
+  std::istringstream in(text);
   std::string line;
   bool first = true;
   bool mlf = false;
@@ -348,8 +349,9 @@ bool SaveWave(const std::string& path, const std::vector<short>& samples, int sa
   return wave_io.Save(samples, sample_rate, file.get()) && file->flush();
 }
 
-// Writes the WAV beside `path` and renames it into place, so a failed run
-// leaves no half-written file (only its temporary is removed). A target
+// Writes the WAV into a new temporary file beside `path` and renames it
+// into place, so a failed run leaves no half-written file (only its
+// temporary is removed) and nothing planted beside the target is used. A target
 // that exists and is no regular file (a device such as /dev/stdout) is
 // written directly: renaming would replace the device's name.
 bool WriteWave(const std::string& path, const std::vector<short>& samples, int sample_rate) {
@@ -357,13 +359,9 @@ bool WriteWave(const std::string& path, const std::vector<short>& samples, int s
   if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
     return SaveWave(path, samples, sample_rate);
   }
-  const std::string temporary = path + ".tmp";
-  if (SaveWave(temporary, samples, sample_rate) &&
-      std::rename(temporary.c_str(), path.c_str()) == 0) {
-    return true;
-  }
-  std::remove(temporary.c_str());
-  return false;
+  return file::ReplaceFileThrough(path, [&](const std::string& temporary) {
+    return SaveWave(temporary, samples, sample_rate);
+  });
 }
 
 }  // namespace
