@@ -164,8 +164,18 @@ size_t PieceEnd(const std::string& text, size_t begin, size_t max_bytes) {
 
 }  // namespace
 
-bool TokenizeAndClassifyGrm::TokenizeTextInPieces(const std::string& text, Utterance* utterance,
+bool TokenizeAndClassifyGrm::TokenizeTextInPieces(const std::string& input, Utterance* utterance,
                                                   TextnormDiagnostics* diagnostics) const {
+  // A NUL byte would become the rules' empty label and silently join the
+  // words on either side: it separates them, as a space does.
+  std::string separated;
+  if (input.find('\0') != std::string::npos) {
+    separated = input;
+    for (char& c : separated) {
+      if (c == '\0') c = ' ';
+    }
+  }
+  const std::string& text = separated.empty() ? input : separated;
   if (text.size() <= kMaxPieceBytes) return TokenizeText(text, utterance, diagnostics);
   for (size_t begin = 0; begin < text.size();) {
     const size_t end = PieceEnd(text, begin, kMaxPieceBytes);

@@ -87,7 +87,7 @@ class TokenizeAndClassifyGrm : public GrmAlgorithm {
   // money), stays bounded whatever the text's length. Pieces end after a
   // sentence end (". ", "? ", "! ", a line break) where there is one, else
   // at a space, so that a text of sentences tokenizes as its sentences do
-  // one by one.
+  // one by one. A NUL byte separates words as a space does.
   static constexpr size_t kMaxPieceBytes = 2048;
   bool TokenizeTextInPieces(const std::string& text, Utterance* utterance,
                             TextnormDiagnostics* diagnostics) const;

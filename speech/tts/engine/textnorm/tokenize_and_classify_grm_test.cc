@@ -225,6 +225,16 @@ TEST_F(TokenizeAndClassifyGrmTest, LongTextsAreTokenizedInBoundedPieces) {
     size_t pieces;
   } kCases[] = {{"sentences", sentences, '.', 2}, {"words", words, 'o', 2},
                 {"a run without spaces", run, 0, 1}, {"a short text", "hello", 0, 1}};
+  // A NUL byte separates two words instead of joining them.
+  {
+    PieceRecorder tokenizer;
+    ASSERT_TRUE(tokenizer.InitAndUpdateGrm(TextnormParams(), phonology_.definitions(),
+                                           &converter_, &lexicon_, &grm_));
+    Utterance utterance;
+    ASSERT_TRUE(tokenizer.TokenizeTextInPieces(std::string("hello\0hello", 11), &utterance,
+                                               nullptr));
+    EXPECT_EQ(utterance.linguistic().tokens_size(), 2);
+  }
   grm_.AddFst(kRequiredFstName,
               new nlp_fst::StdVectorFst(grammar_testing::StringMapRule(
                   {{"hello", "tokens { name: \"hello\" } "},
