@@ -170,6 +170,9 @@ TEST(SuffixWordVerbalizerTest, CommittedRulesReadCounters) {
       {"九", "時", "きゅう", "じ", "くじ"},           {"四", "年", "よん", "ねん", "よねん"},
       {"四", "月", "よん", "つき", "しがつ"},         {"一", "月", "いち", "げつ", "いちがつ"},
       {"三", "枚目", "さん", "まいめ", "さんまいめ"},  // no counter rule: unchanged
+      // Long vowels written with the long mark, as the dictionary writes them.
+      {"十", "本", "じゅー", "ほん", "じゅっぽん"},   {"九", "時", "きゅー", "じ", "くじ"},
+      {"十七", "日", "じゅーなな", "にち", "じゅーしちにち"},
   };
   for (const auto& c : cases) {
     const Readings out = Verbalize(verbalizer, c.number, c.suffix, c.number_reading, c.suffix_reading);
@@ -232,6 +235,12 @@ TEST(NumberSuffixWordModifierTest, RewritesPairs) {
     EXPECT_TRUE(modifier.Run(&utterance));
     EXPECT_EQ(Ids(utterance), c.ids) << c.what;
   }
+  // Spellings follow the readings.
+  Utterance spelled = MakeUtterance({{"三", kNumberPos, "さん_0"}, {"本", kCounterPos, "ほん_1"}});
+  spelled.mutable_linguistic()->mutable_words(1)->set_spelling("ほん");
+  EXPECT_TRUE(modifier.Run(&spelled));
+  EXPECT_EQ(spelled.linguistic().words(1).spelling(), "ぼん");
+  EXPECT_FALSE(spelled.linguistic().words(0).has_spelling());
   // Links outside the word list are skipped.
   Utterance broken = MakeUtterance({{"三", kNumberPos, "さん_0"}, {"本", kCounterPos, "ほん_1"}});
   broken.mutable_linguistic()->mutable_tokens(1)->mutable_links()->set_first_child(7);

@@ -68,6 +68,9 @@ bool NumberSuffixWordModifier::Run(Utterance* utterance) const {
                            suffix.user_features(), &number_reading, &suffix_reading);
     number_word->set_id(number_reading + "_" + number_accent);
     suffix_word->set_id(suffix_reading + "_" + suffix_accent);
+    // A spelling (the reading the verbalizer copied) follows the new reading.
+    if (number_word->has_spelling()) number_word->set_spelling(number_reading);
+    if (suffix_word->has_spelling()) suffix_word->set_spelling(suffix_reading);
   }
   return true;
 }

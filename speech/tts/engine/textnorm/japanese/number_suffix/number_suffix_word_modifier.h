@@ -4,7 +4,8 @@
 // with a number POS string in user_features (its name neither 数 nor いく),
 // the second with a counter-suffix POS string; the words read are the first
 // token's last word and the second token's first word (silences and missing
-// or out-of-range links are skipped). Pairs overlap. Run never fails.
+// or out-of-range links are skipped). Pairs overlap. A word's spelling, when
+// it has one, becomes its new reading too. Run never fails.
 #ifndef SPEECH_TTS_ENGINE_TEXTNORM_JAPANESE_NUMBER_SUFFIX_NUMBER_SUFFIX_WORD_MODIFIER_H_
 #define SPEECH_TTS_ENGINE_TEXTNORM_JAPANESE_NUMBER_SUFFIX_NUMBER_SUFFIX_WORD_MODIFIER_H_
 
