@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "file/file.h"
 #include "file/testing/scratch_dir.h"
 #include "google/protobuf/text_format.h"
+#include "grammar/manager/grm_manager.h"
 #include "grammar/manager/testing/grammar_fixtures.h"
 #include "gtest/gtest.h"
 #include "speech/mirel3/logs/logger.h"
@@ -21,8 +21,8 @@
 #include "speech/tts/engine/controller/api/session_params.pb.h"
 #include "speech/tts/engine/pipeline/core/single_message_input_stream.h"
 #include "speech/tts/engine/pipeline/resources/builder_test_util.h"
-#include "grammar/manager/grm_manager.h"
 #include "speech/tts/engine/textnorm/japanese/japanese_transliterator.h"
+#include "speech/tts/engine/textnorm/japanese/tokenizer/japanese_tokenizer_ruzen.h"
 
 namespace speech {
 namespace tts {
@@ -162,6 +162,7 @@ TEST(JapaneseTokenizerStageTest, EdgeCases) {
       {"punctuation only", "、。", "、:5: 。:5:"},
       {"full-width digits are normalised", "１２円", "12:2: 円:1:えん_0"},
       {"行 after a place name reads ゆき", "大阪行", "大阪:1:おーさか_0 行:1:ゆき_0"},
+      {"行 after a place name and a noun", "大阪駅行", "大阪:1:おーさか_0 駅:1:えき_0 行:1:ゆき_0"},
       {"kanji numbers", "三百二十一", "三百二十一:2:"},
   };
   for (const auto& c : cases) {
@@ -217,6 +218,64 @@ TEST(JapaneseTokenizerStageTest, PronunciationOfAPiece) {
     pron += id.substr(0, id.rfind('_'));
   }
   EXPECT_EQ(pron, "こんにち");
+}
+
+TEST(JapaneseTokenizerStageTest, SayItems) {
+  Sentence sentence;
+  ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(R"(
+    say { words: "a  b" }
+    say { text: "今日" voicemod { f0_scale: 2 } }
+    say { pause: 0.5 }
+    say { cardinal { integer: "3" } voicemod { dur_scale: 3 } }
+    say { word_sequence { id: "x" variant: "v" } }
+  )", &sentence));
+  Utterance utterance;
+  ASSERT_TRUE(RunSentence(sentence, "tokenize", &utterance).ok());
+  const auto& tokens = utterance.linguistic().tokens();
+  ASSERT_EQ(tokens.size(), 8);
+  EXPECT_EQ(tokens[1].wordid(), "a");
+  EXPECT_EQ(tokens[2].wordid(), "b");
+  EXPECT_EQ(tokens[3].name(), "今日");
+  EXPECT_EQ(tokens[3].voice_mod().f0_scale(), 2);
+  EXPECT_EQ(tokens[4].wordid(), "sil");
+  EXPECT_EQ(tokens[4].type(), Token::PUNCT);
+  EXPECT_EQ(tokens[4].pause_duration(), 0.5f);
+  EXPECT_EQ(tokens[5].type(), Token::SEMIOTIC_CLASS);
+  EXPECT_EQ(tokens[5].cardinal().integer(), "3");
+  EXPECT_EQ(tokens[5].voice_mod().dur_scale(), 3);
+  EXPECT_EQ(tokens[6].wordid(), "x");
+  EXPECT_EQ(tokens[6].variant(), "v");
+  // A say item of no kind fails the sentence.
+  Sentence bad;
+  bad.add_say()->set_morphosyntactic_features("x");
+  android_host::ScopedLogCapture log;
+  EXPECT_FALSE(RunSentence(bad, "tokenize", &utterance).ok());
+}
+
+TEST(JapaneseTokenizerStageTest, SegmentationConstraints) {
+  JapaneseTokenizerRuzen tokenizer;
+  const struct {
+    const char* text;
+    const char* constraints;  // type@position
+  } cases[] = {
+      {"ABC", "1@1 1@2"},
+      {"abc", "1@1 1@2"},
+      {"aB", ""},
+      {"Ab", "1@1"},
+      {"12円", "1@1 0@2"},
+      {"キャー", "1@3 1@6"},
+      {"あ", ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<ruzen::tokenizer::SegmentationConstraint> constraints;
+    tokenizer.GetSegmentationConstraint(c.text, &constraints);
+    std::string out;
+    for (const auto& constraint : constraints) {
+      out += (out.empty() ? "" : " ") + std::to_string(constraint.type) + "@" +
+             std::to_string(constraint.position);
+    }
+    EXPECT_EQ(out, c.constraints) << c.text;
+  }
 }
 
 TEST(JapaneseFrontEndTest, CounterSuffixesNumbersAndLatinWords) {
