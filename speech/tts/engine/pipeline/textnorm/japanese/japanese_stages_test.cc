@@ -173,6 +173,25 @@ TEST(JapaneseTokenizerStageTest, EdgeCases) {
   }
 }
 
+TEST(JapaneseTokenizerStageTest, DestinationReadsYuki) {
+  const struct {
+    const char* text;
+    int index;
+  } cases[] = {
+      {"大阪行", 2},    // after a place name
+      {"大阪駅行", 3},  // after a place name and a noun
+  };
+  for (const auto& c : cases) {
+    Utterance utterance;
+    ASSERT_TRUE(RunText(c.text, "tokenize", &utterance).ok());
+    const Token& token = utterance.linguistic().tokens(c.index);
+    EXPECT_EQ(token.name(), "行");
+    EXPECT_EQ(token.wordid(), "ゆき_0") << c.text;
+    // The verb's POS string replaces the dictionary's suffix.
+    EXPECT_EQ(token.user_features(), "動詞,自立,*,*,五段・カ行促音便,連用形,行く,*") << c.text;
+  }
+}
+
 TEST(JapaneseTokenizerStageTest, GrammarTokensAndTheirFeatures) {
   Utterance utterance;
   ASSERT_TRUE(RunText("50%と12", "tokenize", &utterance).ok());
