@@ -24,11 +24,11 @@ struct Node {
   // Word cost restored by ResetNodeCost.
   static constexpr uint32_t kRestoreCost = 0x40;
 
-  Node* prev;               // predecessor on the best path
-  Node* next;               // successor on the path (preset inside fixed chains)
-  Node* bnext;              // next node beginning at the same position
-  Node* enext;              // next node ending at the same position
-  Node* constrained_prev;   // a predecessor the search must take
+  Node* prev;              // predecessor on the best path
+  Node* next;              // successor on the path (preset inside fixed chains)
+  Node* bnext;             // next node beginning at the same position
+  Node* enext;             // next node ending at the same position
+  Node* constrained_prev;  // a predecessor the search must take
   uint16_t rid;
   uint16_t lid;
   uint32_t begin_pos;

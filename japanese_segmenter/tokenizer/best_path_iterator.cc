@@ -41,8 +41,10 @@ void BestPathIteratorImpl::Next() {
     for (const LatticeNode* r = lattice_.end_nodes(top->position); r != nullptr; r = r->enext) {
       if (r->next != nullptr) continue;
       const int64_t c = tokenizer_->connector().GetTransitionCost(r->rid, node->lid);
-      const int g = static_cast<int>(std::min<int64_t>(int64_t{r->wcost} + top->g + c, kMaxPathCost));
-      const int f = static_cast<int>(std::min<int64_t>(int64_t{r->cost} + top->g + c, kMaxPathCost));
+      const int g =
+          static_cast<int>(std::min<int64_t>(int64_t{r->wcost} + top->g + c, kMaxPathCost));
+      const int f =
+          static_cast<int>(std::min<int64_t>(int64_t{r->cost} + top->g + c, kMaxPathCost));
       Push(top, r, g, f);
     }
   }
@@ -52,8 +54,8 @@ void BestPathIteratorImpl::Get(std::vector<Node>* nodes) const {
   nodes->clear();
   if (current_ == nullptr) return;
   std::vector<const LatticeNode*> path;
-  for (const AstarNode* a = current_->next; a != nullptr && a->node->node_type != LatticeNode::EOS_NODE;
-       a = a->next) {
+  for (const AstarNode* a = current_->next;
+       a != nullptr && a->node->node_type != LatticeNode::EOS_NODE; a = a->next) {
     path.push_back(a->node);
   }
   tokenizer_->MakeOutputNodes(path, constraints_, nodes);

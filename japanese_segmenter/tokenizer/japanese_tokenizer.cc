@@ -32,14 +32,6 @@ constexpr char kCounterSuffixPos[] = "名詞,接尾,助数詞,*,*,*,*,";
 // Rule ids and range lists the tokenizer reads.
 constexpr size_t kRuleCount = dictionary::POSMatcher::kNumberSuffix + 1;
 
-// True when a constraint of `slice` lies at `pos`.
-bool HasConstraintAt(ConstraintSlice slice, size_t pos) {
-  const SegmentationConstraint* c = std::lower_bound(
-      slice.first, slice.second, pos,
-      [](const SegmentationConstraint& s, size_t p) { return s.position < p; });
-  return c != slice.second && c->position == pos;
-}
-
 // The dictionary's words at one position, as lattice nodes.
 class NodeListBuilder : public Dictionary::Callback {
  public:
@@ -79,6 +71,13 @@ size_t CountUntil(const T* values, T end) {
 
 }  // namespace
 
+bool HasConstraintAt(ConstraintSlice slice, size_t pos) {
+  const SegmentationConstraint* c =
+      std::lower_bound(slice.first, slice.second, pos,
+                       [](const SegmentationConstraint& s, size_t p) { return s.position < p; });
+  return c != slice.second && c->position == pos;
+}
+
 StringPiece RemovePronunciationType(StringPiece reading) {
   const size_t cut = reading.rfind('_');
   return cut == StringPiece::npos ? reading : reading.substr(0, cut);
@@ -95,7 +94,8 @@ bool JapaneseTokenizerImpl::InitFromBytes(const char* data, size_t size) {
 
 bool JapaneseTokenizerImpl::Init(const EmbeddedDataSet& data_set) {
   data_set_ = data_set;
-  connector_ = Connector::Create(data_set.matrix, data_set.matrix_size, Connector::kDefaultCacheSize);
+  connector_ =
+      Connector::Create(data_set.matrix, data_set.matrix_size, Connector::kDefaultCacheSize);
   if (connector_ == nullptr) return false;
   if (data_set.dictionary_image_size > INT_MAX ||
       !dictionary_.Init(&codec_, data_set.dictionary_image,
@@ -104,7 +104,8 @@ bool JapaneseTokenizerImpl::Init(const EmbeddedDataSet& data_set) {
     return false;
   }
   pos_names_.clear();
-  for (size_t i = 0; i < data_set.pos_name_count; ++i) pos_names_.emplace_back(data_set.pos_names[i]);
+  for (size_t i = 0; i < data_set.pos_name_count; ++i)
+    pos_names_.emplace_back(data_set.pos_names[i]);
   if (CountUntil<uint16_t>(data_set.pos_rule_ids, 0xFFFF) < kRuleCount ||
       CountUntil<const uint16_t*>(data_set.pos_ranges, nullptr) < kRuleCount) {
     RUZEN_ERROR << "Japanese tokenizer: the data set's POS rule table or range lists are too short";
@@ -163,7 +164,7 @@ bool JapaneseTokenizerImpl::FindCounterSuffix(const std::string& key, StringPiec
 }
 
 LatticeNode* JapaneseTokenizerImpl::LookupNodes(StringPiece text, size_t pos, size_t end,
-                                         ConstraintSlice slice, Lattice* lattice) const {
+                                                ConstraintSlice slice, Lattice* lattice) const {
   NodeListBuilder builder(pos, slice, lattice);
   dictionary_.LookupPrefix(StringPiece(text.data() + pos, end - pos), &builder);
   return builder.result();
@@ -172,7 +173,9 @@ LatticeNode* JapaneseTokenizerImpl::LookupNodes(StringPiece text, size_t pos, si
 void JapaneseTokenizerImpl::InsertDictionaryNodes(StringPiece text, size_t begin, size_t end,
                                                   ConstraintSlice slice, Lattice* lattice) const {
   for (size_t a = begin; a < end; ++a) {
-    if (lattice->end_nodes(a) == nullptr || (a != 0 && HasConstraintAt(slice, a))) continue;
+    // A no-boundary constraint at the segment's start gives way to the
+    // boundary there (skipping it would leave no path through the text).
+    if (lattice->end_nodes(a) == nullptr || (a != begin && HasConstraintAt(slice, a))) continue;
     LatticeNode* list = LookupNodes(text, a, end, slice, lattice);
     if (list == nullptr) {
       // One unknown character, joined with the next while a constraint
@@ -259,17 +262,18 @@ bool JapaneseTokenizerImpl::BuildLattice(StringPiece text,
                                          Lattice* lattice) const {
   // Constraints in order, within the text, cutting it into segments that
   // do not overlap.
-  size_t c = 0;
+  size_t c = 0, previous = 0;
   for (const SegmentationConstraint& s : constraints) {
     const bool span = s.type == SegmentationConstraint::kReading;
     if (s.type < SegmentationConstraint::kBoundary || s.type > SegmentationConstraint::kReading ||
-        s.position < c || s.position > text.size() ||
+        s.position < c || s.position < previous || s.position > text.size() ||
         (span && (s.length == 0 || s.length > text.size() - s.position))) {
       RUZEN_ERROR << "Japanese tokenizer: bad segmentation constraint (type " << s.type
                   << ", position " << s.position << ", length " << s.length << ")";
       return false;
     }
     if (s.type != SegmentationConstraint::kNoBoundary) c = s.position + (span ? s.length : 0);
+    previous = s.position;
   }
   MakeLattice(text, constraints, lattice);
   Viterbi(lattice);
@@ -283,16 +287,23 @@ void JapaneseTokenizerImpl::MakeOutputNodes(const std::vector<const LatticeNode*
   nodes->clear();
   size_t offset = 0;
   int last_type = kWord;
-  auto boundary_at = [&constraints](size_t pos) {
-    for (const SegmentationConstraint& c : constraints) {
-      if (c.type == SegmentationConstraint::kBoundary && c.position == pos) return true;
+  // Type-0 constraints at a node's start offset (constraints are sorted
+  // by position, offsets grow).
+  size_t next_constraint = 0;
+  auto boundary_at = [&constraints, &next_constraint](size_t pos) {
+    while (next_constraint < constraints.size() && constraints[next_constraint].position < pos) {
+      ++next_constraint;
+    }
+    for (size_t i = next_constraint; i < constraints.size() && constraints[i].position == pos;
+         ++i) {
+      if (constraints[i].type == SegmentationConstraint::kBoundary) return true;
     }
     return false;
   };
   for (const LatticeNode* n : path) {
     const int type = n->lid == number_id_ && n->rid == number_id_ ? kNumber
-                     : n->wcost == kUnknownWordCost                ? kUnknown
-                                                                   : kWord;
+                     : n->wcost == kUnknownWordCost               ? kUnknown
+                                                                  : kWord;
     if (!nodes->empty() && type == last_type && type != kWord && !boundary_at(offset)) {
       nodes->back().surface += n->key;
       nodes->back().reading += n->value;
@@ -311,10 +322,10 @@ void JapaneseTokenizerImpl::MakeOutputNodes(const std::vector<const LatticeNode*
         counter.AppendToString(&out.left_pos);
         out.right_pos = out.left_pos;
       } else {
-        out.left_pos = n->lid == 0 ? StringPiece(kUndefinedPos).as_string()
-                                   : PosName(n->lid).as_string();
-        out.right_pos = n->rid == 0 ? StringPiece(kUndefinedPos).as_string()
-                                    : PosName(n->rid).as_string();
+        out.left_pos =
+            n->lid == 0 ? StringPiece(kUndefinedPos).as_string() : PosName(n->lid).as_string();
+        out.right_pos =
+            n->rid == 0 ? StringPiece(kUndefinedPos).as_string() : PosName(n->rid).as_string();
       }
       last_type = type;
     }

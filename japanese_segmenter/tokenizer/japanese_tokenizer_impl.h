@@ -58,6 +58,9 @@ constexpr int32_t kMaxPathCost = 1073741823;   // 0x3FFFFFFF
 typedef ::ruzen::Node LatticeNode;
 typedef std::pair<const SegmentationConstraint*, const SegmentationConstraint*> ConstraintSlice;
 
+// True when a constraint of `slice` (sorted by position) lies at `pos`.
+bool HasConstraintAt(ConstraintSlice slice, size_t pos);
+
 // The reading without its accent suffix: cut before the last "_".
 StringPiece RemovePronunciationType(StringPiece reading);
 
@@ -118,7 +121,7 @@ class JapaneseTokenizerImpl {
   // Every dictionary node whose key is a prefix of text[pos, end), none
   // ending at a constraint of `slice`, linked by bnext (last found first).
   LatticeNode* LookupNodes(StringPiece text, size_t pos, size_t end, ConstraintSlice slice,
-                    Lattice* lattice) const;
+                           Lattice* lattice) const;
   StringPiece PosName(uint16_t id) const;
   bool IsCounterSuffix(uint16_t lid, uint16_t rid) const;
   // The counter-suffix map's value for "surface\treading", or false.

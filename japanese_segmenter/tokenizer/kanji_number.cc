@@ -24,9 +24,11 @@ bool PrefixMatch(const StringPieceAndUint16* begin, const StringPieceAndUint16* 
   for (; i < s.size(); ++i) {
     const int byte = static_cast<unsigned char>(s[i]);
     const StringPieceAndUint16* lo = std::lower_bound(
-        begin, end, byte, [i](const StringPieceAndUint16& e, int b) { return ByteAt(e.first, i) < b; });
+        begin, end, byte,
+        [i](const StringPieceAndUint16& e, int b) { return ByteAt(e.first, i) < b; });
     const StringPieceAndUint16* hi = std::upper_bound(
-        lo, end, byte, [i](int b, const StringPieceAndUint16& e) { return b < ByteAt(e.first, i); });
+        lo, end, byte,
+        [i](int b, const StringPieceAndUint16& e) { return b < ByteAt(e.first, i); });
     if (lo == hi) break;
     begin = lo;
     end = hi;
@@ -58,8 +60,9 @@ size_t NextUnit(const StringPieceAndUint16* units, size_t count, size_t k) {
 
 }  // namespace
 
-size_t JapaneseTokenizerImpl::PrefixMatchKanjiNumberLessThan10000Internal(
-    StringPiece text, std::vector<Item>* items, size_t k) const {
+size_t JapaneseTokenizerImpl::PrefixMatchKanjiNumberLessThan10000Internal(StringPiece text,
+                                                                          std::vector<Item>* items,
+                                                                          size_t k) const {
   size_t consumed = 0;
   size_t length;
   uint16_t id;
@@ -109,9 +112,9 @@ size_t JapaneseTokenizerImpl::PrefixMatchKanjiNumber(StringPiece text,
 void JapaneseTokenizerImpl::ApplyKanjiNumberEuphonicRule(std::vector<Item>* items) const {
   for (size_t j = 1; j < items->size(); ++j) {
     const uint32_t key = static_cast<uint32_t>((*items)[j - 1].second) * 65536 + (*items)[j].second;
-    const Uint32Pair* rule = std::lower_bound(
-        data_set_.euphonic_rules_begin, data_set_.euphonic_rules_end, key,
-        [](const Uint32Pair& p, uint32_t k) { return p.first < k; });
+    const Uint32Pair* rule =
+        std::lower_bound(data_set_.euphonic_rules_begin, data_set_.euphonic_rules_end, key,
+                         [](const Uint32Pair& p, uint32_t k) { return p.first < k; });
     if (rule == data_set_.euphonic_rules_end || rule->first != key) continue;
     (*items)[j - 1].second = static_cast<uint16_t>(rule->second >> 16);
     (*items)[j].second = static_cast<uint16_t>(rule->second & 0xFFFF);
@@ -132,7 +135,8 @@ bool JapaneseTokenizerImpl::ParseKanjiNumberExpression(StringPiece text, std::ve
   pieces->clear();
   size_t pos = 0;
   for (const Item& item : items) {
-    pieces->emplace_back(text.substr(pos, item.first), StringPiece(data_set_.number_readings[item.second]));
+    pieces->emplace_back(text.substr(pos, item.first),
+                         StringPiece(data_set_.number_readings[item.second]));
     pos += item.first;
   }
   return true;
@@ -146,11 +150,7 @@ void JapaneseTokenizerImpl::InsertGenerativeKanjiNumberNodes(StringPiece text, s
   while (a < end) {
     bool has_suffix = false;
     const StringPiece rest(text.data() + a, end - a);
-    bool at_constraint = false;
-    for (const SegmentationConstraint* c = slice.first; c != slice.second; ++c) {
-      at_constraint |= c->position == a;
-    }
-    if (lattice->end_nodes(a) == nullptr || (a != 0 && at_constraint) ||
+    if (lattice->end_nodes(a) == nullptr || (a != begin && HasConstraintAt(slice, a)) ||
         !ParseKanjiNumberExpression(rest, &pieces, &has_suffix)) {
       a += std::max<size_t>(1, std::min(Util::OneCharLen(rest.data()), rest.size()));
       continue;
@@ -165,7 +165,8 @@ void JapaneseTokenizerImpl::InsertGenerativeKanjiNumberNodes(StringPiece text, s
       LatticeNode* node = lattice->NewNode();
       node->key = pieces[i].first.as_string();
       node->value = pieces[i].second.as_string();
-      const uint16_t id = has_suffix && i + 1 == pieces.size() ? number_suffix_id_ : kanji_number_id_;
+      const uint16_t id =
+          has_suffix && i + 1 == pieces.size() ? number_suffix_id_ : kanji_number_id_;
       node->lid = node->rid = id;
       node->wcost = node->raw_wcost = prev == nullptr ? kKanjiNumberCost : 0;
       node->constrained_prev = prev;

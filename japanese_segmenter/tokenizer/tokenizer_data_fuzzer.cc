@@ -1,6 +1,8 @@
 // Fuzzes the tokenizer's data: the input as a data set, as a connection
 // matrix and as a dictionary image, each opened and then read (every matrix
-// pair of a small matrix, prefix lookups of a short text).
+// pair of a small matrix, prefix lookups of a short text); a data set is
+// also loaded by the tokenizer, which then parses a short text with and
+// without a reading span.
 //
 // The first byte chooses: 0 a data set; 1 a matrix; 2 a dictionary image;
 // 3 the input XORed over a small valid data set written here (so the
@@ -16,6 +18,7 @@
 #include "japanese_segmenter/dictionary/reverse_dictionary_codec.h"
 #include "japanese_segmenter/tokenizer/dictionary.h"
 #include "japanese_segmenter/tokenizer/embedded_data_set.h"
+#include "japanese_segmenter/tokenizer/japanese_tokenizer.h"
 
 namespace {
 
@@ -60,6 +63,16 @@ void ReadDataSet(const char* data, size_t size) {
   ReadMatrix(set.matrix, set.matrix_size);
   auto connector = ruzen::Connector::Create(set.matrix, set.matrix_size, 16);
   if (connector != nullptr) ReadDictionary(set.dictionary_image, set.dictionary_image_size, connector->size());
+  JapaneseTokenizer tokenizer;
+  if (!tokenizer.Init(data, size)) return;
+  const std::string text = "東京都の一万二千 ab 12";
+  SegmentationConstraint span;
+  span.type = SegmentationConstraint::kReading;
+  span.length = 6;
+  span.reading = "とーきょー";
+  std::vector<Node> nodes;
+  tokenizer.Parse(text, {}, &nodes);
+  tokenizer.Parse(text, {span}, &nodes);
 }
 
 }  // namespace
@@ -77,7 +90,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ruzen::WriteConnectionMatrix({1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, 1, &contents.matrix, &error);
   contents.pos_names = {"a", "b", "c"};
   contents.pos_rule_ids.assign(18, 1);
+  contents.pos_ranges.resize(18);
+  contents.pos_ranges[17] = {{2, 2}};
+  contents.number_readings = {"まん", "いち"};
   contents.digits = {{"一", 1}};
+  contents.big_units = {{"万", 0}};
   small_set = new std::string;
   SerializeEmbeddedDataSet(contents, small_set, &error);
   return 0;

@@ -3,12 +3,15 @@
 // matrix.def, left-id.def) and the developers' number tables.
 //
 //   japanese_dictionary_compiler --ipadic=DIR --tables=FILE
-//       [--max_entries=N] [--surfaces_in=FILE] OUT
+//       [--unidic_lex=FILE] [--max_entries=N] [--surfaces_in=FILE] OUT
 //
 // Entries: UTF-8; the reading is the pronunciation field in hiragana; the
-// POS names are left-id.def's with a last "*" field. Costs: the signed
-// source costs move into the unsigned stored ones without changing the
-// order of any two paths: row r of the matrix gets +x[r], column l gets
+// POS names are left-id.def's with a last "*" field. With --unidic_lex (the
+// text lexicon lex_3_1.csv of unidic-mecab) an entry whose surface and
+// katakana reading equal a lexicon line's surface and kana field takes the
+// first accent type of that line's aType field when it is 0..7 (the
+// first such line counts). Costs: the signed source costs move into the
+// unsigned stored ones without changing the order of any two paths: row r of the matrix gets +x[r], column l gets
 // -y[l], and every word with right id r and left id l gets -x[r] + y[l]
 // (each word is followed by one connection and preceded by one); what no
 // shift can absorb is clamped to 0..32767 and counted. --max_entries keeps
@@ -29,6 +32,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "file/file.h"
@@ -41,10 +45,12 @@
 namespace {
 
 constexpr int kMaxWordCost = 32767;
+constexpr int kMaxAccentType = 7;  // what a token can carry
 constexpr int kRuleIds = 18;
 constexpr int kReadingSpanRule = 1, kNumberRule = 4, kKanjiNumberRule = 5,
               kNumberSuffixRule = 17;
 const char kCounterSuffixPos[] = "名詞,接尾,助数詞";
+const char kNumberPos[] = "名詞,数,";
 
 bool Fail(const std::string& message) {
   std::cerr << "japanese_dictionary_compiler: " << message << "\n";
@@ -55,6 +61,11 @@ bool ReadWholeFile(const std::string& path, std::string* out) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return Fail("cannot open " + path);
   out->clear();
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0) out->reserve(static_cast<size_t>(size));
+    std::rewind(f);
+  }
   char buffer[1 << 16];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) out->append(buffer, n);
@@ -119,6 +130,7 @@ struct SourceEntry {
   int lid, rid, cost;
   std::string pos;   // the six POS fields
   std::string base;  // base form
+  std::string reading;  // katakana
   std::string pronunciation;
 };
 
@@ -190,9 +202,78 @@ bool ReadSources(const std::string& dir, Sources* s) {
       e.surface = f[0];
       e.pos = f[4] + "," + f[5] + "," + f[6] + "," + f[7] + "," + f[8] + "," + f[9];
       e.base = f[10];
+      e.reading = f[11];
       e.pronunciation = f[12];
       s->entries.push_back(e);
     }
+  }
+  return true;
+}
+
+// Accent types from unidic-mecab's text lexicon lex_3_1.csv (UTF-8; 33
+// fields, the surface first, "kana" the 25th, "aType" the 29th; a field
+// holding a comma is quoted). `wanted` maps "surface\tkana" keys to
+// kUnseen; each key seen gets the first type of the aType field of its
+// first line (kNoType when that field holds no number).
+constexpr int kUnseen = -2, kNoType = -1;
+constexpr size_t kLexFields = 33, kLexKana = 24, kLexAccent = 28;
+
+bool ReadAccentTypes(const std::string& path, std::unordered_map<std::string, int>* wanted) {
+  std::string text;
+  if (!ReadWholeFile(path, &text)) return false;
+  std::vector<std::string> fields(kLexFields);
+  std::string key;
+  size_t line_number = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    ++line_number;
+    size_t stop = text.find('\n', pos);
+    if (stop == std::string::npos) stop = text.size();
+    const char* p = text.data() + pos;
+    const char* const end = text.data() + stop;
+    pos = stop + 1;
+    if (p == end) continue;  // an empty line
+    // The fields; only the three used are kept.
+    size_t count = 0;
+    while (count < kLexFields) {
+      const size_t index = count++;
+      const bool used = index == 0 || index == kLexKana || index == kLexAccent;
+      std::string& field = fields[used ? index : kLexFields - 1];
+      field.clear();
+      if (p < end && *p == '"') {
+        for (++p; p < end; ++p) {
+          if (*p != '"') {
+            field += *p;
+          } else if (p + 1 < end && p[1] == '"') {
+            field += '"';
+            ++p;
+          } else {
+            ++p;
+            break;
+          }
+        }
+      }
+      const char* comma = static_cast<const char*>(std::memchr(p, ',', end - p));
+      const char* field_end = comma == nullptr ? end : comma;
+      if (used) field.append(p, field_end);
+      if (comma == nullptr) {
+        p = end;
+        break;
+      }
+      p = comma + 1;
+    }
+    if (count != kLexFields || p != end) {
+      return Fail(path + ": line " + std::to_string(line_number) + " does not have " +
+                  std::to_string(kLexFields) + " fields");
+    }
+    key.assign(fields[0]);
+    key += '\t';
+    key += fields[kLexKana];
+    auto found = wanted->find(key);
+    if (found == wanted->end() || found->second != kUnseen) continue;
+    const std::string& accent = fields[kLexAccent];
+    found->second = !accent.empty() && accent[0] >= '0' && accent[0] <= '9'
+                        ? std::atoi(accent.c_str())
+                        : kNoType;
   }
   return true;
 }
@@ -252,7 +333,7 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
 }
 
 struct Options {
-  std::string ipadic, tables, surfaces_in, out;
+  std::string ipadic, unidic_lex, tables, surfaces_in, out;
   long max_entries = -1;
 };
 
@@ -264,10 +345,35 @@ bool Compile(const Options& options) {
   if (!options.surfaces_in.empty() && !ReadWholeFile(options.surfaces_in, &surfaces_text)) {
     return false;
   }
+  ruzen::tokenizer::DataSetContents contents;
+  if (!ReadTables(options.tables, &contents)) return false;
+  // Number words spelled with the tables' digits and units alone (三, 百,
+  // 万) are left out: the segmenter makes such numbers from the tables,
+  // with the readings that change between neighbours (三百 さんびゃく).
+  std::vector<std::string> number_words;
+  for (const auto* table : {&contents.digits, &contents.small_units, &contents.big_units}) {
+    for (const auto& word : *table) number_words.push_back(word.first);
+  }
+  auto spelled_by_tables = [&number_words](const std::string& surface) {
+    for (size_t pos = 0; pos < surface.size();) {
+      size_t next = pos;
+      for (const std::string& w : number_words) {
+        if (surface.compare(pos, w.size(), w) == 0) next = pos + w.size();
+      }
+      if (next == pos) return false;
+      pos = next;
+    }
+    return true;
+  };
   std::vector<const SourceEntry*> kept;
+  long number_words_left_out = 0;
   for (const SourceEntry& e : s.entries) {
     if (options.max_entries >= 0 && static_cast<long>(kept.size()) >= options.max_entries) break;
     if (!options.surfaces_in.empty() && surfaces_text.find(e.surface) == std::string::npos) {
+      continue;
+    }
+    if (StartsWith(e.pos, kNumberPos) && spelled_by_tables(e.surface)) {
+      ++number_words_left_out;
       continue;
     }
     kept.push_back(&e);
@@ -298,14 +404,26 @@ bool Compile(const Options& options) {
       costs[static_cast<size_t>(r) * n + l] = static_cast<int>(c);
     }
   }
-  ruzen::tokenizer::DataSetContents contents;
+  // Accent types, joined by surface and katakana reading.
+  std::unordered_map<std::string, int> accents;
+  std::vector<const int*> accent_of(kept.size(), nullptr);  // by kept entry
+  if (!options.unidic_lex.empty()) {
+    accents.reserve(kept.size() * 2);
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const std::string key = kept[i]->surface + "\t" + kept[i]->reading;
+      accent_of[i] = &accents.emplace(key, kUnseen).first->second;
+    }
+    if (!ReadAccentTypes(options.unidic_lex, &accents)) return false;
+  }
+  long matched = 0, with_accent = 0, above_range = 0;
   std::string error;
   if (!ruzen::WriteConnectionMatrix(costs, n, 1, &contents.matrix, &error)) return Fail(error);
   ruzen::tokenizer::ReverseDictionaryCodec codec;
   ruzen::tokenizer::DictionaryBuilder builder(&codec);
   long clamped = 0;
   std::set<std::string> counter_keys;
-  for (const SourceEntry* e : kept) {
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const SourceEntry* e = kept[i];
     ruzen::tokenizer::DictionaryEntry entry;
     entry.key = e->surface;
     ruzen::Util::KatakanaToHiragana(e->pronunciation, &entry.value);
@@ -317,6 +435,17 @@ bool Compile(const Options& options) {
     entry.cost = static_cast<int>(cost);
     entry.lid = static_cast<uint16_t>(e->lid);
     entry.rid = static_cast<uint16_t>(e->rid);
+    // Number words take no accent type: the segmenter joins a run of them
+    // into one word, whose reading would hold a type after every piece.
+    if (accent_of[i] != nullptr && !StartsWith(e->pos, kNumberPos)) {
+      const int type = *accent_of[i];
+      if (type != kUnseen) ++matched;
+      if (type > kMaxAccentType) ++above_range;
+      if (type >= 0 && type <= kMaxAccentType) {
+        entry.accent = type;
+        ++with_accent;
+      }
+    }
     builder.Add(entry);
     if (StartsWith(e->pos, kCounterSuffixPos) &&
         counter_keys.insert(e->surface + "\t" + entry.value).second) {
@@ -346,13 +475,20 @@ bool Compile(const Options& options) {
       list.emplace_back(id, id);
     }
   }
-  if (!ReadTables(options.tables, &contents)) return false;
   std::string bytes;
   if (!ruzen::tokenizer::SerializeEmbeddedDataSet(contents, &bytes, &error)) return Fail(error);
   if (!file::ReplaceFileContents(options.out, bytes)) return Fail("cannot write " + options.out);
   std::cout << "japanese_dictionary_compiler: entries " << kept.size() << " of "
-            << s.entries.size() << ", POS ids " << n << ", counter suffixes "
-            << contents.counter_suffixes.size() << ", accents joined 0 (no accent source), "
+            << s.entries.size() << ", number words left out " << number_words_left_out
+            << ", POS ids " << n << ", counter suffixes "
+            << contents.counter_suffixes.size() << ", accents joined " << with_accent;
+  if (options.unidic_lex.empty()) {
+    std::cout << " (no accent source)";
+  } else {
+    std::cout << " (" << matched << " entries matched, " << above_range << " with a type above "
+              << kMaxAccentType << ")";
+  }
+  std::cout << ", "
             << "clamped word costs " << clamped << ", clamped connection costs "
             << clamped_connections << ", data set " << bytes.size() << " bytes\n";
   return true;
@@ -372,6 +508,7 @@ int main(int argc, char** argv) {
     };
     std::string v;
     if (value("--ipadic=", &options.ipadic) || value("--tables=", &options.tables) ||
+        value("--unidic_lex=", &options.unidic_lex) ||
         value("--surfaces_in=", &options.surfaces_in)) {
       continue;
     }
@@ -391,7 +528,7 @@ int main(int argc, char** argv) {
   }
   if (options.ipadic.empty() || options.tables.empty() || options.out.empty()) {
     std::cerr << "usage: japanese_dictionary_compiler --ipadic=DIR --tables=FILE "
-                 "[--max_entries=N] [--surfaces_in=FILE] OUT\n";
+                 "[--unidic_lex=FILE] [--max_entries=N] [--surfaces_in=FILE] OUT\n";
     return 2;
   }
   return Compile(options) ? 0 : 1;

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -71,6 +72,7 @@ std::string Hiragana(const std::string& s) {
 struct Entry {
   std::string surface, pos, base, reading;  // reading: hiragana pronunciation
   int lid, rid, cost;
+  std::string kana;  // the katakana reading field
 };
 
 // The sources, parsed once for all tests.
@@ -108,7 +110,8 @@ const Sources& GetSources() {
         for (std::string x; std::getline(fields, x, ',');) p.push_back(x);
         EXPECT_EQ(13u, p.size()) << line;
         Entry e{p[0], p[4] + "," + p[5] + "," + p[6], p[10], Hiragana(p[12]),
-                std::atoi(p[1].c_str()), std::atoi(p[2].c_str()), std::atoi(p[3].c_str())};
+                std::atoi(p[1].c_str()), std::atoi(p[2].c_str()), std::atoi(p[3].c_str()),
+                p[11]};
         s->by_surface[e.surface].push_back(static_cast<int>(s->entries.size()));
         s->longest = std::max(s->longest, e.surface.size());
         s->entries.push_back(e);
@@ -199,29 +202,63 @@ TEST(JapaneseDictionaryCompilerTest, MatrixShiftsKeepThePathOrder) {
   }
 }
 
+// The number words the compiler leaves out (the segmenter makes them from
+// the number tables): POS 名詞,数 and spelled with kanji digits and units.
+bool LeftOut(const Entry& e) {
+  static const std::set<std::string> kNumberCharacters = {
+      "〇", "零", "一", "二", "三", "四", "五", "六", "七", "八", "九",
+      "十", "拾", "百", "佰", "千", "阡", "万", "萬", "億", "兆", "京"};
+  if (e.pos.compare(0, std::strlen("名詞,数,"), "名詞,数,") != 0) return false;
+  for (size_t i = 0; i < e.surface.size(); i += 3) {
+    if (!kNumberCharacters.count(e.surface.substr(i, 3))) return false;
+  }
+  return true;
+}
+
 TEST(JapaneseDictionaryCompilerTest, EveryEntryIsFoundWithItsReadingIdsAndCost) {
   const Sources& s = GetSources();
   Loaded& d = Full();
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(392127u, s.entries.size());
-  long clamped = 0, missing = 0;
+  long clamped = 0, missing = 0, accented = 0, left_out = 0;
   for (const auto& group : s.by_surface) {
     Collector collector;
     d.dictionary.LookupExact(group.first, &collector);
     std::multiset<std::tuple<std::string, int, int, long>> want, got;
     for (int i : group.second) {
       const Entry& e = s.entries[i];
+      if (LeftOut(e)) {
+        ++left_out;
+        continue;
+      }
       const long shifted = e.cost - Shift(s, *d.connector, e.rid, e.lid);
       if (shifted < 0 || shifted > 32767) ++clamped;
       want.insert({e.reading, e.lid, e.rid, StoredCost(s, *d.connector, e)});
     }
-    for (const auto& t : collector.tokens) got.insert({t.value, t.lid, t.rid, t.cost});
+    for (const auto& t : collector.tokens) {
+      // Readings compare without the accent type ("_" and one digit 0..7).
+      std::string reading = t.value;
+      const size_t cut = reading.rfind('_');
+      if (cut != std::string::npos) {
+        EXPECT_EQ(cut + 2, reading.size()) << reading;
+        EXPECT_TRUE(reading[cut + 1] >= '0' && reading[cut + 1] <= '7') << reading;
+        reading.resize(cut);
+        ++accented;
+      }
+      got.insert({reading, t.lid, t.rid, t.cost});
+    }
     if (want != got) ++missing;
     EXPECT_EQ(want, got) << group.first;
     if (missing > 5) break;
   }
-  std::printf("entries %zu, clamped word costs %ld\n", s.entries.size(), clamped);
+  std::printf("entries %zu, number words left out %ld, clamped word costs %ld, with accent types %ld\n",
+              s.entries.size(), left_out, clamped, accented);
   EXPECT_EQ(0, missing);
+  EXPECT_EQ(17, left_out) << "the 17 kanji digits and units of Noun.number.csv";
+  // A quick script over the same sources matched 243,586 entries.
+  if (std::ifstream(UNIDIC_LEX).good()) {
+    EXPECT_GT(accented, 235000);
+  }
   EXPECT_LT(clamped, 20000) << "the shifts absorb most of the negative costs";
 }
 
@@ -476,6 +513,73 @@ TEST_F(FixtureTest, CountsAndPrefixLookupsOfASmallDictionary) {
     found += got.size();
   }
   EXPECT_GT(found, 30);
+}
+
+// One line of unidic's text lexicon: 33 fields, the kana 25th, aType 29th.
+std::string LexLine(const std::string& surface, const std::string& kana,
+                    const std::string& accent) {
+  std::string line = surface + ",1,1,100";
+  for (int i = 4; i < 33; ++i) {
+    line += ",";
+    line += i == 24 ? kana : i == 28 ? accent : i == 11 ? "\"a,b\"" : "*";
+  }
+  return line + "\n";
+}
+
+TEST_F(FixtureTest, AccentTypesJoinedBySurfaceAndKana) {
+  const Sources& s = GetSources();
+  const int kEntries = 400;
+  // Each case names an entry by index; the lexicon gets its lines in order.
+  const struct {
+    int entry;
+    std::vector<std::string> accents;  // lexicon lines of the entry's key
+    bool same_kana;
+    int expected;  // -1: no accent
+  } kCases[] = {
+      {0, {"2"}, true, 2},
+      {40, {"\"3,0\""}, true, 3},   // the first of several types
+      {80, {"*"}, true, -1},          // no type
+      {120, {"9"}, true, -1},         // beyond what a token holds
+      {160, {"1", "4"}, true, 1},     // the first line wins
+      {200, {"5"}, false, -1},        // another kana
+      {240, {"0"}, true, 0},
+  };
+  std::string lex = LexLine("\"x,y\"", "エックス", "1");
+  std::map<std::string, int> expected;  // surface \t kana -> type
+  for (const auto& c : kCases) {
+    const Entry& e = s.entries[c.entry];
+    const std::string kana = c.same_kana ? e.kana : e.kana + "ア";
+    for (const std::string& a : c.accents) lex += LexLine(e.surface, kana, a);
+    if (c.same_kana) expected.emplace(e.surface + "\t" + e.kana, c.expected);
+  }
+  int status;
+  const std::string out = scratch_.Path("accents.dict");
+  const std::string printed = Run("--max_entries=" + std::to_string(kEntries) +
+                                      " --unidic_lex=" + scratch_.Write("lex.csv", lex),
+                                  out, &status);
+  ASSERT_EQ(0, status) << printed;
+  Loaded d(out);
+  ASSERT_TRUE(d.ok);
+  // Every fixture entry of a case's surface, with its expected reading.
+  int joined = 0;
+  for (const auto& c : kCases) {
+    const std::string& surface = s.entries[c.entry].surface;
+    std::multiset<std::string> want, got;
+    for (int i : s.by_surface.at(surface)) {
+      if (i >= kEntries) continue;
+      const Entry& e = s.entries[i];
+      auto it = expected.find(e.surface + "\t" + e.kana);
+      const int type = it == expected.end() ? -1 : it->second;
+      joined += type >= 0;
+      want.insert(type < 0 ? e.reading : e.reading + "_" + std::to_string(type));
+    }
+    Collector collector;
+    d.dictionary.LookupExact(surface, &collector);
+    for (const auto& t : collector.tokens) got.insert(t.value);
+    EXPECT_EQ(want, got) << surface;
+  }
+  EXPECT_NE(std::string::npos, printed.find("accents joined " + std::to_string(joined) + " "))
+      << printed;
 }
 
 TEST_F(FixtureTest, BadSourcesFailWithoutTouchingTheOutput) {
