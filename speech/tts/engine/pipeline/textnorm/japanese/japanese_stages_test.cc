@@ -122,22 +122,21 @@ TEST(JapaneseTokenizerStageTest, RealSentence) {
     EXPECT_TRUE(tokens[i].phrase_break());
     EXPECT_EQ(tokens[i].name(), "");
   }
-  // The word ids' prefixes: the reading and "_"; the accent type is the
-  // dictionary's (0 while it has none).
+  // The reading, "_" and the accent type the dictionary joined (0 without).
   const struct {
     const char* name;
     const char* wordid;
     const char* pos;  // a prefix of user_features
   } expected[] = {
-      {"今日", "きょー_", "名詞,副詞可能"}, {"は", "わ_", "助詞,係助詞"},
-      {"良い", "よい_", "形容詞,自立"},     {"天気", "てんき_", "名詞,一般"},
-      {"です", "です_", "助動詞"},
+      {"今日", "きょー_1", "名詞,副詞可能"}, {"は", "わ_0", "助詞,係助詞"},
+      {"良い", "よい_1", "形容詞,自立"},     {"天気", "てんき_1", "名詞,一般"},
+      {"です", "です_0", "助動詞"},
   };
   for (int i = 0; i < 5; ++i) {
     const Token& t = tokens[i + 1];
     EXPECT_EQ(t.name(), expected[i].name);
     EXPECT_EQ(t.type(), Token::WORD) << t.name();
-    EXPECT_EQ(t.wordid().rfind(expected[i].wordid, 0), 0u) << t.wordid();
+    EXPECT_EQ(t.wordid(), expected[i].wordid);
     EXPECT_EQ(t.user_features().rfind(expected[i].pos, 0), 0u) << t.user_features();
     EXPECT_TRUE(t.next_space());
   }
@@ -155,14 +154,14 @@ TEST(JapaneseTokenizerStageTest, EdgeCases) {
   } cases[] = {
       {"Latin letters stay one verbatim token", "ABCを", "ABC:2:=ABC を:1:を_0"},
       {"a Latin word", "sushi", "sushi:2:=sushi"},
-      {"digits stay together, a boundary after them", "12円", "12:2: 円:1:えん_0"},
+      {"digits stay together, a boundary after them", "12円", "12:2: 円:1:えん_1"},
       {"a percent", "50%", "50%:2:"},
       {"a readable symbol is a word", "%", "%:0:ぱーせんと_3"},
       {"white space only", "   ", ""},
       {"punctuation only", "、。", "、:5: 。:5:"},
-      {"full-width digits are normalised", "１２円", "12:2: 円:1:えん_0"},
+      {"full-width digits are normalised", "１２円", "12:2: 円:1:えん_1"},
       {"行 after a place name reads ゆき", "大阪行", "大阪:1:おーさか_0 行:1:ゆき_0"},
-      {"行 after a place name and a noun", "大阪駅行", "大阪:1:おーさか_0 駅:1:えき_0 行:1:ゆき_0"},
+      {"行 after a place name and a noun", "大阪駅行", "大阪:1:おーさか_0 駅:1:えき_1 行:1:ゆき_0"},
       {"kanji numbers", "三百二十一", "三百二十一:2:"},
   };
   for (const auto& c : cases) {
@@ -302,14 +301,14 @@ TEST(JapaneseFrontEndTest, CounterSuffixesNumbersAndLatinWords) {
     const char* text;
     const char* words;
   } cases[] = {
-      {"今日は三本の木を見ました。", "きょー_0 わ_0 さん_0 ぼん_0 の_0 き_0 を_0 み_0 まし_0 た_0"},
+      {"今日は三本の木を見ました。", "きょー_1 わ_0 さん_0 ぼん_0 の_0 き_1 を_0 み_1 まし_0 た_0"},
       {"一本", "いっ_0 ぽん_0"},
       {"六本", "ろっ_0 ぽん_0"},
       {"十本", "じゅっ_0 ぽん_0"},
       {"一人", "ひと_0 り_0"},
       {"三匹", "さん_0 びき_0"},
       {"二十日", "はつ_0 か_0"},
-      {"12本", "じゅーに_0 ほん_0"},
+      {"12本", "じゅーに_0 ほん_1"},
       {"三", "さん"},  // a number without a counter is unchanged
       {"二千五百万", "にせんごひゃくまん"},
       {"10000000", "いっせんまん"},
@@ -328,10 +327,10 @@ TEST(JapaneseFrontEndTest, CounterSuffixesNumbersAndLatinWords) {
   }
   // The readings are also the words' spellings.
   Utterance utterance;
-  ASSERT_TRUE(RunText("三本", "number_suffix", &utterance).ok());
+  ASSERT_TRUE(RunText("木を三本", "number_suffix", &utterance).ok());
   std::string spellings;
   for (const Word& word : utterance.linguistic().words()) spellings += word.spelling() + " ";
-  EXPECT_EQ(spellings, " さん ぼん  ");
+  EXPECT_EQ(spellings, " き を さん ぼん  ");
 }
 
 }  // namespace
