@@ -309,6 +309,7 @@ TEST(JapaneseFrontEndTest, CounterSuffixesNumbersAndLatinWords) {
       {"三匹", "さん_0 びき_0"},
       {"二十日", "はつ_0 か_0"},
       {"12本", "じゅーに_0 ほん_1"},
+      {"数本", "すー_0 ほん_1"},  // 数 keeps its reading and is no number
       {"三", "さん"},  // a number without a counter is unchanged
       {"二千五百万", "にせんごひゃくまん"},
       {"10000000", "いっせんまん"},

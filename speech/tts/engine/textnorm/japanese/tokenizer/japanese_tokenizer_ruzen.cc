@@ -240,6 +240,14 @@ bool JapaneseTokenizerRuzen::TokenizeWithGRM(const japanese::InputText* piece,
       if (Stripped(node->surface).empty()) continue;
       Token* token = helper.AppendTokenWithoutLinks();
       token->set_name(node->surface);
+      // A number the grammar cannot read (万 alone) keeps its reading.
+      std::string pron;
+      int accent = 0;
+      if (wanted && TTSUtils::IsNumberPos(node->left_pos) &&
+          GetPronunciationAndAccent(*node, &pron, &accent)) {
+        token->set_wordid(pron + "_" + std::to_string(accent));
+        token->set_spelling(pron);
+      }
       if (has_voice_mod) *token->mutable_voice_mod() = piece->voice_mod();
     }
   }
