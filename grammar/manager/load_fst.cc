@@ -9,14 +9,16 @@
 namespace speech {
 namespace tts {
 
-nlp_fst::Fst<nlp_fst::StdArc>* LoadFst(FileResource* resource) {
+nlp_fst::Fst<nlp_fst::StdArc>* LoadFst(FileResource* resource, bool map_in_place) {
   const std::string filename = resource == nullptr ? "" : resource->filename();
   LOG(INFO) << "Loading FST from \"" << filename << "\" ...";
   nlp_fst::Fst<nlp_fst::StdArc>* fst = nullptr;
   if (resource != nullptr) {
     ResourceStreamBuffer buffer(resource);
     std::istream stream(&buffer);
-    fst = ReadCheckedFst(&stream, resource->length(), nlp_fst::FstReadOptions(filename));
+    nlp_fst::FstReadOptions options(filename);
+    if (map_in_place) options.mode = nlp_fst::FstReadOptions::MAP;
+    fst = ReadCheckedFst(&stream, resource->length(), options);
   }
   if (fst == nullptr) LOG(ERROR) << "Failed to load FST from \"" << filename << "\"";
   return fst;
