@@ -17,22 +17,17 @@ typedef nlp_fst::VectorFst<StdArc> StdVectorFst;
 
 constexpr float kDelta = 1.0f / 1024;
 
-// Whether every arc and final weight is a cost >= 0 (infinity included)
-// and every arc leads to a state of the FST: the best-path search stops at
-// the first complete path, which needs non-negative costs (a negative cycle
-// would never end it), and a mapped file is read as it is now, not as it
-// was when its layout was checked.
-bool ArcsAreSound(const nlp_fst::StdConstFst& fst) {
-  const StdArc::StateId num_states = fst.NumStates();
-  for (StdArc::StateId state = 0; state < num_states; ++state) {
-    if (!(fst.Final(state).Value() >= 0.0f)) return false;
-    nlp_fst::ArcIteratorData<StdArc> data;
-    fst.InitArcIterator(state, &data);
-    for (size_t i = 0; i < data.narcs; ++i) {
-      const StdArc& arc = data.arcs[i];
-      if (!(arc.weight.Value() >= 0.0f) || arc.nextstate < 0 || arc.nextstate >= num_states) {
-        return false;
-      }
+// Whether every arc and final weight is a cost >= 0 (infinity included):
+// the best-path search stops at the first complete path, which needs
+// non-negative costs; a negative cycle would never end it. The load checks
+// vector and const files so as it walks them; this pass covers the other
+// types, converted in memory.
+bool CostsAreNonNegative(const nlp_fst::StdConstFst& fst) {
+  for (nlp_fst::StateIterator<nlp_fst::StdConstFst> states(fst); !states.Done(); states.Next()) {
+    if (!(fst.Final(states.Value()).Value() >= 0.0f)) return false;
+    for (nlp_fst::ArcIterator<nlp_fst::StdConstFst> arcs(fst, states.Value()); !arcs.Done();
+         arcs.Next()) {
+      if (!(arcs.Value().weight.Value() >= 0.0f)) return false;
     }
   }
   return true;
@@ -55,15 +50,23 @@ G2pFstDecoder::G2pFstDecoder(const std::string& language) : hangeul_(language ==
 
 bool G2pFstDecoder::Load(FileResource* file) {
   // A const transducer (what the build writes) is used as loaded, its
-  // arrays mapped from the file; any other type is converted once.
-  std::unique_ptr<nlp_fst::Fst<StdArc>> loaded(LoadFst(file, true));
+  // arrays mapped from the file and its costs checked as the file was
+  // walked, so that only the pages decoding visits become resident; any
+  // other type is converted once.
+  FstLoadOptions options;
+  options.map_in_place = true;
+  options.non_negative_costs = true;
+  std::unique_ptr<nlp_fst::Fst<StdArc>> loaded(LoadFst(file, options));
   if (loaded == nullptr) {
     LOG(ERROR) << "FST not loaded from file!";
     return false;
   }
+  bool costs_checked = false;
   if (dynamic_cast<nlp_fst::StdConstFst*>(loaded.get()) != nullptr) {
     fst_.reset(static_cast<nlp_fst::StdConstFst*>(loaded.release()));
+    costs_checked = true;
   } else {
+    costs_checked = loaded->Type() == "vector";
     fst_.reset(new nlp_fst::StdConstFst(*loaded));
     loaded.reset();
   }
@@ -75,7 +78,7 @@ bool G2pFstDecoder::Load(FileResource* file) {
     LOG(ERROR) << "FST does not contain phoneme symbols!";
     return false;
   }
-  if (!ArcsAreSound(*fst_)) {
+  if (!costs_checked && !CostsAreNonNegative(*fst_)) {
     LOG(ERROR) << "FST has a negative or invalid cost!";
     fst_.reset();
     return false;

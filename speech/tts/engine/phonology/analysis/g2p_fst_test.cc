@@ -193,9 +193,8 @@ TEST_F(G2pFstTest, LoadAndSetupErrors) {
       {"truncated", dir_.Write("truncated.fst", good.substr(0, good.size() / 2)),
        "FST not loaded from file!"},
       {"corrupt", dir_.Write("corrupt.fst", "not an fst at all"), "FST not loaded from file!"},
-      {"negative cost", with_extra_arc("negative.fst", -1.0f),
-       "FST has a negative or invalid cost!"},
-      {"NaN cost", with_extra_arc("nan.fst", std::nanf("")), "FST has a negative or invalid cost!"},
+      {"negative cost", with_extra_arc("negative.fst", -1.0f), "FST not loaded from file!"},
+      {"NaN cost", with_extra_arc("nan.fst", std::nanf("")), "FST not loaded from file!"},
   };
   for (const Case& c : cases) {
     android_host::ScopedLogCapture capture;
@@ -228,7 +227,8 @@ bool Mapped(const std::string& path) {
   std::istringstream maps(file::ReadFile("/proc/self/maps"));
   std::string line;
   while (std::getline(maps, line)) {
-    if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0) {
+    if (line.size() >= path.size() &&
+        line.compare(line.size() - path.size(), path.size(), path) == 0) {
       return true;
     }
   }
@@ -251,7 +251,9 @@ TEST_F(G2pFstTest, ConstModelIsMappedInPlaceAndDamagedOnesAreRefused) {
     G2pFst g2p;
     ASSERT_TRUE(g2p.Setup(phonology_.definitions()));
     ASSERT_TRUE(g2p.Load(path, phonology_));
-    if (!file::ReadFile("/proc/self/maps").empty()) EXPECT_TRUE(Mapped(path));
+    if (!file::ReadFile("/proc/self/maps").empty()) {
+      EXPECT_TRUE(Mapped(path));
+    }
     for (const char* spelling : {"pat", "taxi", "pe", "kqs", "z", "tap.", "PAT"}) {
       LexicalWord word(&phonology_.legal_vowels());
       const bool made = g2p.CreateWord(spelling, &word);
@@ -281,8 +283,7 @@ TEST_F(G2pFstTest, ConstModelIsMappedInPlaceAndDamagedOnesAreRefused) {
       {"truncated", dir_.Write("truncated.fst", bytes.substr(0, bytes.size() - 20)),
        "FST not loaded from file!"},
       {"next state out of range", patched("next.fst", 4, 1 << 20), "FST not loaded from file!"},
-      {"negative cost", patched("negative.fst", 8, negative),
-       "FST has a negative or invalid cost!"},
+      {"negative cost", patched("negative.fst", 8, negative), "FST not loaded from file!"},
   };
   for (const Case& c : cases) {
     android_host::ScopedLogCapture capture;
@@ -428,7 +429,9 @@ TEST(EnglishG2pTest, MappedModelPronouncesAsItsVectorForm) {
     LexicalWord a(&phonology.legal_vowels()), b(&phonology.legal_vowels());
     const bool made = mapped.CreateWord(spelling, &a);
     ASSERT_EQ(made, converted.CreateWord(spelling, &b)) << spelling;
-    if (made) ASSERT_EQ(a.p("en-US.0")->ToString(), b.p("en-US.0")->ToString()) << spelling;
+    if (made) {
+      ASSERT_EQ(a.p("en-US.0")->ToString(), b.p("en-US.0")->ToString()) << spelling;
+    }
   }
   EXPECT_EQ(words, 1000);
 }
