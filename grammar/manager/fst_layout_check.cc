@@ -75,9 +75,17 @@ class HeaderWalk {
     return !stream_->fail();
   }
 
+  // Short stretches (symbols, padding) are read past rather than sought
+  // over: a seek of a file-backed stream costs system calls.
   bool Skip(int64_t bytes) {
     if (bytes > Remaining()) return false;
-    stream_->seekg(bytes, std::ios_base::cur);
+    constexpr int64_t kReadPast = 256;
+    if (bytes <= kReadPast) {
+      char scratch[kReadPast];
+      stream_->read(scratch, bytes);
+    } else {
+      stream_->seekg(bytes, std::ios_base::cur);
+    }
     position_ += bytes;
     return !stream_->fail();
   }
