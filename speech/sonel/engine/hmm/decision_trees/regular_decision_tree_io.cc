@@ -173,7 +173,9 @@ HtsToken ReadHtsToken(tts::FileResource* file, std::string* token) {
     c = file->get_char();
     if (c == -1) return HtsToken::kToken;
     if (IsSpace(c) || c == ',') {
-      file->Seek(tts::FileResource::FROM_CURRENT, -1);
+      // Pushed back rather than sought over: a seek of a file costs a
+      // system call, once per token of the trees.
+      file->un_get_char(c);
       return HtsToken::kToken;
     }
   }
