@@ -107,7 +107,7 @@ class HeaderWalk {
   // every record passes; `short_read` when the data ends first.
   template <int N, typename Check>
   const char* ReadRecords(int64_t count, const char* short_read, Check check) {
-    constexpr int64_t kBlockRecords = 256;
+    constexpr int64_t kBlockRecords = 1024;
     uint32_t block[kBlockRecords * N];
     while (count > 0) {
       const int64_t records = std::min(count, kBlockRecords);
