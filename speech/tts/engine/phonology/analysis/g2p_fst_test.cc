@@ -394,15 +394,16 @@ TEST(EnglishG2pTest, HeldOutAccuracy) {
   EXPECT_GT(percent(stressed_right), 40.0);
 }
 
-// The build's model (a const FST, mapped) pronounces 1,000 held-out words
-// exactly as its vector form, read and converted at load, does.
+// The build's model (a const FST, mapped) gives 1,000 held-out words the
+// phonemes its vector form (read and converted at load, as the model was
+// stored before) gives them; the transducer alone decides them, syllables
+// and stress follow from the phonemes.
 TEST(EnglishG2pTest, MappedModelPronouncesAsItsVectorForm) {
   const char* binary_dir = getenv("ENGINE_BINARY_DIR");
   ASSERT_NE(binary_dir, nullptr) << "run through ctest";
   const std::string data = std::string(binary_dir) + "/data/en-US/";
-  const std::string definitions = file::ReadFile(data + "phonology.textproto");
   const std::string heldout = file::ReadFile(data + "g2p.heldout");
-  if (definitions.empty() || heldout.empty()) GTEST_SKIP() << "no English data";
+  if (heldout.empty()) GTEST_SKIP() << "no English data";
   std::unique_ptr<nlp_fst::StdFst> stored(nlp_fst::StdFst::Read(data + "g2p.fst"));
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->Type(), "const");
@@ -410,28 +411,26 @@ TEST(EnglishG2pTest, MappedModelPronouncesAsItsVectorForm) {
   const std::string vector_path = dir.Path("g2p_vector.fst");
   ASSERT_TRUE(nlp_fst::VectorFst<StdArc>(*stored).Write(vector_path));
   stored.reset();
-  Phonology phonology;
-  ASSERT_TRUE(phonology.Setup(definitions));
-  G2pFst mapped, converted;
-  ASSERT_TRUE(mapped.Setup(phonology.definitions()));
-  ASSERT_TRUE(converted.Setup(phonology.definitions()));
-  ASSERT_TRUE(mapped.Load(data + "g2p.fst", phonology));
-  ASSERT_TRUE(converted.Load(vector_path, phonology));
+  G2pFstDecoder mapped("en-US"), converted("en-US");
+  std::unique_ptr<FileResource> mapped_file(
+      SimpleFileResource::Open(data + "g2p.fst", FileResource::READ));
+  std::unique_ptr<FileResource> vector_file(
+      SimpleFileResource::Open(vector_path, FileResource::READ));
+  ASSERT_TRUE(mapped.Load(mapped_file.get()));
+  ASSERT_TRUE(converted.Load(vector_file.get()));
   std::istringstream lines(heldout);
   std::string line, previous;
   int words = 0;
-  android_host::ScopedLogCapture quiet;
   while (words < 1000 && std::getline(lines, line)) {
     const std::string spelling = line.substr(0, line.find('\t'));
     if (spelling == previous) continue;
     previous = spelling;
     ++words;
-    LexicalWord a(&phonology.legal_vowels()), b(&phonology.legal_vowels());
-    const bool made = mapped.CreateWord(spelling, &a);
-    ASSERT_EQ(made, converted.CreateWord(spelling, &b)) << spelling;
-    if (made) {
-      ASSERT_EQ(a.p("en-US.0")->ToString(), b.p("en-US.0")->ToString()) << spelling;
-    }
+    std::vector<std::string> a, b;
+    ASSERT_TRUE(mapped.DecodeSingleBest(spelling, true, &a)) << spelling;
+    ASSERT_TRUE(converted.DecodeSingleBest(spelling, true, &b)) << spelling;
+    ASSERT_FALSE(a.empty()) << spelling;
+    ASSERT_EQ(a, b) << spelling;
   }
   EXPECT_EQ(words, 1000);
 }
