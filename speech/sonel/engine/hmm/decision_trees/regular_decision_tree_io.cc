@@ -16,7 +16,8 @@ namespace {
 
 constexpr size_t kMaxTokenLength = 1023;
 
-bool IsSpace(int c) { return isspace(static_cast<unsigned char>(c)) != 0; }
+// White space of the "C" locale, without a library call per character.
+bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // A whole decimal integer: an optional '-' and at least one digit.
 bool IsDecimalInteger(const std::string& token) {
