@@ -101,6 +101,7 @@ std::streamsize ResourceStreamBuffer::xsgetn(char* s, std::streamsize n) {
     std::memcpy(s, gptr(), static_cast<size_t>(done));
     gbump(static_cast<int>(done));
   }
+  if (done == n) return done;
   if (n - done < kBlockSize) return done + std::streambuf::xsgetn(s + done, n - done);
   // Large reads skip the block copy (FST arrays, archives).
   int64_t wanted = n - done;
