@@ -123,7 +123,7 @@ int CreateTemporaryBeside(const std::string& target, std::string* name) {
   return fd;
 }
 
-bool Commit(bool ok, const std::string& temporary, const std::string& target) {
+bool CommitReplacement(bool ok, const std::string& temporary, const std::string& target) {
   if (ok && rename(temporary.c_str(), target.c_str()) == 0) return true;
   unlink(temporary.c_str());
   return false;
@@ -138,17 +138,32 @@ bool ReplaceFileContents(const std::string& path, const std::string& data) {
   if (fd < 0) return false;
   bool ok = WriteAll(fd, data);
   if (close(fd) != 0) ok = false;
-  return Commit(ok, temporary, target);
+  return CommitReplacement(ok, temporary, target);
 }
 
 bool ReplaceFileThrough(const std::string& path,
                         const std::function<bool(const std::string& temporary)>& write) {
-  std::string target, temporary;
-  if (!ReplacementTarget(path, &target)) return false;
-  const int fd = CreateTemporaryBeside(target, &temporary);
+  ReplacementFile file;
+  if (!file.Open(path)) return false;
+  return file.Commit(write(file.temporary()));
+}
+
+ReplacementFile::~ReplacementFile() { Commit(false); }
+
+bool ReplacementFile::Open(const std::string& path) {
+  Commit(false);
+  if (!ReplacementTarget(path, &target_)) return false;
+  const int fd = CreateTemporaryBeside(target_, &temporary_);
   if (fd < 0) return false;
   close(fd);
-  return Commit(write(temporary), temporary, target);
+  return true;
+}
+
+bool ReplacementFile::Commit(bool written) {
+  if (temporary_.empty()) return false;
+  const bool ok = CommitReplacement(written, temporary_, target_);
+  temporary_.clear();
+  return ok;
 }
 
 bool ReadToolInput(const std::string& path, std::string* output, std::string* reason) {

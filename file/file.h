@@ -58,6 +58,28 @@ bool ReplaceFileContents(const std::string& path, const std::string& data);
 bool ReplaceFileThrough(const std::string& path,
                         const std::function<bool(const std::string& temporary)>& write);
 
+// The same for a writer that writes over time: Open makes the private
+// temporary beside the target (false for a target that exists and is not a
+// regular file, or when none can be made), the writer writes
+// temporary(), and Commit(true) renames it over the target. Commit(false),
+// a failed rename and destruction without Commit remove the temporary.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  ~ReplacementFile();
+
+  bool Open(const std::string& path);
+  const std::string& temporary() const { return temporary_; }
+  // True when `written` and the rename succeeded.
+  bool Commit(bool written);
+
+ private:
+  std::string target_;
+  std::string temporary_;
+};
+
 // True when something exists at `path`.
 bool Exists(const std::string& path, const FakeOptions& options = Defaults());
 // True when `path` is a directory.

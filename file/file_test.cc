@@ -128,6 +128,32 @@ TEST_F(FileTest, ReplaceFileThroughUsesOnlyItsOwnTemporaryFile) {
   ASSERT_TRUE(ReadFileToString(victim, &out));
   EXPECT_EQ(out, "precious");
   EXPECT_FALSE(ReplaceFileThrough(dir_, writer(true)));
+
+  // The object form: nothing reaches the target before Commit(true), and a
+  // dropped one leaves nothing behind.
+  {
+    ReplacementFile replacement;
+    ASSERT_TRUE(replacement.Open(path));
+    seen = replacement.temporary();
+    ASSERT_TRUE(WriteStringToFile("streamed", seen));
+    ASSERT_TRUE(ReadFileToString(path, &out));
+    EXPECT_EQ(out, "new");
+    EXPECT_TRUE(replacement.Commit(true));
+    EXPECT_FALSE(replacement.Commit(true));
+  }
+  ASSERT_TRUE(ReadFileToString(path, &out));
+  EXPECT_EQ(out, "streamed");
+  {
+    ReplacementFile dropped;
+    ASSERT_TRUE(dropped.Open(path));
+    seen = dropped.temporary();
+    ASSERT_TRUE(WriteStringToFile("lost", seen));
+  }
+  EXPECT_FALSE(Exists(seen));
+  ASSERT_TRUE(ReadFileToString(path, &out));
+  EXPECT_EQ(out, "streamed");
+  ReplacementFile refused;
+  EXPECT_FALSE(refused.Open("/dev/null"));
 }
 
 TEST_F(FileTest, BoundedReadsTakeOnlySmallRegularFiles) {

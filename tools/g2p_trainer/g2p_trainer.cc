@@ -8,7 +8,8 @@
 // Method: every spelling is aligned to its phonemes (stress removed) by EM,
 // each letter taking no phoneme, one phoneme or two; the aligned
 // letter:phonemes pairs then make a joint n-gram with Witten-Bell backoff,
-// written as a weighted transducer (VectorFst, tropical weights) whose input
+// written as a weighted transducer (an aligned ConstFst, tropical weights,
+// which the engine maps from the file as it is stored) whose input
 // symbols are the graphemes and output symbols the phonemes. Backoff arcs
 // are epsilon arcs to the shorter history.
 //
@@ -435,12 +436,33 @@ int Train(const std::vector<Entry>& entries, int order, int iterations,
   fst.SetInputSymbols(&graphemes);
   fst.SetOutputSymbols(&phonemes);
 
+  // Stored as an aligned const FST, which the engine maps in place. Its
+  // header's properties are computed here, less the claim that no arc
+  // enters the start state: a loader verifies claims of order by a search
+  // over the whole model, and decoding needs none.
   std::ostringstream stream;
-  if (!fst.Write(stream, nlp_fst::FstWriteOptions(out_path))) {
+  if (!nlp_fst::StdConstFst::WriteFst(fst, stream,
+                                      nlp_fst::FstWriteOptions(out_path, true, true, true, true))) {
     std::cerr << "g2p_trainer: cannot serialise the model\n";
     return 1;
   }
-  if (!file::ReplaceFileContents(out_path, stream.str())) {
+  std::string model = stream.str();
+  std::istringstream written(model);
+  nlp_fst::FstHeader header;
+  if (!header.Read(written, out_path)) {
+    std::cerr << "g2p_trainer: cannot serialise the model\n";
+    return 1;
+  }
+  const std::streamoff header_size = written.tellg();
+  header.SetProperties(header.Properties() & ~nlp_fst::kInitialAcyclic);
+  std::ostringstream rewritten;
+  if (!header.Write(rewritten, out_path) ||
+      static_cast<std::streamoff>(rewritten.str().size()) != header_size) {
+    std::cerr << "g2p_trainer: cannot serialise the model\n";
+    return 1;
+  }
+  model.replace(0, header_size, rewritten.str());
+  if (!file::ReplaceFileContents(out_path, model)) {
     std::cerr << "g2p_trainer: cannot write " << out_path << "\n";
     return 1;
   }

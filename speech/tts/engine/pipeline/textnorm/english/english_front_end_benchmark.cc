@@ -1,5 +1,6 @@
-// Throughput of the English front end over the build's English data (run
-// with ENGINE_SOURCE_DIR and ENGINE_BINARY_DIR set): 1,000 English
+// Throughput of the English front end over the build's English data (of the
+// tree it was built in, or of ENGINE_SOURCE_DIR and ENGINE_BINARY_DIR when
+// set): 1,000 English
 // sentences through the controller (tokenize and classify, verbalize,
 // pronounce, engine-core conversion and event), and through each of the
 // three algorithms alone (each fed the previous one's utterances, copied
@@ -25,6 +26,14 @@
 namespace speech {
 namespace tts {
 namespace {
+
+// The tree the benchmark was built in, unless the environment names another
+// (the front-end helpers read the same two variables).
+const bool kDirectoriesSet = [] {
+  setenv("ENGINE_SOURCE_DIR", ENGINE_SOURCE_DIR_DEFAULT, 0);
+  setenv("ENGINE_BINARY_DIR", ENGINE_BINARY_DIR_DEFAULT, 0);
+  return true;
+}();
 
 std::string Directory(const char* variable) {
   const char* value = std::getenv(variable);
