@@ -58,6 +58,7 @@
 #include "speech/mirel3/pipeline/pipeline.pb.h"
 #include "speech/mirel3/util/proto_file_util.h"
 #include "speech/sonel/libs/io/wave_io.h"
+#include "speech/tts/engine/controller/log_handlers.h"
 #include "speech/tts/engine/controller/tts_controller.h"
 #include "speech/tts/engine/pipeline/core/local_pipeline_runner.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
@@ -443,6 +444,9 @@ int main(int argc, char** argv) {
     std::cerr << "tts_cli: " << definition_error << "\n";
     return 1;
   }
+  // Engine-core log lines go to the engine's log (standard error), never
+  // into the words --print writes on standard output.
+  speech::tts::InstallLogHandlers();
   TtsController controller;
   if (!controller.Init(definition, options.search_path)) {
     std::cerr << "tts_cli: cannot load the pipeline " << options.pipeline << "\n";
