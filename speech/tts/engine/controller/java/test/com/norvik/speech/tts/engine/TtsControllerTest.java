@@ -529,7 +529,9 @@ public final class TtsControllerTest {
   // (empty, invalid UTF-8, unknown markup, a 100 kB text beyond the default
   // request size): every good one speaks, and the process's resident memory
   // after the last is within 10 % of that after the first tenth. The test's
-  // JVM runs with a fixed, pre-touched heap, so the growth is native.
+  // JVM runs with a fixed, pre-touched heap, so the growth is native. Under
+  // the sanitizers (soak.memory false) freed memory is held back on purpose,
+  // so only the speaking is checked there.
   private static void soak() throws Exception {
     Controller controller = new Controller(null);
     check(controller.jniInit(controller.handle, Files.readString(englishDefinition),
@@ -568,7 +570,10 @@ public final class TtsControllerTest {
     System.out.println("soak: " + good + " good requests spoke; resident memory " + after200
         + " KiB after " + requests / 10 + " requests, " + after2000 + " KiB after " + requests + "; ms per kind " + java.util.Arrays.toString(
             java.util.Arrays.stream(nanos).map(n -> n / 1000000).toArray()));
-    check(after2000 <= after200 * 11 / 10, "memory stays flat: " + after200 + " -> " + after2000);
+    if (Boolean.parseBoolean(System.getProperty("soak.memory", "true"))) {
+      check(after2000 <= after200 * 11 / 10,
+          "memory stays flat: " + after200 + " -> " + after2000);
+    }
     controller.jniDelete(controller.handle);
   }
 
