@@ -19,8 +19,10 @@
 #include "speech/tts/engine/neural_network/lstm_portable/map_util.h"
 #include "speech/tts/engine/neural_network/lstm_portable/neural_network.h"
 #include "speech/tts/engine/neural_network/lstm_portable/output_layer.h"
+#include "speech/tts/engine/neural_network/lstm_portable/pooling_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/recurrent_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/regression_layer.h"
+#include "speech/tts/engine/neural_network/lstm_portable/stacking_layer.h"
 
 namespace lstm_portable {
 
@@ -54,6 +56,12 @@ Layer* MakeAndSetUp(const LayerSpec& spec, NeuralNetwork* nn, bool) {
   return layer;
 }
 
+// A kind made by its own Create (layer description, network).
+template <Layer* (*create)(const LayerSpec&, NeuralNetwork*)>
+Layer* Created(const LayerSpec& spec, NeuralNetwork* nn, bool) {
+  return create(spec, nn);
+}
+
 Layer* MakeDropout(const LayerSpec& spec, NeuralNetwork* nn, bool flag) {
   return new DropoutLayer(spec, nn, flag);
 }
@@ -83,8 +91,9 @@ const LayerKind kLayerKinds[] = {
     {"convolution", Carries<ConvolutionLayerSpec>, nullptr, false},
     {"regression", Carries<RegressionLayerSpec>, Make<RegressionLayer>, false},
     {"dropout", Carries<DropoutLayerSpec>, MakeDropout, false},
-    {"pooling", Carries<PoolingLayerSpec>, nullptr, false},
-    {"stacking", Carries<StackingLayerSpec>, nullptr, false},
+    {"pooling", Carries<PoolingLayerSpec>, Created<PoolingLayer::Create>,
+     false},
+    {"stacking", Carries<StackingLayerSpec>, Make<StackingLayer>, false},
     {"plain", Always, Make<Layer>, true},
 };
 
