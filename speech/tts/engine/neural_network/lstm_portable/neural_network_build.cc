@@ -12,6 +12,7 @@
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/neural_network/lstm_portable/bias_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/context_layer.h"
+#include "speech/tts/engine/neural_network/lstm_portable/convolution_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/dropout_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/input_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/layer.h"
@@ -88,7 +89,8 @@ const LayerKind kLayerKinds[] = {
     {"recurrent", Carries<RecurrentLayerSpec>, MakeAndSetUp<RecurrentLayer>,
      true},
     {"context", Carries<ContextLayerSpec>, Make<ContextLayer>, false},
-    {"convolution", Carries<ConvolutionLayerSpec>, nullptr, false},
+    {"convolution", Carries<ConvolutionLayerSpec>,
+     Created<ConvolutionLayer::Create>, false},
     {"regression", Carries<RegressionLayerSpec>, Make<RegressionLayer>, false},
     {"dropout", Carries<DropoutLayerSpec>, MakeDropout, false},
     {"pooling", Carries<PoolingLayerSpec>, Created<PoolingLayer::Create>,
