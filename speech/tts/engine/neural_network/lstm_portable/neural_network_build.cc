@@ -18,6 +18,7 @@
 #include "speech/tts/engine/neural_network/lstm_portable/layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/lstm_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/map_util.h"
+#include "speech/tts/engine/neural_network/lstm_portable/multi_distribution_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/neural_network.h"
 #include "speech/tts/engine/neural_network/lstm_portable/output_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/pooling_layer.h"
@@ -101,8 +102,8 @@ const LayerKind kLayerKinds[] = {
 
 // Output layers, by the extension of their OutputLayerSpec.
 const LayerKind kOutputKinds[] = {
-    {"multi-distribution", OutputCarries<MultiDistributionLayerSpec>, nullptr,
-     true},
+    {"multi-distribution", OutputCarries<MultiDistributionLayerSpec>,
+     Created<MultiDistributionLayer::Create>, true},
     {"CTC", OutputCarries<CTCLayerSpec>, nullptr, true},
     {"aligner", OutputCarries<AlignerLayerSpec>, nullptr, true},
     {"recurrent output", OutputCarries<RecurrentOutputLayerSpec>,
