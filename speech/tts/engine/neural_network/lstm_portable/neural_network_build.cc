@@ -13,6 +13,7 @@
 #include "speech/tts/engine/neural_network/lstm_portable/bias_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/context_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/convolution_layer.h"
+#include "speech/tts/engine/neural_network/lstm_portable/ctc_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/dropout_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/input_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/layer.h"
@@ -64,6 +65,10 @@ Layer* Created(const LayerSpec& spec, NeuralNetwork* nn, bool) {
   return create(spec, nn);
 }
 
+Layer* MakeCtc(const LayerSpec& spec, NeuralNetwork* nn, bool) {
+  return CTCLayer::Create(spec, nn, nn->output_delay());
+}
+
 Layer* MakeDropout(const LayerSpec& spec, NeuralNetwork* nn, bool flag) {
   return new DropoutLayer(spec, nn, flag);
 }
@@ -104,7 +109,7 @@ const LayerKind kLayerKinds[] = {
 const LayerKind kOutputKinds[] = {
     {"multi-distribution", OutputCarries<MultiDistributionLayerSpec>,
      Created<MultiDistributionLayer::Create>, true},
-    {"CTC", OutputCarries<CTCLayerSpec>, nullptr, true},
+    {"CTC", OutputCarries<CTCLayerSpec>, MakeCtc, true},
     {"aligner", OutputCarries<AlignerLayerSpec>, nullptr, true},
     {"recurrent output", OutputCarries<RecurrentOutputLayerSpec>,
      MakeAndSetUp<RecurrentOutputLayer>, true},
@@ -267,6 +272,9 @@ bool NeuralNetwork::Build(const ArchitectureSpec& spec, bool build_flag,
                   error);
     }
     if (!kind.bias) without_bias.insert(layer);
+    if (const CTCLayer* ctc = dynamic_cast<const CTCLayer*>(layer)) {
+      ctc_blank_index_ = ctc->blank_index();
+    }
     if (!layers_by_name_.emplace(layer_spec.name(), layer).second) {
       return Fail(
           "Check failed: InsertIfNotPresent(collection, key, data) duplicate "
