@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/neural_network/lstm_portable/aligner_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/bias_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/context_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/convolution_layer.h"
@@ -110,7 +111,8 @@ const LayerKind kOutputKinds[] = {
     {"multi-distribution", OutputCarries<MultiDistributionLayerSpec>,
      Created<MultiDistributionLayer::Create>, true},
     {"CTC", OutputCarries<CTCLayerSpec>, MakeCtc, true},
-    {"aligner", OutputCarries<AlignerLayerSpec>, nullptr, true},
+    {"aligner", OutputCarries<AlignerLayerSpec>, Created<AlignerLayer::Create>,
+     true},
     {"recurrent output", OutputCarries<RecurrentOutputLayerSpec>,
      MakeAndSetUp<RecurrentOutputLayer>, true},
     {"plain output", Always, Make<OutputLayer>, true},
@@ -274,6 +276,9 @@ bool NeuralNetwork::Build(const ArchitectureSpec& spec, bool build_flag,
     if (!kind.bias) without_bias.insert(layer);
     if (const CTCLayer* ctc = dynamic_cast<const CTCLayer*>(layer)) {
       ctc_blank_index_ = ctc->blank_index();
+    } else if (const AlignerLayer* aligner =
+                   dynamic_cast<const AlignerLayer*>(layer)) {
+      ctc_blank_index_ = aligner->blank_index();
     }
     if (!layers_by_name_.emplace(layer_spec.name(), layer).second) {
       return Fail(

@@ -161,13 +161,13 @@ TEST(NetworkBuildTest, CheckingBuildRefusesBadArchitectures) {
              ->set_row_stride(0);
        },
        "layer p1 (pooling) is refused"},
-      {"an output kind this build does not offer",
+      {"an aligner over a linear output",
        [](ArchitectureSpec* a) {
          a->mutable_layer(2)
              ->MutableExtension(OutputLayerSpec::ext)
              ->MutableExtension(AlignerLayerSpec::ext);
        },
-       "the aligner layer kind is not supported"},
+       "layer out (aligner) is refused"},
       {"recurrent output with softmax and squared error",
        [](ArchitectureSpec* a) {
          LayerSpec* out = a->mutable_layer(2);
