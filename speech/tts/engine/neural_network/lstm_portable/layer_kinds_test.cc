@@ -2,12 +2,16 @@
 // CTC and aligner layers built from a model file through the network's kind
 // table: the network over the file's weights computes what the training
 // network computed, and the training network runs a backward pass and an
-// update with it.
+// update with it. The kinds only the lstm package describes are carried.
 #include <memory>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
+#include <google/protobuf/util/message_differencer.h>
+
 #include "gtest/gtest.h"
+#include "speech/lstm/model.pb.h"
 #include "speech/tts/engine/neural_network/lstm_portable/aligner_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/convolution_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/ctc_layer.h"
@@ -189,6 +193,64 @@ TEST(LayerKindsTest, EveryKindBuildsFromAModelFileAndTrains) {
     for (const auto& entry : training.gradients) {
       EXPECT_TRUE(entry.second.allFinite()) << entry.first;
     }
+  }
+}
+
+// The kinds only the lstm package describes (hierarchical softmax, CTC norm,
+// decoder) are carried: an lstm model file keeps them through a read and a
+// write, read as a layer-graph model they are unknown fields written back
+// unchanged, and the layer graph builds plain layers where they stand.
+TEST(LayerKindsTest, LstmOnlyKindsAreCarried) {
+  lstm::SerializedModel model;
+  lstm::ArchitectureSpec* arch = model.mutable_neural_network();
+  lstm::LayerSpec* in = arch->add_layer();
+  in->set_name("in");
+  in->set_num_units(2);
+  in->MutableExtension(lstm::InputLayerSpec::ext);
+  lstm::LayerSpec* norm = arch->add_layer();
+  norm->set_name("norm");
+  norm->set_num_units(2);
+  norm->MutableExtension(lstm::CTCNormLayerSpec::ext)->set_ctc_blank_index(1);
+  lstm::LayerSpec* decoder = arch->add_layer();
+  decoder->set_name("dec");
+  decoder->set_num_units(2);
+  decoder->MutableExtension(lstm::DecoderLayerSpec::ext)->set_decoder_graph("graph.fst");
+  lstm::LayerSpec* out = arch->add_layer();
+  out->set_name("out");
+  out->set_num_units(2);
+  out->set_activation(lstm::ACTIVATION_SOFTMAX);
+  lstm::OutputLayerSpec* out_spec = out->MutableExtension(lstm::OutputLayerSpec::ext);
+  out_spec->set_loss_function(lstm::LOSS_CROSS_ENTROPY);
+  out_spec->MutableExtension(lstm::HierarchicalSoftmaxLayerSpec::ext)
+      ->mutable_tree()
+      ->mutable_huffman()
+      ->set_tree_node_width(3);
+  for (const char* c : {"in>norm", "norm>dec", "dec>out"}) {
+    const std::string text = c;
+    lstm::ConnectionSpec* connection = arch->add_connection();
+    connection->set_from(text.substr(0, text.find('>')));
+    connection->set_to(text.substr(text.find('>') + 1));
+  }
+  const std::string bytes = model.SerializeAsString();
+  lstm::SerializedModel again;
+  ASSERT_TRUE(again.ParseFromString(bytes));
+  EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(again, model));
+
+  SerializedModel portable;
+  ASSERT_TRUE(portable.ParseFromString(bytes));
+  lstm::SerializedModel written;
+  ASSERT_TRUE(written.ParseFromString(portable.SerializeAsString()));
+  EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(written, model));
+
+  Model store;
+  std::string error;
+  std::unique_ptr<NeuralNetwork> nn =
+      NeuralNetwork::CreateChecked(portable.neural_network(), &store, false, &error);
+  ASSERT_NE(nn, nullptr) << error;
+  for (const char* name : {"norm", "dec", "out"}) {
+    const Layer& layer = nn->layer(name);
+    EXPECT_TRUE(typeid(layer) == typeid(Layer) || typeid(layer) == typeid(OutputLayer))
+        << name;
   }
 }
 
