@@ -413,6 +413,10 @@ TEST(AlignerLayerTest, RefusalsAtSetUp) {
   auto al = Make(AlignerSpec(AlignerLayerSpec::CTC, true), &nn);
   EXPECT_EQ(al->blank_index(), 3);
   EXPECT_THAT(log.Text(), HasSubstr("without <epsilon> in the output symbol table"));
+  // "<epsilon>" beyond the layer's rows.
+  SymbolNetwork wide(&model, {"a", "b", "c", "d", "<epsilon>"});
+  EXPECT_FALSE(Make(AlignerSpec(AlignerLayerSpec::CTC, true), &wide)->valid());
+  EXPECT_THAT(log.Text(), HasSubstr("the blank 4 is not a row of 4"));
 }
 
 TEST(AlignerLayerDeathTest, MalformedTargets) {

@@ -61,6 +61,10 @@ CTCLayer::CTCLayer(const LayerSpec& spec, NeuralNetwork* network,
       blank_index_ = static_cast<int>(id);
     }
   }
+  if (blank_index_ < 0 || blank_index_ >= spec_.num_units()) {
+    Refuse("the blank " + std::to_string(blank_index_) + " is not a row of " +
+           std::to_string(spec_.num_units()));
+  }
 }
 
 CTCLayer::~CTCLayer() = default;
@@ -241,8 +245,7 @@ void CTCLayer::BackwardPass() {
     CHECK(label < y_.rows()) << " target label " << label << " of a layer of "
                              << y_.rows() << " rows";
   }
-  CHECK(blank_index_ >= 0 && blank_index_ < y_.rows())
-      << " blank " << blank_index_ << " of a layer of " << y_.rows() << " rows";
+  CHECK(valid()) << " layer " << name() << " was refused";
   size_t needed = target_indices_.size();
   for (size_t i = 1; i < target_indices_.size(); ++i) {
     if (target_indices_[i] == target_indices_[i - 1]) ++needed;

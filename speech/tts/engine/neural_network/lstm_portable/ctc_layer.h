@@ -33,7 +33,7 @@ class CTCLayer : public OutputLayer {
 
   // The blank is the row of "<epsilon>" in the network's output symbol
   // table; without a network, or when the table lacks it (a warning), the
-  // last row.
+  // last row. A blank outside the rows refuses the layer.
   CTCLayer(const LayerSpec& spec, NeuralNetwork* network, int output_delay);
   ~CTCLayer() override;
 

@@ -149,9 +149,13 @@ TEST(CTCLayerTest, LikelihoodAndErrorMatchTheEnumeratedAlignments) {
           for (int t = 0; t < c.frames; ++t) {
             EXPECT_NEAR(LogLikelihoodAt(*ctc, t), expected, 1e-4) << "frame " << t;
           }
-          const Matrix numerical = NumericalGradient(&x, minus_log_p, 1e-2f);
-          EXPECT_LT(RelativeError(ctc->output_error(), numerical), 2e-3);
           EXPECT_EQ(Matrix(ctc->output_error().leftCols(delay)), Matrix::Zero(4, delay));
+          // The numerical derivative once per target and label mode (it
+          // enumerates the alignments for every perturbed input).
+          if (delay == 0 && table) {
+            const Matrix numerical = NumericalGradient(&x, minus_log_p, 1e-2f);
+            EXPECT_LT(RelativeError(ctc->output_error(), numerical), 2e-3);
+          }
         }
       }
     }
@@ -288,6 +292,10 @@ TEST(CTCLayerTest, BlankWithoutEpsilonIsTheLastRow) {
                         "blank."));
   ctc->SetDenseTarget(Target(3, {1, 0}));
   EXPECT_EQ(ctc->extended_labels(), std::vector<int>({2, 1, 2, 0, 2}));
+  // "<epsilon>" beyond the layer's rows.
+  SymbolNetwork wide(&model, {"a", "b", "c", "<epsilon>"});
+  EXPECT_FALSE(Make(CtcSpec(3), &wide)->valid());
+  EXPECT_THAT(log.Text(), HasSubstr("the blank 3 is not a row of 3"));
 }
 
 TEST(CTCLayerTest, LogArithmetic) {
