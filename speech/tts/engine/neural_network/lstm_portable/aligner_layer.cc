@@ -294,6 +294,15 @@ bool AlignerLayer::AlignWith(const nlp_fst::VectorFst<Arc>* transducer,
       }
     }
     for (int j = 0; j < rows; ++j) log_priors.push_back(std::log(priors(j)));
+    if (compat::FLAGS_v > 3) {
+      std::string text;
+      char buffer[64];
+      for (int j = 0; j < rows; ++j) {
+        snprintf(buffer, sizeof(buffer), " %s=%.4f", Symbol(j).c_str(), priors(j));
+        text += buffer;
+      }
+      LOG(INFO) << "Priors: " << text;
+    }
   }
   VectorFst<Arc> lattice;
   lattice.AddState();

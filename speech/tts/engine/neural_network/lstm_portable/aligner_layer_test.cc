@@ -302,7 +302,19 @@ TEST(AlignerLayerTest, LearnedPriors) {
   const Matrix x = Filled(4, 4, 41);
   al->ForwardPass(x);
   al->SetDenseTarget(Target(4, {1, 2}));
-  al->BackwardPass();
+  {
+    const int saved = compat::FLAGS_v;
+    compat::FLAGS_v = 4;
+    android_host::ScopedLogCapture log;
+    al->BackwardPass();
+    compat::FLAGS_v = saved;
+    char priors_text[64];
+    snprintf(priors_text, sizeof(priors_text), "Priors:  <epsilon>=%.4f a=%.4f",
+             priors(0), priors(1));
+    EXPECT_THAT(log.Text(), HasSubstr(priors_text));
+    // Conventional: every frame a target label, a first then b.
+    EXPECT_THAT(log.Text(), ::testing::ContainsRegex("Alignment: a\\*[1-3] sil\\*[1-3]"));
+  }
   const Matrix p = al->Output("defaultOut").dense();
   const auto paths = AlignmentPaths({1, 2}, 4, 0, AlignerLayerSpec::CONVENTIONAL);
   const Matrix expected = Posteriors(paths, p, &priors);
