@@ -11,6 +11,10 @@ namespace lstm_portable {
 
 namespace {
 
+// The largest stride, pooling size or pad (keeps the padded sizes in an
+// int).
+constexpr int kMostGeometry = 1 << 20;
+
 // ceil(a / b) for a >= 0, b >= 1.
 int CeilDiv(int a, int b) { return a / b + (a % b > 0 ? 1 : 0); }
 
@@ -56,6 +60,9 @@ PoolingLayer::PoolingLayer(const LayerSpec& spec, NeuralNetwork* network)
     if (field.value < field.least) {
       Refuse(std::string(field.name) + " " + std::to_string(field.value) +
              " is below " + std::to_string(field.least));
+    } else if (field.value > kMostGeometry) {
+      Refuse(std::string(field.name) + " " + std::to_string(field.value) +
+             " is above " + std::to_string(kMostGeometry));
     } else {
       *field.member = field.value;
     }

@@ -47,8 +47,8 @@ class PoolingLayer : public Layer {
                                     int* cols) const;
 
  protected:
-  // A stride or pooling size below 1, a negative pad or an activation other
-  // than linear refuses the layer.
+  // A stride or pooling size below 1, a negative pad, any of them above
+  // 2^20, or an activation other than linear refuses the layer.
   PoolingLayer(const LayerSpec& spec, NeuralNetwork* network);
 
   // y_ from padded_ (sized already).

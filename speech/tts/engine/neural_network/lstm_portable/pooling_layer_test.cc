@@ -301,6 +301,11 @@ TEST(PoolingLayerTest, BadSpecsRefuseTheLayer) {
          s->MutableExtension(PoolingLayerSpec::ext)->set_col_pooling_size(0);
        },
        "col_pooling_size 0 is below 1"},
+      {"huge pad",
+       [](LayerSpec* s) {
+         s->MutableExtension(PoolingLayerSpec::ext)->set_row_pad(1 << 30);
+       },
+       "row_pad 1073741824 is above 1048576"},
       {"negative pad",
        [](LayerSpec* s) {
          s->MutableExtension(PoolingLayerSpec::ext)->set_col_pad(-1);

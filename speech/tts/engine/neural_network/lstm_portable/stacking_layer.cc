@@ -1,5 +1,7 @@
 #include "speech/tts/engine/neural_network/lstm_portable/stacking_layer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "speech/portable/compat/logging.h"
@@ -19,6 +21,12 @@ StackingLayer::StackingLayer(const LayerSpec& spec, NeuralNetwork* network)
   if (stacking_factor_ < 1) {
     Refuse("stacking_factor " + std::to_string(stacking_factor_) +
            " is below 1");
+    stacking_factor_ = 1;
+  } else if (static_cast<int64_t>(stacking_factor_) * std::max(spec.num_units(), 1) >
+             (1 << 24)) {
+    // The output width must stay an int.
+    Refuse("stacking_factor " + std::to_string(stacking_factor_) + " times " +
+           std::to_string(spec.num_units()) + " units is above 2^24");
     stacking_factor_ = 1;
   }
 }

@@ -16,7 +16,7 @@ class StackingLayer : public Layer {
  public:
   // The layer description must carry the StackingLayerSpec extension (a
   // fatal check). An activation other than linear, or a stacking_factor
-  // below 1, refuses the layer.
+  // below 1 or making more than 2^24 output units, refuses the layer.
   StackingLayer(const LayerSpec& spec, NeuralNetwork* network);
   ~StackingLayer() override;
 

@@ -128,6 +128,11 @@ TEST(StackingLayerTest, BadSpecsRefuseTheLayer) {
     EXPECT_FALSE(StackingLayer(StackSpec(2, 0), &g.nn).valid());
     EXPECT_THAT(log.Text(), HasSubstr("stacking_factor 0 is below 1"));
   }
+  {
+    android_host::ScopedLogCapture log;
+    EXPECT_FALSE(StackingLayer(StackSpec(1 << 10, 1 << 15), &g.nn).valid());
+    EXPECT_THAT(log.Text(), HasSubstr("units is above 2^24"));
+  }
   EXPECT_DEATH(StackingLayer(Spec("s", 2), &g.nn),
                "spec.HasExtension.StackingLayerSpec::ext.");
 }
