@@ -174,6 +174,8 @@ TEST(LayerKindsTest, EveryKindBuildsFromAModelFileAndTrains) {
     const Model* constant = loaded.get();
     std::unique_ptr<NeuralNetwork> nn = NeuralNetwork::CreateChecked(arch, constant, &error);
     ASSERT_NE(nn, nullptr) << error;
+    // The CTC and aligner layers record their blank ("<epsilon>", row 0).
+    EXPECT_EQ(nn->ctc_blank_index(), kind.labels ? 0 : -1);
     nn->ResetForNewSequence(kSteps);
     nn->SetInput(x);
     nn->ForwardPass();
