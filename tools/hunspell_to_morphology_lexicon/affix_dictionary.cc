@@ -203,6 +203,10 @@ bool TagTable::Parse(const std::string& text, std::string* error) {
     const std::vector<std::string> f = Fields(line);
     if (f.empty()) continue;
     const std::string where = "line " + std::to_string(n) + ": ";
+    if (f[0] == "other" && f.size() == 2) {
+      other_pos_ = f[1];
+      continue;
+    }
     if (f.size() < 3 || f[1].size() != 1) {
       *error = where + "expected a kind, a one-character flag and more";
       return false;

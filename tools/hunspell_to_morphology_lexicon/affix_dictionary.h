@@ -17,6 +17,8 @@
 //   class <flag> <POS>                the part of speech of a class
 //   stem <flag> <sets>                analyses of the dictionary word itself
 //   ending <flag> <ending> <sets>     analyses of a form ending so
+//   other <POS>                       the part of speech of stems without
+//                                     a class (prepositions, particles...)
 // <sets> is "|"-separated, each set "name=value,name=value" or "-" for none;
 // a set without "POS" takes the class's.
 // A form takes the sets of the longest listed ending of its class; a form
@@ -68,6 +70,8 @@ class TagTable {
   // table order; 0 when none.
   char StemClass(const std::string& flags) const;
   const std::string* Pos(char flag) const;
+  // The part of speech of stems without a class; empty when not given.
+  const std::string& other_pos() const { return other_pos_; }
   // The analyses of a form of class `flag` (the stem itself when `is_stem`);
   // *full: an ending or stem line gave them.
   std::vector<Analysis> Tags(char flag, const std::string& form, bool is_stem, bool* full) const;
@@ -79,6 +83,7 @@ class TagTable {
     std::vector<Analysis> stem;
     std::map<std::string, std::vector<Analysis>> endings;
   };
+  std::string other_pos_;
   std::vector<char> order_;
   std::map<char, Class> classes_;
 };

@@ -49,11 +49,12 @@ TEST(AffixDictionaryTest, TagTable) {
   std::string error;
   ASSERT_TRUE(t.Parse("# nouns\nclass I NOUN\nstem I case=nominative,number=singular\n"
                       "ending I ы case=genitive,number=singular|case=nominative,number=plural\n"
-                      "ending I ам case=dative,number=plural\nclass A ADJ\n",
+                      "ending I ам case=dative,number=plural\nclass A ADJ\nother OTHER\n",
                       &error))
       << error;
   EXPECT_EQ(t.StemClass("AI"), 'I');
   EXPECT_EQ(t.StemClass("Q"), 0);
+  EXPECT_EQ(t.other_pos(), "OTHER");
   bool full = false;
   auto tags = t.Tags('I', "рамы", false, &full);
   EXPECT_TRUE(full);

@@ -95,7 +95,11 @@ int main(int argc, char** argv) {
       const char flag = std::get<1>(m);
       bool full = false;
       std::vector<morphology_tools::Analysis> analyses;
-      if (flag != 0) analyses = tags.Tags(flag, std::get<0>(m), std::get<2>(m), &full);
+      if (flag != 0) {
+        analyses = tags.Tags(flag, std::get<0>(m), std::get<2>(m), &full);
+      } else if (std::get<2>(m) && !tags.other_pos().empty()) {
+        analyses.push_back({{"POS", tags.other_pos()}});
+      }
       if (analyses.empty()) continue;  // a class the table does not name
       ++forms;
       if (full) ++full_forms;
