@@ -1,5 +1,5 @@
 // morphology_pack_builder --language=ru|pl --config=C --lexicon=L --text=DIR
-//     [--max_forms=N] [--max_tokens=N] [--epochs=N] OUT.pack
+//     [--max_forms=N] [--max_tokens=N] [--epochs=N] [--sample=S] OUT.pack
 //
 // Makes a morphology pack (morphology_pack.h) from
 //   - the configuration C: committed configuration lines (tab-separated
@@ -16,7 +16,8 @@
 // agree on the attribute (weak supervision: no tagged corpus is used). The
 // weights are written in fixed point. Everything is deterministic. The pack
 // and a provenance file (OUT.pack.provenance) are replaced only when all
-// succeeded.
+// succeeded. --sample writes the rows of 200 lemmas evenly spaced over the
+// lexicon's lemmas (in name order), for the tests of the pack.
 #include <dirent.h>
 
 #include <algorithm>
@@ -163,14 +164,14 @@ bool Identity(const std::string& in, std::string* out) {
 int main(int argc, char** argv) {
   speech::tts::SetUtf8Normalizers(&Identity, &Identity);
   const auto start = std::chrono::steady_clock::now();
-  std::string language, config_path, lexicon_path, text_dir, out_path;
+  std::string language, config_path, lexicon_path, text_dir, out_path, sample_path;
   std::string max_forms_text = "300000", max_tokens_text = "200000", epochs_text = "3";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (Flag(arg, "language", &language) || Flag(arg, "config", &config_path) ||
         Flag(arg, "lexicon", &lexicon_path) || Flag(arg, "text", &text_dir) ||
         Flag(arg, "max_forms", &max_forms_text) || Flag(arg, "max_tokens", &max_tokens_text) ||
-        Flag(arg, "epochs", &epochs_text)) {
+        Flag(arg, "epochs", &epochs_text) || Flag(arg, "sample", &sample_path)) {
       continue;
     }
     if (arg.compare(0, 2, "--") == 0 || !out_path.empty()) return Fail("unknown argument " + arg);
@@ -252,10 +253,13 @@ int main(int argc, char** argv) {
   std::ifstream count_in(lexicon_path);
   if (!count_in) return Fail("cannot read " + lexicon_path);
   size_t form_count = 0, text_form_count = 0;
+  std::set<std::string> lemmas;
   {
     std::string line, previous;
     while (std::getline(count_in, line)) {
-      const std::string form = line.substr(0, line.find('\t'));
+      const size_t t1 = line.find('\t');
+      const std::string form = line.substr(0, t1);
+      if (t1 != std::string::npos) lemmas.insert(line.substr(t1 + 1, line.find('\t', t1 + 1) - t1 - 1));
       if (form != previous) {
         ++form_count;
         if (text_counts.count(lower.ToLower(form)) > 0) ++text_form_count;
@@ -263,6 +267,16 @@ int main(int argc, char** argv) {
       }
     }
   }
+  std::set<std::string> sample_lemmas;
+  {
+    size_t k = 0;
+    const size_t step = std::max<size_t>(1, lemmas.size() / 200);
+    for (const std::string& lemma : lemmas) {
+      if (k++ % step == 0 && sample_lemmas.size() < 200) sample_lemmas.insert(lemma);
+    }
+    lemmas.clear();
+  }
+  std::string sample;
   const size_t others = form_count - text_form_count;
   const size_t other_budget = max_forms > text_form_count ? max_forms - text_form_count : 0;
   std::map<std::string, std::vector<AttributeMap>> forms;
@@ -289,6 +303,7 @@ int main(int argc, char** argv) {
       analysis.erase("BASE_FORM");
       analysis["edit"] = morphology_tools::LemmaRule(form, lemma);
       ++rows;
+      if (sample_lemmas.count(lemma) > 0) sample += line + "\n";
       if (form != previous) {
         previous = form;
         if (text_counts.count(lower.ToLower(form)) > 0) {
@@ -497,7 +512,8 @@ int main(int argc, char** argv) {
                 "agree on the attribute\n"
              << report << "pack bytes: " << bytes.size() << "\n";
   if (!file::ReplaceFileContents(out_path, bytes) ||
-      !file::ReplaceFileContents(out_path + ".provenance", provenance.str())) {
+      !file::ReplaceFileContents(out_path + ".provenance", provenance.str()) ||
+      (!sample_path.empty() && !file::ReplaceFileContents(sample_path, sample))) {
     return Fail("cannot write " + out_path);
   }
   std::fputs(provenance.str().c_str(), stdout);
