@@ -140,10 +140,7 @@ bool MorphologyUtilities::AttributesFromAnalyzedToken(const std::string& analysi
   AttributeMap parsed;
   for (const std::string& piece : SplitDropEmpty(rest, "~")) {
     std::string key, value;
-    if (!SplitKeyValue(piece, &key, &value)) {
-      LOG(ERROR) << "Malformed analysis string: " << analysis;
-      return false;
-    }
+    if (!SplitKeyValue(piece, &key, &value)) return false;
     parsed.emplace(Unescape(key), Unescape(value));
   }
   for (const auto& attribute : parsed) attributes->emplace(attribute);

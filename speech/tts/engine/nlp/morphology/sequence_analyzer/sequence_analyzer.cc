@@ -162,6 +162,7 @@ int SequenceAnalyzer::ChooseBestAnalysis(const std::vector<AttributeMap>& candid
       all_same = ValueOrNone(candidates[j], attribute) == first;
     }
     if (all_same) continue;
+    probabilities.clear();  // a failed prediction leaves the map as it was
     model.second->Predict(instance, &probabilities);
     bool any = false;
     for (size_t j = 0; j < candidates.size(); ++j) {
