@@ -1,5 +1,6 @@
 // morphology_pack_builder --language=ru|pl --config=C --lexicon=L --text=DIR
-//     [--max_forms=N] [--max_tokens=N] [--epochs=N] [--sample=S] OUT.pack
+//     [--max_forms=N] [--max_tokens=N] [--epochs=N] [--partial=0|1] [--sample=S]
+//     OUT.pack
 //
 // Makes a morphology pack (morphology_pack.h) from
 //   - the configuration C: committed configuration lines (tab-separated
@@ -12,8 +13,11 @@
 // one to three characters of all inflected forms with their frequent
 // analyses (for words it does not hold). The models, one per configured attribute and
 // "POS", are averaged perceptrons over the analyzer's own features, trained
-// on the tokens of the text (at most --max_tokens) whose lexicon analyses
-// agree on the attribute (weak supervision: no tagged corpus is used). The
+// on the tokens of the text (at most --max_tokens) with lexicon analyses
+// (weak supervision: no tagged corpus is used): a token whose analyses agree
+// on the attribute gives its value; with --partial=1 (the default) a token
+// whose analyses differ asks only that the guess be one of their values
+// (the best-scoring of them is taken as the gold when it is not). The
 // weights are written in fixed point. Everything is deterministic. The pack
 // and a provenance file (OUT.pack.provenance) are replaced only when all
 // succeeded. --sample writes the rows of 200 lemmas evenly spaced over the
@@ -88,17 +92,31 @@ class Perceptron {
       : labels_(labels), k_(labels.size()), w_(features * k_), total_(features * k_),
         stamp_(features * k_), b_(k_), btotal_(k_), bstamp_(k_) {}
 
-  int Predict(const std::vector<int>& features) const {
+  // The best label, among `among` when given.
+  int Predict(const std::vector<int>& features, const std::vector<int>* among = nullptr) const {
     std::vector<double> s(b_);
     for (int f : features) {
       for (size_t c = 0; c < k_; ++c) s[c] += w_[f * k_ + c];
     }
-    return static_cast<int>(std::max_element(s.begin(), s.end()) - s.begin());
+    if (among == nullptr) {
+      return static_cast<int>(std::max_element(s.begin(), s.end()) - s.begin());
+    }
+    int best = (*among)[0];
+    for (int c : *among) {
+      if (s[c] > s[best]) best = c;
+    }
+    return best;
   }
 
-  void Update(const std::vector<int>& features, int gold) {
+  // `allowed`, when given, are the labels the lexicon leaves open: a guess
+  // among them stands, else the best-scoring of them is taken as the gold.
+  void Update(const std::vector<int>& features, int gold, const std::vector<int>* allowed) {
     ++time_;
     const int guess = Predict(features);
+    if (allowed != nullptr) {
+      if (std::find(allowed->begin(), allowed->end(), guess) != allowed->end()) return;
+      gold = Predict(features, allowed);
+    }
     if (guess == gold) return;
     for (int f : features) {
       Add(f * k_ + gold, 1.0);
@@ -145,7 +163,8 @@ class Perceptron {
 
 struct Example {
   int sentence_token;  // index into the token feature lists
-  int label;
+  int label;           // -1: ambiguous, one of `allowed`
+  std::vector<int> allowed;
 };
 
 const char* const kPunctuation[] = {".", ",", "!", "?", ":", ";", "-", "--", "—", "–", "(", ")",
@@ -166,12 +185,14 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   std::string language, config_path, lexicon_path, text_dir, out_path, sample_path;
   std::string max_forms_text = "300000", max_tokens_text = "200000", epochs_text = "3";
+  std::string partial_text = "1";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (Flag(arg, "language", &language) || Flag(arg, "config", &config_path) ||
         Flag(arg, "lexicon", &lexicon_path) || Flag(arg, "text", &text_dir) ||
         Flag(arg, "max_forms", &max_forms_text) || Flag(arg, "max_tokens", &max_tokens_text) ||
-        Flag(arg, "epochs", &epochs_text) || Flag(arg, "sample", &sample_path)) {
+        Flag(arg, "epochs", &epochs_text) || Flag(arg, "sample", &sample_path) ||
+        Flag(arg, "partial", &partial_text)) {
       continue;
     }
     if (arg.compare(0, 2, "--") == 0 || !out_path.empty()) return Fail("unknown argument " + arg);
@@ -180,11 +201,12 @@ int main(int argc, char** argv) {
   if ((language != "ru" && language != "pl") || config_path.empty() || lexicon_path.empty() ||
       text_dir.empty() || out_path.empty()) {
     return Fail("usage: --language=ru|pl --config=C --lexicon=L --text=DIR [--max_forms=N] "
-                "[--max_tokens=N] [--epochs=N] OUT.pack");
+                "[--max_tokens=N] [--epochs=N] [--partial=0|1] [--sample=S] OUT.pack");
   }
   const size_t max_forms = std::strtoul(max_forms_text.c_str(), nullptr, 10);
   const size_t max_tokens = std::strtoul(max_tokens_text.c_str(), nullptr, 10);
   const int epochs = std::atoi(epochs_text.c_str());
+  const bool partial = partial_text != "0";
   speech::tts::Utf8CaseConverter lower(language);
 
   // Configuration.
@@ -414,13 +436,20 @@ int main(int argc, char** argv) {
           const auto it = a.find(attribute);
           return it == a.end() ? std::string("NONE") : it->second;
         };
-        const std::string v = value(c[0]);
-        bool agree = true;
-        for (size_t k = 1; k < c.size() && agree; ++k) agree = value(c[k]) == v;
-        if (!agree) continue;
         auto& ids_of = label_ids[attribute];
-        const auto inserted = ids_of.emplace(v, static_cast<int>(ids_of.size()));
-        examples[attribute].push_back({index, inserted.first->second});
+        std::vector<int> allowed;
+        for (const auto& candidate : c) {
+          const int id =
+              ids_of.emplace(value(candidate), static_cast<int>(ids_of.size())).first->second;
+          if (std::find(allowed.begin(), allowed.end(), id) == allowed.end()) {
+            allowed.push_back(id);
+          }
+        }
+        if (allowed.size() == 1) {
+          examples[attribute].push_back({index, allowed[0], {}});
+        } else if (partial) {
+          examples[attribute].push_back({index, -1, allowed});
+        }
       }
     }
   }
@@ -462,7 +491,9 @@ int main(int argc, char** argv) {
     Perceptron p(labels, kept_features.size());
     const auto& ex = examples[attribute];
     for (int epoch = 0; epoch < epochs; ++epoch) {
-      for (const Example& e : ex) p.Update(token_features[e.sentence_token], e.label);
+      for (const Example& e : ex) {
+        p.Update(token_features[e.sentence_token], e.label, e.label < 0 ? &e.allowed : nullptr);
+      }
     }
     std::vector<double> w, b;
     p.Finish(&w, &b);
@@ -476,12 +507,17 @@ int main(int argc, char** argv) {
       if (any) spec.weights[kept_features[f]] = row;
     }
     // Accuracy on the training examples (a sanity figure only).
-    size_t right = 0;
-    for (const Example& e : ex) right += p.Predict(token_features[e.sentence_token]) == e.label;
+    size_t right = 0, unambiguous = 0;
+    for (const Example& e : ex) {
+      if (e.label < 0) continue;
+      ++unambiguous;
+      right += p.Predict(token_features[e.sentence_token]) == e.label;
+    }
     char line[256];
     std::snprintf(line, sizeof(line), "model %s: %zu labels, %zu examples, %zu weight rows, "
-                  "%.1f%% of the examples right\n", attribute.c_str(), labels.size(), ex.size(),
-                  spec.weights.size(), ex.empty() ? 0.0 : 100.0 * right / ex.size());
+                  "%.1f%% of the unambiguous ones right\n", attribute.c_str(), labels.size(),
+                  ex.size(), spec.weights.size(),
+                  unambiguous == 0 ? 0.0 : 100.0 * right / unambiguous);
     report += line;
     models[attribute] = std::move(spec);
   }
@@ -497,7 +533,7 @@ int main(int argc, char** argv) {
   provenance << "morphology pack " << out_path << "\n"
              << "made by morphology_pack_builder --language=" << language
              << " --max_forms=" << max_forms << " --max_tokens=" << max_tokens
-             << " --epochs=" << epochs << "\n"
+             << " --epochs=" << epochs << " --partial=" << partial << "\n"
              << "configuration: " << config_path << " (" << config_lines.size() << " lines)\n"
              << "lexicon: " << lexicon_path << " (" << rows << " rows, " << form_count
              << " forms)\n"
@@ -508,8 +544,8 @@ int main(int argc, char** argv) {
              << lexicon.set_count() << " attribute sets\n"
              << "training: averaged perceptron, " << used_tokens << " text tokens read, "
              << token_features.size() << " with lexicon analyses, " << kept_features.size()
-             << " features seen twice or more; examples are the tokens whose lexicon analyses "
-                "agree on the attribute\n"
+             << " features seen twice or more; examples are the tokens with lexicon analyses, "
+                "labelled by the value they agree on or (partial) the values they leave open\n"
              << report << "pack bytes: " << bytes.size() << "\n";
   if (!file::ReplaceFileContents(out_path, bytes) ||
       !file::ReplaceFileContents(out_path + ".provenance", provenance.str()) ||
