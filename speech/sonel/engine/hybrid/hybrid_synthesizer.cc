@@ -73,7 +73,7 @@ const LinguisticItem* LastSpecification(const LinguisticItem* word) {
 }
 
 const UnitSelectionOperations*& InstalledOperations() {
-  static const UnitSelectionOperations* operations = nullptr;
+  static const UnitSelectionOperations* operations = LibraryUnitSelectionOperations();
   return operations;
 }
 
