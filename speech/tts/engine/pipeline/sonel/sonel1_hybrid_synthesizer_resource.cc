@@ -45,8 +45,8 @@ class Sonel1HybridSynthesizerResourceResourceBuilder
       return Res(TTS_INITIALIZATION_ERROR, "Failed to load linguistic attributes");
     }
     const bool unit_selection = !synthesizer_params.has_hmm_voice_ref() ||
-                                synthesizer_params.has_composite_audio_ref() ||
-                                synthesizer_params.has_usel_voice_ref();
+                                (synthesizer_params.has_composite_audio_ref() &&
+                                 synthesizer_params.has_usel_voice_ref());
     if (synthesizer_params.has_hmm_voice_ref()) {
       const HmmVoiceResource* voice = nullptr;
       res = manager.Get<HmmVoiceResource>(synthesizer_params.hmm_voice_ref(), &voice);
