@@ -60,9 +60,7 @@ TEST_F(EnglishUnitRoadTest, BadRequestsFailAndTheNextIsServed) {
     SCOPED_TRACE(text);
     for (bool buffered : {false, true}) {
       const Spoken bad = Speak(testing::kUnitRoad, testing::TextSentence(text), buffered);
-      // An error, or a request that speaks nothing; never a crash.
-      EXPECT_TRUE(bad.status == READ_STATUS_ERROR || bad.samples.size() < 8000u)
-          << bad.samples.size();
+      EXPECT_EQ(bad.status, READ_STATUS_ERROR) << bad.samples.size();
       const Spoken next = Speak(testing::kUnitRoad, testing::TextSentence("Hello world"), buffered);
       EXPECT_EQ(next.status, READ_STATUS_END_OF_STREAM);
       EXPECT_GT(next.samples.size(), 8000u);
