@@ -33,6 +33,18 @@ int Clipped(const std::vector<int16_t>& samples) {
                                         [](int16_t s) { return s >= 32767 || s <= -32767; }));
 }
 
+// The largest sample difference over the common length. Whole and buffered
+// output read and process the same units, but the vectorised float sums of
+// the unit processing may round differently with the alignment of their
+// buffers: one step of 16 bits is allowed.
+int MaxDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+  int most = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    most = std::max(most, std::abs(a[i] - b[i]));
+  }
+  return most;
+}
+
 TEST_F(EnglishUnitRoadTest, WholeAndBufferedAgree) {
   const Sentence sentence = testing::TextSentence("Hello world, this is unit selection.");
   const Spoken unit = Speak(testing::kUnitRoad, sentence, false);
@@ -45,11 +57,13 @@ TEST_F(EnglishUnitRoadTest, WholeAndBufferedAgree) {
     EXPECT_EQ(whole.sample_rate, 16000);
     EXPECT_GT(whole.samples.size(), 16000u);
     EXPECT_GT(buffered.events, 2);
-    EXPECT_TRUE(whole.samples == buffered.samples);
+    EXPECT_EQ(whole.samples.size(), buffered.samples.size());
+    EXPECT_LE(MaxDifference(whole.samples, buffered.samples), 1);
     EXPECT_EQ(Clipped(whole.samples), 0);
     // The stages choose the units the synthesizer chooses.
-    if (&road.definition[0] == &testing::kUnitStagesRoad.definition[0]) {
-      EXPECT_TRUE(whole.samples == unit.samples);
+    if (std::string(road.definition) == testing::kUnitStagesRoad.definition) {
+      EXPECT_EQ(whole.samples.size(), unit.samples.size());
+      EXPECT_LE(MaxDifference(whole.samples, unit.samples), 1);
     }
   }
 }
