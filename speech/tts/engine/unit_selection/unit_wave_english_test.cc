@@ -48,8 +48,9 @@ std::string SearchChain() {
 
 // The oracle: unit k's samples 0 .. last_frame_end (tapered alone) start at
 // the sum of the earlier units' last_frame_centre; overlapping samples add
-// in 32 bits and saturate at +-32767.
-std::vector<int16_t> Concatenated(const std::vector<std::unique_ptr<sonel::UnitAudio>>& units) {
+// in 32 bits, are scaled by `gain` and saturate at +-32767.
+std::vector<int16_t> Concatenated(const std::vector<std::unique_ptr<sonel::UnitAudio>>& units,
+                                  float gain = 1.0f) {
   std::vector<int32_t> sum;
   size_t offset = 0;
   for (const auto& unit : units) {
@@ -60,7 +61,8 @@ std::vector<int16_t> Concatenated(const std::vector<std::unique_ptr<sonel::UnitA
   }
   std::vector<int16_t> out(sum.size());
   for (size_t i = 0; i < sum.size(); ++i) {
-    out[i] = static_cast<int16_t>(std::max(-32767, std::min(32767, sum[i])));
+    const float x = static_cast<float>(sum[i]) * gain;
+    out[i] = x >= 32767.0f ? 32767 : x <= -32767.0f ? -32767 : static_cast<int16_t>(x);
   }
   return out;
 }
@@ -76,6 +78,27 @@ int MaxDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) 
   return most;
 }
 
+// The searched utterance of `event` through SearchChain().
+bool Search(const std::string& dir, const TtsControllerEvent& event,
+            testing::EnglishUnitPipelines* pipelines, std::unique_ptr<mirel::Pipeline>* pipeline,
+            std::shared_ptr<sonel::LinguisticUtterance>* utterance) {
+  std::shared_ptr<mirel::InputStream> stream;
+  std::shared_ptr<const mirel::Object> out;
+  if (!pipelines->Build(dir, SearchChain(), pipeline).ok() ||
+      !(*pipeline)
+           ->ConnectInput(std::make_shared<SingleMessageInputStream<TtsControllerEvent>>(event),
+                          "input")
+           .ok() ||
+      !(*pipeline)->GetInputStream("join", &stream).ok() || !stream->Read(&out).ok()) {
+    return false;
+  }
+  const auto* searched =
+      dynamic_cast<const mirel::MessageObject<Sonel1ControllerEvent>*>(out.get());
+  if (searched == nullptr) return false;
+  *utterance = searched->message().utterance();
+  return true;
+}
+
 TEST(EnglishUnitWaveTest, TheWaveIsTheSelectedUnitsOverlapAdded) {
   const std::string data = ENGINE_DATA_DIR;
   const std::string dir = data + "/en-US/unit";
@@ -85,22 +108,9 @@ TEST(EnglishUnitWaveTest, TheWaveIsTheSelectedUnitsOverlapAdded) {
   ASSERT_TRUE(testing::TwentyWordEvent(data, &event, &error)) << error;
   testing::EnglishUnitPipelines pipelines;
   std::unique_ptr<mirel::Pipeline> pipeline;
-  Res res = pipelines.Build(dir, SearchChain(), &pipeline);
-  ASSERT_TRUE(res.ok()) << res.message();
-  ASSERT_TRUE(
-      pipeline
-          ->ConnectInput(std::make_shared<SingleMessageInputStream<TtsControllerEvent>>(event),
-                         "input")
-          .ok());
-  std::shared_ptr<mirel::InputStream> stream;
-  ASSERT_TRUE(pipeline->GetInputStream("join", &stream).ok());
-  std::shared_ptr<const mirel::Object> out;
-  res = stream->Read(&out);
-  ASSERT_TRUE(res.ok()) << res.message();
-  const auto* searched =
-      dynamic_cast<const mirel::MessageObject<Sonel1ControllerEvent>*>(out.get());
-  ASSERT_NE(searched, nullptr);
-  sonel::LinguisticUtterance* utterance = searched->message().utterance().get();
+  std::shared_ptr<sonel::LinguisticUtterance> searched;
+  ASSERT_TRUE(Search(dir, event, &pipelines, &pipeline, &searched));
+  sonel::LinguisticUtterance* utterance = searched.get();
   const TreeMapConfigResource* config = nullptr;
   const CompositeAudioResource* caf = nullptr;
   ASSERT_TRUE(pipelines.global()->Get<TreeMapConfigResource>("config", &config).ok());
@@ -159,6 +169,26 @@ TEST(EnglishUnitWaveTest, TheWaveIsTheSelectedUnitsOverlapAdded) {
   EXPECT_LE(MaxDifference(buffered, again.wave->samples()), 1);
   EXPECT_EQ(generator.GenerateBuffered(&whole, buffer, 100, &state), 0);
   whole.utterance = nullptr;
+
+  // A fresh search of the same sentence with "output_gain" 8 in the
+  // utterance's parameters, which win over the voice's: loud sums saturate
+  // at +-32767 and never wrap.
+  std::unique_ptr<mirel::Pipeline> pipeline8;
+  std::shared_ptr<sonel::LinguisticUtterance> loud;
+  ASSERT_TRUE(Search(dir, event, &pipelines, &pipeline8, &loud));
+  sonel::Val* gain = new sonel::Val;
+  gain->SetFloat(8.0f);
+  loud->mutable_sentence_controls()->set_val("output_gain", gain);
+  sonel::SynthesisOutput amplified;
+  amplified.utterance = loud.get();
+  ASSERT_TRUE(generator.GenerateWhole(&amplified));
+  amplified.utterance = nullptr;
+  const std::vector<int16_t> expected8 = Concatenated(units, 8.0f);
+  ASSERT_EQ(amplified.wave->num_samples(), static_cast<int>(expected8.size()));
+  EXPECT_LE(MaxDifference(amplified.wave->samples(), expected8), 8);
+  EXPECT_GT(std::count(expected8.begin(), expected8.end(), 32767), 100);
+  EXPECT_EQ(std::count(amplified.wave->samples().begin(), amplified.wave->samples().end(),
+                       static_cast<int16_t>(-32768)), 0);
 }
 
 }  // namespace
