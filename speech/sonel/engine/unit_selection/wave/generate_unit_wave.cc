@@ -185,7 +185,11 @@ bool ConcatenativeWaveSynthesizer::InsertNextUnitToUnprocessedAudioQueue() {
 
 bool ConcatenativeWaveSynthesizer::Advance() {
   UnitAudio* current = state_->current_unit;
-  if (current == nullptr) return Finalize() && false;
+  if (current == nullptr) {
+    // Nothing could be loaded: the utterance ends at once.
+    Finalize();
+    return false;
+  }
   if (state_->position <= current->last_frame_end) return true;
   const float rate = static_cast<float>(CollectionRate(collection_));
   const int t = state_->total_samples;
