@@ -68,8 +68,9 @@ std::vector<int16_t> Concatenated(const std::vector<std::unique_ptr<sonel::UnitA
 }
 
 // The largest sample difference over the common length. Generations over
-// the same units may round a few scattered samples differently by one step
-// (seen when an utterance is rendered again in the same process).
+// the same units may differ by one step in a few scattered samples (seen
+// when an utterance is rendered again in the same process; not yet
+// explained).
 int MaxDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
   int most = 0;
   for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {

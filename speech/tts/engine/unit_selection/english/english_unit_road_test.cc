@@ -35,11 +35,10 @@ int Clipped(const std::vector<int16_t>& samples) {
 
 // The length of the stretch, first to last, of samples that differ by more
 // than one step (0 when none do). Whole and buffered output read and
-// process the same units, but the vectorised float sums of the unit
-// processing may round differently by one step; and one unit of a request
-// (seen in the final pause, up to about 60 ms) is sometimes processed
-// differently between two requests in one process, a fault not yet found.
-// A tenth of a second at 16 kHz bounds it.
+// process the same units, yet two requests in one process sometimes differ
+// by one step in scattered samples, and in one unit (seen in the final
+// pause, up to about 60 ms) by more: a fault not yet found, which depends
+// on what the process did before. A tenth of a second at 16 kHz bounds it.
 size_t DifferingSpan(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
   size_t first = 0, last = 0;
   bool any = false;
