@@ -1104,7 +1104,7 @@ bool UnitVoiceBuilder::Assemble(const std::vector<Recording>& recordings, VoiceF
   config += "synthesis_method \"unit_selection\" ;\ntarget_cost_method \"manhattan\" ;\n";
   config += "cost_function_set \"D\" ;\nprosody_method \"none\" ;\n";
   config += "target_distance_scale 1 ;\nunit_scoring true ;\nn_best 1 ;\n";
-  config += "num_search_units 50 ;\nhard_prune_search_units 100 ;\n";
+  config += "num_search_units 50 ;\nhard_prune_search_units true ;\n";
   config += "join_function.join_add 0 ;\n"
             "join_function.unit.f0.scale 1 ;\njoin_function.unit.f0.sub.f0 1 ;\n"
             "join_function.unit.f0.sub.obstruent_f0 0.2 ;\n"

@@ -3,7 +3,7 @@
 //
 //   tts_cli [--pipeline=<definition>] [--search_path=<dir>] [--output=<wav>]
 //           [--buffered] [--audio_buffer_size=<n>] [--print=words|phonemes]
-//           <text>... | - | --labels=<file>
+//           <text>... | - | --labels=<file> | --markup=<file>
 //
 // The definition (text or binary format, by default the English text-to-
 // speech road of tools/tts_cli/data/default_pipeline.pbtxt) is loaded with its data files relative to the
@@ -24,6 +24,13 @@
 // ("#!MLF!#", then per utterance a quoted name line, its labels and a line
 // "."), of which the first utterance is sent. Blank lines are skipped.
 // Labels together with text or --print are bad arguments.
+//
+// --markup sends one request whose speech.tts.Sentence is read from a file
+// in protobuf text format, for instance a word-level voice modification:
+//   say { text: "Hello" }
+//   say { text: "world" voicemod { f0_scale: 1.5 dur_scale: 1.5 } }
+// A file that does not parse is reported (exit status 1); markup together
+// with text, --labels or --print is a bad argument.
 //
 // With --print, nothing but one line per sentence goes to standard output
 // and no WAV is written: the words of the delivered utterance (each word's
@@ -55,6 +62,7 @@
 #include <vector>
 
 #include "file/file.h"
+#include "google/protobuf/text_format.h"
 #include "speech/mirel3/pipeline/pipeline.pb.h"
 #include "speech/mirel3/util/proto_file_util.h"
 #include "speech/sonel/libs/io/wave_io.h"
@@ -88,12 +96,14 @@ struct Options {
   bool text_from_stdin = false;
   // The label file of --labels, or empty.
   std::string labels;
+  // The Sentence file of --markup, or empty.
+  std::string markup;
 };
 
 const char kUsage[] =
     "usage: tts_cli [--pipeline=<definition>] [--search_path=<dir>]"
     " [--output=<wav>] [--buffered] [--audio_buffer_size=<n>]"
-    " [--print=words|phonemes] <text>... | - | --labels=<file>\n";
+    " [--print=words|phonemes] <text>... | - | --labels=<file> | --markup=<file>\n";
 
 // The value of "--name=value" in `arg`, when it has that name.
 bool Flag(const std::string& arg, const std::string& name, std::string* value) {
@@ -121,6 +131,10 @@ std::string ParseArguments(int argc, char** argv, Options* options) {
     }
     if (Flag(arg, "labels", &options->labels)) {
       if (options->labels.empty()) return "--labels needs a label file";
+      continue;
+    }
+    if (Flag(arg, "markup", &options->markup)) {
+      if (options->markup.empty()) return "--markup needs a markup file";
       continue;
     }
     if (Flag(arg, "print", &options->print)) {
@@ -152,6 +166,12 @@ std::string ParseArguments(int argc, char** argv, Options* options) {
   } else if (options->search_path.empty()) {
     const size_t slash = options->pipeline.rfind('/');
     options->search_path = slash == std::string::npos ? "." : options->pipeline.substr(0, slash);
+  }
+  if (!options->markup.empty()) {
+    if (texts > 0) return "--markup and text cannot be given together";
+    if (!options->labels.empty()) return "--markup and --labels cannot be given together";
+    if (!options->print.empty()) return "--markup and --print cannot be given together";
+    return "";
   }
   if (!options->labels.empty()) {
     if (texts > 0) return "--labels and text cannot be given together";
@@ -466,7 +486,19 @@ int main(int argc, char** argv) {
   // the one controller, each sentence's audio written as it comes.
   std::vector<speech::tts::Sentence> requests;
   std::vector<std::string> labels;
-  if (!options.labels.empty()) {
+  if (!options.markup.empty()) {
+    std::string text;
+    if (!file::ReadFileToString(options.markup, &text)) {
+      std::cerr << "tts_cli: cannot read the markup file " << options.markup << "\n";
+      return 1;
+    }
+    if (!google::protobuf::TextFormat::ParseFromString(text, &sentence)) {
+      std::cerr << "tts_cli: the markup file " << options.markup
+                << " is no speech.tts.Sentence in text format\n";
+      return 1;
+    }
+    options.text = sentence.ShortDebugString();
+  } else if (!options.labels.empty()) {
     if (!ReadLabels(options.labels, &labels)) return 1;
     requests.emplace_back();
     for (const std::string& label : labels) requests.back().add_say()->set_text(label);

@@ -41,6 +41,17 @@ expect_run(unknown_flag 2 ERR "tts_cli: unknown argument --speed=2" --speed=2 He
 expect_run(empty_text 2 ERR "tts_cli: the text is empty" " ")
 expect_run(no_text 2 ERR "tts_cli: no text to speak" --buffered)
 expect_run(bad_print 2 ERR "tts_cli: bad value of --print: \"syllables\"" --print=syllables Hello)
+# --markup: a Sentence in text format, alone.
+file(WRITE ${WORK}/bad_markup.txt "say { text: \"Hello\" voicemod { f0_scale: high } }\n")
+expect_run(empty_markup 2 ERR "tts_cli: --markup needs a markup file" --markup=)
+expect_run(markup_and_text 2 ERR "tts_cli: --markup and text cannot be given together"
+           --markup=${WORK}/bad_markup.txt Hello)
+expect_run(markup_and_print 2 ERR "tts_cli: --markup and --print cannot be given together"
+           --markup=${WORK}/bad_markup.txt --print=words)
+expect_run(missing_markup 1 ERR "tts_cli: cannot read the markup file ${WORK}/missing.txt"
+           --markup=${WORK}/missing.txt)
+expect_run(bad_markup 1 ERR "is no speech.tts.Sentence in text format"
+           --markup=${WORK}/bad_markup.txt)
 expect_run(missing_definition 1 ERR
            "tts_cli: the pipeline definition ${WORK}/missing.pbtxt does not exist"
            --pipeline=${WORK}/missing.pbtxt Hello)

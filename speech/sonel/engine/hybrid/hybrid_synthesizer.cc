@@ -7,6 +7,7 @@
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/hmm/synthesizer_common/abstract_voice_factory.h"
 #include "speech/sonel/engine/hybrid/unit_selection_operations.h"
+#include "speech/sonel/engine/ling_arch/linguistic_attributes.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 #include "speech/sonel/engine/ling_arch/prosody_transplanter.h"
 #include "speech/sonel/engine/ling_arch/track.h"
@@ -72,8 +73,24 @@ const LinguisticItem* LastSpecification(const LinguisticItem* word) {
   return phoneme == nullptr ? nullptr : phoneme->last_daughter();
 }
 
+// Whether some specification's phoneme is no silence of the attributes'
+// "silence" list (a specification without a named phoneme counts as
+// speech).
+bool HasSpeech(const LinguisticUtterance& utterance, const LinguisticAttributes* attributes) {
+  for (const LinguisticItem* spec = utterance.specifications()->head(); spec != nullptr;
+       spec = spec->next()) {
+    const LinguisticItem* phoneme = spec->parent();
+    std::string name;
+    if (phoneme == nullptr || !phoneme->contains("name") || !phoneme->GetString("name", &name) ||
+        attributes == nullptr || !attributes->InList(name, "silence", false)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 const UnitSelectionOperations*& InstalledOperations() {
-  static const UnitSelectionOperations* operations = nullptr;
+  static const UnitSelectionOperations* operations = LibraryUnitSelectionOperations();
   return operations;
 }
 
@@ -240,6 +257,12 @@ bool HybridSynthesizer::UnitSelection(SynthesisOutput* output, int n_best) const
   }
   const TreeMap& config = *params();
   LinguisticUtterance* utterance = output->utterance;
+  // Nothing but pauses (a request of punctuation only) has no unit to
+  // select; the voice's fallback would speak a vowel instead.
+  if (!HasSpeech(*utterance, linguistic_attributes())) {
+    SONEL_ERROR("The utterance has nothing but silence to select units for");
+    return false;
+  }
   if (!usel_voice_->FastifyUtterance(utterance, linguistic_attributes())) {
     SONEL_ERROR("Failed to attach the target features");
     return false;

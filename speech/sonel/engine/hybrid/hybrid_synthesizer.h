@@ -27,8 +27,11 @@
 // audio).
 //
 // The unit-selection steps run through the installed
-// UnitSelectionOperations; without a unit-selection voice they fail with
-// "Not a unit selection voice!".
+// UnitSelectionOperations (the library's own by default); without a
+// unit-selection voice they fail with "Not a unit selection voice!". An
+// utterance whose specifications are all silences (phone_defs.silence)
+// fails unit selection: there is no unit to choose, and the voice's
+// fallback would speak a vowel.
 //
 // Ownership: the synthesizer deletes the voices and the composite audio
 // whose own_* flag is true (the default); the pipeline's resource lends

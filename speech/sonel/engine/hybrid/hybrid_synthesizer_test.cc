@@ -463,6 +463,26 @@ TEST(HybridSynthesizerTest, DeletesOnlyWhatItOwns) {
   EXPECT_EQ(LiveCollections(), 0);
 }
 
+// Without a test's table the library's own steps are installed, every one
+// of them; removing the table makes each step fail.
+TEST(HybridSynthesizerTest, TheLibraryTableIsInstalled) {
+  const UnitSelectionOperations* library = LibraryUnitSelectionOperations();
+  ASSERT_EQ(GetUnitSelectionOperations(), library);
+  EXPECT_NE(library->manufacture_voice, nullptr);
+  EXPECT_NE(library->new_composite_audio, nullptr);
+  EXPECT_NE(library->manhattan_target_cost, nullptr);
+  EXPECT_NE(library->join_cost_search, nullptr);
+  EXPECT_NE(library->generate_whole, nullptr);
+  EXPECT_NE(library->generate_buffered, nullptr);
+  std::unique_ptr<CompositeAudio> caf(library->new_composite_audio());
+  EXPECT_NE(caf, nullptr);
+  // A configuration that names no voice makes none.
+  TreeMap config;
+  EXPECT_EQ(library->manufacture_voice(config, true), nullptr);
+  ScopedOperations removed(nullptr);
+  EXPECT_EQ(GetUnitSelectionOperations(), nullptr);
+}
+
 TEST(HybridSynthesizerTest, RegisteredAsUnitSelection) {
   std::unique_ptr<Synthesizer> made(SynthesizerFactory::Manufacture("unit_selection"));
   EXPECT_NE(dynamic_cast<HybridSynthesizer*>(made.get()), nullptr);

@@ -1,9 +1,11 @@
 // speech::sonel::UnitSelectionOperations: the unit-selection steps that the
 // hybrid synthesizer drives (voice and composite-audio making, target
-// costs, the join-cost search, unit wave generation), installed as one
-// table by the library that implements them. Until a table is installed
-// every unit-selection step of the synthesizer fails with an ERROR line:
-// the synthesizer never pretends to select or render units itself.
+// costs, the join-cost search, unit wave generation) as one table. The
+// library's own table (unit_selection_operations.cc: the voice factory,
+// the composite audio reader, RunManhattanTargetCost, RunJoinCostSearch and
+// GenerateUnitWave) is installed from the start; tests may install their
+// own. With the table removed (null) every unit-selection step of the
+// synthesizer fails with an ERROR line.
 //
 // Cost-function sets are named as in the voice configuration
 // ("cost_function_set": "D" or "DI"); an operation given a set it does not
@@ -61,6 +63,8 @@ const UnitSelectionOperations* SetUnitSelectionOperations(
     const UnitSelectionOperations* operations);
 // The installed table, or null.
 const UnitSelectionOperations* GetUnitSelectionOperations();
+// The library's table (never null).
+const UnitSelectionOperations* LibraryUnitSelectionOperations();
 
 }  // namespace sonel
 }  // namespace speech

@@ -17,7 +17,9 @@
 #include "speech/sonel/engine/hybrid/hybrid_synthesizer.h"
 #include "speech/tts/engine/pipeline/resources/compound_resource.h"
 #include "speech/tts/engine/pipeline/resources/hmm/hmm_voice_resource.h"
+#include "speech/tts/engine/pipeline/resources/sonel/sonel1_unit_selection_voice_resource.h"
 #include "speech/tts/engine/pipeline/resources/sonel/treemap_config_resource.h"
+#include "speech/tts/engine/pipeline/resources/unit_selection/composite_audio_resource.h"
 #include "speech/tts/engine/pipeline/sonel/sonel1_hybrid_synthesizer_resource.h"
 
 namespace speech {
@@ -42,14 +44,29 @@ class Sonel1HybridSynthesizerResourceResourceBuilder
     if (!synthesizer->CompileLinguisticAttributes()) {
       return Res(TTS_INITIALIZATION_ERROR, "Failed to load linguistic attributes");
     }
-    if (!synthesizer_params.has_hmm_voice_ref()) {
-      return Res(TTS_INITIALIZATION_ERROR, "Unit-selection voice resources are not available");
+    const bool unit_selection = !synthesizer_params.has_hmm_voice_ref() ||
+                                (synthesizer_params.has_composite_audio_ref() &&
+                                 synthesizer_params.has_usel_voice_ref());
+    if (synthesizer_params.has_hmm_voice_ref()) {
+      const HmmVoiceResource* voice = nullptr;
+      res = manager.Get<HmmVoiceResource>(synthesizer_params.hmm_voice_ref(), &voice);
+      if (!res.ok()) return res;
+      synthesizer->set_own_hmm_voice(false);
+      synthesizer->set_hmm_voice(voice->voice());
     }
-    const HmmVoiceResource* voice = nullptr;
-    res = manager.Get<HmmVoiceResource>(synthesizer_params.hmm_voice_ref(), &voice);
-    if (!res.ok()) return res;
-    synthesizer->set_own_hmm_voice(false);
-    synthesizer->set_hmm_voice(voice->voice());
+    if (unit_selection) {
+      const CompositeAudioResource* caf = nullptr;
+      res = manager.Get<CompositeAudioResource>(synthesizer_params.composite_audio_ref(), &caf);
+      if (!res.ok()) return res;
+      const Sonel1UnitSelectionVoiceResource* voice = nullptr;
+      res = manager.Get<Sonel1UnitSelectionVoiceResource>(synthesizer_params.usel_voice_ref(),
+                                                          &voice);
+      if (!res.ok()) return res;
+      synthesizer->set_own_caf(false);
+      synthesizer->set_caf(caf->composite_audio());
+      synthesizer->set_own_usel_voice(false);
+      synthesizer->set_usel_voice(voice->voice());
+    }
     *out = std::make_unique<Sonel1HybridSynthesizerResource>(synthesizer_params,
                                                              std::move(synthesizer));
     return Res(0);

@@ -100,9 +100,18 @@ TEST_F(Sonel1HybridSynthesizerResourceTest, FailuresStoreNothing) {
        mirel::RESOURCE_NOT_DEFINED, ""},
       {"voice of another type", "treemap_config_ref: 'config' hmm_voice_ref: 'config'",
        mirel::RESOURCE_TYPE_MISMATCH, ""},
-      {"unit-selection road",
+      // The unit-selection road fetches its two resources.
+      {"undefined composite audio",
        "treemap_config_ref: 'config' composite_audio_ref: 'caf' usel_voice_ref: 'usel'",
-       TTS_INITIALIZATION_ERROR, "Unit-selection voice resources are not available"},
+       mirel::RESOURCE_NOT_DEFINED, "Resource 'caf' not defined"},
+      {"no unit-selection references", "treemap_config_ref: 'config'",
+       mirel::RESOURCE_NOT_DEFINED, ""},
+      // Both voices when all references are set: the composite audio is
+      // fetched after the HMM voice.
+      {"composite audio of another type",
+       "treemap_config_ref: 'config' hmm_voice_ref: 'voice' composite_audio_ref: 'config'"
+       " usel_voice_ref: 'usel'",
+       mirel::RESOURCE_TYPE_MISMATCH, ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -165,14 +165,17 @@ TEST_F(WaveGenStreamTest, Failures) {
   EXPECT_EQ(pipeline.Read("wavegen", &out).code(), mirel::UNEXPECTED_INPUT);
 }
 
-TEST(WaveGenStreamNoCreatorTest, InitNamesTheKind) {
+// Without the fakes the shipped creators fetch the voice data the
+// parameters name; a definition without it fails Init with the lookup's
+// error.
+TEST(WaveGenStreamShippedCreatorsTest, FetchTheNamedVoiceData) {
   android_host::ScopedLogCapture log;
   for (const std::string kind : {"hmm", "unit_selection"}) {
+    SCOPED_TRACE(kind);
     StagePipeline pipeline(sonel::testing_util::DiphoneVoiceText());
     const Res res = pipeline.Build(Definition(kind == "hmm" ? kHmm : kUnitSelection),
                                    Session(false, 1024, false, false));
-    EXPECT_EQ(res.code(), TTS_INITIALIZATION_ERROR);
-    EXPECT_EQ(std::string(res.message()), "wavegen: no wave generator for '" + kind + "' voices");
+    EXPECT_EQ(res.code(), mirel::RESOURCE_NOT_DEFINED) << res.message();
   }
 }
 
