@@ -487,17 +487,18 @@ int main(int argc, char** argv) {
   std::vector<speech::tts::Sentence> requests;
   std::vector<std::string> labels;
   if (!options.markup.empty()) {
-    std::string text;
-    if (!file::ReadFileToString(options.markup, &text)) {
-      std::cerr << "tts_cli: cannot read the markup file " << options.markup << "\n";
+    std::string text, reason;
+    if (!file::ReadToolInput(options.markup, &text, &reason)) {
+      std::cerr << "tts_cli: cannot read the markup file " << reason << "\n";
       return 1;
     }
-    if (!google::protobuf::TextFormat::ParseFromString(text, &sentence)) {
+    requests.emplace_back();
+    if (!google::protobuf::TextFormat::ParseFromString(text, &requests.back())) {
       std::cerr << "tts_cli: the markup file " << options.markup
                 << " is no speech.tts.Sentence in text format\n";
       return 1;
     }
-    options.text = sentence.ShortDebugString();
+    options.text = requests.back().ShortDebugString();
   } else if (!options.labels.empty()) {
     if (!ReadLabels(options.labels, &labels)) return 1;
     requests.emplace_back();
