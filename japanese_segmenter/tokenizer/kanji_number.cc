@@ -2,6 +2,8 @@
 // position, split into digit and unit words and an optional suffix, with
 // readings from the data set's tables, inserted as a fixed chain.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "japanese_segmenter/text/util.h"
 #include "japanese_segmenter/tokenizer/japanese_tokenizer_impl.h"
@@ -58,6 +60,20 @@ size_t NextUnit(const StringPieceAndUint16* units, size_t count, size_t k) {
   return k + 1 < count && units[k + 1].second == units[k].second ? k + 2 : k + 1;
 }
 
+// The unit of `units[k..count)` that begins `rest`, pushed as an item,
+// followed by what `then(after the unit, next unit index)` matches: the bytes
+// both take, or 0 when no unit begins `rest`.
+template <typename Then>
+size_t UnitThen(const StringPieceAndUint16* units, size_t count, size_t k, StringPiece rest,
+                std::vector<std::pair<size_t, uint16_t>>* items, Then then) {
+  if (k >= count) return 0;
+  const size_t unit = FindUnit(units, count, k, rest);
+  if (unit == count) return 0;
+  const StringPieceAndUint16& u = units[unit];
+  items->emplace_back(u.first.size(), u.second);
+  return u.first.size() + then(rest.substr(u.first.size()), NextUnit(units, count, unit));
+}
+
 }  // namespace
 
 size_t JapaneseTokenizerImpl::PrefixMatchKanjiNumberLessThan10000Internal(StringPiece text,
@@ -70,16 +86,11 @@ size_t JapaneseTokenizerImpl::PrefixMatchKanjiNumberLessThan10000Internal(String
     items->emplace_back(length, id);
     consumed = length;
   }
-  const size_t count = data_set_.small_unit_count;
-  if (k >= count) return consumed;
-  const StringPiece rest = text.substr(consumed);
-  const size_t unit = FindUnit(data_set_.small_units, count, k, rest);
-  if (unit == count) return consumed;
-  const StringPieceAndUint16& u = data_set_.small_units[unit];
-  items->emplace_back(u.first.size(), u.second);
-  return consumed + u.first.size() +
-         PrefixMatchKanjiNumberLessThan10000Internal(rest.substr(u.first.size()), items,
-                                                     NextUnit(data_set_.small_units, count, unit));
+  return consumed + UnitThen(data_set_.small_units, data_set_.small_unit_count, k,
+                            text.substr(consumed), items, [&](StringPiece after, size_t next) {
+                              return PrefixMatchKanjiNumberLessThan10000Internal(after, items,
+                                                                                 next);
+                            });
 }
 
 size_t JapaneseTokenizerImpl::PrefixMatchKanjiNumberLessThan10000(StringPiece text,
@@ -92,16 +103,10 @@ size_t JapaneseTokenizerImpl::PrefixMatchKanjiNumberInternal(StringPiece text,
                                                              size_t k) const {
   const size_t n = PrefixMatchKanjiNumberLessThan10000(text, items);
   if (n == 0) return 0;
-  const size_t count = data_set_.big_unit_count;
-  if (k >= count) return n;
-  const StringPiece rest = text.substr(n);
-  const size_t unit = FindUnit(data_set_.big_units, count, k, rest);
-  if (unit == count) return n;
-  const StringPieceAndUint16& u = data_set_.big_units[unit];
-  items->emplace_back(u.first.size(), u.second);
-  return n + u.first.size() +
-         PrefixMatchKanjiNumberInternal(rest.substr(u.first.size()), items,
-                                        NextUnit(data_set_.big_units, count, unit));
+  return n + UnitThen(data_set_.big_units, data_set_.big_unit_count, k, text.substr(n), items,
+                      [&](StringPiece after, size_t next) {
+                        return PrefixMatchKanjiNumberInternal(after, items, next);
+                      });
 }
 
 size_t JapaneseTokenizerImpl::PrefixMatchKanjiNumber(StringPiece text,

@@ -76,10 +76,9 @@ bool LstmPredictCommon::CheckCounts(int network_inputs, int network_outputs) con
 
 LstmPredictBase::LstmPredictBase(const Model* model, const AcousticFrameConfig& frame_config,
                                  bool apply_voicemod, int frame_position_code_length)
-    : LstmPredictCommon(frame_config, apply_voicemod, frame_position_code_length,
-                        View(model->input_means()), View(model->input_std_devs()),
-                        View(model->output_means()), View(model->output_std_devs())),
-      model_(model) {}
+    : LstmPredictRuntime(model, frame_config, apply_voicemod, frame_position_code_length,
+                         View(model->input_means()), View(model->input_std_devs()),
+                         View(model->output_means()), View(model->output_std_devs())) {}
 
 std::unique_ptr<LstmPredictBase::Network> LstmPredictBase::NewNetwork() const {
   return Network::CreateChecked(model_->architecture_spec(), model_);
@@ -112,12 +111,11 @@ PortableLstmPredictBase::PortableLstmPredictBase(const Model* model,
                                                  const AcousticFrameConfig& frame_config,
                                                  bool apply_voicemod,
                                                  int frame_position_code_length)
-    : LstmPredictCommon(frame_config, apply_voicemod, frame_position_code_length,
-                        View(model->input_mean_std_dev().mean()),
-                        View(model->input_mean_std_dev().std_dev()),
-                        View(model->output_mean_std_dev().mean()),
-                        View(model->output_mean_std_dev().std_dev())),
-      model_(model) {}
+    : LstmPredictRuntime(model, frame_config, apply_voicemod, frame_position_code_length,
+                         View(model->input_mean_std_dev().mean()),
+                         View(model->input_mean_std_dev().std_dev()),
+                         View(model->output_mean_std_dev().mean()),
+                         View(model->output_mean_std_dev().std_dev())) {}
 
 std::unique_ptr<PortableLstmPredictBase::Network> PortableLstmPredictBase::NewNetwork() const {
   auto network = std::make_unique<Network>(/*max_batch_size=*/1, /*num_threads=*/1);

@@ -83,17 +83,35 @@ class LstmPredictCommon {
   bool apply_voicemod_;
 };
 
-class LstmPredictBase : public LstmPredictCommon {
+// What a base adds for one runtime: its model (not owned) and network types
+// and the calls every predictor implements.
+template <typename ModelType, typename NetworkType>
+class LstmPredictRuntime : public LstmPredictCommon {
  public:
-  using Model = lstm_portable::Model;
-  using Network = lstm_portable::NeuralNetwork;
-
-  LstmPredictBase(const Model* model, const AcousticFrameConfig& frame_config,
-                  bool apply_voicemod, int frame_position_code_length);
+  using Model = ModelType;
+  using Network = NetworkType;
 
   virtual bool Init() const = 0;
   virtual bool Run(Utterance* utterance) const = 0;
   virtual bool RunBatch(Network* network, Utterance* utterance) const = 0;
+
+ protected:
+  LstmPredictRuntime(const Model* model, const AcousticFrameConfig& frame_config,
+                     bool apply_voicemod, int frame_position_code_length,
+                     StatsView input_means, StatsView input_std_devs, StatsView output_means,
+                     StatsView output_std_devs)
+      : LstmPredictCommon(frame_config, apply_voicemod, frame_position_code_length,
+                          input_means, input_std_devs, output_means, output_std_devs),
+        model_(model) {}
+
+  const Model* model_;
+};
+
+class LstmPredictBase
+    : public LstmPredictRuntime<lstm_portable::Model, lstm_portable::NeuralNetwork> {
+ public:
+  LstmPredictBase(const Model* model, const AcousticFrameConfig& frame_config,
+                  bool apply_voicemod, int frame_position_code_length);
 
   // The network builds over the constant store (every weight there with its
   // shape) with one input layer of input_size_ units and an output of
@@ -116,22 +134,13 @@ class LstmPredictBase : public LstmPredictCommon {
   // columns are a whole sequence) and writes the de-normalised outputs to y
   // (output_size_ rows, as many columns as x).
   void Inference(bool batch, Network* network, Frames x, Frames y) const;
-
- protected:
-  const Model* model_;
 };
 
-class PortableLstmPredictBase : public LstmPredictCommon {
+class PortableLstmPredictBase
+    : public LstmPredictRuntime<lstm::SerializedModel, portable_lstm::LstmNetworkCpu> {
  public:
-  using Model = lstm::SerializedModel;
-  using Network = portable_lstm::LstmNetworkCpu;
-
   PortableLstmPredictBase(const Model* model, const AcousticFrameConfig& frame_config,
                           bool apply_voicemod, int frame_position_code_length);
-
-  virtual bool Init() const = 0;
-  virtual bool Run(Utterance* utterance) const = 0;
-  virtual bool RunBatch(Network* network, Utterance* utterance) const = 0;
 
   // The chain passes its checking walk, and its input and output counts are
   // input_size_ and output_size_.
@@ -147,9 +156,6 @@ class PortableLstmPredictBase : public LstmPredictCommon {
   // One Compute per column of x through slot 0; `batch` clears the state
   // after the last column, otherwise it carries over to the next call.
   void Inference(bool batch, Network* network, Frames x, Frames y) const;
-
- protected:
-  const Model* model_;
 };
 
 }  // namespace tts

@@ -292,6 +292,27 @@ bool SpectralSmoother::ApplySpectralJointSmoothing(bool smooth_left, bool smooth
   std::vector<float> state, k;
   float gain = 1;
   std::string phone;
+  // The gain step g from this unit's joint `own` to the neighbour's joint,
+  // and into k and gain the corrective filter from `own` (scaled by g) to
+  // it; false after a warning when the filter cannot be computed.
+  auto corrective_filter = [&](const JointDescription& neighbour, const JointDescription& own,
+                               bool at_start, float* g) {
+    *g = std::sqrt(neighbour.gain / own.gain);
+    std::vector<float> current = own.envelope;
+    for (float& v : current) v += std::log(*g);
+    const bool nasal = ExtractPhonemeFromUnitAudio(*unit, at_start, &phone) && Is(phone, "nasal");
+    if (!ComputeCorrectiveFilter(neighbour.envelope, current, fs, order, nasal, &k, &gain)) {
+      SONEL_WARN(
+          "ApplySpectralJointSmoothing: Error occurred during the computation of the "
+          "corrective filter");
+      return false;
+    }
+    return true;
+  };
+  // The samples over which the filter glides in, of a smoothed span.
+  auto glide_over = [longest_glide](int span) {
+    return std::max(3 * span / 4, std::min(span, longest_glide));
+  };
   UnitAudio* next = queue[2];
   if (smooth_right && next != nullptr) {
     const int s = std::min(static_cast<int>(std::floor(0.65 * n)), unit->mid_frame_centre);
@@ -300,21 +321,12 @@ bool SpectralSmoother::ApplySpectralJointSmoothing(bool smooth_left, bool smooth
     if (r / fs > kMinSmoothedDurationForSpectralJointSmoothing && r > after &&
         IsUnitTransitionVoiced(*unit, *next) && !next->start_joint.envelope.empty() &&
         !unit->end_joint.envelope.empty() && unit->end_joint.gain > 0) {
-      const float g = std::sqrt(next->start_joint.gain / unit->end_joint.gain);
-      std::vector<float> current = unit->end_joint.envelope;
-      for (float& v : current) v += std::log(g);
-      const bool nasal = ExtractPhonemeFromUnitAudio(*unit, false, &phone) && Is(phone, "nasal");
-      if (!ComputeCorrectiveFilter(next->start_joint.envelope, current, fs, order, nasal, &k,
-                                   &gain)) {
-        SONEL_WARN(
-            "ApplySpectralJointSmoothing: Error occurred during the computation of the "
-            "corrective filter");
-        return false;
-      }
+      float g;
+      if (!corrective_filter(next->start_joint, unit->end_joint, false, &g)) return false;
       std::vector<float> ramped;
       sigmod::ScaleGainLinear(wave, 0, length - 1, 1.0f, g, &ramped);
       const int tail = r - after;
-      const int glide = std::max(3 * tail / 4, std::min(tail, longest_glide));
+      const int glide = glide_over(tail);
       std::vector<float> out = ramped;
       bool ok = glide > 0 && sigmod::FilterSegmentWithLattice(ramped, i, i + glide - 1, 1.0f, gain,
                                                               zeros, k, &state, &out);
@@ -337,21 +349,12 @@ bool SpectralSmoother::ApplySpectralJointSmoothing(bool smooth_left, bool smooth
     if ((e + 1) / fs > kMinSmoothedDurationForSpectralJointSmoothing && e < length &&
         IsUnitTransitionVoiced(*previous, *unit) && !previous->end_joint.envelope.empty() &&
         !unit->start_joint.envelope.empty() && unit->start_joint.gain > 0) {
-      const float g = std::sqrt(previous->end_joint.gain / unit->start_joint.gain);
-      std::vector<float> current = unit->start_joint.envelope;
-      for (float& v : current) v += std::log(g);
-      const bool nasal = ExtractPhonemeFromUnitAudio(*unit, true, &phone) && Is(phone, "nasal");
-      if (!ComputeCorrectiveFilter(previous->end_joint.envelope, current, fs, order, nasal, &k,
-                                   &gain)) {
-        SONEL_WARN(
-            "ApplySpectralJointSmoothing: Error occurred during the computation of the "
-            "corrective filter");
-        return false;
-      }
+      float g;
+      if (!corrective_filter(previous->end_joint, unit->start_joint, true, &g)) return false;
       std::vector<float> ramped;
       sigmod::ScaleGainLinear(wave, 0, length - 1, g, 1.0f, &ramped);
       const int head = s + 1;
-      const int glide = std::max(3 * head / 4, std::min(head, longest_glide));
+      const int glide = glide_over(head);
       const int held_end = before + head - glide - 1;
       std::vector<float> out = ramped;
       bool ok = true;

@@ -28,14 +28,6 @@ using internal::SetNumber;
 using internal::StartsWith;
 using internal::SubMap;
 
-#define VOICEMOD_CHECK(condition, text)      \
-  do {                                       \
-    if (!(condition)) {                      \
-      SONEL_ERROR("Error: !(%s)", text);     \
-      return false;                          \
-    }                                        \
-  } while (0)
-
 namespace {
 
 bool IsAdditive(const std::string& factor) {

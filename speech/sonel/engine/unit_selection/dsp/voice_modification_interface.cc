@@ -26,14 +26,6 @@ using internal::SetFloats;
 using internal::SetNumber;
 using internal::SubMap;
 
-#define VOICEMOD_CHECK(condition, text)      \
-  do {                                       \
-    if (!(condition)) {                      \
-      SONEL_ERROR("Error: !(%s)", text);     \
-      return false;                          \
-    }                                        \
-  } while (0)
-
 const char VoiceModificationInterface::kVoicemod[] = "voicemod";
 const char VoiceModificationInterface::kVoicemodCommand[] = "voicemod_command";
 

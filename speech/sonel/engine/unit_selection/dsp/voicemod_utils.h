@@ -1,14 +1,25 @@
 // Internal helpers of the voice-modification interface: typed access to the
-// TreeMap features of linguistic items.
+// TreeMap features of linguistic items, and the check that fails a step.
 #ifndef SPEECH_SONEL_ENGINE_UNIT_SELECTION_DSP_VOICEMOD_UTILS_H_
 #define SPEECH_SONEL_ENGINE_UNIT_SELECTION_DSP_VOICEMOD_UTILS_H_
 
 #include <string>
 #include <vector>
 
+#include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/common/core/val.h"
 #include "speech/sonel/engine/ling_arch/linguistic_item.h"
+
+// In a function returning bool: logs "Error: !(text)" at ERROR and returns
+// false when the condition does not hold.
+#define VOICEMOD_CHECK(condition, text)      \
+  do {                                       \
+    if (!(condition)) {                      \
+      SONEL_ERROR("Error: !(%s)", text);     \
+      return false;                          \
+    }                                        \
+  } while (0)
 
 namespace speech {
 namespace sonel {

@@ -26,24 +26,6 @@ using nlp_fst::VectorFst;
 
 constexpr float kDelta = 0.0009765625f;  // 2^-10
 
-int EditDistance(const std::vector<int>& reference,
-                 const std::vector<int>& hypothesis) {
-  const size_t n = hypothesis.size() + 1;
-  std::vector<int> previous(n), current(n);
-  for (size_t j = 0; j < n; ++j) previous[j] = static_cast<int>(j);
-  for (size_t i = 1; i <= reference.size(); ++i) {
-    current[0] = static_cast<int>(i);
-    for (size_t j = 1; j < n; ++j) {
-      const int substitution =
-          previous[j - 1] + (reference[i - 1] == hypothesis[j - 1] ? 0 : 1);
-      current[j] =
-          std::min(substitution, std::min(previous[j], current[j - 1]) + 1);
-    }
-    previous.swap(current);
-  }
-  return previous[n - 1];
-}
-
 template <class Arc>
 void BuildTopology(AlignerLayerSpec::AlignmentType type, int units, int blank,
                    VectorFst<Arc>* fst) {
@@ -142,18 +124,7 @@ AlignerLayer::AlignerLayer(const LayerSpec& spec, NeuralNetwork* network)
         "output_spec_.loss_function() == LOSS_CROSS_ENTROPY");
   }
   aligner_spec_ = output_spec_.GetExtension(AlignerLayerSpec::ext);
-  blank_index_ = 0;
-  if (nn_ != nullptr) {
-    const int64_t id = nn_->output_symbol_table()->Find("<epsilon>");
-    if (id == -1) {
-      LOG(WARNING) << "You are using CTC layer without <epsilon> in the output "
-                      "symbol table. Will revert to the deprecated method of "
-                      "using the the last index to be the CTC blank.";
-      blank_index_ = spec_.num_units() - 1;
-    } else {
-      blank_index_ = static_cast<int>(id);
-    }
-  }
+  blank_index_ = BlankRow(0);
 }
 
 AlignerLayer::~AlignerLayer() = default;
@@ -255,9 +226,7 @@ void AlignerLayer::SetSparseTarget(const SparseMatrix& target) {
 
 void AlignerLayer::RebuildLabels() {
   target_labels_.clear();
-  const SparseMatrix z = dense_target().size() > 0
-                             ? SparseMatrix(dense_target().sparseView(0.0f, 0.0f))
-                             : sparse_target();
+  const SparseMatrix z = SparseTarget();
   for (int c = 0; c < z.outerSize(); ++c) {
     for (SparseMatrix::InnerIterator it(z, c); it; ++it) {
       CHECK(it.value() == 0.0f || it.value() == 1.0f)
@@ -476,17 +445,10 @@ void AlignerLayer::BackwardPass() {
     CHECK_EQ(dy_.rows(), gradients.rows());
     CHECK_EQ(dy_.cols(), gradients.cols());
     dy_ = Matrix::Zero(gradients.rows(), gradients.cols());
-    for (int c = 0; c < gradients.outerSize(); ++c) {
-      for (SparseMatrix::InnerIterator it(gradients, c); it; ++it) {
-        dy_(it.row(), c) = it.value() * output_spec_.loss_multiplier();
-      }
-    }
+    ScaleOutputGradientsIntoError();
     return;
   }
-  for (int label : target_labels_) {
-    CHECK(label < y_.rows()) << " target label " << label << " of a layer of "
-                             << y_.rows() << " rows";
-  }
+  CheckTargetLabels(target_labels_);
   const int delay = nn_ == nullptr ? 0 : nn_->output_delay();
   const int from = std::min(std::max(delay, 0), static_cast<int>(y_.cols()));
   outputs_ = y_.rightCols(y_.cols() - from);
@@ -603,12 +565,7 @@ std::pair<int, int> AlignerLayer::NumLabelErrors() {
 std::vector<std::pair<int, bool>> AlignerLayer::GetTargetsHits() {
   const std::vector<int> hypothesis = Hypothesis();
   const std::vector<int> reference = ReferenceLabels();
-  std::vector<std::pair<int, bool>> hits;
-  for (size_t i = 0; i < reference.size(); ++i) {
-    hits.emplace_back(reference[i],
-                      i < hypothesis.size() && hypothesis[i] == reference[i]);
-  }
-  return hits;
+  return SequenceHits(reference, hypothesis);
 }
 
 }  // namespace lstm_portable

@@ -18,26 +18,6 @@ namespace {
 const float kLogZero = -std::numeric_limits<float>::infinity();
 const float kLowest = std::numeric_limits<float>::lowest();
 
-// Levenshtein distance with unit costs.
-template <typename T>
-int EditDistance(const std::vector<T>& reference,
-                 const std::vector<T>& hypothesis) {
-  const size_t n = hypothesis.size() + 1;
-  std::vector<int> previous(n), current(n);
-  for (size_t j = 0; j < n; ++j) previous[j] = static_cast<int>(j);
-  for (size_t i = 1; i <= reference.size(); ++i) {
-    current[0] = static_cast<int>(i);
-    for (size_t j = 1; j < n; ++j) {
-      const int substitution =
-          previous[j - 1] + (reference[i - 1] == hypothesis[j - 1] ? 0 : 1);
-      current[j] =
-          std::min(substitution, std::min(previous[j], current[j - 1]) + 1);
-    }
-    previous.swap(current);
-  }
-  return previous[n - 1];
-}
-
 }  // namespace
 
 Layer* CTCLayer::Create(const LayerSpec& spec, NeuralNetwork* network,
@@ -50,17 +30,7 @@ CTCLayer::CTCLayer(const LayerSpec& spec, NeuralNetwork* network,
                    int output_delay)
     : OutputLayer(spec, network), output_delay_(output_delay) {
   ctc_spec_ = output_spec_.GetExtension(CTCLayerSpec::ext);
-  blank_index_ = spec_.num_units() - 1;
-  if (nn_ != nullptr) {
-    const int64_t id = nn_->output_symbol_table()->Find("<epsilon>");
-    if (id == -1) {
-      LOG(WARNING) << "You are using CTC layer without <epsilon> in the output "
-                      "symbol table. Will revert to the deprecated method of "
-                      "using the the last index to be the CTC blank.";
-    } else {
-      blank_index_ = static_cast<int>(id);
-    }
-  }
+  blank_index_ = BlankRow(spec_.num_units() - 1);
   if (blank_index_ < 0 || blank_index_ >= spec_.num_units()) {
     Refuse("the blank " + std::to_string(blank_index_) + " is not a row of " +
            std::to_string(spec_.num_units()));
@@ -94,9 +64,7 @@ void CTCLayer::SetSparseTarget(const SparseMatrix& target) {
 void CTCLayer::GetTargetIndices() {
   target_indices_.clear();
   extended_labels_.clear();
-  const SparseMatrix z = dense_target().size() > 0
-                             ? SparseMatrix(dense_target().sparseView(0.0f, 0.0f))
-                             : sparse_target();
+  const SparseMatrix z = SparseTarget();
   for (int c = 0; c < z.outerSize(); ++c) {
     for (SparseMatrix::InnerIterator it(z, c); it; ++it) {
       if (it.value() == 1.0f) {
@@ -234,17 +202,10 @@ void CTCLayer::BackwardPass() {
   if (gradients.rows() * gradients.cols() > 0) {
     CHECK_EQ(dy_.rows(), gradients.rows());
     CHECK_EQ(dy_.cols(), gradients.cols());
-    for (int c = 0; c < gradients.outerSize(); ++c) {
-      for (SparseMatrix::InnerIterator it(gradients, c); it; ++it) {
-        dy_(it.row(), c) = it.value() * output_spec_.loss_multiplier();
-      }
-    }
+    ScaleOutputGradientsIntoError();
     return;
   }
-  for (int label : target_indices_) {
-    CHECK(label < y_.rows()) << " target label " << label << " of a layer of "
-                             << y_.rows() << " rows";
-  }
+  CheckTargetLabels(target_indices_);
   CHECK(valid()) << " layer " << name() << " was refused";
   size_t needed = target_indices_.size();
   for (size_t i = 1; i < target_indices_.size(); ++i) {
@@ -317,13 +278,7 @@ std::pair<int, int> CTCLayer::NumGraphemeWordErrors() {
 
 std::vector<std::pair<int, bool>> CTCLayer::GetTargetsHits() {
   GetActivationIndices();
-  std::vector<std::pair<int, bool>> hits;
-  for (size_t i = 0; i < target_indices_.size(); ++i) {
-    hits.emplace_back(target_indices_[i],
-                      i < activation_indices_.size() &&
-                          activation_indices_[i] == target_indices_[i]);
-  }
-  return hits;
+  return SequenceHits(target_indices_, activation_indices_);
 }
 
 }  // namespace lstm_portable

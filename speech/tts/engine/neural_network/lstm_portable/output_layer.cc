@@ -1,7 +1,10 @@
 #include "speech/tts/engine/neural_network/lstm_portable/output_layer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "speech/portable/compat/logging.h"
@@ -58,8 +61,9 @@ std::vector<int> LabelSequence(const Oneof& m) {
 }
 
 // Levenshtein distance with unit costs over two rows.
-int EditDistance(const std::vector<int>& reference,
-                 const std::vector<int>& hypothesis) {
+template <typename T>
+int Levenshtein(const std::vector<T>& reference,
+                const std::vector<T>& hypothesis) {
   const size_t n = hypothesis.size() + 1;
   std::vector<int> previous(n), current(n);
   for (size_t j = 0; j < n; ++j) previous[j] = static_cast<int>(j);
@@ -121,6 +125,59 @@ OutputLayer::OutputLayer(const LayerSpec& spec, NeuralNetwork* network)
 
 OutputLayer::~OutputLayer() = default;
 
+int OutputLayer::EditDistance(const std::vector<int>& reference,
+                              const std::vector<int>& hypothesis) {
+  return Levenshtein(reference, hypothesis);
+}
+
+int OutputLayer::EditDistance(const std::vector<std::string>& reference,
+                              const std::vector<std::string>& hypothesis) {
+  return Levenshtein(reference, hypothesis);
+}
+
+std::vector<std::pair<int, bool>> OutputLayer::SequenceHits(
+    const std::vector<int>& reference, const std::vector<int>& hypothesis) {
+  std::vector<std::pair<int, bool>> hits;
+  for (size_t i = 0; i < reference.size(); ++i) {
+    hits.emplace_back(reference[i],
+                      i < hypothesis.size() && hypothesis[i] == reference[i]);
+  }
+  return hits;
+}
+
+SparseMatrix OutputLayer::SparseTarget() const {
+  return IsEmpty(dense_target_)
+             ? sparse_target_
+             : SparseMatrix(dense_target_.sparseView(0.0f, 0.0f));
+}
+
+int OutputLayer::BlankRow(int without_network) const {
+  if (nn_ == nullptr) return without_network;
+  const int64_t id = nn_->output_symbol_table()->Find("<epsilon>");
+  if (id == -1) {
+    LOG(WARNING) << "You are using CTC layer without <epsilon> in the output "
+                    "symbol table. Will revert to the deprecated method of "
+                    "using the the last index to be the CTC blank.";
+    return spec_.num_units() - 1;
+  }
+  return static_cast<int>(id);
+}
+
+void OutputLayer::CheckTargetLabels(const std::vector<int>& labels) const {
+  for (int label : labels) {
+    CHECK(label < y_.rows()) << " target label " << label << " of a layer of "
+                             << y_.rows() << " rows";
+  }
+}
+
+void OutputLayer::ScaleOutputGradientsIntoError() {
+  for (int c = 0; c < output_gradients_.outerSize(); ++c) {
+    for (SparseMatrix::InnerIterator it(output_gradients_, c); it; ++it) {
+      dy_(it.row(), c) = it.value() * output_spec_.loss_multiplier();
+    }
+  }
+}
+
 void OutputLayer::SetDenseTarget(const Matrix& target) {
   dense_target_ = target;
   sparse_target_.resize(0, 0);
@@ -179,9 +236,7 @@ float OutputLayer::CalculateMultiDistributionMetric() const { return 0.0f; }
 float OutputLayer::CalculateLogLikelihood() { return 0.0f; }
 
 std::vector<std::pair<int, bool>> OutputLayer::GetTargetsHits() {
-  const SparseMatrix target = IsEmpty(dense_target_)
-                                  ? sparse_target_
-                                  : SparseMatrix(dense_target_.sparseView(0.0f, 0.0f));
+  const SparseMatrix target = SparseTarget();
   const SparseMatrix output = Output(kDefaultOutputEndpoint).ToSparse();
   CHECK_EQ(output.rows(), target.rows()) << output.rows() << "==" << target.rows();
   CHECK_EQ(output.cols(), target.cols()) << output.cols() << "==" << target.cols();

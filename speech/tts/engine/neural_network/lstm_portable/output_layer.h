@@ -65,6 +65,30 @@ class OutputLayer : public Layer {
   const Matrix& output_error() const { return dy_; }
 
  protected:
+  // Helpers of the output layers that learn label sequences.
+
+  // Levenshtein distance with unit costs.
+  static int EditDistance(const std::vector<int>& reference,
+                          const std::vector<int>& hypothesis);
+  static int EditDistance(const std::vector<std::string>& reference,
+                          const std::vector<std::string>& hypothesis);
+  // (reference label i, whether hypothesis label i is it) per reference
+  // label.
+  static std::vector<std::pair<int, bool>> SequenceHits(
+      const std::vector<int>& reference, const std::vector<int>& hypothesis);
+  // The target as a sparse matrix: the dense target when one is set, else
+  // the sparse one.
+  SparseMatrix SparseTarget() const;
+  // The row of "<epsilon>" in the network's output symbol table;
+  // `without_network` without a network; the last row (with a warning) when
+  // the table lacks it.
+  int BlankRow(int without_network) const;
+  // A fatal check that every label is a row of the output.
+  void CheckTargetLabels(const std::vector<int>& labels) const;
+  // Writes every stored output gradient, times the loss multiplier, into
+  // dy_ (already sized like the gradients).
+  void ScaleOutputGradientsIntoError();
+
   OutputLayerSpec output_spec_;
 
  private:

@@ -34,6 +34,66 @@ void AddConnection(const std::string& from, const std::string& to, Architecture*
   connection->set_to(to);
 }
 
+// What each package's layers of the chain carry besides name and width.
+struct LstmPackage {
+  using Model = lstm::SerializedModel;
+  static void Input(lstm::LayerSpec* in) {
+    in->set_activation(lstm::ACTIVATION_LINEAR);
+    in->MutableExtension(lstm::InputLayerSpec::ext);
+  }
+  static void Lstm(lstm::LayerSpec* h) {
+    h->set_activation(lstm::ACTIVATION_TANH);
+    // No projection: num_recurrent_units stays unset here.
+    h->MutableExtension(lstm::LSTMLayerSpec::ext);
+  }
+  static void Output(lstm::LayerSpec* out) {
+    out->set_activation(lstm::ACTIVATION_LINEAR);
+    out->MutableExtension(lstm::OutputLayerSpec::ext);
+  }
+};
+
+struct PortablePackage {
+  using Model = lstm_portable::SerializedModel;
+  static void Input(lstm_portable::LayerSpec* in) {
+    in->MutableExtension(lstm_portable::InputLayerSpec::ext);
+  }
+  static void Lstm(lstm_portable::LayerSpec* h) {
+    // No projection: 0 recurrent units in the layer graph.
+    h->MutableExtension(lstm_portable::LSTMLayerSpec::ext)->set_num_recurrent_units(0);
+  }
+  static void Output(lstm_portable::LayerSpec* out) {
+    out->set_activation(lstm_portable::ACTIVATION_LINEAR);
+    out->MutableExtension(lstm_portable::OutputLayerSpec::ext)
+        ->set_loss_function(lstm_portable::LOSS_SQUARED_ERROR);
+  }
+};
+
+// The chain as a model file of `Package`: layers in, h (with cells) and
+// out, connected in that order, then the weights and statistics.
+template <typename Package>
+typename Package::Model ToModel(const LstmChainModel& chain) {
+  typename Package::Model model;
+  auto* arch = model.mutable_neural_network();
+  arch->set_bias(true);
+  auto add_layer = [arch](const char* name, int units) {
+    auto* layer = arch->add_layer();
+    layer->set_name(name);
+    layer->set_num_units(units);
+    return layer;
+  };
+  Package::Input(add_layer("in", chain.inputs));
+  if (chain.cells > 0) Package::Lstm(add_layer("h", chain.cells));
+  Package::Output(add_layer("out", chain.outputs));
+  if (chain.cells > 0) {
+    AddConnection("in", "h", arch);
+    AddConnection("h", "out", arch);
+  } else {
+    AddConnection("in", "out", arch);
+  }
+  AddWeights(chain, &model);
+  return model;
+}
+
 }  // namespace
 
 Eigen::MatrixXf* LstmChainModel::Find(const std::string& name) {
@@ -80,66 +140,11 @@ LstmChainModel RandomLstmChain(int inputs, int cells, int outputs, float scale, 
 }
 
 lstm::SerializedModel ToLstmModel(const LstmChainModel& chain) {
-  lstm::SerializedModel model;
-  lstm::ArchitectureSpec* arch = model.mutable_neural_network();
-  arch->set_bias(true);
-  lstm::LayerSpec* in = arch->add_layer();
-  in->set_name("in");
-  in->set_num_units(chain.inputs);
-  in->set_activation(lstm::ACTIVATION_LINEAR);
-  in->MutableExtension(lstm::InputLayerSpec::ext);
-  if (chain.cells > 0) {
-    lstm::LayerSpec* h = arch->add_layer();
-    h->set_name("h");
-    h->set_num_units(chain.cells);
-    h->set_activation(lstm::ACTIVATION_TANH);
-    // No projection: num_recurrent_units stays unset here.
-    h->MutableExtension(lstm::LSTMLayerSpec::ext);
-  }
-  lstm::LayerSpec* out = arch->add_layer();
-  out->set_name("out");
-  out->set_num_units(chain.outputs);
-  out->set_activation(lstm::ACTIVATION_LINEAR);
-  out->MutableExtension(lstm::OutputLayerSpec::ext);
-  if (chain.cells > 0) {
-    AddConnection("in", "h", arch);
-    AddConnection("h", "out", arch);
-  } else {
-    AddConnection("in", "out", arch);
-  }
-  AddWeights(chain, &model);
-  return model;
+  return ToModel<LstmPackage>(chain);
 }
 
 lstm_portable::SerializedModel ToPortableModel(const LstmChainModel& chain) {
-  lstm_portable::SerializedModel model;
-  lstm_portable::ArchitectureSpec* arch = model.mutable_neural_network();
-  arch->set_bias(true);
-  lstm_portable::LayerSpec* in = arch->add_layer();
-  in->set_name("in");
-  in->set_num_units(chain.inputs);
-  in->MutableExtension(lstm_portable::InputLayerSpec::ext);
-  if (chain.cells > 0) {
-    lstm_portable::LayerSpec* h = arch->add_layer();
-    h->set_name("h");
-    h->set_num_units(chain.cells);
-    // No projection: 0 recurrent units in the layer graph.
-    h->MutableExtension(lstm_portable::LSTMLayerSpec::ext)->set_num_recurrent_units(0);
-  }
-  lstm_portable::LayerSpec* out = arch->add_layer();
-  out->set_name("out");
-  out->set_num_units(chain.outputs);
-  out->set_activation(lstm_portable::ACTIVATION_LINEAR);
-  out->MutableExtension(lstm_portable::OutputLayerSpec::ext)
-      ->set_loss_function(lstm_portable::LOSS_SQUARED_ERROR);
-  if (chain.cells > 0) {
-    AddConnection("in", "h", arch);
-    AddConnection("h", "out", arch);
-  } else {
-    AddConnection("in", "out", arch);
-  }
-  AddWeights(chain, &model);
-  return model;
+  return ToModel<PortablePackage>(chain);
 }
 
 }  // namespace testing
