@@ -1,6 +1,6 @@
 // japanese_accent_data on a small lexicon fixture (the word list), on the
-// real front end and the word list the build made (the label rule), and the
-// evaluation of the trained model; failures leave no output.
+// real front end with a small word list (the label rule), and the
+// evaluation of the trained model on those rows; failures leave no output.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -61,7 +61,7 @@ TEST(JapaneseAccentDataTest, WordList) {
             speech::tts::japanese::ALFeaturesForRuzen().CreateTemplate());
 }
 
-TEST(JapaneseAccentDataTest, LabelRuleOnTheFrontEnd) {
+TEST(JapaneseAccentDataTest, LabelRuleAndEvaluation) {
   file::ScratchDir dir;
   dir.Write("sentences.txt", "# a comment\n今日は良い天気です。\n");
   // A word list where 今日 has another type than the tokenizer's and 良い is
@@ -96,32 +96,25 @@ TEST(JapaneseAccentDataTest, LabelRuleOnTheFrontEnd) {
   // the tokenizer's); は and です continue with 0, the function words'.
   EXPECT_EQ(labels, "今日:B-3 は:I-0 良い:B-1 天気:B-1 です:I-0 ");
   EXPECT_EQ(file::ReadFile(dir.Path("heldout")), "");
-}
 
-TEST(JapaneseAccentDataTest, EvaluatesTheTrainedModel) {
-  file::ScratchDir dir;
-
-  const std::string rows = file::ReadFile(
-      std::string(std::getenv("ENGINE_BINARY_DIR")) +
-      "/tools/japanese_accent_data/accent_heldout.rows");
-  ASSERT_FALSE(rows.empty());
+  // The trained model on these rows, as on the held-out ones.
   dir.Write("notes", "notes\n");
-  std::string output;
   ASSERT_EQ(RunTool(dir,
                     "evaluate --model=" + DataDir() + "/accent.crf --heldout=" +
-                        std::string(std::getenv("ENGINE_BINARY_DIR")) +
-                        "/tools/japanese_accent_data/accent_heldout.rows --notes=" +
-                        dir.Path("notes") + " --provenance=" + dir.Path("provenance"),
+                        dir.Path("train") + " --notes=" + dir.Path("notes") +
+                        " --provenance=" + dir.Path("provenance"),
                     &output),
             0)
       << output;
   const std::string provenance = file::ReadFile(dir.Path("provenance"));
-  EXPECT_EQ(provenance.rfind("notes\nheld-out words: ", 0), 0u) << provenance;
+  EXPECT_EQ(provenance.rfind("notes\nheld-out words: 5\n", 0), 0u) << provenance;
   EXPECT_NE(provenance.find("accent type equal to the label: model "), std::string::npos);
+  // The baseline keeps 今日's type 1 against the label's 3.
+  EXPECT_NE(provenance.find("baseline 80.00 %"), std::string::npos) << provenance;
   // A model that is no model.
   dir.Write("junk.crf", std::string(64, 'x'));
   EXPECT_NE(RunTool(dir, "evaluate --model=" + dir.Path("junk.crf") + " --heldout=" +
-                             dir.Path("notes"),
+                             dir.Path("train"),
                     &output),
             0);
 }
