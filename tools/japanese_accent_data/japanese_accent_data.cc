@@ -217,6 +217,8 @@ bool ContinuesPhrase(const std::string& pos) {
 // The front end up to one stage, its resources loaded once.
 class FrontEnd {
  public:
+  ~FrontEnd() { delete global_; }
+
   bool Load(const std::string& definition, const std::string& stage) {
     std::string text;
     if (!file::ReadFileToString(definition, &text) ||
@@ -226,7 +228,6 @@ class FrontEnd {
     stage_ = stage;
     const size_t slash = definition.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : definition.substr(0, slash);
-    mirel::PipelineDef streams = def_;
     Res res = mirel::PipelineBuilder::LoadResources(def_, {dir}, &global_);
     if (!res.ok()) {
       std::cerr << res.message() << "\n";

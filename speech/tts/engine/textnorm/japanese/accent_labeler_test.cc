@@ -282,7 +282,8 @@ TEST(CRFAccentLabelerTest, RefusesAnotherTemplate) {
   std::vector<std::string> labels;
   EXPECT_FALSE(labeler.Run({ALFeaturesSeed()}, &labels));
   // A file that is no model.
-  crfpp_tts::testing_util::BytesResource junk(std::string(64, 'x'));
+  const std::string junk_bytes(64, 'x');
+  crfpp_tts::testing_util::BytesResource junk(junk_bytes);
   EXPECT_FALSE(labeler.SetUp(CRFAccentLabeler::kRuzenFeatures, &junk));
   EXPECT_NE(log.Text().find("Error: !(crfpp_model_.get())"), std::string::npos);
 }
