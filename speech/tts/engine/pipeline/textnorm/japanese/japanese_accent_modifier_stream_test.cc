@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "crfpp_tts/crfpp_test_util.h"
 #include "file/testing/scratch_dir.h"
@@ -20,6 +21,7 @@
 #include "speech/tts/engine/pipeline/resources/builder_test_util.h"
 #include "speech/tts/engine/textnorm/japanese/accent_labeler_features.h"
 #include "speech/tts/engine/textnorm/japanese/crf_accent_labeler.h"
+#include "speech/tts/engine/textnorm/japanese/tts_utils.h"
 
 namespace speech {
 namespace tts {
@@ -88,6 +90,49 @@ TEST(JapaneseAccentStageTest, TrainedModel) {
     std::cout << c.text << "\n  tokenizer: " << before << "\n  accents:   " << after << "\n";
     EXPECT_EQ(after, c.words);
   }
+}
+
+std::vector<std::string> SplitSpaces(const std::string& text) {
+  std::vector<std::string> parts;
+  for (size_t q = 0; q <= text.size();) {
+    size_t sp = text.find(' ', q);
+    if (sp == std::string::npos) sp = text.size();
+    parts.push_back(text.substr(q, sp - q));
+    q = sp + 1;
+  }
+  return parts;
+}
+
+// Over the developers' sentences: the stage keeps every reading and word
+// count, writes an accent type no larger than the reading's moras, and
+// starts a phrase at the first word.
+TEST(JapaneseAccentStageTest, KeepsReadingsOfSentences) {
+  const std::string text = file::ReadFile(std::string(std::getenv("ENGINE_SOURCE_DIR")) +
+                                          "/tools/japanese_accent_data/sentences.txt");
+  int sentences = 0;
+  for (size_t p = 0; p < text.size() && sentences < 40;) {
+    size_t nl = text.find('\n', p);
+    if (nl == std::string::npos) nl = text.size();
+    const std::string line = text.substr(p, nl - p);
+    p = nl + 1;
+    if (line.empty() || line[0] == '#') continue;
+    ++sentences;
+    std::string before, after;
+    ASSERT_TRUE(AccentWords(line, "number_suffix", &before).ok()) << line;
+    ASSERT_TRUE(AccentWords(line, "accent", &after).ok()) << line;
+    const std::vector<std::string> b = SplitSpaces(before), a = SplitSpaces(after);
+    ASSERT_EQ(a.size(), b.size()) << line;
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a[0].find("/B"), std::string::npos) << line << ": " << after;
+    for (size_t i = 0; i < a.size(); ++i) {
+      const std::string pron = b[i].substr(0, b[i].rfind('_'));
+      const std::string id = a[i].substr(0, a[i].find('/'));
+      ASSERT_EQ(id.compare(0, pron.size() + 1, pron + "_"), 0) << line << ": " << after;
+      const int accent = std::atoi(id.c_str() + pron.size() + 1);
+      EXPECT_LE(accent, japanese::TTSUtils::LengthInMora(pron)) << line << ": " << after;
+    }
+  }
+  EXPECT_GE(sentences, 40);
 }
 
 TEST(JapaneseAccentStageTest, ProvenanceBesideTheModel) {
