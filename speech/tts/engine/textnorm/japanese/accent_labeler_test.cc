@@ -266,6 +266,23 @@ TEST(CRFAccentLabelerTest, LabelsAndModifies) {
   EXPECT_EQ(modifier.failed_runs(), 0);
 }
 
+// A row the tagger refuses (a reading longer than its row pool) fails the
+// run: the modifier leaves the accents, warns and counts.
+TEST(CRFAccentLabelerTest, RefusedRowLeavesTheAccents) {
+  auto loaded = Load(RuzenModel(ALFeaturesForRuzen().CreateTemplate()));
+  ASSERT_TRUE(loaded->ok);
+  AccentModifier modifier(&loaded->labeler);
+  std::string long_reading;
+  for (int i = 0; i < 3000; ++i) long_reading += "あ";
+  Utterance u = MakeUtterance({{"今日", "名詞", {"きょー_2"}}, {"x", "名詞", {long_reading + "_1"}}});
+  android_host::ScopedLogCapture log;
+  EXPECT_TRUE(modifier.Run(&u));
+  EXPECT_EQ(u.linguistic().words(1).id(), "きょー_2");
+  EXPECT_FALSE(u.linguistic().words(1).has_pitch_accent_phrase_start());
+  EXPECT_NE(log.Text().find("Number of tokens are inconsistent (1 vs 2)."), std::string::npos);
+  EXPECT_EQ(modifier.failed_runs(), 1);
+}
+
 TEST(CRFAccentLabelerTest, RefusesAnotherTemplate) {
   std::string templ = ALFeaturesForRuzen().CreateTemplate();
   templ[templ.size() - 3] = '6';  // ...%x[2,17] -> ...%x[2,16]

@@ -92,10 +92,8 @@ bool CRFAccentLabeler::Run(const std::vector<ALFeaturesSeed>& seeds,
       if (c > 0) line += '\t';
       line += columns[c];
     }
-    if (!tagger->add(line.c_str())) {
-      LOG(ERROR) << "Failed to extract features for input at " << i << ". " << tagger->what();
-      return false;
-    }
+    // A row the tagger refuses is caught by the count below.
+    tagger->add(line.c_str());
   }
   tagger->parse();
   if (tagger->size() != seeds.size()) {
