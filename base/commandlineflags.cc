@@ -1238,4 +1238,11 @@ void CatchExit(bool* exited) { exit_caught = exited; }
 
 void ShutDownCommandLineFlags() { FlagRegistry::DeleteGlobal(); }
 
+bool HelpRequested(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--help") return true;
+  }
+  return false;
+}
+
 }  // namespace base

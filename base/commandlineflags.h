@@ -197,6 +197,10 @@ void CatchExit(bool* exited);
 // Frees the registry.
 void ShutDownCommandLineFlags();
 
+// True when one of argv[1 .. argc - 1] is exactly "--help". The tools print
+// their usage on standard output and exit 0 then.
+bool HelpRequested(int argc, char** argv);
+
 }  // namespace base
 
 // Defines FLAGS_<name> in the current namespace and registers it.

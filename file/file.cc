@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "file/path.h"
@@ -72,39 +73,112 @@ void WriteStringToFileOrDie(const std::string& data,
   CHECK(WriteStringToFile(data, filename)) << " file_name: " << filename;
 }
 
-bool ReplaceFileContents(const std::string& path, const std::string& data) {
-  if (path.empty()) return false;
-  std::string target = path;
-  struct stat info;
-  if (lstat(path.c_str(), &info) == 0) {
-    if (S_ISLNK(info.st_mode)) {
-      char resolved[PATH_MAX];
-      if (realpath(path.c_str(), resolved) == nullptr) return false;
-      target = resolved;
-      if (stat(target.c_str(), &info) != 0) return false;
-    }
-    if (!S_ISREG(info.st_mode)) return false;
+namespace {
+
+// Writes all of `data` to `fd`.
+bool WriteAll(int fd, const std::string& data) {
+  size_t written = 0;
+  while (written < data.size()) {
+    const ssize_t n = write(fd, data.data() + written, data.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    written += static_cast<size_t>(n);
   }
+  return true;
+}
+
+// The file a replacement goes to: `path`, or the file a link there names.
+// False for a target that exists and is not a regular file.
+bool ReplacementTarget(const std::string& path, std::string* target) {
+  if (path.empty()) return false;
+  *target = path;
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return true;
+  if (S_ISLNK(info.st_mode)) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr) return false;
+    *target = resolved;
+    if (stat(target->c_str(), &info) != 0) return false;
+  }
+  return S_ISREG(info.st_mode);
+}
+
+// Creates the temporary file beside `target`; its descriptor, or -1.
+int CreateTemporaryBeside(const std::string& target, std::string* name) {
   std::vector<char> temp_name(target.begin(), target.end());
   const std::string suffix = ".tmp.XXXXXX";
   temp_name.insert(temp_name.end(), suffix.begin(), suffix.end());
   temp_name.push_back('\0');
   const int fd = mkstemp(temp_name.data());
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   // mkstemp makes the file private; give it the usual permissions.
   const mode_t mask = umask(0);
   umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
-  size_t written = 0;
-  while (ok && written < data.size()) {
-    const ssize_t n = write(fd, data.data() + written, data.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else written += static_cast<size_t>(n);
+  if (fchmod(fd, 0666 & ~mask) != 0) {
+    close(fd);
+    unlink(temp_name.data());
+    return -1;
   }
+  *name = temp_name.data();
+  return fd;
+}
+
+bool CommitReplacement(bool ok, const std::string& temporary, const std::string& target) {
+  if (ok && rename(temporary.c_str(), target.c_str()) == 0) return true;
+  unlink(temporary.c_str());
+  return false;
+}
+
+}  // namespace
+
+bool ReplaceFileContents(const std::string& path, const std::string& data) {
+  std::string target, temporary;
+  if (!ReplacementTarget(path, &target)) return false;
+  const int fd = CreateTemporaryBeside(target, &temporary);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data);
   if (close(fd) != 0) ok = false;
-  if (ok && rename(temp_name.data(), target.c_str()) == 0) return true;
-  unlink(temp_name.data());
+  return CommitReplacement(ok, temporary, target);
+}
+
+bool ReplaceFileThrough(const std::string& path,
+                        const std::function<bool(const std::string& temporary)>& write) {
+  ReplacementFile file;
+  if (!file.Open(path)) return false;
+  return file.Commit(write(file.temporary()));
+}
+
+ReplacementFile::~ReplacementFile() { Commit(false); }
+
+bool ReplacementFile::Open(const std::string& path) {
+  Commit(false);
+  if (!ReplacementTarget(path, &target_)) return false;
+  const int fd = CreateTemporaryBeside(target_, &temporary_);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+bool ReplacementFile::Commit(bool written) {
+  if (temporary_.empty()) return false;
+  const bool ok = CommitReplacement(written, temporary_, target_);
+  temporary_.clear();
+  return ok;
+}
+
+bool ReadToolInput(const std::string& path, std::string* output, std::string* reason) {
+  BoundedReadError error = BoundedReadError::kNone;
+  if (ReadBoundedFile(path, kMaxToolInputBytes, output, &error)) return true;
+  if (reason != nullptr) {
+    switch (error) {
+      case BoundedReadError::kMissing: *reason = path + " does not exist"; break;
+      case BoundedReadError::kNotRegular: *reason = path + " is not a regular file"; break;
+      case BoundedReadError::kTooLarge:
+        *reason = path + " is larger than " + std::to_string(kMaxToolInputBytes >> 20) + " MiB";
+        break;
+      default: *reason = path + " cannot be read"; break;
+    }
+  }
   return false;
 }
 

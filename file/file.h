@@ -8,6 +8,7 @@
 #ifndef FILE_FILE_H_
 #define FILE_FILE_H_
 
+#include <functional>
 #include <string>
 
 namespace file {
@@ -49,6 +50,36 @@ void WriteStringToFileOrDie(const std::string& data,
 // refused. For tools writing their outputs.
 bool ReplaceFileContents(const std::string& path, const std::string& data);
 
+// The same for writers that stream into a file: `write` gets the name of a
+// new private temporary file beside the target (created exclusively, so it
+// is never an existing file or link) and returns whether it wrote it
+// completely; the file is then renamed over `path` (a link at `path` is
+// followed), or removed when writing or renaming fails.
+bool ReplaceFileThrough(const std::string& path,
+                        const std::function<bool(const std::string& temporary)>& write);
+
+// The same for a writer that writes over time: Open makes the private
+// temporary beside the target (false for a target that exists and is not a
+// regular file, or when none can be made), the writer writes
+// temporary(), and Commit(true) renames it over the target. Commit(false),
+// a failed rename and destruction without Commit remove the temporary.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  ~ReplacementFile();
+
+  bool Open(const std::string& path);
+  const std::string& temporary() const { return temporary_; }
+  // True when `written` and the rename succeeded.
+  bool Commit(bool written);
+
+ private:
+  std::string target_;
+  std::string temporary_;
+};
+
 // True when something exists at `path`.
 bool Exists(const std::string& path, const FakeOptions& options = Defaults());
 // True when `path` is a directory.
@@ -67,6 +98,14 @@ enum class BoundedReadError { kNone, kMissing, kNotRegular, kTooLarge, kUnreadab
 // null) telling why.
 bool ReadBoundedFile(const std::string& filename, size_t max_bytes,
                      std::string* output, BoundedReadError* error);
+
+// The bound on a tool's input files (sources, lexicons, voices, lists).
+constexpr size_t kMaxToolInputBytes = size_t{256} << 20;
+
+// ReadBoundedFile for a tool's input with kMaxToolInputBytes: on failure
+// *reason (when not null) is the path with why, for the tool's message
+// ("words.txt is not a regular file").
+bool ReadToolInput(const std::string& path, std::string* output, std::string* reason);
 
 }  // namespace file
 

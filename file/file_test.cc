@@ -95,6 +95,67 @@ TEST_F(FileTest, ReplaceFileContentsNeverLeavesAPartialTarget) {
   EXPECT_EQ(entries, 2);  // out.bin and link
 }
 
+// The streaming form writes through a fresh temporary file: whatever sits
+// at the names a fixed suffix would give (a user's file, a planted link) is
+// never used, and a failed write keeps the target as it was.
+TEST_F(FileTest, ReplaceFileThroughUsesOnlyItsOwnTemporaryFile) {
+  const std::string path = dir_ + "/out.wav";
+  const std::string victim = dir_ + "/victim";
+  ASSERT_TRUE(WriteStringToFile("precious", victim));
+  ASSERT_TRUE(WriteStringToFile("user's own", path + ".tmp"));
+  ASSERT_EQ(symlink(victim.c_str(), (path + ".tmp.planted").c_str()), 0);
+  ASSERT_TRUE(WriteStringToFile("old", path));
+  std::string seen;
+  auto writer = [&seen](bool succeed) {
+    return [&seen, succeed](const std::string& temporary) {
+      seen = temporary;
+      return WriteStringToFile("new", temporary) && succeed;
+    };
+  };
+  std::string out;
+  EXPECT_FALSE(ReplaceFileThrough(path, writer(false)));
+  ASSERT_TRUE(ReadFileToString(path, &out));
+  EXPECT_EQ(out, "old");
+  EXPECT_FALSE(Exists(seen)) << seen;
+
+  ASSERT_TRUE(ReplaceFileThrough(path, writer(true)));
+  ASSERT_TRUE(ReadFileToString(path, &out));
+  EXPECT_EQ(out, "new");
+  EXPECT_NE(seen, path + ".tmp");
+  EXPECT_FALSE(Exists(seen));
+  ASSERT_TRUE(ReadFileToString(path + ".tmp", &out));
+  EXPECT_EQ(out, "user's own");
+  ASSERT_TRUE(ReadFileToString(victim, &out));
+  EXPECT_EQ(out, "precious");
+  EXPECT_FALSE(ReplaceFileThrough(dir_, writer(true)));
+
+  // The object form: nothing reaches the target before Commit(true), and a
+  // dropped one leaves nothing behind.
+  {
+    ReplacementFile replacement;
+    ASSERT_TRUE(replacement.Open(path));
+    seen = replacement.temporary();
+    ASSERT_TRUE(WriteStringToFile("streamed", seen));
+    ASSERT_TRUE(ReadFileToString(path, &out));
+    EXPECT_EQ(out, "new");
+    EXPECT_TRUE(replacement.Commit(true));
+    EXPECT_FALSE(replacement.Commit(true));
+  }
+  ASSERT_TRUE(ReadFileToString(path, &out));
+  EXPECT_EQ(out, "streamed");
+  {
+    ReplacementFile dropped;
+    ASSERT_TRUE(dropped.Open(path));
+    seen = dropped.temporary();
+    ASSERT_TRUE(WriteStringToFile("lost", seen));
+  }
+  EXPECT_FALSE(Exists(seen));
+  ASSERT_TRUE(ReadFileToString(path, &out));
+  EXPECT_EQ(out, "streamed");
+  ReplacementFile refused;
+  EXPECT_FALSE(refused.Open("/dev/null"));
+}
+
 TEST_F(FileTest, BoundedReadsTakeOnlySmallRegularFiles) {
   const std::string path = dir_ + "/small.txt";
   ASSERT_TRUE(WriteStringToFile("12345", path));

@@ -115,7 +115,10 @@ uint32_t MarisaTrie::Lookup(const std::string& key) const {
   return Guarded("lookup", false, NotFound(), [&] {
     marisa::Agent agent;
     agent.set_query(key.data(), key.size());
-    return trie_->lookup(agent) ? static_cast<uint32_t>(agent.key().id()) : NotFound();
+    // A damaged image can reach a key id it does not hold; such a key is
+    // not found, so callers never index past their per-key arrays.
+    if (!trie_->lookup(agent) || agent.key().id() >= trie_->num_keys()) return NotFound();
+    return static_cast<uint32_t>(agent.key().id());
   });
 }
 
@@ -138,6 +141,7 @@ int MarisaTrie::Predict(const std::string& prefix, std::vector<uint32_t>* ids,
     agent.set_query(prefix.data(), prefix.size());
     int count = 0;
     while (static_cast<uint32_t>(count) < kLimit && trie_->predictive_search(agent)) {
+      if (agent.key().id() >= trie_->num_keys()) continue;  // a damaged image
       if (ids != nullptr) ids->push_back(static_cast<uint32_t>(agent.key().id()));
       if (keys != nullptr) keys->emplace_back(agent.key().ptr(), agent.key().length());
       ++count;

@@ -44,7 +44,11 @@ class MarisaTrie {
   // must outlive the trie. Null when the bytes are not a trie image.
   static MarisaTrie* Map(const void* data, unsigned int size);
 
-  // The key's id, or NotFound().
+  // The key's id (always below NumKeys()), or NotFound(). The library
+  // checks a mapped image's sizes only: a damaged one can make lookups
+  // reach ids it does not hold (refused here) or, in reverse lookups,
+  // loop; images from files are therefore written with a checksum that
+  // their readers verify first (lexicon_checksum.h).
   uint32_t Lookup(const std::string& key) const;
   // The key of `id`, or the empty string for an id that is not in the trie.
   std::string Restore(unsigned int id) const;

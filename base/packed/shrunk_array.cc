@@ -229,8 +229,15 @@ bool Validate(const unsigned char* bytes, uint64_t num_words, uint64_t d1, uint6
   const uint64_t header_bits = HeaderBits(padded);
   if (header_bits > total_bits - base) return false;
   // Every group must start where the one before it ends, so that element
-  // positions grow with the index and the last one bounds them all.
-  uint64_t run = base + header_bits;
+  // positions grow with the index and the last one bounds them all. The
+  // elements start after the headers of all stored elements, which may be
+  // more than n (a reader that checks a leading part of the array, such as
+  // an index, first): block 0's first anchor says where.
+  const uint64_t first_anchor = LoadWord(bytes, s->header_word + 2) >> 13;
+  const uint64_t first_bits =
+      GroupBits(*s, LoadWord(bytes, s->header_word), padded >= 32 ? 32 : padded);
+  if (first_anchor < first_bits || first_anchor - first_bits < base + header_bits) return false;
+  uint64_t run = first_anchor - first_bits;
   for (uint64_t k = 0; k < blocks; ++k) {
     const uint64_t header = s->header_word + 5 * k;
     const uint64_t position_word = LoadWord(bytes, header + 2);

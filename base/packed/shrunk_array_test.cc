@@ -338,6 +338,27 @@ TEST(ShrunkArrayWriteDeathTest, ComplexityOutsideOneToThreeIsFatal) {
                "Check failed: complexity_>=1 0>=1");
 }
 
+// A reader may check a leading part of an array (an index stored before the
+// data it indexes): every prefix length of blocked arrays binds and reads
+// back, and no length beyond the stored count does.
+TEST(ShrunkArrayTest, CheckedBindOfALeadingPart) {
+  std::mt19937 rng(7);
+  for (size_t n : {40u, 100u, 130u, 300u, 1000u}) {
+    std::vector<uint32_t> values(n);
+    for (size_t i = 0; i < n; ++i) values[i] = i % 7 == 0 ? 0xFFFFFFFFu : rng() % (1u << (i % 20));
+    const Packed p = Pack(values, 3);
+    for (size_t part = 1; part <= n; part += part < 70 ? 1 : 13) {
+      std::unique_ptr<ShrunkArray::Reader> reader(ShrunkArray::Reader::New());
+      ASSERT_TRUE(reader->BindChecked(p.words.data(), p.words.size(), p.descriptor, part))
+          << n << " " << part;
+      for (size_t i = 0; i < part; ++i) ASSERT_EQ(reader->SharedGet(i), values[i]) << n;
+    }
+    std::unique_ptr<ShrunkArray::Reader> reader(ShrunkArray::Reader::New());
+    EXPECT_FALSE(reader->BindChecked(p.words.data(), p.words.size(), p.descriptor, 64 * n + 64))
+        << n;
+  }
+}
+
 TEST(ShrunkArrayTest, CopyDuplicatesTheWords) {
   const std::vector<uint64_t> words = {1, 2, 3};
   std::unique_ptr<uint64_t[]> copy(ShrunkArray::Copy(words));

@@ -1,6 +1,7 @@
 #include "grammar/manager/fst_layout_check.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -63,8 +64,8 @@ const OpenFstCompactType* FindOpenFstCompactType(const std::string& type) {
 class HeaderWalk {
  public:
   // `start` is the stream's position.
-  HeaderWalk(std::istream* stream, int64_t start, int64_t end)
-      : stream_(stream), position_(start), end_(end) {}
+  HeaderWalk(std::istream* stream, int64_t start, int64_t end, bool non_negative_costs)
+      : stream_(stream), position_(start), end_(end), non_negative_costs_(non_negative_costs) {}
 
   template <typename T>
   bool Read(T* value) {
@@ -74,9 +75,17 @@ class HeaderWalk {
     return !stream_->fail();
   }
 
+  // Short stretches (symbols, padding) are read past rather than sought
+  // over: a seek of a file-backed stream costs system calls.
   bool Skip(int64_t bytes) {
     if (bytes > Remaining()) return false;
-    stream_->seekg(bytes, std::ios_base::cur);
+    constexpr int64_t kReadPast = 256;
+    if (bytes <= kReadPast) {
+      char scratch[kReadPast];
+      stream_->read(scratch, bytes);
+    } else {
+      stream_->seekg(bytes, std::ios_base::cur);
+    }
     position_ += bytes;
     return !stream_->fail();
   }
@@ -98,7 +107,7 @@ class HeaderWalk {
   // every record passes; `short_read` when the data ends first.
   template <int N, typename Check>
   const char* ReadRecords(int64_t count, const char* short_read, Check check) {
-    constexpr int64_t kBlockRecords = 256;
+    constexpr int64_t kBlockRecords = 1024;
     uint32_t block[kBlockRecords * N];
     while (count > 0) {
       const int64_t records = std::min(count, kBlockRecords);
@@ -132,6 +141,9 @@ class HeaderWalk {
       float final_weight = 0;
       int64_t num_arcs = 0;
       if (!Read(&final_weight) || !Read(&num_arcs)) return "a state runs past the end of the data";
+      uint32_t final_word = 0;
+      memcpy(&final_word, &final_weight, sizeof(final_word));
+      if (!CostFits(final_word)) return "a negative or invalid cost";
       if (num_arcs < 0 || num_arcs > Remaining() / kArcBytes) {
         return "more arcs than the data can hold";
       }
@@ -139,6 +151,7 @@ class HeaderWalk {
                                            [&](const uint32_t* arc) {
         const int32_t target = static_cast<int32_t>(arc[3]);
         last_target = std::max<int64_t>(last_target, target);
+        if (!CostFits(arc[2])) return "a negative or invalid cost";
         return target < 0 ? "an arc to a state that does not exist" : nullptr;
       });
       if (problem != nullptr) return problem;
@@ -158,6 +171,7 @@ class HeaderWalk {
     if (aligned && !Align()) return "the states run past the end of the data";
     const char* problem = ReadRecords<5>(num_states, "the states run past the end of the data",
                                          [&](const uint32_t* state) {
+      if (!CostFits(state[0])) return "a negative or invalid cost";
       return static_cast<int64_t>(state[1]) + state[2] > num_arcs
                  ? "a state's arcs lie outside the arc array"
                  : nullptr;
@@ -167,6 +181,7 @@ class HeaderWalk {
     return ReadRecords<4>(num_arcs, "the arcs run past the end of the data",
                           [&](const uint32_t* arc) {
       const int32_t target = static_cast<int32_t>(arc[3]);
+      if (!CostFits(arc[2])) return "a negative or invalid cost";
       return target < 0 || target >= num_states ? "an arc to a state that does not exist"
                                                 : nullptr;
     });
@@ -237,16 +252,25 @@ class HeaderWalk {
   }
 
  private:
+  // Whether a stored weight passes the cost check (when it is asked for).
+  bool CostFits(uint32_t word) const {
+    if (!non_negative_costs_) return true;
+    float cost = 0;
+    memcpy(&cost, &word, sizeof(cost));
+    return cost >= 0.0f;  // false for NaN
+  }
+
   std::istream* stream_;
   int64_t position_;
   const int64_t end_;
+  const bool non_negative_costs_;
 };
 
 // A state or arc count: -1 (unknown) or no more than the bytes left, as
 // every stored state and arc takes at least one byte.
 bool CountFits(int64_t count, int64_t remaining) { return count >= -1 && count <= remaining; }
 
-bool LayoutFits(std::istream* stream, int64_t end, int depth);
+bool LayoutFits(std::istream* stream, int64_t end, int depth, bool non_negative_costs);
 
 // The wrapped FST of an add-on FST, after its header: the add-on number,
 // then an FST whose header OpenFst reads as unchecked as the outer one. Null
@@ -255,16 +279,16 @@ const char* CheckAddOn(HeaderWalk* walk, std::istream* stream, int64_t end, int 
   int32_t magic = 0;
   if (!walk->Read(&magic) || magic != kAddOnMagicNumber) return nullptr;
   if (depth >= kMaxAddOnDepth) return "add-on FSTs wrapped too deeply";
-  return LayoutFits(stream, end, depth + 1) ? nullptr : "a wrapped FST that does not fit";
+  return LayoutFits(stream, end, depth + 1, false) ? nullptr : "a wrapped FST that does not fit";
 }
 
-bool LayoutFits(std::istream* stream, int64_t end, int depth) {
+bool LayoutFits(std::istream* stream, int64_t end, int depth, bool non_negative_costs) {
   const std::streampos start = stream->tellg();
   if (start < 0) {
     VLOG(1) << "Damaged FST: the stream position cannot be told";
     return false;
   }
-  HeaderWalk walk(stream, static_cast<int64_t>(start), end);
+  HeaderWalk walk(stream, static_cast<int64_t>(start), end, non_negative_costs);
   int32_t magic = 0, version = 0, flags = 0;
   uint64_t properties = 0;
   int64_t start_state = 0, num_states = 0, num_arcs = 0;
@@ -328,7 +352,9 @@ bool LayoutFits(std::istream* stream, int64_t end, int depth) {
 
 }  // namespace
 
-bool FstLayoutFits(std::istream* stream, int64_t end) { return LayoutFits(stream, end, 0); }
+bool FstLayoutFits(std::istream* stream, int64_t end, bool non_negative_costs) {
+  return LayoutFits(stream, end, 0, non_negative_costs);
+}
 
 bool FstPropertiesHold(const nlp_fst::Fst<nlp_fst::StdArc>& fst) {
   // Only claims of order are checked (a depth-first search over the FST,
@@ -350,12 +376,15 @@ bool FstPropertiesHold(const nlp_fst::Fst<nlp_fst::StdArc>& fst) {
 }
 
 nlp_fst::Fst<nlp_fst::StdArc>* ReadCheckedFst(std::istream* stream, int64_t end,
-                                              const nlp_fst::FstReadOptions& options) {
+                                              const nlp_fst::FstReadOptions& options,
+                                              bool non_negative_costs) {
   std::unique_ptr<nlp_fst::Fst<nlp_fst::StdArc>> fst;
   // The header check refuses the counts OpenFst would trust; an allocation
   // that fails all the same is a failed read like any other.
   try {
-    if (FstLayoutFits(stream, end)) fst.reset(nlp_fst::Fst<nlp_fst::StdArc>::Read(*stream, options));
+    if (FstLayoutFits(stream, end, non_negative_costs)) {
+      fst.reset(nlp_fst::Fst<nlp_fst::StdArc>::Read(*stream, options));
+    }
   } catch (const std::exception& e) {
     LOG(ERROR) << "Reading the FST failed: " << e.what();
   }

@@ -27,8 +27,10 @@ namespace tts {
 // magic number, which OpenFst itself refuses at once. False otherwise, with
 // the reason at verbosity 1 ("Damaged FST: ..."): the caller reports the
 // failed read as it reports any other. The stream is left at the position
-// it had, with its state flags cleared.
-bool FstLayoutFits(std::istream* stream, int64_t end);
+// it had, with its state flags cleared. With `non_negative_costs` the walk
+// of a vector or const FST also refuses a final or arc weight below 0 or
+// NaN (a search that stops at its first complete path needs costs >= 0).
+bool FstLayoutFits(std::istream* stream, int64_t end, bool non_negative_costs = false);
 
 // True when the claims of order among the properties stored with a loaded
 // `fst` (acyclic, topologically sorted) hold. The algorithms choose their
@@ -39,13 +41,15 @@ bool FstLayoutFits(std::istream* stream, int64_t end);
 bool FstPropertiesHold(const nlp_fst::Fst<nlp_fst::StdArc>& fst);
 
 // The FST at the stream's position (ending before byte `end`) read by
-// OpenFst with `options`, owned by the caller, once FstLayoutFits passes.
+// OpenFst with `options`, owned by the caller, once FstLayoutFits passes
+// (with `non_negative_costs`).
 // Null when the layout check or the read fails (an allocation that fails
 // all the same logs "Reading the FST failed: <what>" at ERROR), or when the
 // FST carries the error property or FstPropertiesHold refuses it; the
 // caller reports the failed read.
 nlp_fst::Fst<nlp_fst::StdArc>* ReadCheckedFst(std::istream* stream, int64_t end,
-                                              const nlp_fst::FstReadOptions& options);
+                                              const nlp_fst::FstReadOptions& options,
+                                              bool non_negative_costs = false);
 
 }  // namespace tts
 }  // namespace speech

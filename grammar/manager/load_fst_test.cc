@@ -97,6 +97,45 @@ TEST_F(LoadFstTest, Cases) {
   }
 }
 
+// With non_negative_costs the walk refuses a negative or NaN weight of a
+// vector or const FST (final or arc) that loads without it; map_in_place
+// reads the same FST.
+TEST(LoadFstCostsTest, NegativeCostsAreRefusedOnlyWhenAsked) {
+  file::ScratchDir dir;
+  struct Case {
+    const char* text;
+    bool sound;
+  };
+  const std::vector<Case> cases = {
+      {"0 1 97 98 0.5\n1 0\n", true},   {"0 1 97 98 -0.5\n1\n", false},
+      {"0 1 97 98 0.5\n1 -2\n", false}, {"0 1 97 98 nan\n1\n", false},
+      {"0 1 97 98 inf\n1\n", true},
+  };
+  for (const Case& c : cases) {
+    dir.Write("costs.txt", c.text);
+    ASSERT_TRUE(grammar_testing::RunCommand(
+        "cd '" + dir.path() + "' && fstcompile costs.txt vector.fst && "
+        "fstcompile --fst_type=const costs.txt const.fst"));
+    for (const char* type : {"vector", "const"}) {
+      SCOPED_TRACE(std::string(c.text) + type);
+      for (const bool costs : {false, true}) {
+        SimpleFileResource resource;
+        ASSERT_TRUE(resource.Get(dir.Path(std::string(type) + ".fst"), FileResource::READ,
+                                 FileResource::DEFAULT_HINT));
+        android_host::ScopedLogCapture capture;
+        FstLoadOptions options;
+        options.map_in_place = true;
+        options.non_negative_costs = costs;
+        std::unique_ptr<nlp_fst::StdFst> fst(LoadFst(&resource, options));
+        EXPECT_EQ(fst != nullptr, c.sound || !costs) << costs;
+        if (fst != nullptr) {
+          EXPECT_EQ(fst->Type(), type);
+        }
+      }
+    }
+  }
+}
+
 // Little-endian 32-bit words as bytes.
 std::string Words(const std::vector<int32_t>& words) {
   return std::string(reinterpret_cast<const char*>(words.data()), 4 * words.size());

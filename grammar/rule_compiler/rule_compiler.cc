@@ -9,6 +9,8 @@
 #include <memory>
 #include <sstream>
 
+#include "file/file.h"
+
 namespace speech {
 namespace tts {
 namespace grammar_compiler {
@@ -219,12 +221,10 @@ class Parser {
       if (slash != std::string::npos) full = path_.substr(0, slash + 1) + file;
     }
     if (compiler_->open_files_.count(full) != 0) return Fail("include cycle through " + full);
-    std::ifstream in(full, std::ios::binary);
-    if (!in) return Fail("cannot read " + full);
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text, reason;
+    if (!file::ReadToolInput(full, &text, &reason)) return Fail("cannot read " + reason);
     compiler_->open_files_.insert(full);
-    Parser nested(compiler_, text.str(), full);
+    Parser nested(compiler_, text, full);
     const bool ok = nested.Run();
     compiler_->open_files_.erase(full);
     return ok;
@@ -236,8 +236,9 @@ class Parser {
       const size_t slash = path_.rfind('/');
       if (slash != std::string::npos) full = path_.substr(0, slash + 1) + file;
     }
-    std::ifstream in(full, std::ios::binary);
-    if (!in) return Fail("cannot read " + full);
+    std::string text, reason;
+    if (!file::ReadToolInput(full, &text, &reason)) return Fail("cannot read " + reason);
+    std::istringstream in(text);
     Fst map;
     map.SetStart(map.AddState());
     std::string line;
@@ -516,14 +517,12 @@ class Parser {
 };
 
 bool RuleCompiler::CompileFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error_ = path + ": cannot read";
+  std::string text, reason;
+  if (!file::ReadToolInput(path, &text, &reason)) {
+    error_ = path + ": cannot read (" + reason + ")";
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return CompileSource(text.str(), path);
+  return CompileSource(text, path);
 }
 
 bool RuleCompiler::CompileSource(const std::string& source, const std::string& path) {
@@ -561,27 +560,18 @@ bool RuleCompiler::WriteArchive(const std::string& path) {
     error_ = path + ": no exported rule (names in upper case)";
     return false;
   }
-  const std::string temp = path + ".tmp." + std::to_string(getpid());
-  bool ok = true;
-  {
+  const bool ok = file::ReplaceFileThrough(path, [&](const std::string& temp) {
     std::unique_ptr<nlp_fst::FarWriter<nlp_fst::StdArc>> writer(
         nlp_fst::FarWriter<nlp_fst::StdArc>::Create(temp, nlp_fst::FarType::STTABLE));
-    if (writer == nullptr || writer->Error()) {
-      ok = false;
-    } else {
-      for (const std::string& name : names) {  // sorted, as the table needs
-        Fst fst(rules_.at(name));
-        nlp_fst::ArcSort(&fst, nlp_fst::ILabelCompare<nlp_fst::StdArc>());
-        writer->Add(name, fst);
-      }
-      ok = !writer->Error();
+    if (writer == nullptr || writer->Error()) return false;
+    for (const std::string& name : names) {  // sorted, as the table needs
+      Fst fst(rules_.at(name));
+      nlp_fst::ArcSort(&fst, nlp_fst::ILabelCompare<nlp_fst::StdArc>());
+      writer->Add(name, fst);
     }
-  }
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    std::remove(temp.c_str());
-    error_ = path + ": cannot write the archive";
-  }
+    return !writer->Error();
+  });
+  if (!ok) error_ = path + ": cannot write the archive";
   return ok;
 }
 

@@ -9,10 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <sstream>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 
 #include <unistd.h>
@@ -256,6 +254,16 @@ int Nearest(const std::vector<int32_t>& marks, double sample) {
 
 }  // namespace
 
+const std::vector<std::string>& UnitFeatureKeys() {
+  static const std::vector<std::string>* keys = [] {
+    auto* k = new std::vector<std::string>;
+    for (int i = 0; i < kModelFeatureCount; ++i) k->push_back(kModelFeatureCodes[i].key);
+    k->push_back(kPhonPosFeature);
+    return k;
+  }();
+  return *keys;
+}
+
 // ---- Lexicon and prompts ----
 
 bool ReadLexiconWords(const std::string& path, std::vector<LexiconWord>* words,
@@ -311,6 +319,7 @@ std::set<std::string> LexiconDiphoneTypes(const std::vector<LexiconWord>& words)
 
 std::vector<Prompt> MakePrompts(const std::vector<LexiconWord>& words, int sentences,
                                 int instances, uint32_t seed) {
+  if (words.empty() || sentences <= 0) return {};
   Random random(seed);
   std::vector<std::vector<std::string>> diphones(words.size());
   std::map<std::string, std::vector<int>> holders;  // diphone -> words
@@ -379,6 +388,9 @@ std::vector<Prompt> MakePrompts(const std::vector<LexiconWord>& words, int sente
   std::vector<int> fillers;
   for (size_t w = 0; w < words.size(); ++w) {
     if (words[w].phones.size() <= 4) fillers.push_back(static_cast<int>(w));
+  }
+  if (fillers.empty()) {
+    for (size_t w = 0; w < words.size(); ++w) fillers.push_back(static_cast<int>(w));
   }
   // The prompts: the cover first (its words in shuffled order, each prompt
   // starting and ending with cover words, so that their pause edges are
@@ -497,7 +509,7 @@ bool UnitVoiceBuilder::Init(const BuilderOptions& options, std::string* error) {
 // ---- Synthesis ----
 
 bool UnitVoiceBuilder::Synthesize(const Prompt& prompt, int index, Recording* r,
-                                  std::string* error) const {
+                                  std::string* error, bool segment) const {
   char name[32];
   std::snprintf(name, sizeof(name), "slt_unit_%05d", index);
   r->name = name;
@@ -542,8 +554,8 @@ bool UnitVoiceBuilder::Synthesize(const Prompt& prompt, int index, Recording* r,
     std::transform(spelling.begin(), spelling.end(), spelling.begin(),
                    [](char c) { return static_cast<char>(std::tolower(c)); });
     wl += "/ WORDID name " + Quote(spelling) + " ; pron " + Quote(pron) + " ; ";
-    if (prompt.question && w + 1 < last_word + 1 && utt.words(w + 1).id() == "sil" &&
-        w + 1 == last_word) {
+    // A question's last word (the one before the closing pause).
+    if (prompt.question && w + 1 == last_word && utt.words(last_word).id() == "sil") {
       wl += "question true ; ";
     }
     if (in_pause || spoken == 0) wl += "/ PHRASE name \"p\" ;";
@@ -551,8 +563,8 @@ bool UnitVoiceBuilder::Synthesize(const Prompt& prompt, int index, Recording* r,
     in_pause = false;
     ++spoken;
   }
-  r->utterance.reset(builder_->WLStringToWordIds(wl, false));
-  if (r->utterance == nullptr || !builder_->WordIdsToUtterance(r->utterance.get())) {
+  std::unique_ptr<LinguisticUtterance> built(builder_->WLStringToWordIds(wl, false));
+  if (built == nullptr || !builder_->WordIdsToUtterance(built.get())) {
     *error = "the linguistic builder refused " + r->name;
     return false;
   }
@@ -562,13 +574,33 @@ bool UnitVoiceBuilder::Synthesize(const Prompt& prompt, int index, Recording* r,
   }
   {
     size_t i = 0;
-    const LinguisticItem* p = r->utterance->phonemes()->head();
+    const LinguisticItem* p = built->phonemes()->head();
     for (; p != nullptr && i < r->phones.size(); p = p->next(), ++i) {
       std::string n;
       if (!p->GetString("name", &n) || n != r->phones[i]) break;
     }
     if (p != nullptr || i != r->phones.size()) {
       *error = r->name + ": the builder's phones differ from the labels";
+      return false;
+    }
+  }
+  // The features of every diphone; the utterance is not kept.
+  r->features.assign(r->phones.size(), {});
+  {
+    size_t i = 1;
+    for (const LinguisticItem* spec = built->specifications()->head();
+         spec != nullptr && i < r->phones.size(); spec = spec->next(), ++i) {
+      const Val* mf = spec->GetVal("mf");
+      if (mf == nullptr || mf->feats() == nullptr) {
+        *error = r->name + ": a specification without features";
+        return false;
+      }
+      for (const std::string& key : UnitFeatureKeys()) {
+        r->features[i].push_back(StringFeature(*mf->feats(), key));
+      }
+    }
+    if (i != r->phones.size()) {
+      *error = r->name + ": fewer specifications than diphones";
       return false;
     }
   }
@@ -615,10 +647,7 @@ bool UnitVoiceBuilder::Synthesize(const Prompt& prompt, int index, Recording* r,
     *error = r->name + ": the HMM synthesis failed";
     return false;
   }
-  if (!Segment(r, error)) return false;
-  // Only the 16 kHz form is kept.
-  std::vector<int16_t>().swap(r->wave);
-  return true;
+  return !segment || Segment(r, error);
 }
 
 // Model time T (seconds from the first frame) is output time T - one frame:
@@ -749,6 +778,8 @@ bool UnitVoiceBuilder::SynthesizeAll(const std::vector<Prompt>& prompts,
   auto work = [&]() {
     for (size_t i = next++; i < prompts.size(); i = next++) {
       ok[i] = Synthesize(prompts[i], static_cast<int>(i), &all[i], &errors[i]);
+      // Only the 16 kHz form is kept.
+      std::vector<int16_t>().swap(all[i].wave);
     }
   };
   const int threads = std::max(1, options_.threads);
@@ -834,9 +865,8 @@ bool UnitVoiceBuilder::Assemble(const std::vector<Recording>& recordings, VoiceF
   std::vector<CompositeAudioRecording> audio;
   for (size_t ri = 0; ri < recordings.size(); ++ri) {
     const Recording& r = recordings[ri];
-    const LinguisticItem* spec = r.utterance->specifications()->head();
     int prev = -1;
-    for (size_t i = 1; i < r.phones.size() && spec != nullptr; ++i, spec = spec->next()) {
+    for (size_t i = 1; i < r.phones.size(); ++i) {
       UnitInfo u;
       u.recording = static_cast<int>(ri);
       u.diphone = static_cast<int>(i);
@@ -849,9 +879,11 @@ bool UnitVoiceBuilder::Assemble(const std::vector<Recording>& recordings, VoiceF
         continue;
       }
       if (e - s > kMaxUnitMarks) {
-        *error = r.name + ": unit " + u.name + " spans " + std::to_string(e - s) +
-                 " pitchmarks, more than " + std::to_string(kMaxUnitMarks);
-        return false;
+        // The record keeps 8-bit counts: such a unit is refused.
+        std::fprintf(stderr, "build_unit_voice: %s: unit %s refused: %d pitchmarks, more than %d\n",
+                     r.name.c_str(), u.name.c_str(), e - s, kMaxUnitMarks);
+        prev = -1;
+        continue;
       }
       u.start_pm = s;
       u.to_end = e - s;
@@ -867,15 +899,10 @@ bool UnitVoiceBuilder::Assemble(const std::vector<Recording>& recordings, VoiceF
       // MFC of the 25 ms after the start and before the end.
       u.mfc_first = mfcc.Frame(r.samples, r.pitchmarks[s]);
       u.mfc_last = mfcc.Frame(r.samples, r.pitchmarks[e] - kMfccFrameLength);
-      const TreeMap* mf = spec->GetVal("mf") != nullptr ? spec->GetVal("mf")->feats() : nullptr;
-      if (mf == nullptr) {
-        *error = r.name + ": a specification without features";
-        return false;
+      const std::vector<std::string>& keys = UnitFeatureKeys();
+      for (size_t k = 0; k < keys.size() && k < r.features[i].size(); ++k) {
+        u.features[keys[k]] = r.features[i][k];
       }
-      for (int k = 0; k < kModelFeatureCount; ++k) {
-        u.features[kModelFeatureCodes[k].key] = StringFeature(*mf, kModelFeatureCodes[k].key);
-      }
-      u.features["joint+segment+this+phon_pos"] = StringFeature(*mf, "joint+segment+this+phon_pos");
       for (const auto& f : u.features) {
         if (!u.model_name.empty()) u.model_name += ";";
         u.model_name += f.first + "=" + f.second;

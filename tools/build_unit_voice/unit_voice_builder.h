@@ -73,7 +73,8 @@ struct Prompt {
 // At most `sentences` prompts of 4 to 14 words: first a greedy cover of
 // every diphone type of LexiconDiphoneTypes, then passes that add words
 // holding the diphones with fewer than `instances` occurrences, in shuffled
-// positions; some prompts hold a comma and some are questions.
+// positions; some prompts hold a comma and some are questions. None for no
+// words.
 std::vector<Prompt> MakePrompts(const std::vector<LexiconWord>& words, int sentences,
                                 int instances, uint32_t seed);
 
@@ -89,9 +90,9 @@ struct Recording {
   std::vector<float> f0;
   std::vector<std::string> phones;  // "sil" for pauses
   std::vector<std::vector<int>> state_frames;
-  // The builder's utterance of the prompt: one diphone specification per
-  // phone but the first, with its "name" and "mf".
-  std::unique_ptr<LinguisticUtterance> utterance;
+  // The context features of diphone i (phones i - 1 and i; none for
+  // i = 0) from the builder's "mf", in the order of UnitFeatureKeys().
+  std::vector<std::vector<std::string>> features;
 
   // The segmentation at 16 kHz, after trimming the edge silences: the
   // samples, pitchmarks (sample positions) with voicing, and per diphone
@@ -103,6 +104,9 @@ struct Recording {
   double cut = 0;
   std::vector<double> diphone_start, diphone_mid, diphone_end;
 };
+
+// The 21 coded context features of the sets, then the phone positions.
+const std::vector<std::string>& UnitFeatureKeys();
 
 struct BuilderOptions {
   std::string data_dir;            // the build's data (en-US/... inside)
@@ -143,11 +147,15 @@ class UnitVoiceBuilder {
   const TreeMap& voice_config() const { return unit_config_; }
 
   // Speaks one prompt (thread-safe) into *recording: synthesis, the
-  // builder's utterance, then the segmentation.
-  bool Synthesize(const Prompt& prompt, int index, Recording* recording,
-                  std::string* error) const;
+  // builder's utterance, then, with `segment`, the segmentation.
+  bool Synthesize(const Prompt& prompt, int index, Recording* recording, std::string* error,
+                  bool segment = true) const;
+  // The 16 kHz form and the unit times of a spoken recording: resampling,
+  // edge trimming, pitchmarks, diphone boundaries.
+  bool Segment(Recording* recording, std::string* error) const;
   // Every prompt, on options.threads threads; the recordings in prompt
-  // order. Prompts that fail are reported and dropped.
+  // order, without their 32 kHz waves. Prompts that fail are reported and
+  // dropped.
   bool SynthesizeAll(const std::vector<Prompt>& prompts, std::vector<Recording>* recordings,
                      std::string* error) const;
   // Features, models, base types, tables and configuration; the files.
@@ -155,8 +163,6 @@ class UnitVoiceBuilder {
                 std::string* error) const;
 
  private:
-  bool Segment(Recording* recording, std::string* error) const;
-
   BuilderOptions options_;
   std::vector<LexiconWord> words_;
   tts::Phonology phonology_;

@@ -16,6 +16,7 @@
 #include "speech/sonel/engine/synthesizer/voice_info.h"
 #include "speech/sonel/engine/unit_selection/audio/composite_audio.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/mapped_voice.h"
+#include "speech/sonel/engine/unit_selection/cost_functions/set_records.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/target_costs.h"
 #include "speech/tts/engine/pipeline/resources/memory_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
@@ -244,10 +245,20 @@ TEST_F(UnitVoiceTest, FlexibleTextReadsBackAndConvertsToTheSameVoice) {
   ASSERT_TRUE(original.LoadMemoryMapped(mapped.get()));
   ASSERT_EQ(converted.units().size(), original.units().size());
   for (uint32_t i = 0; i < original.units().size(); ++i) {
-    const IOUnitD& a = original.units().at(i);
-    const IOUnitD& b = converted.units().at(i);
-    EXPECT_EQ(std::memcmp(&a.f.head, &b.f.head, sizeof(IOUnit)), 0) << i;
-    for (int k = 0; k < kMfcCount; ++k) EXPECT_NEAR(a.mfc_first[k], b.mfc_first[k], 1e-3) << i;
+    IOUnitD a = original.units().at(i), b = converted.units().at(i);
+    DUnit ua, ub;
+    ua.set_data(&a);
+    ub.set_data(&b);
+    EXPECT_TRUE(ua.Equals(ub, 1e-3f)) << i;
+  }
+  for (uint32_t i = 0; i < original.base_types().size(); ++i) {
+    IOBaseTypeD a = original.base_types().at(i), b = converted.base_types().at(i);
+    DBaseType ba, bb;
+    ba.set_data(&a);
+    bb.set_data(&b);
+    ba.models = original.models_of(i);
+    bb.models = converted.models_of(i);
+    EXPECT_TRUE(ba.Equals(bb, 1e-3f, true)) << i;
   }
   EXPECT_EQ(std::memcmp(&original.models().at(0), &converted.models().at(0),
                         original.models().size() * sizeof(IOModelD)),
@@ -369,6 +380,7 @@ TEST(MakePromptsTest, CoverBoundsAndDeterminism) {
   EXPECT_GT(commas, 0);
   EXPECT_GT(questions, 0);
   EXPECT_EQ(MakePrompts(words, 5, 3, 7).size(), 5u);
+  EXPECT_TRUE(MakePrompts({}, 5, 3, 7).empty());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "speech/tts/engine/phonology/base/lexical_word.h"
 #include "speech/tts/engine/phonology/base/phonology.h"
@@ -130,8 +131,9 @@ std::string Quote(const std::string& text) {
 }
 
 bool ReadFile(const std::string& path, std::string* content) {
-  if (file::ReadFileToString(path, content)) return true;
-  std::cerr << "Cannot open " << path << "\n";
+  std::string reason;
+  if (file::ReadToolInput(path, content, &reason)) return true;
+  std::cerr << "Cannot open " << reason << "\n";
   return false;
 }
 
@@ -142,11 +144,9 @@ int Run(const std::string& phonology_path, const std::string& input, const std::
     std::cerr << "Failed to set up the phonology of " << phonology_path << "\n";
     return 1;
   }
-  std::ifstream in(input);
-  if (!in) {
-    std::cerr << "Cannot open " << input << "\n";
-    return 1;
-  }
+  std::string dictionary;
+  if (!ReadFile(input, &dictionary)) return 1;
+  std::istringstream in(dictionary);
   // spelling -> pos -> distinct pronunciation texts, in file order.
   std::map<std::string, std::map<std::string, std::vector<std::string>>> words;
   int skipped = 0;
@@ -215,18 +215,27 @@ int Run(const std::string& phonology_path, const std::string& input, const std::
 }  // namespace speech
 
 int main(int argc, char** argv) {
+  static const char kUsage[] =
+      "usage: cmudict_to_lexicon --phonology=FILE cmudict-0.4.out OUTPUT.textproto\n";
+  if (base::HelpRequested(argc, argv)) {
+    std::cout << kUsage;
+    return 0;
+  }
   std::string phonology;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.compare(0, 12, "--phonology=") == 0) {
       phonology = arg.substr(12);
+    } else if (arg.compare(0, 2, "--") == 0) {
+      std::cerr << "cmudict_to_lexicon: unknown option " << arg << "\n" << kUsage;
+      return 2;
     } else {
       files.push_back(arg);
     }
   }
   if (phonology.empty() || files.size() != 2) {
-    std::cerr << "usage: cmudict_to_lexicon --phonology=FILE cmudict-0.4.out OUTPUT.textproto\n";
+    std::cerr << kUsage;
     return 2;
   }
   return speech::tts::Run(phonology, files[0], files[1]);

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "grammar/compact/grammar_compact_fst.h"
 #include "grammar/manager/fst_layout_check.h"
@@ -128,10 +129,20 @@ bool ConvertFile(const std::string& type, const std::string& in, std::string* by
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const char kUsage[] = "usage: fst_compact <fst type> <input fst or sttable archive> <output>\n";
+  if (base::HelpRequested(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') {
+      std::fprintf(stderr, "fst_compact: unknown option %s\n%s", argv[i], kUsage);
+      return 2;
+    }
+  }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <fst type> <input fst or sttable archive> <output>\n",
-                 argv[0]);
-    return 1;
+    std::fputs(kUsage, stderr);
+    return 2;
   }
   const std::string type = argv[1], in = argv[2], out = argv[3];
   std::string bytes;

@@ -8,7 +8,8 @@
 // Method: every spelling is aligned to its phonemes (stress removed) by EM,
 // each letter taking no phoneme, one phoneme or two; the aligned
 // letter:phonemes pairs then make a joint n-gram with Witten-Bell backoff,
-// written as a weighted transducer (VectorFst, tropical weights) whose input
+// written as a weighted transducer (an aligned ConstFst, tropical weights,
+// which the engine maps from the file as it is stored) whose input
 // symbols are the graphemes and output symbols the phonemes. Backoff arcs
 // are epsilon arcs to the shorter history.
 //
@@ -38,6 +39,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "speech/portable/compat/openfst.h"
 
@@ -237,11 +239,28 @@ struct NGram {
   }
 };
 
-int Usage() {
-  std::cerr << "usage: g2p_trainer [--order=N] [--iterations=N] [--heldout=FILE] "
-               "cmudict-0.4.out g2p.fst\n"
-               "       g2p_trainer --phonotactics cmudict-0.4.out clusters.textproto\n";
-  return 2;
+// The usage on `out`; the exit status: 0 for --help on standard output,
+// 2 for bad usage.
+int Usage(FILE* out = stderr) {
+  std::fputs("usage: g2p_trainer [--order=N] [--iterations=N] [--heldout=FILE] "
+             "cmudict-0.4.out g2p.fst\n"
+             "       g2p_trainer --phonotactics cmudict-0.4.out clusters.textproto\n",
+             out);
+  return out == stdout ? 0 : 2;
+}
+
+// The whole decimal number of `text` in [low, high]; false (with the
+// option named on standard error) otherwise.
+bool ParseBounded(const std::string& option, const char* text, int low, int high, int* value) {
+  char* end = nullptr;
+  const long number = std::strtol(text, &end, 10);
+  if (*text != '\0' && *end == '\0' && number >= low && number <= high) {
+    *value = static_cast<int>(number);
+    return true;
+  }
+  std::fprintf(stderr, "g2p_trainer: bad value in %s (a whole number from %d to %d)\n",
+               option.c_str(), low, high);
+  return false;
 }
 
 std::vector<std::string> BarePhones(const Entry& entry) {
@@ -417,12 +436,33 @@ int Train(const std::vector<Entry>& entries, int order, int iterations,
   fst.SetInputSymbols(&graphemes);
   fst.SetOutputSymbols(&phonemes);
 
+  // Stored as an aligned const FST, which the engine maps in place. Its
+  // header's properties are computed here, less the claim that no arc
+  // enters the start state: a loader verifies claims of order by a search
+  // over the whole model, and decoding needs none.
   std::ostringstream stream;
-  if (!fst.Write(stream, nlp_fst::FstWriteOptions(out_path))) {
+  if (!nlp_fst::StdConstFst::WriteFst(fst, stream,
+                                      nlp_fst::FstWriteOptions(out_path, true, true, true, true))) {
     std::cerr << "g2p_trainer: cannot serialise the model\n";
     return 1;
   }
-  if (!file::ReplaceFileContents(out_path, stream.str())) {
+  std::string model = stream.str();
+  std::istringstream written(model);
+  nlp_fst::FstHeader header;
+  if (!header.Read(written, out_path)) {
+    std::cerr << "g2p_trainer: cannot serialise the model\n";
+    return 1;
+  }
+  const std::streamoff header_size = written.tellg();
+  header.SetProperties(header.Properties() & ~nlp_fst::kInitialAcyclic);
+  std::ostringstream rewritten;
+  if (!header.Write(rewritten, out_path) ||
+      static_cast<std::streamoff>(rewritten.str().size()) != header_size) {
+    std::cerr << "g2p_trainer: cannot serialise the model\n";
+    return 1;
+  }
+  model.replace(0, header_size, rewritten.str());
+  if (!file::ReplaceFileContents(out_path, model)) {
     std::cerr << "g2p_trainer: cannot write " << out_path << "\n";
     return 1;
   }
@@ -439,6 +479,7 @@ int Train(const std::vector<Entry>& entries, int order, int iterations,
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (base::HelpRequested(argc, argv)) return Usage(stdout);
   int order = 5;
   int iterations = 4;
   bool phonotactics = false;
@@ -447,25 +488,27 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.compare(0, 8, "--order=") == 0) {
-      order = std::atoi(arg.c_str() + 8);
+      if (!ParseBounded(arg, arg.c_str() + 8, 1, 9, &order)) return Usage();
     } else if (arg.compare(0, 13, "--iterations=") == 0) {
-      iterations = std::atoi(arg.c_str() + 13);
+      if (!ParseBounded(arg, arg.c_str() + 13, 0, 1000, &iterations)) return Usage();
     } else if (arg.compare(0, 10, "--heldout=") == 0) {
       heldout_path = arg.substr(10);
     } else if (arg == "--phonotactics") {
       phonotactics = true;
     } else if (arg.compare(0, 2, "--") == 0) {
+      std::fprintf(stderr, "g2p_trainer: unknown option %s\n", arg.c_str());
       return Usage();
     } else {
       files.push_back(arg);
     }
   }
   if (files.size() != 2 || order < 1 || order > 9 || iterations < 0) return Usage();
-  std::ifstream in(files[0]);
-  if (!in) {
-    std::cerr << "g2p_trainer: cannot read " << files[0] << "\n";
+  std::string dictionary, reason;
+  if (!file::ReadToolInput(files[0], &dictionary, &reason)) {
+    std::cerr << "g2p_trainer: cannot read " << reason << "\n";
     return 1;
   }
+  std::istringstream in(dictionary);
   std::vector<Entry> entries;
   std::string line;
   Entry entry;

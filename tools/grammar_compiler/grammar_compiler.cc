@@ -13,9 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "grammar/rule_compiler/rule_compiler.h"
 
 int main(int argc, char** argv) {
+  static const char kUsage[] = "usage: grammar_compiler [--rules=NAME,...] MAIN.grm OUT.far\n";
+  if (base::HelpRequested(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   std::vector<std::string> args;
   std::vector<std::string> required;
   for (int i = 1; i < argc; ++i) {
@@ -26,12 +32,15 @@ int main(int argc, char** argv) {
       while (std::getline(names, name, ',')) {
         if (!name.empty()) required.push_back(name);
       }
+    } else if (arg.compare(0, 2, "--") == 0) {
+      std::fprintf(stderr, "grammar_compiler: unknown option %s\n%s", arg.c_str(), kUsage);
+      return 2;
     } else {
       args.push_back(arg);
     }
   }
   if (args.size() != 2) {
-    std::fprintf(stderr, "usage: grammar_compiler [--rules=NAME,...] MAIN.grm OUT.far\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   speech::tts::grammar_compiler::RuleCompiler compiler;

@@ -50,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "speech/sonel/engine/common/core/file_utils.h"
 #include "speech/sonel/engine/hmm/decision_trees/regular_decision_tree_io.h"
@@ -432,20 +433,13 @@ bool Convert(const std::string& contents, const std::string& gv_label, bool twin
 // Writes `save`'s output to a temporary file beside `path` and renames it
 // over `path` when complete; on failure only the temporary file is removed.
 bool WriteFile(const std::string& path, const std::function<bool(FileResource*)>& save) {
-  std::string temp = path + ".tmpXXXXXX";
-  const int fd = mkstemp(&temp[0]);
-  if (fd < 0) return Fail("cannot create a temporary file beside " + path);
-  // mkstemp makes the file private; the voice is data like any other.
-  fchmod(fd, 0644);
-  close(fd);
-  bool ok = false;
-  {
-    std::unique_ptr<tts::SimpleFileResource> file(
-        tts::SimpleFileResource::Open(temp, FileResource::WRITE));
-    ok = file != nullptr && save(file.get()) && file->flush();
+  if (file::ReplaceFileThrough(path, [&save](const std::string& temporary) {
+        std::unique_ptr<tts::SimpleFileResource> file(
+            tts::SimpleFileResource::Open(temporary, FileResource::WRITE));
+        return file != nullptr && save(file.get()) && file->flush();
+      })) {
+    return true;
   }
-  if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-  unlink(temp.c_str());
   return Fail("cannot write " + path);
 }
 
@@ -522,7 +516,16 @@ int Describe(const std::string& path) {
   return 0;
 }
 
+const char kUsage[] =
+    "usage: htsvoice_to_hmm_voice [--gv_label=LABEL] [--postfilter_coef=BETA] "
+    "[--mixed_excitation_twin] IN.htsvoice OUT.voice OUT.config\n"
+    "       htsvoice_to_hmm_voice --describe=VOICE\n";
+
 int Run(int argc, char** argv) {
+  if (base::HelpRequested(argc, argv)) {
+    fputs(kUsage, stdout);
+    return 0;
+  }
   std::string gv_label, postfilter;
   std::vector<std::string> paths;
   bool usage_error = false, twin = false;
@@ -540,21 +543,21 @@ int Run(int argc, char** argv) {
       }
     } else if (arg == "--mixed_excitation_twin") {
       twin = true;
+    } else if (arg.compare(0, 2, "--") == 0) {
+      fprintf(stderr, "htsvoice_to_hmm_voice: unknown option %s\n", arg.c_str());
+      usage_error = true;
     } else {
       paths.push_back(arg);
     }
   }
   if (paths.size() != 3 || usage_error) {
-    fprintf(stderr,
-            "usage: %s [--gv_label=LABEL] [--postfilter_coef=BETA] [--mixed_excitation_twin] "
-            "IN.htsvoice OUT.voice OUT.config\n"
-            "       %s --describe=VOICE\n",
-            argv[0], argv[0]);
+    fputs(kUsage, stderr);
     return 2;
   }
   std::string contents;
-  if (!file::ReadFileToString(paths[0], &contents)) {
-    Fail("cannot read " + paths[0]);
+  std::string reason;
+  if (!file::ReadToolInput(paths[0], &contents, &reason)) {
+    Fail("cannot read " + reason);
     return 1;
   }
   StandardHmmVoice voice;

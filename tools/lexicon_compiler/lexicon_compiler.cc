@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/phonology/lexicon/combined_lexicon.h"
@@ -106,8 +107,9 @@ bool ParseOptions(int argc, char** argv, Options* options) {
 }
 
 bool ReadFile(const std::string& path, std::string* content) {
-  if (file::ReadFileToString(path, content)) return true;
-  std::cerr << "Cannot open " << path << "\n";
+  std::string reason;
+  if (file::ReadToolInput(path, content, &reason)) return true;
+  std::cerr << "Cannot open " << reason << "\n";
   return false;
 }
 
@@ -133,6 +135,26 @@ bool SetupPhonology(const std::string& path, Phonology* phonology) {
   return true;
 }
 
+// Writes `path` through `write` into a new temporary file beside it,
+// renamed over `path` on success; on failure only the temporary file is
+// removed, so an existing output (or the file a link there names) stays.
+bool WriteReplacing(const std::string& path, const std::function<bool(FileResource*)>& write) {
+  bool opened = false;
+  const bool ok = file::ReplaceFileThrough(path, [&](const std::string& temporary) {
+    std::unique_ptr<FileResource> output(SimpleFileResource::Open(temporary, FileResource::WRITE));
+    if (output == nullptr) return false;
+    opened = true;
+    const bool written = write(output.get());
+    return output->flush() && written;
+  });
+  if (!opened) {
+    std::cerr << "Cannot open " << path << " for writing\n";
+  } else if (!ok) {
+    std::cerr << "Failed to write " << path << "\n";
+  }
+  return ok;
+}
+
 bool Compile(const Options& options, const Phonology& phonology) {
   FlexibleLexicon lexicon;
   lexicon.set_legal_vowels(phonology.legal_vowels());
@@ -151,17 +173,11 @@ bool Compile(const Options& options, const Phonology& phonology) {
                                  !ReadLines(options.removed_spellings, &removed))) {
     return false;
   }
-  std::unique_ptr<FileResource> output(
-      SimpleFileResource::Open(options.files[1], FileResource::WRITE));
-  if (output == nullptr) {
-    std::cerr << "Cannot open " << options.files[1] << " for writing\n";
-    return false;
-  }
-  bool ok = false;
-  if (options.format == "06") {
-    BinaryLexicon compiled(phonology);
-    ok = compiled.Compile(lexicon) && compiled.Save(output.get());
-  } else {
+  const bool ok = WriteReplacing(options.files[1], [&](FileResource* output) {
+    if (options.format == "06") {
+      BinaryLexicon compiled(phonology);
+      return compiled.Compile(lexicon) && compiled.Save(output);
+    }
     for (const std::string& spelling : lexicon.FindHomographs()) {
       for (const LexicalWord* word : *lexicon.GetWordsFromSpelling(spelling)) {
         fixed_ids.insert(word->wordid());
@@ -170,12 +186,9 @@ bool Compile(const Options& options, const Phonology& phonology) {
     if (lexicon.ContainsWordId("sil")) fixed_ids.insert("sil");
     CompressedLexicon compiled(phonology);
     std::map<std::string, unsigned int> codes;
-    ok = compiled.Compile(lexicon, fixed_ids, removed, &codes) && compiled.Save(output.get());
-  }
-  ok = output->flush() && ok;
+    return compiled.Compile(lexicon, fixed_ids, removed, &codes) && compiled.Save(output);
+  });
   if (!ok) {
-    output.reset();
-    std::remove(options.files[1].c_str());
     std::cerr << "Failed to compile " << options.files[0] << "\n";
     return false;
   }
@@ -249,30 +262,11 @@ bool Dump(const Options& options, const Phonology& phonology) {
     if (!std::cout) std::cerr << "Failed to write the standard output\n";
     return static_cast<bool>(std::cout);
   }
-  std::ofstream out(options.files[1], std::ios::binary | std::ios::trunc);
-  out << text;
-  // Closing writes out the buffer; a full disk shows only then.
-  out.close();
-  if (!out) std::cerr << "Failed to write " << options.files[1] << "\n";
-  return static_cast<bool>(out);
-}
-
-// Writes `path` through `write` into a temporary file beside it, renamed
-// over `path` on success; on failure only the temporary file is removed.
-bool WriteReplacing(const std::string& path, const std::function<bool(FileResource*)>& write) {
-  const std::string temporary = path + ".tmp";
-  std::unique_ptr<FileResource> output(SimpleFileResource::Open(temporary, FileResource::WRITE));
-  if (output == nullptr) {
-    std::cerr << "Cannot open " << temporary << " for writing\n";
+  if (!file::ReplaceFileContents(options.files[1], text)) {
+    std::cerr << "Failed to write " << options.files[1] << "\n";
     return false;
   }
-  bool ok = write(output.get());
-  ok = output->flush() && ok;
-  output.reset();
-  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  std::remove(temporary.c_str());
-  std::cerr << "Failed to write " << path << "\n";
-  return false;
+  return true;
 }
 
 bool CompileEngineCore(const Options& options) {
@@ -372,6 +366,10 @@ bool DumpEngineCore(const Options& options) {
 }  // namespace speech
 
 int main(int argc, char** argv) {
+  if (base::HelpRequested(argc, argv)) {
+    std::cout << speech::tts::kUsage;
+    return 0;
+  }
   speech::tts::Options options;
   if (!speech::tts::ParseOptions(argc, argv, &options)) {
     std::cerr << speech::tts::kUsage;

@@ -114,6 +114,27 @@ TEST(LexiconCompilerTest, CompileAndDumpRoundTrip) {
         << file::ReadFile(errors);
     EXPECT_EQ(file::ReadFile(kept), "earlier output") << option;
   }
+  // A source that fails to compile (a phoneme the phonology lacks) leaves an
+  // existing output, and the file a link there names, as they were.
+  const std::string bad = dir.Write("bad.textproto", R"(header: "CombinedLexicon"
+w { id: "zap" p { id: "x" v: "z a1 p" } s { id: "xx.0" v: "zap" } c: "" }
+)");
+  const std::string linked = dir.Write("linked.lex05", "linked output");
+  const std::string link = dir.Path("link.lex05");
+  ASSERT_EQ(symlink(linked.c_str(), link.c_str()), 0);
+  for (const char* format : {"05", "06"}) {
+    for (const std::string& out : {kept, link}) {
+      EXPECT_EQ(RunCompiler("--phonology=" + phonology + " --format=" + format + " " + bad + " " +
+                            out + " 2>" + errors),
+                1 << 8)
+          << format << " " << out;
+      EXPECT_NE(file::ReadFile(errors).find("Failed to compile"), std::string::npos)
+          << file::ReadFile(errors);
+    }
+    EXPECT_EQ(file::ReadFile(kept), "earlier output") << format;
+    EXPECT_EQ(file::ReadFile(linked), "linked output") << format;
+    EXPECT_EQ(file::ReadFile(link), "linked output") << format;
+  }
 }
 
 // The engine-core mode: the parameters name the phones and the fixed ids;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "google/protobuf/text_format.h"
 #include "speech/tts/engine/textnorm/homograph_resolution/homograph_definitions.pb.h"
@@ -27,8 +28,9 @@ namespace {
 template <typename M>
 bool ReadTextProto(const std::string& path, M* message) {
   std::string text;
-  if (!file::ReadFileToString(path, &text)) {
-    std::cerr << "Cannot open " << path << "\n";
+  std::string reason;
+  if (!file::ReadToolInput(path, &text, &reason)) {
+    std::cerr << "Cannot open " << reason << "\n";
     return false;
   }
   if (!google::protobuf::TextFormat::ParseFromString(text, message)) {
@@ -92,19 +94,27 @@ int Run(const std::string& rules_path, const std::string& lexicon_path,
 }  // namespace speech
 
 int main(int argc, char** argv) {
+  static const char kUsage[] =
+      "usage: lexicon_homographs [--rules=RULES.textproto] LEXICON.textproto OUT.textproto\n";
+  if (base::HelpRequested(argc, argv)) {
+    std::cout << kUsage;
+    return 0;
+  }
   std::string rules;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.compare(0, 8, "--rules=") == 0) {
       rules = arg.substr(8);
+    } else if (arg.compare(0, 2, "--") == 0) {
+      std::cerr << "lexicon_homographs: unknown option " << arg << "\n" << kUsage;
+      return 2;
     } else {
       files.push_back(arg);
     }
   }
   if (files.size() != 2) {
-    std::cerr << "usage: lexicon_homographs [--rules=RULES.textproto] LEXICON.textproto "
-                 "OUT.textproto\n";
+    std::cerr << kUsage;
     return 2;
   }
   return speech::tts::Run(rules, files[0], files[1]);

@@ -21,6 +21,7 @@
 //
 // Exit status 0 on success, 1 on failure, 2 on bad usage.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -30,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "grammar/manager/grm_manager.h"
 #include "speech/portable/compat/farmhash.h"
@@ -43,10 +45,13 @@ namespace {
 
 const char kRule[] = "ABSTRACTIFY";
 
-int Usage() {
-  std::cerr << "usage: lseq_trainer --grammar=textnorm.far [--epochs=N] [--size=N] [--seed=N] "
-               "cmudict-0.4.out lseq.model\n";
-  return 2;
+// The usage on `out`; the exit status: 0 for --help on standard output,
+// 2 for bad usage.
+int Usage(FILE* out = stderr) {
+  std::fputs("usage: lseq_trainer --grammar=textnorm.far [--epochs=N] [--size=N] [--seed=N] "
+             "cmudict-0.4.out lseq.model\n",
+             out);
+  return out == stdout ? 0 : 2;
 }
 
 // The phones of each letter's name, as the dictionary writes them.
@@ -251,6 +256,7 @@ int Train(const GrmManager& grammar, const std::string& dictionary, const std::s
 }  // namespace speech
 
 int main(int argc, char** argv) {
+  if (base::HelpRequested(argc, argv)) return speech::tts::Usage(stdout);
   std::string grammar_path;
   int epochs = 3;
   long size = 1 << 18;
@@ -267,6 +273,7 @@ int main(int argc, char** argv) {
     } else if (arg.compare(0, 7, "--seed=") == 0) {
       seed = std::atol(arg.c_str() + 7);
     } else if (arg.compare(0, 2, "--") == 0) {
+      std::cerr << "lseq_trainer: unknown option " << arg << "\n";
       return speech::tts::Usage();
     } else {
       files.push_back(arg);

@@ -23,6 +23,7 @@
 #include "speech/sonel/engine/synthesizer/synthesis_output.h"
 #include "speech/tts/engine/controller/tts_controller.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+#include "strings/split.h"
 
 namespace {
 
@@ -39,13 +40,7 @@ std::vector<std::string> Labels(const char* path = ENGINE_LABELS) {
   std::vector<std::string> labels;
   std::string text;
   if (!file::ReadFileToString(path, &text)) return labels;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) labels.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
+  SplitStringUsing(text, "\n", &labels);  // the non-empty lines
   return labels;
 }
 

@@ -94,6 +94,14 @@ if(WITH_SLT)
      NOT output MATCHES "event 1: TTS_EVENT_AUDIO_FINISHED[^\n]*, [0-9]+ samples at 32000 Hz")
     message(FATAL_ERROR "whole synthesis from labels failed (${status}):\n${output}")
   endif()
+  # The largest buffer size a request may name: one chunk of all the
+  # samples, with memory for those samples only.
+  run_cli(status output --pipeline=${DATA}/en-US/hmm/slt_labels.pbtxt --labels=${hello}
+          --buffered --audio_buffer_size=2147483647 --output=${OUT}/one_chunk.wav)
+  if(NOT status EQUAL 0 OR
+     NOT output MATCHES "TTS_EVENT_AUDIO_FINISHED[^\n]*, ${full} samples at 32000 Hz")
+    message(FATAL_ERROR "one chunk of ${full} samples expected (${status}):\n${output}")
+  endif()
 endif()
 
 if(WITH_M001)

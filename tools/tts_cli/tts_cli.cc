@@ -8,10 +8,14 @@
 // The definition (text or binary format, by default the English text-to-
 // speech road of tools/tts_cli/data/default_pipeline.pbtxt) is loaded with its data files relative to the
 // search path (by default the build's English data for the default
-// definition, else the definition's directory). The text is sent as one say
-// item. Every event is summarised on standard output; the audio of all
-// events goes to the WAV file (16-bit mono, default tts_cli.wav). With
-// --buffered the time from the request to its first audio event is printed.
+// definition, else the definition's directory). The text (the single
+// argument "-": all of standard input) is cut into sentences
+// (tools/tts_cli/splitter/sentence_splitter.h), each sent as one say item in
+// a request of its own on the one controller, in order, so that the engine
+// holds one sentence at a time. Every event is summarised on standard
+// output; the audio of all events goes to the WAV file (16-bit mono, default
+// tts_cli.wav) as it comes. With --buffered the time from the start to the
+// first audio event is printed: it waits for the first sentence only.
 //
 // --labels sends the labels of a file instead of text, each as one say item,
 // verbatim (for definitions that speak model labels, such as the HMM
@@ -54,11 +58,13 @@
 #include "speech/mirel3/pipeline/pipeline.pb.h"
 #include "speech/mirel3/util/proto_file_util.h"
 #include "speech/sonel/libs/io/wave_io.h"
+#include "speech/tts/engine/controller/log_handlers.h"
 #include "speech/tts/engine/controller/tts_controller.h"
 #include "speech/tts/engine/pipeline/core/local_pipeline_runner.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
 #include "speech/tts/engine/utterance/sonel2_utterance_conversion.h"
+#include "tools/tts_cli/splitter/sentence_splitter.h"
 
 namespace {
 
@@ -78,6 +84,8 @@ struct Options {
   std::string print;
   // The sentences are the lines of standard input (the single argument "-").
   bool sentences_from_stdin = false;
+  // The text to speak is standard input (the single argument "-").
+  bool text_from_stdin = false;
   // The label file of --labels, or empty.
   std::string labels;
 };
@@ -138,6 +146,7 @@ std::string ParseArguments(int argc, char** argv, Options* options) {
     }
   }
   options->sentences_from_stdin = !options->print.empty() && texts == 1 && options->text == "-";
+  options->text_from_stdin = options->print.empty() && texts == 1 && options->text == "-";
   if (options->search_path.empty() && default_pipeline) {
     options->search_path = TTS_CLI_DEFAULT_DATA;
   } else if (options->search_path.empty()) {
@@ -166,11 +175,12 @@ bool IsNumber(const std::string& text) {
 // The labels of a label file (see the top of this file); false with a
 // message on standard error when it cannot be read or holds no label.
 bool ReadLabels(const std::string& path, std::vector<std::string>* labels) {
-  std::ifstream in(path);
-  if (!in) {
-    std::cerr << "tts_cli: cannot read the labels " << path << "\n";
+  std::string text, reason;
+  if (!file::ReadToolInput(path, &text, &reason)) {
+    std::cerr << "tts_cli: cannot read the labels: " << reason << "\n";
     return false;
   }
+  std::istringstream in(text);
   std::string line;
   bool first = true;
   bool mlf = false;
@@ -338,33 +348,80 @@ int PrintSentences(TtsController* controller, const Options& options) {
   return all_ok ? 0 : 1;
 }
 
-// Saves the WAV into `path` as it is; false on any failure.
-bool SaveWave(const std::string& path, const std::vector<short>& samples, int sample_rate) {
-  std::unique_ptr<speech::tts::SimpleFileResource> file(
-      speech::tts::SimpleFileResource::Open(path, speech::tts::FileResource::WRITE));
-  if (file == nullptr) return false;
-  speech::sonel::WaveIO wave_io(speech::sonel::kWaveCodingLinear16);
-  // The file is buffered: a full disk shows only when it is flushed.
-  return wave_io.Save(samples, sample_rate, file.get()) && file->flush();
-}
+// The WAV file of the run, written as the audio comes, so that a long text
+// is never held whole: a regular file (or a new one) through a new private
+// temporary beside it (file::ReplacementFile) whose header gets its length
+// at Finish, then renamed into place, so a failed run leaves no
+// half-written file and nothing planted beside the target is used. A target that exists and is
+// no regular file (a device such as /dev/stdout, which cannot be rewound)
+// is written directly at Finish from the samples kept until then: renaming
+// would replace the device's name.
+class WaveSink {
+ public:
+  explicit WaveSink(const std::string& path) : path_(path) {
+    struct stat target;
+    device_ = stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode);
+  }
+  ~WaveSink() { file_.reset(); }
 
-// Writes the WAV beside `path` and renames it into place, so a failed run
-// leaves no half-written file (only its temporary is removed). A target
-// that exists and is no regular file (a device such as /dev/stdout) is
-// written directly: renaming would replace the device's name.
-bool WriteWave(const std::string& path, const std::vector<short>& samples, int sample_rate) {
-  struct stat target;
-  if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
-    return SaveWave(path, samples, sample_rate);
+  // Appends the 16-bit little-endian samples of one event; false when the
+  // file cannot be written or the rate changes.
+  bool Add(const std::string& bytes, int sample_rate) {
+    if (sample_rate_ != 0 && sample_rate != sample_rate_) return false;
+    if (sample_rate_ == 0 && !Open(sample_rate)) return false;
+    std::vector<short> samples;
+    samples.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      const uint16_t low = static_cast<unsigned char>(bytes[i]);
+      const uint16_t high = static_cast<unsigned char>(bytes[i + 1]);
+      samples.push_back(static_cast<short>(low | (high << 8)));
+    }
+    num_samples_ += samples.size();
+    if (device_) {
+      kept_.insert(kept_.end(), samples.begin(), samples.end());
+      return true;
+    }
+    return wave_io_.WriteAudioData(samples, file_.get());
   }
-  const std::string temporary = path + ".tmp";
-  if (SaveWave(temporary, samples, sample_rate) &&
-      std::rename(temporary.c_str(), path.c_str()) == 0) {
-    return true;
+
+  // Completes the file (an empty one at 16 kHz when no audio came).
+  bool Finish() {
+    if (sample_rate_ == 0 && !Open(16000)) return false;
+    if (device_) {
+      std::unique_ptr<speech::tts::SimpleFileResource> file(
+          speech::tts::SimpleFileResource::Open(path_, speech::tts::FileResource::WRITE));
+      // The file is buffered: a full disk shows only when it is flushed.
+      return file != nullptr && wave_io_.Save(kept_, sample_rate_, file.get()) && file->flush();
+    }
+    const bool written =
+        wave_io_.UpdateHeaderWaveLength(file_.get(), static_cast<int>(num_samples_)) &&
+        file_->flush();
+    file_.reset();
+    return replacement_.Commit(written);
   }
-  std::remove(temporary.c_str());
-  return false;
-}
+
+  size_t num_samples() const { return num_samples_; }
+  int sample_rate() const { return sample_rate_ == 0 ? 16000 : sample_rate_; }
+
+ private:
+  bool Open(int sample_rate) {
+    sample_rate_ = sample_rate;
+    if (device_) return true;
+    if (!replacement_.Open(path_)) return false;
+    file_.reset(speech::tts::SimpleFileResource::Open(replacement_.temporary(),
+                                                      speech::tts::FileResource::WRITE));
+    return file_ != nullptr && wave_io_.WriteHeader(sample_rate, 0, file_.get());
+  }
+
+  const std::string path_;
+  bool device_ = false;
+  int sample_rate_ = 0;
+  size_t num_samples_ = 0;
+  std::vector<short> kept_;
+  file::ReplacementFile replacement_;
+  std::unique_ptr<speech::tts::SimpleFileResource> file_;
+  speech::sonel::WaveIO wave_io_{speech::sonel::kWaveCodingLinear16};
+};
 
 }  // namespace
 
@@ -387,79 +444,98 @@ int main(int argc, char** argv) {
     std::cerr << "tts_cli: " << definition_error << "\n";
     return 1;
   }
+  // Engine-core log lines go to the engine's log (standard error), never
+  // into the words --print writes on standard output.
+  speech::tts::InstallLogHandlers();
   TtsController controller;
   if (!controller.Init(definition, options.search_path)) {
     std::cerr << "tts_cli: cannot load the pipeline " << options.pipeline << "\n";
     return 1;
   }
   if (!options.print.empty()) return PrintSentences(&controller, options);
-  speech::tts::Sentence sentence;
+  if (options.text_from_stdin) {
+    std::ostringstream text;
+    text << std::cin.rdbuf();
+    options.text = text.str();
+    if (options.text.find_first_not_of(" \t\r\n") == std::string::npos) {
+      std::cerr << "tts_cli: the text is empty\n" << kUsage;
+      return 2;
+    }
+  }
+  // Labels go as one request; a text as one request per sentence, all on
+  // the one controller, each sentence's audio written as it comes.
+  std::vector<speech::tts::Sentence> requests;
   std::vector<std::string> labels;
   if (!options.labels.empty()) {
     if (!ReadLabels(options.labels, &labels)) return 1;
-    for (const std::string& label : labels) sentence.add_say()->set_text(label);
+    requests.emplace_back();
+    for (const std::string& label : labels) requests.back().add_say()->set_text(label);
   } else {
-    sentence.add_say()->set_text(options.text);
+    for (const std::string& text : speech::tts::SplitSentences(options.text)) {
+      requests.emplace_back();
+      requests.back().add_say()->set_text(text);
+    }
   }
   SessionParams session;
   session.set_buffered_mode(options.buffered);
   if (options.audio_buffer_size > 0) session.set_audio_buffer_size(options.audio_buffer_size);
 
   if (options.labels.empty()) {
-    std::cout << "request: \"" << options.text << "\"\n";
+    std::cout << "request: \"" << options.text << "\"";
+    if (requests.size() > 1) std::cout << " (" << requests.size() << " sentences)";
+    std::cout << "\n";
   } else {
     std::cout << "request: " << labels.size() << " label(s) from " << options.labels << "\n";
   }
   std::cout << "pipeline: " << options.pipeline << " (search path " << options.search_path
             << ")\n";
+  WaveSink wave(options.output);
   const auto start = std::chrono::steady_clock::now();
-  std::unique_ptr<TtsController::State, void (*)(const TtsController::State*)> state(
-      controller.SyncSetupBuffered(sentence, session), &TtsController::SyncFinalizeBuffered);
   bool first_audio = true;
-  if (state == nullptr) {
-    std::cerr << "tts_cli: the request could not be set up\n";
-    return 1;
-  }
-  std::vector<short> samples;
-  int sample_rate = 16000;
   int events = 0;
-  while (true) {
-    TtsControllerEvent event;
-    const ReadStatus status = controller.SyncReadBuffered(state.get(), &event);
-    if (status == speech::tts::READ_STATUS_ERROR) {
-      std::cerr << "tts_cli: the engine failed after " << events << " event(s)\n";
+  for (size_t r = 0; r < requests.size(); ++r) {
+    if (requests.size() > 1) {
+      std::cout << "sentence " << r + 1 << ": \"" << requests[r].say(0).text() << "\"\n";
+    }
+    std::unique_ptr<TtsController::State, void (*)(const TtsController::State*)> state(
+        controller.SyncSetupBuffered(requests[r], session), &TtsController::SyncFinalizeBuffered);
+    if (state == nullptr) {
+      std::cerr << "tts_cli: the request could not be set up\n";
       return 1;
     }
-    if (status == speech::tts::READ_STATUS_END_OF_STREAM) break;
-    ++events;
-    std::cout << "event " << events << ": " << Summary(event) << "\n";
-    if (event.has_audio() && options.buffered && first_audio) {
-      first_audio = false;
-      const std::chrono::duration<double, std::milli> elapsed =
-          std::chrono::steady_clock::now() - start;
-      std::cout << "first audio after " << elapsed.count() << " ms\n";
-    }
-    if (event.has_audio()) {
-      const std::string& bytes = event.audio().samples();
-      for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const uint16_t low = static_cast<unsigned char>(bytes[i]);
-        const uint16_t high = static_cast<unsigned char>(bytes[i + 1]);
-        samples.push_back(static_cast<short>(low | (high << 8)));
+    while (true) {
+      TtsControllerEvent event;
+      const ReadStatus status = controller.SyncReadBuffered(state.get(), &event);
+      if (status == speech::tts::READ_STATUS_ERROR) {
+        std::cerr << "tts_cli: the engine failed after " << events << " event(s)\n";
+        return 1;
       }
-      sample_rate = event.audio().sample_rate();
+      if (status == speech::tts::READ_STATUS_END_OF_STREAM) break;
+      ++events;
+      std::cout << "event " << events << ": " << Summary(event) << "\n";
+      if (event.has_audio() && options.buffered && first_audio) {
+        first_audio = false;
+        const std::chrono::duration<double, std::milli> elapsed =
+            std::chrono::steady_clock::now() - start;
+        std::cout << "first audio after " << elapsed.count() << " ms\n";
+      }
+      if (event.has_audio() && !wave.Add(event.audio().samples(), event.audio().sample_rate())) {
+        std::cerr << "tts_cli: cannot write " << options.output << "\n";
+        return 1;
+      }
     }
   }
   std::cout << "end of stream after " << events << " event(s)\n";
-  if (!WriteWave(options.output, samples, sample_rate)) {
+  if (!wave.Finish()) {
     std::cerr << "tts_cli: cannot write " << options.output << "\n";
     return 1;
   }
   char seconds[32];
   std::snprintf(seconds, sizeof(seconds), "%.2f",
-                static_cast<double>(samples.size()) / static_cast<double>(sample_rate));
-  std::cout << "audio: " << seconds << " seconds (" << samples.size() << " samples at "
-            << sample_rate << " Hz) written to " << options.output;
-  if (samples.empty()) std::cout << " (no stage of this pipeline makes audio)";
+                static_cast<double>(wave.num_samples()) / static_cast<double>(wave.sample_rate()));
+  std::cout << "audio: " << seconds << " seconds (" << wave.num_samples() << " samples at "
+            << wave.sample_rate() << " Hz) written to " << options.output;
+  if (wave.num_samples() == 0) std::cout << " (no stage of this pipeline makes audio)";
   std::cout << "\n";
   return 0;
 }

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "Eigen/Dense"
 #include "file/file.h"
 #include "file/path.h"
@@ -110,7 +111,9 @@ bool ParseArguments(int argc, char** argv, Options* options) {
     auto number = [&](double* out) {
       char* end = nullptr;
       *out = std::strtod(value.c_str(), &end);
-      return !value.empty() && *end == '\0' && std::isfinite(*out);
+      if (!value.empty() && *end == '\0' && std::isfinite(*out)) return true;
+      std::cerr << "vocode: bad value in " << arg << " (a number)\n";
+      return false;
     };
     double x = 0;
     if (arg == "--buffered") {
@@ -129,7 +132,11 @@ bool ParseArguments(int argc, char** argv, Options* options) {
       if (!number(&x)) return false;
       options->sample_rate = static_cast<int>(x);
     } else if (is("--audio_buffer_size")) {
-      if (!number(&x) || x < 1 || x > 1 << 24) return false;
+      if (!number(&x)) return false;
+      if (x < 1 || x > 1 << 24) {
+        std::cerr << "vocode: bad value in " << arg << " (1 to 16777216)\n";
+        return false;
+      }
       options->audio_buffer_size = static_cast<int>(x);
     } else if (is("--f0")) {
       if (!number(&options->f0)) return false;
@@ -266,19 +273,13 @@ void Replace(const std::string& key, const std::string& value, std::string* text
 }
 
 bool WriteWave(const std::string& path, const std::vector<short>& samples, int sample_rate) {
-  const std::string temp = path + ".tmp";
-  bool ok = false;
-  {
+  return file::ReplaceFileThrough(path, [&](const std::string& temporary) {
     std::unique_ptr<speech::tts::SimpleFileResource> file(
-        speech::tts::SimpleFileResource::Open(temp, speech::tts::FileResource::WRITE));
-    if (file != nullptr) {
-      speech::sonel::WaveIO wave_io(speech::sonel::kWaveCodingLinear16);
-      ok = wave_io.Save(samples, sample_rate, file.get()) && file->flush();
-    }
-  }
-  if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-  std::remove(temp.c_str());
-  return false;
+        speech::tts::SimpleFileResource::Open(temporary, speech::tts::FileResource::WRITE));
+    if (file == nullptr) return false;
+    speech::sonel::WaveIO wave_io(speech::sonel::kWaveCodingLinear16);
+    return wave_io.Save(samples, sample_rate, file.get()) && file->flush();
+  });
 }
 
 const char* EventName(int type) {
@@ -297,7 +298,7 @@ int Run(const Options& options) {
   ScratchFiles scratch;
   if (!options.utterance.empty()) {
     std::string text;
-    if (!file::ReadFileToString(options.utterance, &text) ||
+    if (!file::ReadToolInput(options.utterance, &text, nullptr) ||
         !google::protobuf::TextFormat::ParseFromString(text, &utt)) {
       std::cerr << "vocode: cannot read the utterance " << options.utterance << "\n";
       return 1;
@@ -394,6 +395,10 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (base::HelpRequested(argc, argv)) {
+    std::cout << kUsage;
+    return 0;
+  }
   Options options;
   if (!ParseArguments(argc, argv, &options)) {
     std::cerr << kUsage;

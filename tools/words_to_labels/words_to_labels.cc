@@ -60,8 +60,9 @@ int Run(int argc, char** argv) {
     phonology_path = file::JoinPath(file::Dirname(lexicon_path), "phonology.textproto");
   }
   std::string definitions;
-  if (!file::ReadFileToString(phonology_path, &definitions)) {
-    std::cerr << "words_to_labels: cannot read " << phonology_path << "\n";
+  std::string reason;
+  if (!file::ReadToolInput(phonology_path, &definitions, &reason)) {
+    std::cerr << "words_to_labels: cannot read " << reason << "\n";
     return 1;
   }
   speech::tts::Phonology phonology;

@@ -203,6 +203,7 @@ bool HybridSynthesizer::Synthesize(SynthesisOutput* output, int n_best,
     }
     if (prosody_track != nullptr) output->parametric = true;
     ok = Hmm(output);
+    output->whole_wave_made = ok && output->wave != nullptr;
   } else if (method == "unit_selection") {
     if (prosody == "hmm") {
       if (!Vantok(output, n_best, true)) return false;
@@ -397,6 +398,9 @@ bool HybridSynthesizer::UnitsToWaveWhole(SynthesisOutput* output) const {
       SONEL_ERROR("No HMM voice");
       return false;
     }
+    // Synthesize made the wave from the same utterance and flag already: a
+    // second synthesis would give the same samples at twice the cost.
+    if (output->whole_wave_made && output->wave != nullptr) return true;
     return hmm_voice_->Synthesize(mutable_params(), output->parametric, output);
   }
   if (method == "embedded_hmm") {

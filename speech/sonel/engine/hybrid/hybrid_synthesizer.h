@@ -58,6 +58,8 @@ class HybridSynthesizer : public Synthesizer {
   // ---- Synthesizer ----
   // WordIdsToUtterance, then Synthesize with "n_best" (default 1).
   bool WordIdsToUnits(SynthesisOutput* output) const override;
+  // For HMM synthesis the wave Synthesize already made (whole_wave_made) is
+  // kept; without it the voice synthesizes the utterance.
   bool UnitsToWaveWhole(SynthesisOutput* output) const override;
   SynthesisState* InitStreaming(SynthesisOutput* output) const override;
   unsigned int UnitsToWaveStreamed(SynthesisOutput* output, short* samples,

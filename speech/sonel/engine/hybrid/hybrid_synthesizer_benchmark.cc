@@ -1,10 +1,9 @@
 // HybridSynthesizer's HMM road against the HMM voice it drives: one
 // 20-word English sentence (full-context labels, converted slt voice,
 // 32 kHz) through Synthesize then UnitsToWaveWhole, beside the voice's own
-// whole Synthesize called directly on the same utterance. The synthesizer
-// synthesizes the utterance in both of its calls (the unit search step
-// "Synthesize" runs the HMM voice, and whole-wave generation runs it
-// again), so its figure is about twice the baseline; a third figure times
+// whole Synthesize called directly on the same utterance. The unit step
+// "Synthesize" runs the HMM voice and whole-wave generation keeps its wave,
+// so the whole figure matches the baseline; a third figure times
 // Synthesize alone. Counter: audio seconds per iteration.
 #include <memory>
 #include <string>

@@ -534,6 +534,42 @@ TEST_F(EnglishHmmTest, WholeAndStreamedGiveTheSameSamples) {
   }
 }
 
+// A whole request keeps the wave its unit step made: the samples, tracks
+// and unit times are those of the voice synthesizing the utterance twice on
+// the same output (the synthesizer's former road), and whole-wave generation
+// without a unit step still synthesizes.
+TEST_F(EnglishHmmTest, WholeRequestKeepsTheWaveOfItsUnitStep) {
+  Load();
+  SynthesisOutput twice;
+  twice.utterance = fixture_.NewUtterance();
+  ASSERT_TRUE(fixture_.voice->Synthesize(&fixture_.config, false, &twice));
+  ASSERT_TRUE(fixture_.voice->Synthesize(&fixture_.config, false, &twice));
+  SynthesisOutput output;
+  output.utterance = fixture_.NewUtterance();
+  ASSERT_TRUE(synthesizer_.Synthesize(&output, 1, nullptr, nullptr));
+  EXPECT_TRUE(output.whole_wave_made);
+  const Wave* made = output.wave;
+  ASSERT_TRUE(synthesizer_.UnitsToWaveWhole(&output));
+  EXPECT_EQ(output.wave, made);
+  ASSERT_NE(output.wave, nullptr);
+  EXPECT_TRUE(output.wave->samples() == twice.wave->samples());
+  ASSERT_NE(output.track, nullptr);
+  EXPECT_EQ(output.track->ToString(), twice.track->ToString());
+  const LinguisticItem* a = output.utterance->specifications()->head();
+  const LinguisticItem* b = twice.utterance->specifications()->head();
+  for (; a != nullptr && b != nullptr; a = a->next(), b = b->next()) {
+    EXPECT_EQ(a->features().ToString(), b->features().ToString());
+  }
+  EXPECT_EQ(a, nullptr);
+  EXPECT_EQ(b, nullptr);
+
+  SynthesisOutput direct;
+  direct.utterance = fixture_.NewUtterance();
+  ASSERT_TRUE(synthesizer_.UnitsToWaveWhole(&direct));
+  ASSERT_NE(direct.wave, nullptr);
+  EXPECT_TRUE(direct.wave->samples() == twice.wave->samples());
+}
+
 // "embedded_hmm" generates in buffers with whatever HMM voice the
 // synthesizer holds (here the full one) and has no whole synthesis.
 TEST_F(EnglishHmmTest, EmbeddedMethodSpeaksInBuffers) {

@@ -36,6 +36,10 @@ struct SynthesisOutput {
   bool parametric = false;
   // Set by the synthesizer: the unit-selection path used.
   int path_index = 0;
+  // Set by the synthesizer when its unit step already made the whole wave
+  // (HMM synthesis), so that whole-wave generation keeps it instead of
+  // synthesizing the utterance a second time.
+  bool whole_wave_made = false;
   // The request's own words, consulted before the voice's lexicon.
   CombinedLexicon user_lexicon;
   SpeechMorphingTransform* transform = nullptr;

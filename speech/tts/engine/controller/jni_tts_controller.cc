@@ -3,8 +3,10 @@
 #include <android/asset_manager_jni.h>
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -130,6 +132,23 @@ bool ArrayBytes(JNIEnv* env, jbyteArray array, std::string* out) {
   return true;
 }
 
+// Runs the body of a native: a C++ exception (running out of memory above
+// all) must never reach the Java VM, which would end the host, so it is
+// logged and the native's failure value returned.
+template <typename Result, typename Body>
+Result Guarded(const char* native, Result failure, Body body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    LOG(ERROR) << native << ": out of memory";
+  } catch (const std::exception& e) {
+    LOG(ERROR) << native << ": " << e.what();
+  } catch (...) {
+    LOG(ERROR) << native << ": unknown exception";
+  }
+  return failure;
+}
+
 // A request whose one say item holds a whole sentence in text format.
 void ReadTextFormRequest(Sentence* sentence) {
   if (sentence->say_size() != 1 || !sentence->say(0).has_text()) return;
@@ -183,133 +202,150 @@ extern "C" {
 
 JNIEXPORT jlong JNICALL Java_com_norvik_speech_tts_engine_AbstractTtsController_jniConstruct(
     JNIEnv* env, jobject thiz) {
-  JniTtsController* controller = new JniTtsController();
-  speech::tts::InstallLogHandlers();
-  speech::tts::SetAndroidAssetsManager(env, thiz);
-  Handles().AddController(controller);
-  return speech::tts::HandleOf(controller);
+  return speech::tts::Guarded("jniConstruct", jlong{0}, [&]() -> jlong {
+    JniTtsController* controller = new JniTtsController();
+    speech::tts::InstallLogHandlers();
+    speech::tts::SetAndroidAssetsManager(env, thiz);
+    Handles().AddController(controller);
+    return speech::tts::HandleOf(controller);
+  });
 }
 
 JNIEXPORT jboolean JNICALL Java_com_norvik_speech_tts_engine_AbstractTtsController_jniInit(
     JNIEnv* env, jobject /*thiz*/, jlong controller, jstring pipeline, jstring search_path) {
-  if (!speech::tts::RecordEnvironment(env)) return JNI_FALSE;
-  JniTtsController* owner = speech::tts::LiveController(controller);
-  if (owner == nullptr) return JNI_FALSE;
-  std::string definition_text;
-  if (!speech::tts::StringChars(env, pipeline, &definition_text)) {
-    LOG(ERROR) << "Invalid pipeline definition string";
-    return JNI_FALSE;
-  }
-  std::string path;
-  if (!speech::tts::StringChars(env, search_path, &path)) {
-    LOG(ERROR) << "Invalid search path string";
-    return JNI_FALSE;
-  }
-  mirel::PipelineDef definition;
-  if (!definition.ParseFromString(definition_text) &&
-      !google::protobuf::TextFormat::ParseFromString(definition_text, &definition)) {
-    LOG(ERROR) << "Failed parsing proto - not binary or text!";
-    return JNI_FALSE;
-  }
-  if (!owner->Init(definition, path)) {
-    LOG(ERROR) << "Failed to initialize controller!";
-    return JNI_FALSE;
-  }
-  return JNI_TRUE;
+  return speech::tts::Guarded("jniInit", static_cast<jboolean>(JNI_FALSE), [&]() -> jboolean {
+    if (!speech::tts::RecordEnvironment(env)) return JNI_FALSE;
+    JniTtsController* owner = speech::tts::LiveController(controller);
+    if (owner == nullptr) return JNI_FALSE;
+    std::string definition_text;
+    if (!speech::tts::StringChars(env, pipeline, &definition_text)) {
+      LOG(ERROR) << "Invalid pipeline definition string";
+      return JNI_FALSE;
+    }
+    std::string path;
+    if (!speech::tts::StringChars(env, search_path, &path)) {
+      LOG(ERROR) << "Invalid search path string";
+      return JNI_FALSE;
+    }
+    mirel::PipelineDef definition;
+    if (!definition.ParseFromString(definition_text) &&
+        !google::protobuf::TextFormat::ParseFromString(definition_text, &definition)) {
+      LOG(ERROR) << "Failed parsing proto - not binary or text!";
+      return JNI_FALSE;
+    }
+    if (!owner->Init(definition, path)) {
+      LOG(ERROR) << "Failed to initialize controller!";
+      return JNI_FALSE;
+    }
+    return JNI_TRUE;
+  });
 }
 
 JNIEXPORT jlong JNICALL
 Java_com_norvik_speech_tts_engine_AbstractTtsController_jniSyncSetupBuffered(
     JNIEnv* env, jobject /*thiz*/, jlong controller, jbyteArray sentence_bytes,
     jbyteArray options_bytes) {
-  if (!speech::tts::RecordEnvironment(env)) return 0;
-  JniTtsController* owner = speech::tts::LiveController(controller);
-  if (owner == nullptr) return 0;
-  std::string bytes;
-  Sentence sentence;
-  if (!speech::tts::ArrayBytes(env, sentence_bytes, &bytes) || !sentence.ParseFromString(bytes)) {
-    LOG(ERROR) << "Invalid sentence proto";
-    return 0;
-  }
-  speech::tts::ReadTextFormRequest(&sentence);
-  SessionParams options;
-  if (!speech::tts::ArrayBytes(env, options_bytes, &bytes) || !options.ParseFromString(bytes)) {
-    LOG(ERROR) << "Invalid session params";
-    return 0;
-  }
-  TtsController::State* state = owner->SyncSetupBuffered(sentence, options);
-  if (state == nullptr) {
-    LOG(ERROR) << "Failed to initialize synthesis";
-    return 0;
-  }
-  Handles().AddState(state, owner);
-  return speech::tts::HandleOf(state);
+  return speech::tts::Guarded("jniSyncSetupBuffered", jlong{0}, [&]() -> jlong {
+    if (!speech::tts::RecordEnvironment(env)) return 0;
+    JniTtsController* owner = speech::tts::LiveController(controller);
+    if (owner == nullptr) return 0;
+    std::string bytes;
+    Sentence sentence;
+    if (!speech::tts::ArrayBytes(env, sentence_bytes, &bytes) ||
+        !sentence.ParseFromString(bytes)) {
+      LOG(ERROR) << "Invalid sentence proto";
+      return 0;
+    }
+    speech::tts::ReadTextFormRequest(&sentence);
+    SessionParams options;
+    if (!speech::tts::ArrayBytes(env, options_bytes, &bytes) || !options.ParseFromString(bytes)) {
+      LOG(ERROR) << "Invalid session params";
+      return 0;
+    }
+    TtsController::State* state = owner->SyncSetupBuffered(sentence, options);
+    if (state == nullptr) {
+      LOG(ERROR) << "Failed to initialize synthesis";
+      return 0;
+    }
+    Handles().AddState(state, owner);
+    return speech::tts::HandleOf(state);
+  });
 }
 
 JNIEXPORT jbyteArray JNICALL
 Java_com_norvik_speech_tts_engine_AbstractTtsController_jniSyncReadBuffered(
     JNIEnv* env, jobject /*thiz*/, jlong controller, jlong state) {
-  if (!speech::tts::RecordEnvironment(env)) return nullptr;
-  JniTtsController* owner = speech::tts::LiveController(controller);
-  if (owner == nullptr) return nullptr;
-  if (state == 0 || !Handles().HasState(state, controller)) {
-    LOG(ERROR) << "Invalid state handle";
-    return nullptr;
-  }
-  TtsControllerEvent event;
-  const ReadStatus status = owner->SyncReadBuffered(LiveHandles::ToState(state), &event);
-  if (status == speech::tts::READ_STATUS_ERROR) return nullptr;
-  // An event missing a required field (from a faulty stage) cannot be
-  // serialized: the protobuf library would end the process over it.
-  std::string serialized;
-  if (!event.IsInitialized() || !event.SerializeToString(&serialized)) {
-    LOG(ERROR) << "Failed to serialize result";
-    if (!event.IsInitialized()) {
-      LOG(ERROR) << "Missing required fields: " << event.InitializationErrorString();
+  const jbyteArray failure = nullptr;
+  return speech::tts::Guarded("jniSyncReadBuffered", failure, [&]() -> jbyteArray {
+    if (!speech::tts::RecordEnvironment(env)) return nullptr;
+    JniTtsController* owner = speech::tts::LiveController(controller);
+    if (owner == nullptr) return nullptr;
+    if (state == 0 || !Handles().HasState(state, controller)) {
+      LOG(ERROR) << "Invalid state handle";
+      return nullptr;
     }
-    return nullptr;
-  }
-  const jsize length = static_cast<jsize>(serialized.size());
-  jbyteArray result = env->NewByteArray(length);
-  if (result == nullptr) {
-    env->ExceptionClear();
-    LOG(ERROR) << "Failed to allocate output buffer";
-    return nullptr;
-  }
-  env->SetByteArrayRegion(result, 0, length, reinterpret_cast<const jbyte*>(serialized.data()));
-  if (env->ExceptionCheck()) {
-    env->ExceptionClear();
-    LOG(ERROR) << "Failed to extract bytes";
-    env->DeleteLocalRef(result);
-    return nullptr;
-  }
-  return result;
+    TtsControllerEvent event;
+    const ReadStatus status = owner->SyncReadBuffered(LiveHandles::ToState(state), &event);
+    if (status == speech::tts::READ_STATUS_ERROR) return nullptr;
+    // An event missing a required field (from a faulty stage) cannot be
+    // serialized: the protobuf library would end the process over it.
+    std::string serialized;
+    if (!event.IsInitialized() || !event.SerializeToString(&serialized)) {
+      LOG(ERROR) << "Failed to serialize result";
+      if (!event.IsInitialized()) {
+        LOG(ERROR) << "Missing required fields: " << event.InitializationErrorString();
+      }
+      return nullptr;
+    }
+    const jsize length = static_cast<jsize>(serialized.size());
+    jbyteArray result = env->NewByteArray(length);
+    if (result == nullptr) {
+      env->ExceptionClear();
+      LOG(ERROR) << "Failed to allocate output buffer";
+      return nullptr;
+    }
+    env->SetByteArrayRegion(result, 0, length,
+                            reinterpret_cast<const jbyte*>(serialized.data()));
+    if (env->ExceptionCheck()) {
+      env->ExceptionClear();
+      LOG(ERROR) << "Failed to extract bytes";
+      env->DeleteLocalRef(result);
+      return nullptr;
+    }
+    return result;
+  });
 }
 
 JNIEXPORT void JNICALL
 Java_com_norvik_speech_tts_engine_AbstractTtsController_jniSyncFinalizeBuffered(
     JNIEnv* env, jobject /*thiz*/, jlong state) {
-  if (!speech::tts::RecordEnvironment(env)) return;
-  TtsController::State* open = LiveHandles::ToState(state);
-  if (state == 0 || !Handles().RemoveState(open)) {
-    LOG(ERROR) << "Invalid state handle";
-    return;
-  }
-  TtsController::SyncFinalizeBuffered(open);
+  speech::tts::Guarded("jniSyncFinalizeBuffered", true, [&]() -> bool {
+    if (!speech::tts::RecordEnvironment(env)) return false;
+    TtsController::State* open = LiveHandles::ToState(state);
+    if (state == 0 || !Handles().RemoveState(open)) {
+      LOG(ERROR) << "Invalid state handle";
+      return false;
+    }
+    TtsController::SyncFinalizeBuffered(open);
+    return true;
+  });
 }
 
 JNIEXPORT void JNICALL Java_com_norvik_speech_tts_engine_AbstractTtsController_jniDelete(
     JNIEnv* /*env*/, jobject /*thiz*/, jlong controller) {
-  JniTtsController* owner = speech::tts::LiveController(controller);
-  if (owner == nullptr) return;
-  const std::vector<TtsController::State*> open = Handles().RemoveController(owner);
-  if (!open.empty()) {
-    // They read the controller's resources: they cannot outlive it.
-    LOG(WARNING) << "Finalizing " << open.size() << " request(s) left open";
-    for (TtsController::State* state : open) TtsController::SyncFinalizeBuffered(state);
-  }
-  DataSource::android_assets_manager_ = nullptr;
-  delete owner;
+  speech::tts::Guarded("jniDelete", true, [&]() -> bool {
+    JniTtsController* owner = speech::tts::LiveController(controller);
+    if (owner == nullptr) return false;
+    const std::vector<TtsController::State*> open = Handles().RemoveController(owner);
+    if (!open.empty()) {
+      // They read the controller's resources: they cannot outlive it.
+      LOG(WARNING) << "Finalizing " << open.size() << " request(s) left open";
+      for (TtsController::State* state : open) TtsController::SyncFinalizeBuffered(state);
+    }
+    DataSource::android_assets_manager_ = nullptr;
+    delete owner;
+    return true;
+  });
 }
 
 }  // extern "C"

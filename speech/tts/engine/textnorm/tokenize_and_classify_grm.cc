@@ -100,7 +100,7 @@ bool TokenizeAndClassifyGrm::ProcessSay(const Say& say, int say_index, Utterance
   LinguisticStructureHelper helper(utterance->mutable_linguistic());
   const int first = helper.structure().tokens_size();
   if (say.has_text()) {
-    if (!TokenizeText(say.text(), utterance, diagnostics)) return false;
+    if (!TokenizeTextInPieces(say.text(), utterance, diagnostics)) return false;
     RetypeTokens(first, utterance);
   } else if (say.has_address()) {
     nlp_fst::StdVectorFst scratch;
@@ -136,6 +136,52 @@ bool TokenizeAndClassifyGrm::ProcessSay(const Say& say, int say_index, Utterance
     structure->mutable_tokens(i)->mutable_links()->set_parent(say_index);
   }
   if (say.has_voicemod()) AddVoiceMod(say.voicemod(), first, structure);
+  return true;
+}
+
+namespace {
+
+// The end of the next piece of `text` from `begin` (see
+// TokenizeTextInPieces).
+size_t PieceEnd(const std::string& text, size_t begin, size_t max_bytes) {
+  if (text.size() - begin <= max_bytes) return text.size();
+  const size_t limit = begin + max_bytes;
+  size_t space = std::string::npos;
+  for (size_t i = limit; i > begin; --i) {
+    const char c = text[i - 1];
+    if (c == '\n') return i;
+    if (c == ' ' && i >= begin + 2) {
+      const char before = text[i - 2];
+      if (before == '.' || before == '?' || before == '!') return i;
+      if (space == std::string::npos) space = i;
+    }
+  }
+  if (space != std::string::npos) return space;
+  // A run without spaces: up to its end.
+  const size_t next = text.find_first_of(" \n", limit);
+  return next == std::string::npos ? text.size() : next + 1;
+}
+
+}  // namespace
+
+bool TokenizeAndClassifyGrm::TokenizeTextInPieces(const std::string& input, Utterance* utterance,
+                                                  TextnormDiagnostics* diagnostics) const {
+  // A NUL byte would become the rules' empty label and silently join the
+  // words on either side: it separates them, as a space does.
+  std::string separated;
+  if (input.find('\0') != std::string::npos) {
+    separated = input;
+    for (char& c : separated) {
+      if (c == '\0') c = ' ';
+    }
+  }
+  const std::string& text = separated.empty() ? input : separated;
+  if (text.size() <= kMaxPieceBytes) return TokenizeText(text, utterance, diagnostics);
+  for (size_t begin = 0; begin < text.size();) {
+    const size_t end = PieceEnd(text, begin, kMaxPieceBytes);
+    if (!TokenizeText(text.substr(begin, end - begin), utterance, diagnostics)) return false;
+    begin = end;
+  }
   return true;
 }
 

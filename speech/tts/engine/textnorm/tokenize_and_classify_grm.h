@@ -81,6 +81,16 @@ class TokenizeAndClassifyGrm : public GrmAlgorithm {
   // Appends the tokens the rules make of `text`; an empty text adds none.
   virtual bool TokenizeText(const std::string& text, Utterance* utterance,
                             TextnormDiagnostics* diagnostics) const;
+  // TokenizeText over pieces of at most kMaxPieceBytes (a longer piece only
+  // where a run without spaces is longer): the rules' lattice, whose size
+  // grows with its text at a large constant (a few hundred kB per amount of
+  // money), stays bounded whatever the text's length. Pieces end after a
+  // sentence end (". ", "? ", "! ", a line break) where there is one, else
+  // at a space, so that a text of sentences tokenizes as its sentences do
+  // one by one. A NUL byte separates words as a space does.
+  static constexpr size_t kMaxPieceBytes = 2048;
+  bool TokenizeTextInPieces(const std::string& text, Utterance* utterance,
+                            TextnormDiagnostics* diagnostics) const;
   // Appends a WORD token for a marked-up word id (known to the lexicon or
   // the user lexicon: the sentence's entries in the pipeline form,
   // `user_lexicon` in the engine-core form) with an optional variant (which

@@ -199,6 +199,75 @@ TEST_F(TokenizeAndClassifyGrmTest, TheEngineCoreWritesTheTokenListAsADebugLineAn
   }
 }
 
+// Records the pieces a long text is tokenized in.
+class PieceRecorder : public TokenizeAndClassifyGrm {
+ public:
+  bool TokenizeText(const std::string& text, Utterance* utterance,
+                    TextnormDiagnostics* diagnostics) const override {
+    pieces.push_back(text);
+    return TokenizeAndClassifyGrm::TokenizeText(text, utterance, diagnostics);
+  }
+  mutable std::vector<std::string> pieces;
+};
+
+// A long text goes through the rules in bounded pieces that end after a
+// sentence end where there is one, else at a space; a run without spaces
+// stays whole. The tokens are those of the whole text.
+TEST_F(TokenizeAndClassifyGrmTest, LongTextsAreTokenizedInBoundedPieces) {
+  std::string sentences, words;
+  for (int i = 0; i < 300; ++i) sentences += "hello. ";
+  for (int i = 0; i < 360; ++i) words += "hello ";
+  const std::string run(2100, 'x');
+  const struct {
+    const char* what;
+    std::string text;
+    char piece_end;  // the last byte before each inner piece's final space
+    size_t pieces;
+  } kCases[] = {{"sentences", sentences, '.', 2}, {"words", words, 'o', 2},
+                {"a run without spaces", run, 0, 1}, {"a short text", "hello", 0, 1}};
+  // A NUL byte separates two words instead of joining them.
+  {
+    PieceRecorder tokenizer;
+    ASSERT_TRUE(tokenizer.InitAndUpdateGrm(TextnormParams(), phonology_.definitions(),
+                                           &converter_, &lexicon_, &grm_));
+    Utterance utterance;
+    ASSERT_TRUE(tokenizer.TokenizeTextInPieces(std::string("hello\0hello", 11), &utterance,
+                                               nullptr));
+    EXPECT_EQ(utterance.linguistic().tokens_size(), 2);
+  }
+  grm_.AddFst(kRequiredFstName,
+              new nlp_fst::StdVectorFst(grammar_testing::StringMapRule(
+                  {{"hello", "tokens { name: \"hello\" } "},
+                   {".", "tokens { name: \".\" } "},
+                   {"x", "tokens { letters: \"x\" } "},
+                   {" ", ""}},
+                  true)));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    PieceRecorder tokenizer;
+    ASSERT_TRUE(tokenizer.InitAndUpdateGrm(TextnormParams(), phonology_.definitions(),
+                                           &converter_, &lexicon_, &grm_));
+    Utterance utterance;
+    ASSERT_TRUE(tokenizer.TokenizeTextInPieces(c.text, &utterance, nullptr));
+    EXPECT_EQ(tokenizer.pieces.size(), c.pieces);
+    std::string joined;
+    for (size_t i = 0; i < tokenizer.pieces.size(); ++i) {
+      const std::string& piece = tokenizer.pieces[i];
+      joined += piece;
+      if (i + 1 < tokenizer.pieces.size()) {
+        EXPECT_LE(piece.size(), TokenizeAndClassifyGrm::kMaxPieceBytes);
+        ASSERT_GE(piece.size(), 2u);
+        EXPECT_EQ(piece.back(), ' ');
+        EXPECT_EQ(piece[piece.size() - 2], c.piece_end);
+      }
+    }
+    EXPECT_EQ(joined, c.text);
+    Utterance whole;
+    ASSERT_TRUE(tokenizer.TokenizeText(c.text, &whole, nullptr));
+    EXPECT_EQ(utterance.linguistic().tokens_size(), whole.linguistic().tokens_size());
+  }
+}
+
 TEST_F(TokenizeAndClassifyGrmTest, SetupFailuresGoToTheLogOfTheForm) {
   GrmManager other;
   other.AddFst("OTHER", new nlp_fst::StdVectorFst(grammar_testing::ByteRule({})));

@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
+#include "speech/sonel/engine/common/core/marisa_key_value_trie.h"
 #include "speech/sonel/engine/common/core/stored_test_util.h"
 
 namespace speech {
@@ -103,6 +104,43 @@ TEST_F(MarisaDictionaryTest, EmptyDictionaryReplacesAUsedOne) {
   auto resource = file.Open(ReadKind::kMemory);
   ASSERT_TRUE(used.Load(resource.get()));
   EXPECT_FALSE(used.HasKey("cat"));
+}
+
+// A damaged trie image (the library checks only its sizes) can make a
+// lookup reach a key id the trie does not hold: such keys are not found, so
+// the per-key values are never read past their end. The two bit flips below
+// are such damage for this trie (found by flipping every bit of it).
+TEST_F(MarisaDictionaryTest, DamagedImagesNeverAnswerOutsideTheirKeys) {
+  MarisaKeyValueTrie<unsigned int> trie;
+  const std::vector<std::string> keys = {"cat", "car", "cart", "dog", "do", "zebra", "zebu"};
+  for (size_t i = 0; i < keys.size(); ++i) trie.Add(keys[i], static_cast<unsigned int>(7 * i));
+  ASSERT_TRUE(trie.Build(MarisaDictionary::MAXIMUM));
+  StoredFile file;
+  ASSERT_TRUE(file.Write([&](tts::FileResource* r) { return trie.Save(r); }));
+  const std::string good = file.Bytes();
+  const struct {
+    size_t byte;
+    int bit;
+  } kFlips[] = {{120, 0}, {132, 1}};
+  for (const auto& flip : kFlips) {
+    SCOPED_TRACE(testing::Message() << "byte " << flip.byte << " bit " << flip.bit);
+    ASSERT_LT(flip.byte, good.size());
+    std::string bytes = good;
+    bytes[flip.byte] = static_cast<char>(bytes[flip.byte] ^ (1 << flip.bit));
+    file.SetBytes(bytes);
+    auto resource = file.Open(ReadKind::kMapped);
+    MarisaKeyValueTrie<unsigned int> damaged;
+    if (!damaged.Load(resource.get())) continue;
+    for (const std::string& key : keys) {
+      unsigned int id = 0, value = 0;
+      if (damaged.dictionary().Lookup(key, &id)) EXPECT_LT(id, damaged.NumKeys()) << key;
+      if (damaged.Lookup(key, &value)) EXPECT_EQ(value % 7, 0u) << key;
+      std::vector<std::string> found;
+      std::vector<unsigned int> ids;
+      damaged.dictionary().PrefixSearch(key.substr(0, 1), &found, &ids);
+      for (unsigned int other : ids) EXPECT_LT(other, damaged.NumKeys()) << key;
+    }
+  }
 }
 
 TEST_F(MarisaDictionaryTest, DamagedFilesFailWithTheirMessage) {

@@ -37,6 +37,44 @@ int TruncateToInt(double v) {
   return static_cast<int>(v);
 }
 
+// The dot products of `count` taps and samples, in 64-bit and in wrapping
+// 32-bit arithmetic (as the target's registers wrap). Integer sums do not
+// depend on their order (the 64-bit ones cannot overflow: at most 4096
+// products below 2^47), so eight independent partial sums (which the compiler
+// may keep in vector lanes) give the bits of one running sum.
+constexpr int kLanes = 8;
+
+template <typename In>
+int64_t WideDot(const int32_t* taps, const In* x, int count) {
+  int64_t lanes[kLanes] = {0};
+  int i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (int k = 0; k < kLanes; ++k) lanes[k] += static_cast<int64_t>(taps[i + k]) * x[i + k];
+  }
+  int64_t sum = 0;
+  for (int k = 0; k < kLanes; ++k) sum += lanes[k];
+  for (; i < count; ++i) sum += static_cast<int64_t>(taps[i]) * x[i];
+  return sum;
+}
+
+template <typename In>
+uint32_t WrappingDot(const int32_t* taps, const In* x, int count) {
+  uint32_t lanes[kLanes] = {0};
+  int i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (int k = 0; k < kLanes; ++k) {
+      lanes[k] += static_cast<uint32_t>(taps[i + k]) *
+                  static_cast<uint32_t>(static_cast<int32_t>(x[i + k]));
+    }
+  }
+  uint32_t sum = 0;
+  for (int k = 0; k < kLanes; ++k) sum += lanes[k];
+  for (; i < count; ++i) {
+    sum += static_cast<uint32_t>(taps[i]) * static_cast<uint32_t>(static_cast<int32_t>(x[i]));
+  }
+  return sum;
+}
+
 }  // namespace
 
 int GreatestCommonDivisor(int a, int b) {
@@ -146,19 +184,14 @@ void PolyphaseResample::Run(const In* in, int n, Out* out, int out_length, bool 
     const int hi = std::min(centre + half, n - 1);
     const int32_t* row = &coefficients_[static_cast<size_t>(branch_) * length];
     const int shift = half - centre;  // tap of input sample t: row[t + shift]
-    int64_t value;
-    if (wide_accumulator_) {
-      int64_t acc = 0;
-      for (int t = lo; t <= hi; ++t) acc += static_cast<int64_t>(row[t + shift]) * in[t];
-      value = SaturateTo32(acc >> 16);
+    int64_t value = 0;
+    const int count = hi - lo + 1;
+    if (count <= 0) {
+      value = 0;
+    } else if (wide_accumulator_) {
+      value = SaturateTo32(WideDot(row + lo + shift, in + lo, count) >> 16);
     } else {
-      // The 32-bit accumulator wraps around like the target's registers.
-      uint32_t acc = 0;
-      for (int t = lo; t <= hi; ++t) {
-        acc += static_cast<uint32_t>(row[t + shift]) *
-               static_cast<uint32_t>(static_cast<int32_t>(in[t]));
-      }
-      value = static_cast<int32_t>(acc) >> 16;
+      value = static_cast<int32_t>(WrappingDot(row + lo + shift, in + lo, count)) >> 16;
     }
     if (clamp) value = std::min<int64_t>(std::max<int64_t>(value, -32768), 32767);
     out[o] = static_cast<Out>(value);

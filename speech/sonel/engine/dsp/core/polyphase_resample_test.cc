@@ -179,6 +179,57 @@ TEST(PolyphaseResampleTest, WideAndNarrowAccumulatorsAgreeAndClamp) {
   EXPECT_EQ(*std::min_element(wide.begin(), wide.end()), -32768);
 }
 
+// FNV-1a over the samples' bytes.
+uint64_t Fingerprint(const std::vector<short>& samples) {
+  uint64_t hash = 1469598103934665603ULL;
+  for (short sample : samples) {
+    for (int shift : {0, 8}) {
+      hash ^= (static_cast<uint16_t>(sample) >> shift) & 0xFF;
+      hash *= 1099511628211ULL;
+    }
+  }
+  return hash;
+}
+
+// The output of every accumulator on a table of rate pairs, in two blocks,
+// is the same bits as before the dot products were split into lanes
+// (fingerprints of the samples recorded from the single running sum).
+TEST(PolyphaseResampleTest, OutputsKeepTheirBits) {
+  // Tones and noise, then a full-scale square wave, whose sums wrap the
+  // 32-bit accumulator.
+  std::vector<short> in(3001);
+  for (size_t i = 0; i < in.size(); ++i) {
+    const double tones = 9000 * std::sin(0.031 * i) + 7000 * std::sin(0.57 * i + 1);
+    in[i] = i < 1500 ? static_cast<short>(std::lround(tones + (i * 7919) % 2001 - 1000.0))
+                     : static_cast<short>((i / 37) % 2 != 0 ? 32767 : -32768);
+  }
+  const std::vector<short> first(in.begin(), in.begin() + 1234), second(in.begin() + 1234, in.end());
+  struct Case {
+    int from, to;
+    uint64_t narrow, wide;
+  };
+  const Case cases[] = {
+      {16000, 16000, 0x17e2ef3fbd41005fULL, 0x5fa1ed30cece1a15ULL},
+      {16000, 17600, 0x051b2fdb85ed0b21ULL, 0x9035e5efc71bca4bULL},
+      {16000, 20000, 0x6b721813b0f1348eULL, 0xd08092b568653b69ULL},
+      {16000, 22050, 0xcc2c276828dd0c60ULL, 0x6607b8f347801083ULL},
+      {22050, 16000, 0xe0d6d01396011976ULL, 0x9006f892d636d466ULL},
+      {48000, 32000, 0x08981106a2bd8c4eULL, 0xcf2486537f3c068fULL},
+      {32000, 16000, 0x732b122698473b7eULL, 0x0a23fb6dfa6d68d3ULL},
+      {11025, 8000, 0xeb1fe97febbd801aULL, 0x5aad43df4daeaebeULL},
+  };
+  for (const Case& c : cases) {
+    for (bool wide : {false, true}) {
+      PolyphaseResample resampler(c.from, c.to, wide);
+      std::vector<short> a, b;
+      ASSERT_TRUE(resampler.ProcessWave(first, &a));
+      ASSERT_TRUE(resampler.ProcessWave(second, &b));
+      a.insert(a.end(), b.begin(), b.end());
+      EXPECT_EQ(Fingerprint(a), wide ? c.wide : c.narrow) << c.from << " to " << c.to;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sigmod
 }  // namespace sonel

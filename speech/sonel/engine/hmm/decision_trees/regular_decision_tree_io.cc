@@ -16,7 +16,8 @@ namespace {
 
 constexpr size_t kMaxTokenLength = 1023;
 
-bool IsSpace(int c) { return isspace(static_cast<unsigned char>(c)) != 0; }
+// White space of the "C" locale, without a library call per character.
+bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // A whole decimal integer: an optional '-' and at least one digit.
 bool IsDecimalInteger(const std::string& token) {
@@ -173,7 +174,9 @@ HtsToken ReadHtsToken(tts::FileResource* file, std::string* token) {
     c = file->get_char();
     if (c == -1) return HtsToken::kToken;
     if (IsSpace(c) || c == ',') {
-      file->Seek(tts::FileResource::FROM_CURRENT, -1);
+      // Pushed back rather than sought over: a seek of a file costs a
+      // system call, once per token of the trees.
+      file->un_get_char(c);
       return HtsToken::kToken;
     }
   }

@@ -105,6 +105,41 @@ TEST(SptkTest, B2enOfAFlatFilterIsOne) {
   EXPECT_NEAR(b2en(b.data(), 10, 0.42f, &ws), 4.0f, 1e-5);
 }
 
+// The float energy of b2en (its table over the warped axis) against the
+// definition in double precision: (1/pi) times the integral over linear
+// frequency w in [0, pi] of exp(2 sum_k mc_k cos(k w~)), w~ the all-pass
+// warped frequency, by the trapezoid rule on 8,000 intervals; at the
+// voice's order 44 (and 24) for spectra as shaped as speech frames.
+TEST(SptkTest, B2enMatchesTheEnergyIntegralInDouble) {
+  for (int m : {24, 44}) {
+    for (float alpha : {0.42f, 0.55f}) {
+      for (int seed = 0; seed < 4; ++seed) {
+        std::vector<float> mc(m + 1), b(m + 1);
+        for (int k = 0; k <= m; ++k) {
+          // Decaying coefficients of both signs, as mel-cepstra have.
+          mc[k] = static_cast<float>((k == 0 ? 1.5 : 1.2 / k) *
+                                     std::sin(1.7 * k + 0.9 * seed + 0.3));
+        }
+        mc2b(mc.data(), b.data(), m, alpha);
+        SptkWorkspace ws;
+        const double energy = b2en(b.data(), m, alpha, &ws);
+        constexpr int kIntervals = 8000;
+        double integral = 0;
+        for (int i = 0; i <= kIntervals; ++i) {
+          const double w = M_PI * i / kIntervals;
+          const double warped =
+              w + 2 * std::atan(alpha * std::sin(w) / (1 - alpha * std::cos(w)));
+          double log_magnitude = 0;
+          for (int k = 0; k <= m; ++k) log_magnitude += mc[k] * std::cos(k * warped);
+          integral += (i == 0 || i == kIntervals ? 0.5 : 1.0) * std::exp(2 * log_magnitude);
+        }
+        integral /= kIntervals;
+        EXPECT_NEAR(energy / integral, 1.0, 1e-4) << m << " " << alpha << " " << seed;
+      }
+    }
+  }
+}
+
 TEST(SptkTest, ZeroCoefficientsPassTheInputUnchanged) {
   for (int m : {2, 24, 44}) {
     std::vector<float> b(m + 1, 0.0f), d(MlsaDelaySize(m, kPadeOrder), 0.0f);

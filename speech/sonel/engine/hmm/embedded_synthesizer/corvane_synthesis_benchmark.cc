@@ -26,6 +26,7 @@
 #include "speech/sonel/engine/hmm/synthesizer/voice_test_util.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+#include "strings/split.h"
 
 namespace speech {
 namespace sonel {
@@ -159,13 +160,7 @@ struct TwinSetup {
     } else if (!file::ReadFileToString(ENGINE_LABELS, &text)) {
       error = "no sentence labels";
     }
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      if (end > start) labels.push_back(text.substr(start, end - start));
-      start = end + 1;
-    }
+    SplitStringUsing(text, "\n", &labels);  // the non-empty lines
   }
 };
 

@@ -21,6 +21,7 @@
 #include "speech/sonel/engine/ling_arch/wave.h"
 #include "speech/sonel/engine/synthesizer/synthesis_output.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+#include "strings/split.h"
 
 namespace speech {
 namespace sonel {
@@ -62,13 +63,7 @@ struct Setup {
       error = "no sentence labels";
       return;
     }
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      if (end > start) labels.push_back(text.substr(start, end - start));
-      start = end + 1;
-    }
+    SplitStringUsing(text, "\n", &labels);  // the non-empty lines
   }
 
   HmmVoice* voice(bool embedded_voice) {

@@ -29,6 +29,7 @@
 #include "speech/sonel/engine/ling_arch/wave.h"
 #include "speech/sonel/engine/synthesizer/synthesis_output.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+#include "strings/split.h"
 
 namespace speech {
 namespace sonel {
@@ -358,13 +359,7 @@ std::vector<std::string> HelloWorldLabels() {
       std::string(ENGINE_SOURCE_DIR) + "/speech/sonel/engine/hmm/embedded_synthesizer/testdata/"
                                        "hello_world.lab";
   if (!file::ReadFileToString(path, &text)) return labels;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) labels.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
+  SplitStringUsing(text, "\n", &labels);  // the non-empty lines
   return labels;
 }
 

@@ -88,9 +88,62 @@ struct LabelWord {
   std::vector<LabelSyllable> syllables;
 };
 
+// Where the flagged items of a sequence lie from one item: how many before
+// and after it, and how far the nearest one before and after is (0: none).
+struct FlagContext {
+  int before = 0, after = 0, from = 0, to = 0;
+};
+
+// The FlagContext of every item of `flags`, in two passes.
+std::vector<FlagContext> FlagContexts(const std::vector<bool>& flags) {
+  const int n = static_cast<int>(flags.size());
+  std::vector<FlagContext> contexts(n);
+  int count = 0, last = -1;
+  for (int i = 0; i < n; ++i) {
+    contexts[i].before = count;
+    contexts[i].from = last < 0 ? 0 : i - last;
+    if (flags[i]) {
+      ++count;
+      last = i;
+    }
+  }
+  count = 0;
+  last = -1;
+  for (int i = n - 1; i >= 0; --i) {
+    contexts[i].after = count;
+    contexts[i].to = last < 0 ? 0 : last - i;
+    if (flags[i]) {
+      ++count;
+      last = i;
+    }
+  }
+  return contexts;
+}
+
 struct LabelPhrase {
   std::vector<LabelWord> words;
   int num_syllables = 0;
+  // Per word, the phrase position of its first syllable.
+  std::vector<int> first_syllable;
+  // Per syllable of the phrase (in order): its stressed and accented
+  // neighbours; per word: its content-word neighbours.
+  std::vector<FlagContext> stressed, accented, content;
+
+  void IndexNeighbours() {
+    std::vector<bool> stress, accent, contents;
+    first_syllable.clear();
+    for (const LabelWord& word : words) {
+      first_syllable.push_back(static_cast<int>(stress.size()));
+      contents.push_back(word.content);
+      for (const LabelSyllable& syllable : word.syllables) {
+        stress.push_back(syllable.stressed);
+        accent.push_back(syllable.accented);
+      }
+    }
+    stressed = FlagContexts(stress);
+    accented = FlagContexts(accent);
+    content = FlagContexts(contents);
+  }
 };
 
 // Position of one syllable in the utterance.
@@ -189,6 +242,8 @@ bool LabelMaker::Analyse(const UtteranceP& utt, std::string* error) {
     phrases_.back().words.push_back(label_word);
   }
 
+  for (LabelPhrase& phrase : phrases_) phrase.IndexNeighbours();
+
   // Utterance-wide indexes and the segment sequence.
   segments_.push_back(Segment());  // leading pause
   for (int p = 0; p < static_cast<int>(phrases_.size()); ++p) {
@@ -285,41 +340,17 @@ std::string LabelMaker::Label(int index) const {
     const LabelSyllable& syl = Syl(syllables_[current_syllable]);
     const LabelWord& word = WordAt(s.phrase, s.word);
     const int syllables_in_word = static_cast<int>(word.syllables.size());
-    // The syllables of the current phrase, in order, and the current one's
-    // position among them.
-    std::vector<const LabelSyllable*> phrase_syllables;
-    int position = 0;
-    for (int w = 0; w < static_cast<int>(phrases_[s.phrase].words.size()); ++w) {
-      for (int k = 0; k < static_cast<int>(WordAt(s.phrase, w).syllables.size()); ++k) {
-        if (w == s.word && k == s.syllable) position = static_cast<int>(phrase_syllables.size());
-        phrase_syllables.push_back(&WordAt(s.phrase, w).syllables[k]);
-      }
-    }
-    const int n = static_cast<int>(phrase_syllables.size());
-    int stressed_before = 0, stressed_after = 0, accented_before = 0, accented_after = 0;
-    int from_stressed = 0, to_stressed = 0, from_accented = 0, to_accented = 0;
-    for (int k = 0; k < n; ++k) {
-      const LabelSyllable* other = phrase_syllables[k];
-      if (k < position) {
-        if (other->stressed) { ++stressed_before; from_stressed = position - k; }
-        if (other->accented) { ++accented_before; from_accented = position - k; }
-      } else if (k > position) {
-        if (other->stressed) {
-          ++stressed_after;
-          if (to_stressed == 0) to_stressed = k - position;
-        }
-        if (other->accented) {
-          ++accented_after;
-          if (to_accented == 0) to_accented = k - position;
-        }
-      }
-    }
+    const LabelPhrase& phrase = phrases_[s.phrase];
+    const int n = phrase.num_syllables;
+    const int position = phrase.first_syllable[s.word] + s.syllable;
+    const FlagContext& stress = phrase.stressed[position];
+    const FlagContext& accent = phrase.accented[position];
     label += StrCat("/B:", syl.stressed ? 1 : 0, "-", syl.accented ? 1 : 0, "-",
               static_cast<int>(syl.phones.size()), "@", s.syllable + 1, "-",
               syllables_in_word - s.syllable, "&", position + 1, "-", n - position,
-              "#", stressed_before + 1, "-", stressed_after + 1, "$",
-              accented_before + 1, "-", accented_after + 1, "!", from_stressed, "-",
-              to_stressed, ";", from_accented, "-", to_accented, "|", syl.vowel);
+              "#", stress.before + 1, "-", stress.after + 1, "$", accent.before + 1, "-",
+              accent.after + 1, "!", stress.from, "-", stress.to, ";", accent.from, "-",
+              accent.to, "|", syl.vowel);
   }
   label += StrCat("/C:", syllable_summary(next_syllable, "+"));
 
@@ -338,21 +369,11 @@ std::string LabelMaker::Label(int index) const {
   } else {
     const LabelPhrase& phrase = phrases_[s.phrase];
     const int n = static_cast<int>(phrase.words.size());
-    int content_before = 0, content_after = 0, from_content = 0, to_content = 0;
-    for (int w = 0; w < n; ++w) {
-      if (!phrase.words[w].content) continue;
-      if (w < s.word) {
-        ++content_before;
-        from_content = s.word - w;
-      } else if (w > s.word) {
-        ++content_after;
-        if (to_content == 0) to_content = w - s.word;
-      }
-    }
+    const FlagContext& content = phrase.content[s.word];
     const LabelWord& word = phrase.words[s.word];
     label += StrCat("/E:", word.word_class, "+", static_cast<int>(word.syllables.size()),
-              "@", s.word + 1, "+", n - s.word, "&", content_before + 1, "+",
-              content_after, "#", from_content, "+", to_content);
+              "@", s.word + 1, "+", n - s.word, "&", content.before + 1, "+",
+              content.after, "#", content.from, "+", content.to);
   }
   label += StrCat("/F:", word_summary(next_word));
 

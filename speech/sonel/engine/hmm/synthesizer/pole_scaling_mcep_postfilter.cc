@@ -167,13 +167,13 @@ bool PoleScalingMcepPostfilter::Apply(const std::vector<std::vector<float>>& per
   PoleScalingPostfilter plain;
   plain.Initialise(filter_.scale(), false, filter_.high_pass());
   if (filter_.deemphasis()) AddMcepFilter(1, frames);
-  std::vector<float> history = {0, 0};
+  // The two rhos before the frame's; nothing is allocated per frame.
+  float history[2] = {0, 0};
   for (size_t u = 0; u < per_frame.size(); ++u) {
-    const std::vector<float> rho = {Rho(per_frame[u])};
-    const float smoothed =
-        static_cast<float>(0.7 * history[1] + 0.15 * history[0] + 0.15 * rho[0]);
+    const float rho = Rho(per_frame[u]);
+    const float smoothed = static_cast<float>(0.7 * history[1] + 0.15 * history[0] + 0.15 * rho);
     history[0] = history[1];
-    history[1] = rho[0];
+    history[1] = rho;
     if (u >= 1 && u - 1 < frames->size()) {
       std::vector<float>& frame = (*frames)[u - 1];
       if (!frame.empty()) {

@@ -9,6 +9,8 @@ namespace sonel {
 
 UnitSelectionVoice::~UnitSelectionVoice() = default;
 
+std::string UnitSelectionVoice::GetDebugString(int, unsigned) const { return TreeMap().ToString(); }
+
 bool UnitSelectionVoice::Initialize(const TreeMap& config) {
   if (config.contains("unit_type")) {
     const std::string* type = config.GetVal("unit_type")->string_value();

@@ -10,6 +10,7 @@
 #ifndef SPEECH_SONEL_ENGINE_UNIT_SELECTION_CORE_UNIT_SELECTION_VOICE_H_
 #define SPEECH_SONEL_ENGINE_UNIT_SELECTION_CORE_UNIT_SELECTION_VOICE_H_
 
+#include <string>
 #include <vector>
 
 #include "speech/sonel/engine/dsp/core/dynamic_range_compression.h"
@@ -52,6 +53,15 @@ class UnitSelectionVoice {
   virtual bool FastifyUtterance(LinguisticUtterance* utterance,
                                 const LinguisticAttributes* attributes) const = 0;
   virtual void DefastifyUtterance(LinguisticUtterance* utterance) const = 0;
+  // One record or count of the voice as a TreeMap's text: kind 0 base
+  // type `row` ("name", "id", "meta_model_id", "model_list"), 1 model
+  // `row` ("model_id", "first_unit_id", "num_unit_ids", "base_type_id",
+  // for the synthesis voices "desc" with its features), 2 unit `row` (its
+  // item features), 3 "numbasetypes", 4 "nummodels", 5 "numunits", 6
+  // "units" of recording `row`; lists are ids each followed by a blank.
+  // Another kind, or a row past its table (an ERROR line), gives the empty
+  // map. This base holds no records: the empty map.
+  virtual std::string GetDebugString(int kind, unsigned row) const;
 
   // ASCII for the flexible build-time voice, memory mapped for the
   // synthesis voices.

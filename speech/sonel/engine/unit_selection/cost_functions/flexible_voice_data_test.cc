@@ -9,6 +9,7 @@
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/unit_selection/audio/composite_audio.h"
 #include "speech/sonel/engine/unit_selection/audio/composite_audio_testing.h"
+#include "speech/sonel/engine/ling_arch/track.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 
 namespace speech {
@@ -96,6 +97,47 @@ class FlexibleVoiceDataTest : public ::testing::Test {
   std::unique_ptr<FileResource> caf_file_;
   std::unique_ptr<CompositeAudio> caf_;
 };
+
+// Tracks (an F0 contour with voicing per unit) are written as the track's
+// own text right after the characterisation line and read back whole.
+TEST_F(FlexibleVoiceDataTest, TrackCharacterisationsRoundTrip) {
+  FlexibleVoiceBlocks built;
+  Build(&built);
+  for (int i = 0; i < built.units.count(); ++i) {
+    auto track = std::make_unique<Track>();
+    track->resize(3 + i, 1);
+    track->FillTime(0.005f, 0);
+    track->set_voicing_enabled(true);
+    for (int f = 0; f < track->num_frames(); ++f) {
+      track->set_value(f, 0, 100.0f + 10 * f + i);
+      track->set_voiced(f, f != 1);
+    }
+    built.units.at(i)->characterisations.set_ac("track_f0",
+                                                AcousticCharacterisation::FromTrack(std::move(track)));
+  }
+  built.data.mutable_save_acoustic_strings()->push_back("track_f0");
+  const std::string text = Saved(built);
+  FlexibleVoiceBlocks loaded;
+  ASSERT_TRUE(Load(text, &loaded));
+  EXPECT_EQ(Saved(loaded), text);
+  ASSERT_EQ(loaded.units.count(), 3);
+  EXPECT_EQ(loaded.data.save_acoustic_strings().back(), "track_f0");
+  for (int i = 0; i < 3; ++i) {
+    const AcousticCharacterisation* ac = loaded.units.at(i)->characterisations.ac("track_f0");
+    ASSERT_NE(ac, nullptr);
+    ASSERT_NE(ac->track(), nullptr);
+    const Track& t = *ac->track();
+    ASSERT_EQ(t.num_frames(), 3 + i);
+    for (int f = 0; f < t.num_frames(); ++f) {
+      EXPECT_FLOAT_EQ(t.value(f, 0), 100.0f + 10 * f + i) << i << " " << f;
+      EXPECT_FLOAT_EQ(t.time(f), 0.005f * f) << i << " " << f;
+      EXPECT_EQ(t.voiced(f), f != 1) << i << " " << f;
+    }
+    // The value after the track is read as it was written.
+    EXPECT_EQ(loaded.units.at(i)->characterisations.ac("frame_mfc_first")->frame(),
+              (std::vector<float>{1.0f * i, 0.5f}));
+  }
+}
 
 TEST_F(FlexibleVoiceDataTest, FourBlocksRoundTrip) {
   FlexibleVoiceBlocks built;

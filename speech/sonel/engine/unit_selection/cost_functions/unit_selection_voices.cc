@@ -42,6 +42,58 @@ std::vector<int> UnitsInFile(int count, unsigned file_index, FileOf file_of, Sta
   return chain;
 }
 
+// The kinds of GetDebugString.
+enum DebugKind {
+  kDebugBaseType = 0,
+  kDebugModel = 1,
+  kDebugUnit = 2,
+  kDebugBaseTypeCount = 3,
+  kDebugModelCount = 4,
+  kDebugUnitCount = 5,
+  kDebugUnitsInFile = 6,
+};
+
+std::string IdList(const std::vector<int32_t>& ids) {
+  std::string text;
+  for (int32_t id : ids) text += std::to_string(id) + " ";
+  return text;
+}
+
+void SetInt(TreeMap* map, const char* key, int64_t value) {
+  Val* val = new Val;
+  val->SetInt(value);
+  map->set_val(key, val);
+}
+
+bool InTable(unsigned row, size_t count, const char* table) {
+  if (row < count) return true;
+  SONEL_ERROR("No %s %u in the voice (%d)", table, row, static_cast<int>(count));
+  return false;
+}
+
+// The kinds every voice answers alike: the counts and the recording's units.
+bool CountsAndUnits(int kind, unsigned row, size_t base_types, size_t models, size_t units,
+                    const UnitSelectionVoice& voice, TreeMap* map) {
+  switch (kind) {
+    case kDebugBaseTypeCount:
+      SetInt(map, "numbasetypes", static_cast<int64_t>(base_types));
+      return true;
+    case kDebugModelCount:
+      SetInt(map, "nummodels", static_cast<int64_t>(models));
+      return true;
+    case kDebugUnitCount:
+      SetInt(map, "numunits", static_cast<int64_t>(units));
+      return true;
+    case kDebugUnitsInFile: {
+      const std::vector<int> ids = voice.GetUnitsInFile(row);
+      map->set_val("units", new Val(IdList(std::vector<int32_t>(ids.begin(), ids.end()))));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 void Forget(LinguisticItem* item, const char* key) {
   if (item->features().contains(key)) item->features().Erase(key);
 }
@@ -80,6 +132,34 @@ std::vector<int> FlexibleUnitSelectionVoice::GetUnitsInFile(unsigned file_index)
       units.count(), file_index, [&units](int i) { return units.at(i)->filename_index(); },
       [&units](int i) { return units.at(i)->start_pm(); },
       [&units](int i) { return units.at(i)->prev_unit_id(); });
+}
+
+std::string FlexibleUnitSelectionVoice::GetDebugString(int kind, unsigned row) const {
+  TreeMap map;
+  const FlexibleVoiceBlocks& b = blocks_;
+  if (CountsAndUnits(kind, row, b.base_types.size(), b.models.count(), b.units.count(), *this,
+                     &map)) {
+    return map.ToString();
+  }
+  if (kind == kDebugBaseType && InTable(row, b.base_types.size(), "base type")) {
+    const FlexibleBaseType& t = *b.base_types.at(static_cast<int>(row));
+    map.set_val("name", new Val(std::string(BaseTypeName(t))));
+    SetInt(&map, "id", t.id());
+    SetInt(&map, "meta_model_id", t.metamodel());
+    map.set_val("model_list", new Val(IdList(t.models)));
+  } else if (kind == kDebugModel && InTable(row, b.models.count(), "model")) {
+    const FlexibleModel& m = *b.models.at(static_cast<int>(row));
+    SetInt(&map, "model_id", m.model_id());
+    SetInt(&map, "first_unit_id", m.unit_ids().empty() ? 0 : m.unit_ids().front());
+    SetInt(&map, "num_unit_ids", static_cast<int64_t>(m.unit_ids().size()));
+    SetInt(&map, "base_type_id", m.base_type_id());
+  } else if (kind == kDebugUnit && InTable(row, b.units.count(), "unit")) {
+    const FlexibleUnit& u = *b.units.at(static_cast<int>(row));
+    const std::vector<std::string>& names = b.data.filenames();
+    u.SetLinguisticItemData(u.filename_index() < names.size() ? names[u.filename_index()] : "",
+                            &map);
+  }
+  return map.ToString();
 }
 
 bool FlexibleUnitSelectionVoice::FastifyUtterance(LinguisticUtterance*,
@@ -159,6 +239,37 @@ std::vector<int> FastUnitSelectionVoice<Traits>::GetUnitsInFile(unsigned file_in
       [&units](int i) { return static_cast<unsigned>(units.at(i).f.head.filename_id); },
       [&units](int i) { return units.at(i).f.head.start_pm; },
       [&units](int i) { return units.at(i).f.head.prev_unit_id; });
+}
+
+template <typename Traits>
+std::string FastUnitSelectionVoice<Traits>::GetDebugString(int kind, unsigned row) const {
+  TreeMap map;
+  const MappedVoice<Traits>& v = voice_;
+  if (CountsAndUnits(kind, row, v.base_types().size(), v.models().size(), v.units().size(),
+                     *this, &map)) {
+    return map.ToString();
+  }
+  if (kind == kDebugBaseType && InTable(row, v.base_types().size(), "base type")) {
+    const auto& t = v.base_types().at(row);
+    map.set_val("name", new Val(std::string(t.name, strnlen(t.name, kBaseTypeNameBytes))));
+    SetInt(&map, "id", t.id);
+    SetInt(&map, "meta_model_id", t.metamodel);
+    map.set_val("model_list", new Val(IdList(v.models_of(row))));
+  } else if (kind == kDebugModel && InTable(row, v.models().size(), "model")) {
+    const auto& m = v.models().at(row);
+    SetInt(&map, "model_id", m.head.model_id);
+    SetInt(&map, "first_unit_id", m.head.first_unit_id);
+    SetInt(&map, "num_unit_ids", m.head.unit_count);
+    SetInt(&map, "base_type_id", m.head.base_type_id);
+    TreeMap* desc = map.add("desc");
+    if (desc != nullptr) {
+      m.FillFeaturesFrom(this->attributes(), desc);
+      m.head.pair.FillFeaturesFrom(this->diphone(), desc);
+    }
+  } else if (kind == kDebugUnit && InTable(row, v.units().size(), "unit")) {
+    SetUnitItemData(v.units().at(row).f, &map);
+  }
+  return map.ToString();
 }
 
 template <typename Traits>

@@ -46,6 +46,8 @@ class FlexibleUnitSelectionVoice : public UnitSelectionVoice {
   bool FastifyUtterance(LinguisticUtterance* utterance,
                         const LinguisticAttributes* attributes) const override;
   void DefastifyUtterance(LinguisticUtterance* utterance) const override;
+  // Units carry their recording's name from the voice data's file names.
+  std::string GetDebugString(int kind, unsigned row) const override;
 
   FlexibleVoiceBlocks* blocks() { return &blocks_; }
   const FlexibleVoiceBlocks& blocks() const { return blocks_; }
@@ -72,6 +74,9 @@ class FastUnitSelectionVoice : public UnitSelectionVoice {
   bool FastifyUtterance(LinguisticUtterance* utterance,
                         const LinguisticAttributes* attributes) const override;
   void DefastifyUtterance(LinguisticUtterance* utterance) const override;
+  // A model's "desc" holds its coded features and phone positions, read
+  // through the voice's attributes.
+  std::string GetDebugString(int kind, unsigned row) const override;
 
   // Sets the excluded units from "unit_exclude".
   void ApplyDatabaseEdits(const TreeMap& config);

@@ -177,3 +177,58 @@ TEST(FlexibleUnitSelectionVoiceTest, NoMappedForm) {
 }  // namespace
 }  // namespace sonel
 }  // namespace speech
+
+namespace speech {
+namespace sonel {
+namespace {
+
+TYPED_TEST(UnitSelectionVoicesTest, DebugStrings) {
+  FlexibleUnitSelectionVoice flexible;
+  Build(6, &flexible);
+  flexible.blocks()->data.mutable_filenames()->assign({"r0", "r1"});
+  flexible.blocks()->base_types.at(0)->models = {0};
+  FastUnitSelectionVoice<TypeParam> voice;
+  ASSERT_TRUE(voice.FromFlexible(flexible));
+  const struct {
+    int kind;
+    unsigned row;
+    const char* want;  // a piece of the text; "" for the empty map
+  } kCases[] = {
+      {0, 0, "id 0 ; meta_model_id -1 ; model_list \"0 \" ; name \"a\" ;"},
+      {1, 0, "base_type_id 0 ; "},
+      {1, 0, "first_unit_id 0 ; model_id 0 ; num_unit_ids 6 ;"},
+      {2, 3, "prev_unit_id 1 ;"},
+      {2, 3, "start_pm 1540 ;"},
+      {3, 0, "numbasetypes 1 ;"},
+      {4, 0, "nummodels 1 ;"},
+      {5, 0, "numunits 6 ;"},
+      {6, 1, "units \"1 3 5 \" ;"},
+      {7, 0, ""},
+      {0, 1, ""},
+      {1, 9, ""},
+      {2, 6, ""},
+  };
+  for (const auto& c : kCases) {
+    for (const UnitSelectionVoice* v : {static_cast<const UnitSelectionVoice*>(&voice),
+                                        static_cast<const UnitSelectionVoice*>(&flexible)}) {
+      ScopedSonelLog log;
+      const std::string text = v->GetDebugString(c.kind, c.row);
+      if (*c.want == '\0') {
+        EXPECT_EQ(text, "") << c.kind << " " << c.row;
+      } else {
+        EXPECT_NE(text.find(c.want), std::string::npos) << c.kind << " " << c.row << ": " << text;
+      }
+    }
+  }
+  // The synthesis voice describes a model's features; the flexible one
+  // names a unit's recording.
+  EXPECT_NE(voice.GetDebugString(1, 0).find("desc.joint+segment+this+phon_pos"),
+            std::string::npos)
+      << voice.GetDebugString(1, 0);
+  EXPECT_NE(flexible.GetDebugString(2, 3).find("filename \"r1\""), std::string::npos)
+      << flexible.GetDebugString(2, 3);
+}
+
+}  // namespace
+}  // namespace sonel
+}  // namespace speech

@@ -10,17 +10,23 @@
 #include <vector>
 
 #include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/neural_network/lstm_portable/aligner_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/bias_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/context_layer.h"
+#include "speech/tts/engine/neural_network/lstm_portable/convolution_layer.h"
+#include "speech/tts/engine/neural_network/lstm_portable/ctc_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/dropout_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/input_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/lstm_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/map_util.h"
+#include "speech/tts/engine/neural_network/lstm_portable/multi_distribution_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/neural_network.h"
 #include "speech/tts/engine/neural_network/lstm_portable/output_layer.h"
+#include "speech/tts/engine/neural_network/lstm_portable/pooling_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/recurrent_layer.h"
 #include "speech/tts/engine/neural_network/lstm_portable/regression_layer.h"
+#include "speech/tts/engine/neural_network/lstm_portable/stacking_layer.h"
 
 namespace lstm_portable {
 
@@ -54,6 +60,16 @@ Layer* MakeAndSetUp(const LayerSpec& spec, NeuralNetwork* nn, bool) {
   return layer;
 }
 
+// A kind made by its own Create (layer description, network).
+template <Layer* (*create)(const LayerSpec&, NeuralNetwork*)>
+Layer* Created(const LayerSpec& spec, NeuralNetwork* nn, bool) {
+  return create(spec, nn);
+}
+
+Layer* MakeCtc(const LayerSpec& spec, NeuralNetwork* nn, bool) {
+  return CTCLayer::Create(spec, nn, nn->output_delay());
+}
+
 Layer* MakeDropout(const LayerSpec& spec, NeuralNetwork* nn, bool flag) {
   return new DropoutLayer(spec, nn, flag);
 }
@@ -80,20 +96,23 @@ const LayerKind kLayerKinds[] = {
     {"recurrent", Carries<RecurrentLayerSpec>, MakeAndSetUp<RecurrentLayer>,
      true},
     {"context", Carries<ContextLayerSpec>, Make<ContextLayer>, false},
-    {"convolution", Carries<ConvolutionLayerSpec>, nullptr, false},
+    {"convolution", Carries<ConvolutionLayerSpec>,
+     Created<ConvolutionLayer::Create>, false},
     {"regression", Carries<RegressionLayerSpec>, Make<RegressionLayer>, false},
     {"dropout", Carries<DropoutLayerSpec>, MakeDropout, false},
-    {"pooling", Carries<PoolingLayerSpec>, nullptr, false},
-    {"stacking", Carries<StackingLayerSpec>, nullptr, false},
+    {"pooling", Carries<PoolingLayerSpec>, Created<PoolingLayer::Create>,
+     false},
+    {"stacking", Carries<StackingLayerSpec>, Make<StackingLayer>, false},
     {"plain", Always, Make<Layer>, true},
 };
 
 // Output layers, by the extension of their OutputLayerSpec.
 const LayerKind kOutputKinds[] = {
-    {"multi-distribution", OutputCarries<MultiDistributionLayerSpec>, nullptr,
+    {"multi-distribution", OutputCarries<MultiDistributionLayerSpec>,
+     Created<MultiDistributionLayer::Create>, true},
+    {"CTC", OutputCarries<CTCLayerSpec>, MakeCtc, true},
+    {"aligner", OutputCarries<AlignerLayerSpec>, Created<AlignerLayer::Create>,
      true},
-    {"CTC", OutputCarries<CTCLayerSpec>, nullptr, true},
-    {"aligner", OutputCarries<AlignerLayerSpec>, nullptr, true},
     {"recurrent output", OutputCarries<RecurrentOutputLayerSpec>,
      MakeAndSetUp<RecurrentOutputLayer>, true},
     {"plain output", Always, Make<OutputLayer>, true},
@@ -255,6 +274,12 @@ bool NeuralNetwork::Build(const ArchitectureSpec& spec, bool build_flag,
                   error);
     }
     if (!kind.bias) without_bias.insert(layer);
+    if (const CTCLayer* ctc = dynamic_cast<const CTCLayer*>(layer)) {
+      ctc_blank_index_ = ctc->blank_index();
+    } else if (const AlignerLayer* aligner =
+                   dynamic_cast<const AlignerLayer*>(layer)) {
+      ctc_blank_index_ = aligner->blank_index();
+    }
     if (!layers_by_name_.emplace(layer_spec.name(), layer).second) {
       return Fail(
           "Check failed: InsertIfNotPresent(collection, key, data) duplicate "

@@ -153,19 +153,21 @@ TEST(NetworkBuildTest, CheckingBuildRefusesBadArchitectures) {
              ->set_num_recurrent_units(-1);
        },
        "layer l1 (LSTM) is refused"},
-      {"a kind this build does not offer",
+      {"a pooling layer with a zero stride",
        [](ArchitectureSpec* a) {
          *a->add_layer() = testing::Spec("p1", 2);
-         a->mutable_layer(3)->MutableExtension(PoolingLayerSpec::ext);
+         a->mutable_layer(3)
+             ->MutableExtension(PoolingLayerSpec::ext)
+             ->set_row_stride(0);
        },
-       "the pooling layer kind is not supported"},
-      {"an output kind this build does not offer",
+       "layer p1 (pooling) is refused"},
+      {"an aligner over a linear output",
        [](ArchitectureSpec* a) {
          a->mutable_layer(2)
              ->MutableExtension(OutputLayerSpec::ext)
-             ->MutableExtension(CTCLayerSpec::ext);
+             ->MutableExtension(AlignerLayerSpec::ext);
        },
-       "the CTC layer kind is not supported"},
+       "layer out (aligner) is refused"},
       {"recurrent output with softmax and squared error",
        [](ArchitectureSpec* a) {
          LayerSpec* out = a->mutable_layer(2);

@@ -19,7 +19,9 @@ constexpr float kDelta = 1.0f / 1024;
 
 // Whether every arc and final weight is a cost >= 0 (infinity included):
 // the best-path search stops at the first complete path, which needs
-// non-negative costs; a negative cycle would never end it.
+// non-negative costs; a negative cycle would never end it. The load checks
+// vector and const files so as it walks them; this pass covers the other
+// types, converted in memory.
 bool CostsAreNonNegative(const nlp_fst::StdConstFst& fst) {
   for (nlp_fst::StateIterator<nlp_fst::StdConstFst> states(fst); !states.Done(); states.Next()) {
     if (!(fst.Final(states.Value()).Value() >= 0.0f)) return false;
@@ -47,13 +49,27 @@ constexpr float G2pFstDecoder::kWeightThreshold;
 G2pFstDecoder::G2pFstDecoder(const std::string& language) : hangeul_(language == "ko-KR") {}
 
 bool G2pFstDecoder::Load(FileResource* file) {
-  std::unique_ptr<nlp_fst::Fst<StdArc>> loaded(LoadFst(file));
+  // A const transducer (what the build writes) is used as loaded, its
+  // arrays mapped from the file and its costs checked as the file was
+  // walked, so that only the pages decoding visits become resident; any
+  // other type is converted once.
+  FstLoadOptions options;
+  options.map_in_place = true;
+  options.non_negative_costs = true;
+  std::unique_ptr<nlp_fst::Fst<StdArc>> loaded(LoadFst(file, options));
   if (loaded == nullptr) {
     LOG(ERROR) << "FST not loaded from file!";
     return false;
   }
-  fst_.reset(new nlp_fst::StdConstFst(*loaded));
-  loaded.reset();
+  bool costs_checked = false;
+  if (dynamic_cast<nlp_fst::StdConstFst*>(loaded.get()) != nullptr) {
+    fst_.reset(static_cast<nlp_fst::StdConstFst*>(loaded.release()));
+    costs_checked = true;
+  } else {
+    costs_checked = loaded->Type() == "vector";
+    fst_.reset(new nlp_fst::StdConstFst(*loaded));
+    loaded.reset();
+  }
   if (fst_->InputSymbols() == nullptr) {
     LOG(ERROR) << "FST does not contain grapheme symbols!";
     return false;
@@ -62,7 +78,7 @@ bool G2pFstDecoder::Load(FileResource* file) {
     LOG(ERROR) << "FST does not contain phoneme symbols!";
     return false;
   }
-  if (!CostsAreNonNegative(*fst_)) {
+  if (!costs_checked && !CostsAreNonNegative(*fst_)) {
     LOG(ERROR) << "FST has a negative or invalid cost!";
     fst_.reset();
     return false;

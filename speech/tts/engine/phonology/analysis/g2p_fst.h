@@ -35,10 +35,12 @@ class G2pFstDecoder {
   // Spellings are decomposed into jamo for "ko-KR".
   explicit G2pFstDecoder(const std::string& language);
 
-  // False after "FST not loaded from file!", "FST does not contain grapheme
-  // symbols!", "FST does not contain phoneme symbols!" or "FST has a
-  // negative or invalid cost!" (a weight below 0 or NaN: the search needs
-  // non-negative costs).
+  // A const FST (what the build stores) is mapped from the file in place;
+  // another type is converted. False after "FST not loaded from file!"
+  // (also for a vector or const file with a weight below 0 or NaN: the
+  // search needs non-negative costs), "FST does not contain grapheme
+  // symbols!", "FST does not contain phoneme symbols!" or, for the other
+  // types, "FST has a negative or invalid cost!".
   bool Load(FileResource* file);
   const nlp_fst::SymbolTable* PhonemeSymbols() const;
 

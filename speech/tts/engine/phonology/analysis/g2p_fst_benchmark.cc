@@ -2,9 +2,13 @@
 // G2pFst::CreateWord (decoding under the phonotactic acceptor,
 // syllabification, check, stress) beside plain OpenFst composition and
 // shortest path of the same words with the model FST alone; and the load,
-// including the phonotactic compile. Reads build/data/en-US/
-// (ENGINE_BINARY_DIR overrides the build directory).
+// including the phonotactic compile, of the model as the build stores it (a
+// const FST mapped in place) beside the same model stored as a vector FST
+// (read, then converted). Reads build/data/en-US/ (ENGINE_BINARY_DIR
+// overrides the build directory).
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -29,6 +33,7 @@ struct English {
   G2pFst g2p;
   std::unique_ptr<nlp_fst::StdFst> model;
   std::vector<std::string> words;  // held-out spellings of 5 to 15 letters
+  std::string vector_path;         // the model as a vector FST
   bool ok = false;
 
   English() {
@@ -51,7 +56,17 @@ struct English {
         words.push_back(spelling);
       }
     }
-    ok = model != nullptr && !words.empty();
+    char vector_template[] = "/tmp/g2p_vector_XXXXXX";
+    const int fd = mkstemp(vector_template);
+    if (fd >= 0) {
+      close(fd);
+      vector_path = vector_template;
+    }
+    ok = model != nullptr && !words.empty() && !vector_path.empty() &&
+         nlp_fst::VectorFst<StdArc>(*model).Write(vector_path);
+  }
+  ~English() {
+    if (!vector_path.empty()) unlink(vector_path.c_str());
   }
 };
 
@@ -106,7 +121,7 @@ void BM_ComposeShortestPathBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeShortestPathBaseline);
 
-void BM_Load(benchmark::State& state) {
+void Load(benchmark::State& state, const std::string& path) {
   English& english = Data();
   if (!english.ok) {
     state.SkipWithError("no English G2P data");
@@ -114,11 +129,16 @@ void BM_Load(benchmark::State& state) {
   }
   for (auto _ : state) {
     G2pFst g2p;
-    benchmark::DoNotOptimize(g2p.Setup(english.phonology.definitions()) &&
-                             g2p.Load(DataDir() + "g2p.fst", english.phonology));
+    if (!g2p.Setup(english.phonology.definitions()) || !g2p.Load(path, english.phonology)) {
+      state.SkipWithError("the model does not load");
+      return;
+    }
   }
 }
+void BM_Load(benchmark::State& state) { Load(state, DataDir() + "g2p.fst"); }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+void BM_LoadVectorFormBaseline(benchmark::State& state) { Load(state, Data().vector_path); }
+BENCHMARK(BM_LoadVectorFormBaseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tts

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -192,9 +193,8 @@ TEST_F(G2pFstTest, LoadAndSetupErrors) {
       {"truncated", dir_.Write("truncated.fst", good.substr(0, good.size() / 2)),
        "FST not loaded from file!"},
       {"corrupt", dir_.Write("corrupt.fst", "not an fst at all"), "FST not loaded from file!"},
-      {"negative cost", with_extra_arc("negative.fst", -1.0f),
-       "FST has a negative or invalid cost!"},
-      {"NaN cost", with_extra_arc("nan.fst", std::nanf("")), "FST has a negative or invalid cost!"},
+      {"negative cost", with_extra_arc("negative.fst", -1.0f), "FST not loaded from file!"},
+      {"NaN cost", with_extra_arc("nan.fst", std::nanf("")), "FST not loaded from file!"},
   };
   for (const Case& c : cases) {
     android_host::ScopedLogCapture capture;
@@ -220,6 +220,78 @@ TEST_F(G2pFstTest, LoadAndSetupErrors) {
   EXPECT_NE(capture.Text().find("Tried to load G2P FST before phonology has been initialised"),
             std::string::npos);
   EXPECT_NE(capture.Text().find("Tried to call unitialized G2P"), std::string::npos);
+}
+
+// Whether /proc/self/maps lists a mapping of `path`.
+bool Mapped(const std::string& path) {
+  std::istringstream maps(file::ReadFile("/proc/self/maps"));
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.size() >= path.size() &&
+        line.compare(line.size() - path.size(), path.size(), path) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The model stored as the build stores it (an aligned const FST) is mapped
+// from its file and pronounces as its vector form does; a const file
+// damaged in its header, layout or weights is refused.
+TEST_F(G2pFstTest, ConstModelIsMappedInPlaceAndDamagedOnesAreRefused) {
+  std::unique_ptr<nlp_fst::VectorFst<StdArc>> vector(
+      nlp_fst::VectorFst<StdArc>::Read(dir_.Path("model.fst")));
+  ASSERT_NE(vector, nullptr);
+  std::ostringstream stream;
+  ASSERT_TRUE(nlp_fst::StdConstFst(*vector).Write(
+      stream, nlp_fst::FstWriteOptions("const.fst", true, true, true, true)));
+  const std::string bytes = stream.str();
+  const std::string path = dir_.Write("const.fst", bytes);
+  {
+    G2pFst g2p;
+    ASSERT_TRUE(g2p.Setup(phonology_.definitions()));
+    ASSERT_TRUE(g2p.Load(path, phonology_));
+    if (!file::ReadFile("/proc/self/maps").empty()) {
+      EXPECT_TRUE(Mapped(path));
+    }
+    for (const char* spelling : {"pat", "taxi", "pe", "kqs", "z", "tap.", "PAT"}) {
+      LexicalWord word(&phonology_.legal_vowels());
+      const bool made = g2p.CreateWord(spelling, &word);
+      const std::string text = made ? word.p("xx-YY.0")->ToString() : "<failed>";
+      std::string expected = Word(spelling);
+      expected = expected == "<failed>" ? expected : expected.substr(expected.find('=') + 1);
+      EXPECT_EQ(text, expected) << spelling;
+    }
+  }
+  EXPECT_FALSE(Mapped(path)) << "the mapping outlives its transducer";
+
+  // The arcs come last, 16 bytes each: label, label, weight, next state.
+  auto patched = [&](const std::string& name, size_t from_end, int32_t word) {
+    std::string damaged = bytes;
+    memcpy(&damaged[damaged.size() - from_end], &word, 4);
+    return dir_.Write(name, damaged);
+  };
+  float minus_one = -1.0f;
+  int32_t negative = 0;
+  memcpy(&negative, &minus_one, 4);
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"truncated", dir_.Write("truncated.fst", bytes.substr(0, bytes.size() - 20)),
+       "FST not loaded from file!"},
+      {"next state out of range", patched("next.fst", 4, 1 << 20), "FST not loaded from file!"},
+      {"negative cost", patched("negative.fst", 8, negative), "FST not loaded from file!"},
+  };
+  for (const Case& c : cases) {
+    android_host::ScopedLogCapture capture;
+    G2pFst g2p;
+    ASSERT_TRUE(g2p.Setup(phonology_.definitions()));
+    EXPECT_FALSE(g2p.Load(c.path, phonology_)) << c.name;
+    EXPECT_NE(capture.Text().find(c.message), std::string::npos) << c.name << capture.Text();
+  }
 }
 
 TEST(G2pFstDecoderTest, KoreanSpellingsAreDecomposedIntoJamo) {
@@ -320,6 +392,47 @@ TEST(EnglishG2pTest, HeldOutAccuracy) {
   // Measured 68.2% and 42.0% (every fifth held-out word, 1050 words).
   EXPECT_GT(percent(phonemes_right), 66.0);
   EXPECT_GT(percent(stressed_right), 40.0);
+}
+
+// The build's model (a const FST, mapped) gives 1,000 held-out words the
+// phonemes its vector form (read and converted at load, as the model was
+// stored before) gives them; the transducer alone decides them, syllables
+// and stress follow from the phonemes.
+TEST(EnglishG2pTest, MappedModelPronouncesAsItsVectorForm) {
+  const char* binary_dir = getenv("ENGINE_BINARY_DIR");
+  ASSERT_NE(binary_dir, nullptr) << "run through ctest";
+  const std::string data = std::string(binary_dir) + "/data/en-US/";
+  const std::string heldout = file::ReadFile(data + "g2p.heldout");
+  if (heldout.empty()) GTEST_SKIP() << "no English data";
+  std::unique_ptr<nlp_fst::StdFst> stored(nlp_fst::StdFst::Read(data + "g2p.fst"));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->Type(), "const");
+  file::ScratchDir dir;
+  const std::string vector_path = dir.Path("g2p_vector.fst");
+  ASSERT_TRUE(nlp_fst::VectorFst<StdArc>(*stored).Write(vector_path));
+  stored.reset();
+  G2pFstDecoder mapped("en-US"), converted("en-US");
+  std::unique_ptr<FileResource> mapped_file(
+      SimpleFileResource::Open(data + "g2p.fst", FileResource::READ));
+  std::unique_ptr<FileResource> vector_file(
+      SimpleFileResource::Open(vector_path, FileResource::READ));
+  ASSERT_TRUE(mapped.Load(mapped_file.get()));
+  ASSERT_TRUE(converted.Load(vector_file.get()));
+  std::istringstream lines(heldout);
+  std::string line, previous;
+  int words = 0;
+  while (words < 1000 && std::getline(lines, line)) {
+    const std::string spelling = line.substr(0, line.find('\t'));
+    if (spelling == previous) continue;
+    previous = spelling;
+    ++words;
+    std::vector<std::string> a, b;
+    ASSERT_TRUE(mapped.DecodeSingleBest(spelling, true, &a)) << spelling;
+    ASSERT_TRUE(converted.DecodeSingleBest(spelling, true, &b)) << spelling;
+    ASSERT_FALSE(a.empty()) << spelling;
+    ASSERT_EQ(a, b) << spelling;
+  }
+  EXPECT_EQ(words, 1000);
 }
 
 }  // namespace

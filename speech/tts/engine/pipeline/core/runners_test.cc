@@ -2,6 +2,8 @@
 
 #include <deque>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,8 @@ namespace tts {
 // Turns each say of each sentence into one object: "utt:N" an event whose
 // utterance has id N (and whose output has the request's session id),
 // "audio:<bytes>@<rate>" an audio event, "fail" an error, "sentence" the
-// sentence itself.
+// sentence itself, "throw:memory" and "throw:other" an exception (out of
+// memory, or another one).
 class RunnerScriptStream : public SingleSourceInputStream {
  public:
   Res Init(const mirel::Params& params) override {
@@ -41,6 +44,8 @@ class RunnerScriptStream : public SingleSourceInputStream {
     const std::string step = pending_.front();
     pending_.pop_front();
     if (step == "fail") return Res(TTS_RUNTIME_ERROR, "scripted failure");
+    if (step == "throw:memory") throw std::bad_alloc();
+    if (step == "throw:other") throw std::runtime_error("scripted exception");
     if (step == "sentence") {
       out->reset(new mirel::MessageObject<Sentence>(new Sentence(sentence_)));
       return Res(0);
@@ -133,6 +138,9 @@ TEST_F(RunnersTest, SyncReadFailuresMarkTheEvent) {
       {"failing stage", kDefinition, {"fail"}, "ERROR: Pipeline read failed!"},
       {"not an event", kDefinition, {"sentence"},
        "ERROR: Unexpected result - expected controller event!"},
+      {"a stage out of memory", kDefinition, {"throw:memory"},
+       "ERROR: Out of memory while running the request!"},
+      {"a stage throwing", kDefinition, {"throw:other"}, "ERROR: Request failed: scripted exception"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -154,6 +162,32 @@ TEST_F(RunnersTest, SyncReadFailuresMarkTheEvent) {
   android_host::ScopedLogCapture capture;
   EXPECT_EQ(READ_STATUS_ERROR, unwritten.Read(&event));
   EXPECT_EQ("ERROR: Pipeline broken!", capture.Text());
+}
+
+// A request larger than its options allow is refused before any stage
+// runs; the runner takes the next one.
+TEST_F(RunnersTest, RequestsBeyondTheMaximumSizeAreRefused) {
+  SyncPipelineRunner runner;
+  ASSERT_TRUE(runner.InitFromProto(Parse(kDefinition), resources_));
+  SessionParams options;
+  options.set_max_request_bytes(64);
+  const Sentence large = Script({"utt:1", std::string(100, 'x')});
+  {
+    android_host::ScopedLogCapture capture;
+    EXPECT_FALSE(runner.Write(large, options));
+    EXPECT_NE(capture.Text().find("exceeds the maximum request size of 64 bytes"),
+              std::string::npos)
+        << capture.Text();
+    TtsControllerEvent event;
+    EXPECT_FALSE(runner.Run(large, options, &event));
+    EXPECT_EQ(READ_STATUS_ERROR, event.read_status());
+  }
+  ASSERT_TRUE(runner.Write(Script({"utt:2"}), options));
+  TtsControllerEvent event;
+  ASSERT_EQ(READ_STATUS_SUCCESS, runner.Read(&event));
+  EXPECT_EQ(2, event.utterance().id());
+  // The default admits ordinary texts.
+  EXPECT_TRUE(runner.Write(Script({"utt:3", std::string(60000, 'x')}), SessionParams()));
 }
 
 TEST_F(RunnersTest, InitChecksItsArguments) {

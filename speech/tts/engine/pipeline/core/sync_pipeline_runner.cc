@@ -1,5 +1,7 @@
 #include "speech/tts/engine/pipeline/core/sync_pipeline_runner.h"
 
+#include <exception>
+#include <new>
 #include <string>
 
 #include "speech/mirel3/core/status_codes.h"
@@ -14,6 +16,43 @@ void MarkEventError(const std::string& message, TtsControllerEvent* event) {
   event->set_event_type(TTS_EVENT_SIGNAL);
   event->set_read_status(READ_STATUS_ERROR);
 }
+
+namespace {
+
+// Runs `body`, which reads through the stages: an exception one of them
+// throws (running out of memory above all) fails the request with an ERROR
+// line instead of leaving the engine and ending its host.
+template <typename Result, typename Body>
+Result Guarded(TtsControllerEvent* event, Result failure, Body body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    MarkEventError("Out of memory while running the request!", event);
+  } catch (const std::exception& e) {
+    MarkEventError(std::string("Request failed: ") + e.what(), event);
+  } catch (...) {
+    MarkEventError("Request failed with an unknown exception!", event);
+  }
+  return failure;
+}
+
+// False, after an ERROR line, when the request is larger than its options
+// allow.
+bool WithinRequestSize(const Sentence& sentence, const SessionParams& options,
+                       TtsControllerEvent* event) {
+  const size_t bytes = sentence.ByteSizeLong();
+  if (options.max_request_bytes() >= 0 &&
+      bytes <= static_cast<size_t>(options.max_request_bytes())) {
+    return true;
+  }
+  MarkEventError("Request of " + std::to_string(bytes) +
+                     " bytes exceeds the maximum request size of " +
+                     std::to_string(options.max_request_bytes()) + " bytes",
+                 event);
+  return false;
+}
+
+}  // namespace
 
 Res SyncPipelineRunner::ExtendPipeline(mirel::Pipeline* /*pipeline*/) const { return Res(0); }
 
@@ -38,7 +77,10 @@ std::unique_ptr<mirel::Pipeline> SyncPipelineRunner::BuildPipeline(
 
 bool SyncPipelineRunner::Write(const Sentence& sentence, const SessionParams& options) {
   pipeline_.reset();
-  pipeline_ = BuildPipeline(sentence, options);
+  TtsControllerEvent unused;
+  if (!WithinRequestSize(sentence, options, &unused)) return false;
+  pipeline_ = Guarded(&unused, std::unique_ptr<mirel::Pipeline>(),
+                      [&] { return BuildPipeline(sentence, options); });
   if (pipeline_ == nullptr) {
     LOG(ERROR) << "Pipeline construction failed!";
     return false;
@@ -55,6 +97,11 @@ ReadStatus SyncPipelineRunner::Read(TtsControllerEvent* event) {
 }
 
 ReadStatus SyncPipelineRunner::Read(mirel::Pipeline* pipeline, TtsControllerEvent* event) const {
+  return Guarded(event, READ_STATUS_ERROR, [&] { return ReadGuarded(pipeline, event); });
+}
+
+ReadStatus SyncPipelineRunner::ReadGuarded(mirel::Pipeline* pipeline,
+                                           TtsControllerEvent* event) const {
   std::shared_ptr<mirel::InputStream> stream;
   if (!pipeline->GetInputStream(kFinalInputStreamName, &stream).ok() || stream == nullptr) {
     MarkEventError(std::string("Can't find final input stream: ") + kFinalInputStreamName, event);
@@ -87,7 +134,9 @@ ReadStatus SyncPipelineRunner::Read(mirel::Pipeline* pipeline, TtsControllerEven
 
 bool SyncPipelineRunner::Run(const Sentence& sentence, const SessionParams& options,
                              TtsControllerEvent* event) const {
-  std::unique_ptr<mirel::Pipeline> pipeline = BuildPipeline(sentence, options);
+  if (!WithinRequestSize(sentence, options, event)) return false;
+  std::unique_ptr<mirel::Pipeline> pipeline = Guarded(
+      event, std::unique_ptr<mirel::Pipeline>(), [&] { return BuildPipeline(sentence, options); });
   if (pipeline == nullptr) {
     MarkEventError("Pipeline construction failed!", event);
     return false;

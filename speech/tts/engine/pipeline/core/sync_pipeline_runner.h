@@ -29,17 +29,21 @@ class SyncPipelineRunner : public LocalPipelineRunner {
   ~SyncPipelineRunner() override = default;
 
   // Builds the request's pipeline, replacing the previous one. False after
-  // "Pipeline construction failed!".
+  // "Pipeline construction failed!", or for a request larger than
+  // options.max_request_bytes.
   virtual bool Write(const Sentence& sentence, const SessionParams& options);
   // The next event of the request's pipeline ("Pipeline broken!" before
   // Write).
   virtual ReadStatus Read(TtsControllerEvent* event);
   // The whole request in one call, on a pipeline of its own: the events
   // accumulated into *event (the audio of all of them concatenated, the last
-  // sample rate, the last utterance and output). False after an ERROR line.
+  // sample rate, the last utterance and output). False after an ERROR line
+  // (a request larger than options.max_request_bytes among them).
   virtual bool Run(const Sentence& sentence, const SessionParams& options,
                    TtsControllerEvent* event) const;
-  // The next event of `pipeline`.
+  // The next event of `pipeline`. An exception thrown by a stage (out of
+  // memory above all) ends in READ_STATUS_ERROR after an ERROR line; it
+  // never leaves the runner.
   virtual ReadStatus Read(mirel::Pipeline* pipeline, TtsControllerEvent* event) const;
 
  protected:
@@ -49,6 +53,8 @@ class SyncPipelineRunner : public LocalPipelineRunner {
   // A new pipeline for one request, or null after an ERROR line.
   std::unique_ptr<mirel::Pipeline> BuildPipeline(const Sentence& sentence,
                                                  const SessionParams& options) const;
+  // Read without the exception guard.
+  ReadStatus ReadGuarded(mirel::Pipeline* pipeline, TtsControllerEvent* event) const;
 
   std::unique_ptr<mirel::Pipeline> pipeline_;
 };

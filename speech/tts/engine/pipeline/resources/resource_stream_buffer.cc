@@ -1,6 +1,7 @@
 #include "speech/tts/engine/pipeline/resources/resource_stream_buffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace speech {
 namespace tts {
@@ -90,6 +91,25 @@ ResourceStreamBuffer::int_type ResourceStreamBuffer::underflow() {
   }
   setg(input_, input_, input_ + n);
   return traits_type::to_int_type(input_[0]);
+}
+
+std::streamsize ResourceStreamBuffer::xsgetn(char* s, std::streamsize n) {
+  if (resource_ == nullptr || writing()) return std::streambuf::xsgetn(s, n);
+  std::streamsize done = 0;
+  if (gptr() != nullptr && gptr() < egptr()) {
+    done = std::min<std::streamsize>(n, egptr() - gptr());
+    std::memcpy(s, gptr(), static_cast<size_t>(done));
+    gbump(static_cast<int>(done));
+  }
+  if (done == n) return done;
+  if (n - done < kBlockSize) return done + std::streambuf::xsgetn(s + done, n - done);
+  // Large reads skip the block copy (FST arrays, archives).
+  int64_t wanted = n - done;
+  if (resource_->is_memory_mapped()) {
+    wanted = std::min<int64_t>(wanted, resource_->length() - resource_->Tell());
+  }
+  const int64_t got = wanted > 0 ? resource_->read(s + done, 1, wanted) : 0;
+  return done + static_cast<std::streamsize>(std::max<int64_t>(got, 0));
 }
 
 ResourceStreamBuffer::int_type ResourceStreamBuffer::overflow(int_type c) {

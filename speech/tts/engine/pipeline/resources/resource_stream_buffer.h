@@ -6,7 +6,8 @@
 //   std::istream in(&buffer);
 //   std::unique_ptr<fst::StdVectorFst> fst(fst::StdVectorFst::Read(in, opts));
 //
-// Reads and writes in blocks of 512 bytes. The stream positions it reports
+// Reads and writes in blocks of 512 bytes; a read of a block or more takes
+// what is buffered, then the rest straight from the resource. The stream positions it reports
 // (tellg, tellp) and seeks to are those of the next byte the stream reads or
 // writes, whatever is buffered. A failed seek answers -1, so the stream
 // fails. The resource is not owned; the buffer must not outlive it. When the
@@ -38,6 +39,7 @@ class ResourceStreamBuffer : public std::streambuf {
   pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
   int sync() override;
   int_type underflow() override;
+  std::streamsize xsgetn(char* s, std::streamsize n) override;
   int_type overflow(int_type c) override;
 
  private:

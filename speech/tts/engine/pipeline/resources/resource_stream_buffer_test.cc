@@ -10,6 +10,7 @@
 
 #include "gtest/gtest.h"
 #include "file/testing/scratch_dir.h"
+#include "speech/tts/engine/pipeline/resources/mmap_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 
 namespace speech {
@@ -44,6 +45,43 @@ TEST(ResourceStreamBufferTest, ReadsInBlocksOf512) {
                   std::istreambuf_iterator<char>());
   EXPECT_EQ(all, content);
   EXPECT_EQ(file.reads, (std::vector<int64_t>{512, 488, 0}));
+}
+
+// A large read takes what the block holds and the rest in one read of the
+// resource; positions and bytes stay those of a byte-by-byte read, and a
+// read past the end is short and fails the stream.
+TEST(ResourceStreamBufferTest, LargeReadsGoStraightToTheResource) {
+  ScratchDir dir;
+  std::string content(3000, 0);
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 256);
+  dir.Write("c.bin", content);
+  CountingFile file;
+  ASSERT_TRUE(file.Get(dir.Path("c.bin"), FileResource::READ, FileResource::DEFAULT_HINT));
+  ResourceStreamBuffer buffer(&file);
+  std::istream in(&buffer);
+  std::string head(10, 0), large(1500, 0), small(100, 0), rest(2000, 0);
+  ASSERT_TRUE(in.read(&head[0], head.size()));
+  ASSERT_TRUE(in.read(&large[0], large.size()));
+  EXPECT_EQ(in.tellg(), 1510);
+  ASSERT_TRUE(in.read(&small[0], small.size()));
+  EXPECT_EQ(head + large + small, content.substr(0, 1610));
+  // 10 bytes from the first block, 502 more from it, then 998 straight.
+  EXPECT_EQ(file.reads, (std::vector<int64_t>{512, 998, 512}));
+  EXPECT_FALSE(in.read(&rest[0], rest.size()));
+  EXPECT_EQ(in.gcount(), 3000 - 1610);
+  EXPECT_EQ(rest.substr(0, 3000 - 1610), content.substr(1610));
+
+  // A mapped file: the read past the end is cut quietly.
+  std::unique_ptr<MmapFileResource> mapped(MmapFileResource::Open(dir.Path("c.bin"),
+                                                                  FileResource::READ));
+  ASSERT_NE(mapped, nullptr);
+  ResourceStreamBuffer mapped_buffer(mapped.get());
+  std::istream mapped_in(&mapped_buffer);
+  ScopedLogCapture capture;
+  ASSERT_TRUE(mapped_in.read(&head[0], head.size()));
+  EXPECT_FALSE(mapped_in.read(&rest[0], rest.size()) && mapped_in.read(&large[0], large.size()));
+  EXPECT_EQ(head + rest + large.substr(0, mapped_in.gcount()), content);
+  EXPECT_EQ(capture.Text().find("ERROR"), std::string::npos) << capture.Text();
 }
 
 TEST(ResourceStreamBufferTest, WritesWithTheirPositionsAndFlushes) {

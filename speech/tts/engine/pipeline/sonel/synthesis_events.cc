@@ -10,6 +10,14 @@
 
 namespace speech {
 namespace tts {
+namespace {
+
+// The most samples one generator call writes: larger chunks are gathered
+// from several calls, so memory follows the samples a chunk carries, not
+// the requested size.
+constexpr int kMaxScratchSamples = 1 << 16;
+
+}  // namespace
 
 Res SynthesisEvents::Init(const std::string& stage, const SessionParams& session) {
   stage_ = stage;
@@ -62,7 +70,7 @@ Res SynthesisEvents::StartBuffered(const sonel::UtteranceP& input,
                                    const sonel::LinguisticUtterance& utterance,
                                    std::unique_ptr<TtsControllerEvent>* out) {
   // The size is that of the stage's first buffered utterance.
-  if (samples_.empty()) samples_.resize(audio_buffer_size_);
+  if (samples_.empty()) samples_.resize(std::min(audio_buffer_size_, kMaxScratchSamples));
   std::unique_ptr<TtsControllerEvent> event = MakeEvent(TTS_EVENT_PRONUNCIATIONS_READY);
   *event->mutable_utterance() = input;
   if (copy_timing_ || copy_diagnostics_) {
@@ -79,15 +87,27 @@ Res SynthesisEvents::NextChunk(const sonel::LinguisticUtterance& utterance, int 
                                std::unique_ptr<TtsControllerEvent>* out, bool* finished) {
   VLOG(2) << "Synthesizing (buffered) ...";
   unsigned int count = 0;
-  if (!state->finished()) {
-    const unsigned int capacity = static_cast<unsigned int>(samples_.size());
-    count = std::min(generate(samples_.data(), capacity), capacity);
+  const unsigned int scratch = static_cast<unsigned int>(samples_.size());
+  const unsigned int wanted = static_cast<unsigned int>(audio_buffer_size_);
+  // A chunk larger than the scratch buffer is gathered here.
+  std::vector<short> gathered;
+  while (!state->finished() && count < wanted) {
+    const unsigned int capacity = std::min(scratch, wanted - count);
+    const unsigned int n = std::min(generate(samples_.data(), capacity), capacity);
     if (state->failed()) return Res(TTS_RUNTIME_ERROR, "Buffered synthesis failed");
+    if (wanted <= scratch) {
+      count = n;
+      break;
+    }
+    gathered.insert(gathered.end(), samples_.begin(), samples_.begin() + n);
+    count += n;
+    if (n == 0) break;
   }
+  const short* chunk = wanted <= scratch ? samples_.data() : gathered.data();
   *finished = state->finished();
   std::unique_ptr<TtsControllerEvent> event =
       MakeEvent(*finished ? TTS_EVENT_AUDIO_FINISHED : TTS_EVENT_AUDIO_BUFFER_READY);
-  SetAudioBuffer(samples_.data(), static_cast<int>(count), sample_rate, event->mutable_audio());
+  SetAudioBuffer(chunk, static_cast<int>(count), sample_rate, event->mutable_audio());
   if (copy_timing_ || copy_diagnostics_) {
     *event->mutable_utterance() = utterance_;
     Res res = CopySpecifications(utterance, event->mutable_utterance());

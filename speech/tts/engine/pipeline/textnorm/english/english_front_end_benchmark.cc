@@ -1,11 +1,18 @@
-// Throughput of the English front end over the build's English data (run
-// with ENGINE_SOURCE_DIR and ENGINE_BINARY_DIR set): 1,000 English
+// Throughput of the English front end over the build's English data (of the
+// tree it was built in, or of ENGINE_SOURCE_DIR and ENGINE_BINARY_DIR when
+// set): 1,000 English
 // sentences through the controller (tokenize and classify, verbalize,
 // pronounce, engine-core conversion and event), and through each of the
 // three algorithms alone (each fed the previous one's utterances, copied
 // per run), beside the baseline of plain OpenFst composition and shortest
 // path over the same archive rules (the sentence through the tokenizer rule,
-// one rendering of each semiotic token through "ALL").
+// one rendering of each semiotic token through "ALL"). Beside them, one
+// request of 1,000 amounts of money against one of 1,000 plain words: time
+// per token, the heap the finished utterance holds and the growth of the
+// process's peak resident memory while the request runs.
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -25,6 +32,14 @@
 namespace speech {
 namespace tts {
 namespace {
+
+// The tree the benchmark was built in, unless the environment names another
+// (the front-end helpers read the same two variables).
+const bool kDirectoriesSet = [] {
+  setenv("ENGINE_SOURCE_DIR", ENGINE_SOURCE_DIR_DEFAULT, 0);
+  setenv("ENGINE_BINARY_DIR", ENGINE_BINARY_DIR_DEFAULT, 0);
+  return true;
+}();
 
 std::string Directory(const char* variable) {
   const char* value = std::getenv(variable);
@@ -107,6 +122,37 @@ void BM_FrontEndThroughController(benchmark::State& state) {
   state.SetLabel("sentences");
 }
 BENCHMARK(BM_FrontEndThroughController)->Unit(benchmark::kMillisecond);
+
+long PeakResidentKib() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Range 0: 1 for 1,000 amounts ("$1,000,000.99"), 0 for 1,000 plain words,
+// in one request through the controller.
+void BM_OneRequestOfManyTokens(benchmark::State& state) {
+  const english_testing::EnglishFrontEnd* front_end = LoadedFrontEnd();
+  if (front_end == nullptr) return state.SkipWithError(kNoData);
+  constexpr int kTokens = 1000;
+  std::string text;
+  for (int i = 0; i < kTokens; ++i) text += state.range(0) != 0 ? "$1,000,000.99 " : "hello ";
+  const long peak_before = PeakResidentKib();
+  double held = 0;
+  for (auto _ : state) {
+    const size_t before = mallinfo2().uordblks;
+    Utterance utterance;
+    if (!front_end->Run(text, &utterance)) return state.SkipWithError("request failed");
+    held = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
+    benchmark::DoNotOptimize(utterance);
+  }
+  state.SetItemsProcessed(state.iterations() * kTokens);
+  state.SetLabel(state.range(0) != 0 ? "amounts" : "plain words");
+  state.counters["held_kib_per_token"] = held / 1024 / kTokens;
+  state.counters["peak_rss_growth_kib"] = static_cast<double>(PeakResidentKib() - peak_before);
+}
+BENCHMARK(BM_OneRequestOfManyTokens)->ArgName("amounts")->Arg(0)->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 // One algorithm over copies of its input utterances.
 template <typename Algorithm>

@@ -496,6 +496,87 @@ public final class TtsControllerTest {
     controller.jniDelete(controller.handle);
   }
 
+  // The resident memory of the process in KiB (VmRSS), or -1.
+  private static long residentKib() throws Exception {
+    for (String line : Files.readAllLines(Path.of("/proc/self/status"))) {
+      if (line.startsWith("VmRSS:")) return Long.parseLong(line.replaceAll("[^0-9]", ""));
+    }
+    return -1;
+  }
+
+  // Runs a request to its end or its first failure; true when it spoke.
+  private static boolean speaks(Controller controller, Sentence sentence) throws Exception {
+    long request = controller.jniSyncSetupBuffered(controller.handle, sentence.toByteArray(),
+        options(true, 4096));
+    if (request == 0) return false;
+    boolean audio = false;
+    try {
+      for (int i = 0; i < 100000; ++i) {
+        byte[] bytes = controller.jniSyncReadBuffered(controller.handle, request);
+        if (bytes == null) return false;
+        TtsControllerEvent event = TtsControllerEvent.parseFrom(bytes);
+        if (event.getReadStatus() == ReadStatus.READ_STATUS_END_OF_STREAM) return audio;
+        if (event.hasAudio() && event.getAudio().getSamples().size() > 0) audio = true;
+      }
+      return false;
+    } finally {
+      controller.jniSyncFinalizeBuffered(request);
+    }
+  }
+
+  // 2,000 requests (the system property soak.requests: fewer under the
+  // sanitizers) on one controller, one in ten of them good and the rest bad
+  // (empty, invalid UTF-8, unknown markup, a 100 kB text beyond the default
+  // request size): every good one speaks, and the process's resident memory
+  // after the last is within 10 % of that after the first tenth. The test's
+  // JVM runs with a fixed, pre-touched heap, so the growth is native. Under
+  // the sanitizers (soak.memory false) freed memory is held back on purpose,
+  // so only the speaking is checked there.
+  private static void soak() throws Exception {
+    Controller controller = new Controller(null);
+    check(controller.jniInit(controller.handle, Files.readString(englishDefinition),
+        englishData.toString()), "init of the default English definition");
+    String[] words = {"Hello.", "Good morning.", "Yes.", "Thank you.", "Seven cats."};
+    Sentence[] bad = {
+        Sentence.newBuilder().addSay(Say.newBuilder().setText("")).build(),
+        Sentence.newBuilder().addSay(Say.newBuilder().setTextBytes(
+            com.google.protobuf.ByteString.copyFrom(new byte[] {'a', (byte) 0xff, (byte) 0xc3})))
+            .build(),
+        sentence("say { q: 1 }"),
+        sentence("<q/>"),
+        sentence("lorem ipsum ".repeat(100 * 1024 / 12)),
+    };
+    final int requests = Integer.getInteger("soak.requests", 2000);
+    long after200 = 0;
+    int good = 0;
+    long[] nanos = new long[bad.length + 1];
+    for (int i = 1; i <= requests; ++i) {
+      long start = System.nanoTime();
+      if (i % 10 == 0) {
+        check(speaks(controller, sentence(words[(i / 10) % words.length])), "request " + i);
+        ++good;
+        nanos[bad.length] += System.nanoTime() - start;
+      } else {
+        speaks(controller, bad[i % bad.length]);
+        nanos[i % bad.length] += System.nanoTime() - start;
+      }
+      if (i == requests / 10) {
+        System.gc();
+        after200 = residentKib();
+      }
+    }
+    System.gc();
+    long after2000 = residentKib();
+    System.out.println("soak: " + good + " good requests spoke; resident memory " + after200
+        + " KiB after " + requests / 10 + " requests, " + after2000 + " KiB after " + requests + "; ms per kind " + java.util.Arrays.toString(
+            java.util.Arrays.stream(nanos).map(n -> n / 1000000).toArray()));
+    if (Boolean.parseBoolean(System.getProperty("soak.memory", "true"))) {
+      check(after2000 <= after200 * 11 / 10,
+          "memory stays flat: " + after200 + " -> " + after2000);
+    }
+    controller.jniDelete(controller.handle);
+  }
+
   private static void run(String name, Case test) {
     try {
       test.run();
@@ -548,6 +629,7 @@ public final class TtsControllerTest {
     if (args.length == 4) {
       ttsCli = Path.of(args[3]);
       run("English speech", TtsControllerTest::englishSpeech);
+      run("soak of good and bad requests", TtsControllerTest::soak);
     }
 
     try (java.util.stream.Stream<Path> files = Files.walk(root)) {
