@@ -52,7 +52,7 @@ void StarEmpty(std::vector<std::string>* columns) {
   }
 }
 
-// One trailing "," removed; false (with the Part's message) for no string.
+// One trailing "," removed; false (and an error logged) for no string.
 bool RemoveTrailingComma(std::string* text) {
   if (text == nullptr) {
     LOG(ERROR) << "Found null str object.";
