@@ -1,0 +1,122 @@
+// japanese_accent_data on a small lexicon fixture (the word list), on the
+// real front end with a small word list (the label rule), and the
+// evaluation of the trained model on those rows; failures leave no output.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "file/file.h"
+#include "file/testing/build_program.h"
+#include "file/testing/scratch_dir.h"
+#include "gtest/gtest.h"
+#include "speech/tts/engine/textnorm/japanese/accent_labeler_features.h"
+
+namespace {
+
+std::string DataDir() { return std::string(std::getenv("ENGINE_BINARY_DIR")) + "/data/ja-JP"; }
+
+int RunTool(const file::ScratchDir& dir, const std::string& arguments, std::string* output) {
+  const std::string log = dir.Path("tool.log");
+  const std::string command =
+      file::BuildToolCommand("japanese_accent_data") + " " + arguments + " >" + log + " 2>&1";
+  const int status = system(command.c_str());
+  *output = file::ReadFile(log);
+  return status;
+}
+
+TEST(JapaneseAccentDataTest, WordList) {
+  file::ScratchDir dir;
+  // Lines of lex_3_1.csv's layout: a function and a content word of one
+  // surface and pronunciation, a repeated word whose second line has the
+  // accent type, and a quoted combination type.
+  const std::string tail = ",*,*,*,*,*,*,*,*,*,*,*,*,*,*,1,2";
+  auto line = [&](const std::string& surface, const std::string& pos, const std::string& pron,
+                  const std::string& atype, const std::string& acon) {
+    return surface + ",1,2,3," + pos + ",*,*,X," + surface + "," + surface + "," + pron + "," +
+           surface + "," + pron + ",和,*,*,*,*,*,*,体," + pron + "," + pron + "," + pron + "," +
+           pron + "," + atype + "," + acon + ",*,1,2\n";
+  };
+  dir.Write("lex.csv", line("は", "助詞,係助詞,*,*", "ワ", "*", "\"動詞%F2@0,名詞%F1\"") +
+                           line("は", "名詞,普通名詞,一般,*", "ワ", "1", "C3") +
+                           line("雨", "名詞,普通名詞,一般,*", "アメ", "*", "C3") +
+                           line("雨", "名詞,普通名詞,一般,*", "アメ", "\"1,0\"", "C1"));
+  std::string output;
+  ASSERT_EQ(RunTool(dir, "words --lex=" + dir.Path("lex.csv") + " " + dir.Path("words.tsv"),
+                    &output),
+            0)
+      << output;
+  EXPECT_EQ(file::ReadFile(dir.Path("words.tsv")),
+            "は\tわ\t助詞,係助詞,*,*\t*\t動詞%F2@0,名詞%F1\n"
+            "は\tわ\t名詞,普通名詞,一般,*\t1\tC3\n"
+            "雨\tあめ\t名詞,普通名詞,一般,*\t1\tC1\n");
+  // A line of another field count: no output.
+  dir.Write("bad.csv", "は,1,2\n");
+  EXPECT_NE(RunTool(dir, "words --lex=" + dir.Path("bad.csv") + " " + dir.Path("bad.tsv"),
+                    &output),
+            0);
+  EXPECT_NE(output.find("does not have 33 fields"), std::string::npos) << output;
+  EXPECT_FALSE(file::Exists(dir.Path("bad.tsv")));
+  ASSERT_EQ(RunTool(dir, "template " + dir.Path("template"), &output), 0) << output;
+  EXPECT_EQ(file::ReadFile(dir.Path("template")),
+            speech::tts::japanese::ALFeaturesForRuzen().CreateTemplate());
+}
+
+TEST(JapaneseAccentDataTest, LabelRuleAndEvaluation) {
+  file::ScratchDir dir;
+  dir.Write("sentences.txt", "# a comment\n今日は良い天気です。\n");
+  // A word list where 今日 has another type than the tokenizer's and 良い is
+  // missing.
+  dir.Write("words.tsv",
+            "今日\tきょー\t名詞,普通名詞,副詞可能,*\t3\tC3\n"
+            "は\tわ\t助詞,係助詞,*,*\t*\t動詞%F2@0\n"
+            "は\tわ\t名詞,普通名詞,一般,*\t1\tC3\n"
+            "天気\tてんき\t名詞,普通名詞,一般,*\t1\tC1\n"
+            "です\tです\t助動詞,*,*,*\t*\t名詞%F2@1\n");
+  std::string output;
+  ASSERT_EQ(RunTool(dir,
+                    "rows --words=" + dir.Path("words.tsv") + " --pipeline=" + DataDir() +
+                        "/ja_front_end_pipeline.pbtxt --stage=number_suffix --sentences=" +
+                        dir.Path("sentences.txt") + " --max_phrases=0 --train=" +
+                        dir.Path("train") + " --heldout=" + dir.Path("heldout"),
+                    &output),
+            0)
+      << output;
+  std::string labels;
+  const std::string rows = file::ReadFile(dir.Path("train"));
+  for (size_t p = 0; p < rows.size();) {
+    const size_t nl = rows.find('\n', p);
+    const std::string row = rows.substr(p, nl - p);
+    p = nl + 1;
+    if (row.empty()) continue;
+    const size_t columns = std::count(row.begin(), row.end(), '\t');
+    EXPECT_EQ(columns, 18u) << row;
+    labels += row.substr(0, row.find('\t')) + ":" + row.substr(row.rfind('\t') + 1) + " ";
+  }
+  // Content words start phrases with their lexicon type (良い, missing, keeps
+  // the tokenizer's); は and です continue with 0, the function words'.
+  EXPECT_EQ(labels, "今日:B-3 は:I-0 良い:B-1 天気:B-1 です:I-0 ");
+  EXPECT_EQ(file::ReadFile(dir.Path("heldout")), "");
+
+  // The trained model on these rows, as on the held-out ones.
+  dir.Write("notes", "notes\n");
+  ASSERT_EQ(RunTool(dir,
+                    "evaluate --model=" + DataDir() + "/accent.crf --heldout=" +
+                        dir.Path("train") + " --notes=" + dir.Path("notes") +
+                        " --provenance=" + dir.Path("provenance"),
+                    &output),
+            0)
+      << output;
+  const std::string provenance = file::ReadFile(dir.Path("provenance"));
+  EXPECT_EQ(provenance.rfind("notes\nheld-out words: 5\n", 0), 0u) << provenance;
+  EXPECT_NE(provenance.find("accent type equal to the label: model "), std::string::npos);
+  // The baseline keeps 今日's type 1 against the label's 3.
+  EXPECT_NE(provenance.find("baseline 80.00 %"), std::string::npos) << provenance;
+  // A model that is no model.
+  dir.Write("junk.crf", std::string(64, 'x'));
+  EXPECT_NE(RunTool(dir, "evaluate --model=" + dir.Path("junk.crf") + " --heldout=" +
+                             dir.Path("train"),
+                    &output),
+            0);
+}
+
+}  // namespace
