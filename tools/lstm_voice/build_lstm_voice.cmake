@@ -8,7 +8,8 @@
 # search path), DEFINITION (the default definition), VOICE (the teacher's
 # voice base name), SPECS (the model specs' directory), OUT (data/en-US/lstm),
 # WORK (the pairs), VARIANT (full or tiny), SENTENCES, HELDOUT, EPOCHS,
-# DURATION_EPOCHS, SEED, JOBS, SOURCES (the Debian package versions).
+# DURATION_EPOCHS, SEED, JOBS (pair workers and training threads), BATCH
+# (sentences per optimiser step), SOURCES (the Debian package versions).
 #
 # The training pairs are removed at the end (a gigabyte for the full voice);
 # the held-out pairs stay in WORK for the evaluation test, and the teacher's
@@ -53,6 +54,7 @@ foreach(kind durations acoustics)
   run_step("${kind} training" ${EMULATOR} ${TRAINER} --spec=${SPECS}/${kind}_spec.textproto
            --train=${WORK}/pairs/training_${kind}.list --heldout=${WORK}/pairs/heldout_${kind}.list
            --stats=${WORK}/pairs/${kind}.stats --epochs=${epochs} --seed=${SEED} --threads=${JOBS}
+           --batch=${BATCH}
            "--sources=${SOURCES}" ${OUT}/${kind}.model)
   run_step("${kind} conversion" ${EMULATOR} ${TO_CPU_CHAIN} ${OUT}/${kind}.model
            ${OUT}/${kind}_cpu.model)
@@ -82,7 +84,7 @@ file(WRITE ${OUT}/lstm_voice.provenance.tmp
      "seed: ${SEED}\n"
      "${list_counts}"
      "${pairs_line}\n"
-     "epochs: durations ${DURATION_EPOCHS}, acoustics ${EPOCHS}, ${JOBS} threads\n"
+     "epochs: durations ${DURATION_EPOCHS}, acoustics ${EPOCHS}; ${BATCH} sentences a step, ${JOBS} threads\n"
      "models: durations.model, acoustics.model (layer graph, each with its .provenance),\n"
      "        durations_cpu.model, acoustics_cpu.model (CPU chain)\n"
      "held-out evaluation (${HELDOUT} sentences):\n${evaluation}"
