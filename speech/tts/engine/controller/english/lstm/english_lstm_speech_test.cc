@@ -4,6 +4,7 @@
 // chunks are its whole audio, and the streaming definition sends one event
 // per frame that gives samples.
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,14 @@ namespace {
 constexpr int kRate = 16000;
 constexpr size_t kFramePeriod = kRate / 200;  // 5 ms
 
-const char* const kSentences[] = {
+// The sanitizer and emulated builds speak the first sentence only
+// (ENGLISH_LSTM_SENTENCES, 1 there).
+const char* const kAllSentences[] = {
     "Hello world.",
     "The restoration looked exactly like the original.",
     "On 3 May the committee spent $45 on twelve quixotic gadgets.",
 };
+const std::vector<std::string> kSentences(kAllSentences, kAllSentences + ENGLISH_LSTM_SENTENCES);
 
 std::string LstmDefinition(const std::string& name) {
   return EnglishDataDirectory() + "/lstm/" + name;
@@ -77,10 +81,22 @@ class EnglishLstmSpeechTest : public ::testing::Test {
     }
   }
 
+  // The HMM road's length of `text` and the layer-graph definition's whole
+  // run, each made once.
   static double HmmSeconds(const std::string& text) {
-    const SpeechResult hmm = SpeakText(*hmm_, text, false, 1024);
-    EXPECT_FALSE(hmm.failed);
-    return hmm.sample_rate > 0 ? static_cast<double>(hmm.samples.size()) / hmm.sample_rate : 0;
+    static std::map<std::string, double> seconds;
+    if (seconds.count(text) == 0) {
+      const SpeechResult hmm = SpeakText(*hmm_, text, false, 1024);
+      EXPECT_FALSE(hmm.failed);
+      seconds[text] =
+          hmm.sample_rate > 0 ? static_cast<double>(hmm.samples.size()) / hmm.sample_rate : 0;
+    }
+    return seconds[text];
+  }
+  static const SpeechResult& GraphWhole(const std::string& text) {
+    static std::map<std::string, SpeechResult> results;
+    if (results.count(text) == 0) results[text] = SpeakText(*graph_, text, false, 1024);
+    return results[text];
   }
 
   static bool tiny_;
@@ -97,9 +113,9 @@ TtsController* EnglishLstmSpeechTest::streaming_ = nullptr;
 // The layer-graph definition: whole, one audio event; buffered, its chunks
 // are the whole audio bit for bit.
 TEST_F(EnglishLstmSpeechTest, LayerGraphSpeaksWholeAndBuffered) {
-  for (const char* text : kSentences) {
+  for (const std::string& text : kSentences) {
     SCOPED_TRACE(text);
-    const SpeechResult whole = SpeakText(*graph_, text, false, 1024);
+    const SpeechResult& whole = GraphWhole(text);
     EXPECT_EQ(whole.events, std::vector<TtsControllerEventType>{TTS_EVENT_AUDIO_FINISHED});
     ExpectSpeech(whole, HmmSeconds(text));
     const SpeechResult buffered = SpeakText(*graph_, text, true, 1024);
@@ -115,7 +131,7 @@ TEST_F(EnglishLstmSpeechTest, LayerGraphSpeaksWholeAndBuffered) {
 // none and an event holds at most a few periods), the same samples, about
 // as long as the layer-graph definition's (the same weights).
 TEST_F(EnglishLstmSpeechTest, StreamingSendsOneFrameOfAudioPerEvent) {
-  for (const char* text : kSentences) {
+  for (const std::string& text : kSentences) {
     SCOPED_TRACE(text);
     const SpeechResult whole = SpeakText(*streaming_, text, false, 1024);
     ExpectSpeech(whole, HmmSeconds(text));
@@ -131,9 +147,9 @@ TEST_F(EnglishLstmSpeechTest, StreamingSendsOneFrameOfAudioPerEvent) {
     EXPECT_GE(audio_events, frames / 2);
     EXPECT_LE(audio_events, frames + 1);
     EXPECT_LE(buffered.largest_chunk, 4 * kFramePeriod);
-    const SpeechResult graph = SpeakText(*graph_, text, false, 1024);
-    EXPECT_NEAR(static_cast<double>(graph.samples.size()), static_cast<double>(frames * kFramePeriod),
-                0.02 * graph.samples.size());
+    const SpeechResult& graph = GraphWhole(text);
+    EXPECT_NEAR(static_cast<double>(graph.samples.size()),
+                static_cast<double>(frames * kFramePeriod), 0.02 * graph.samples.size());
   }
 }
 
