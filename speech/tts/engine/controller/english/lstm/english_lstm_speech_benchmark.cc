@@ -4,7 +4,8 @@
 //     definition (whole), the streaming definition (buffered) and the
 //     default HMM definition (whole);
 //   - request to first audio chunk, 20 and 200 words, buffered: the
-//     streaming definition beside the embedded HMM definition;
+//     streaming definition beside the embedded HMM definition, and beside
+//     its own first event (the pronunciations: the front end's share);
 //   - controller Init of the layer-graph and streaming definitions and
 //     resident memory after it (counter rss_mib), beside the default
 //     definition's.
@@ -101,8 +102,11 @@ BENCHMARK(BM_ParagraphLstmLayerGraph)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParagraphLstmStreaming)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParagraphHmm)->Unit(benchmark::kMillisecond);
 
-// Request to first audio chunk, buffered, words = range(0).
-void FirstChunk(benchmark::State& state, const TtsController* controller) {
+// Request to first audio chunk (or, `any_event`, to the first event: the
+// pronunciations: the front end's share of the wait), buffered,
+// words = range(0).
+void FirstChunk(benchmark::State& state, const TtsController* controller,
+                bool any_event = false) {
   if (controller == nullptr) return state.SkipWithError("no definition");
   Sentence sentence;
   sentence.add_say()->set_text(EnglishWords(static_cast<int>(state.range(0))));
@@ -115,7 +119,7 @@ void FirstChunk(benchmark::State& state, const TtsController* controller) {
     while (request != nullptr && !audio) {
       TtsControllerEvent event;
       if (controller->SyncReadBuffered(request.get(), &event) != READ_STATUS_SUCCESS) break;
-      audio = event.has_audio() && !event.audio().samples().empty();
+      audio = any_event || (event.has_audio() && !event.audio().samples().empty());
     }
     if (!audio) return state.SkipWithError("no audio chunk");
     state.PauseTiming();
@@ -125,8 +129,10 @@ void FirstChunk(benchmark::State& state, const TtsController* controller) {
 }
 void BM_FirstChunkLstmStreaming(benchmark::State& state) { FirstChunk(state, Streaming()); }
 void BM_FirstChunkEmbeddedHmm(benchmark::State& state) { FirstChunk(state, EmbeddedHmm()); }
+void BM_FirstEventLstmStreaming(benchmark::State& state) { FirstChunk(state, Streaming(), true); }
 BENCHMARK(BM_FirstChunkLstmStreaming)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstChunkEmbeddedHmm)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstEventLstmStreaming)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tts
