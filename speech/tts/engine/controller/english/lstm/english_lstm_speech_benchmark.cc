@@ -102,9 +102,9 @@ BENCHMARK(BM_ParagraphLstmLayerGraph)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParagraphLstmStreaming)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParagraphHmm)->Unit(benchmark::kMillisecond);
 
-// Request to first audio chunk (or, `any_event`, to the first event: the
-// pronunciations: the front end's share of the wait), buffered,
-// words = range(0).
+// Request to first audio chunk, buffered, words = range(0); with
+// `any_event`, to the first event instead (the pronunciations: the front
+// end's share of the wait).
 void FirstChunk(benchmark::State& state, const TtsController* controller,
                 bool any_event = false) {
   if (controller == nullptr) return state.SkipWithError("no definition");
