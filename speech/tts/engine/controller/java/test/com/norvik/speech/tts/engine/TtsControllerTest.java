@@ -442,6 +442,38 @@ public final class TtsControllerTest {
     throw new AssertionError("no data chunk in the WAV of tts_cli");
   }
 
+  // The English LSTM voice the build made, through its streaming definition
+  // (lstm/lstm_streaming_pipeline.pbtxt, the CPU-chain synthesizer): one
+  // buffered request gives the pronunciations, then audio chunks at 16000 Hz
+  // of at most the buffer size, whose samples are those of tts_cli's
+  // buffered run of the same definition and text.
+  private static void englishLstmStreaming() throws Exception {
+    Path definition = englishData.resolve("lstm/lstm_streaming_pipeline.pbtxt");
+    if (!Files.exists(englishData.resolve("lstm/acoustics_cpu.model"))) {
+      System.out.println("(the build made no English LSTM voice)");
+      return;
+    }
+    Controller controller = new Controller(null);
+    check(controller.jniInit(controller.handle, Files.readString(definition),
+        englishData.toString()), "init of the LSTM streaming definition");
+    String text = "The restoration looked exactly like the original.";
+    List<TtsControllerEvent> events = request(controller, sentence(text), options(true, 512));
+    check(events.size() >= 4, "pronunciations, audio chunks and the end");
+    checkEqual(TtsControllerEventType.TTS_EVENT_PRONUNCIATIONS_READY,
+        events.get(0).getEventType(), "first event");
+    ByteArrayOutputStream audio = new ByteArrayOutputStream();
+    for (TtsControllerEvent event : events) {
+      if (!event.hasAudio()) continue;
+      checkEqual(16000, event.getAudio().getSampleRate(), "sample rate");
+      check(event.getAudio().getSamples().size() <= 2 * 512, "chunk of at most 512 samples");
+      event.getAudio().getSamples().writeTo(audio);
+    }
+    check(audio.size() > 2 * 16000, "at least a second of speech");
+    check(java.util.Arrays.equals(ttsCliSamples(text, "--pipeline=" + definition, "--buffered",
+        "--audio_buffer_size=512"), audio.toByteArray()), "the samples of tts_cli's run");
+    controller.jniDelete(controller.handle);
+  }
+
   // "Hello world" spoken by the default definition through the natives in
   // buffered mode: the pronunciations, then audio chunks of at most the
   // buffer size at the voice's 32000 Hz, the last one finishing, whose
@@ -628,6 +660,7 @@ public final class TtsControllerTest {
     }
     if (args.length == 4) {
       ttsCli = Path.of(args[3]);
+      run("English LSTM streaming", TtsControllerTest::englishLstmStreaming);
       run("English speech", TtsControllerTest::englishSpeech);
       run("soak of good and bad requests", TtsControllerTest::soak);
     }

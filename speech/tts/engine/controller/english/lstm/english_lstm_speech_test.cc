@@ -1,0 +1,158 @@
+// The English LSTM voice the build made, through the controller: both of its
+// definitions speak three sentences at 16 kHz, audibly and without clipping,
+// about as long as the HMM road says them; the layer-graph definition's
+// chunks are its whole audio, and the streaming definition sends one event
+// per frame that gives samples.
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "file/file.h"
+#include "gtest/gtest.h"
+#include "speech/tts/engine/controller/english/english_speech.h"
+
+namespace speech {
+namespace tts {
+namespace {
+
+constexpr int kRate = 16000;
+constexpr size_t kFramePeriod = kRate / 200;  // 5 ms
+
+// The sanitizer and emulated builds speak the first sentence only
+// (ENGLISH_LSTM_SENTENCES, 1 there).
+const char* const kAllSentences[] = {
+    "Hello world.",
+    "The restoration looked exactly like the original.",
+    "On 3 May the committee spent $45 on twelve quixotic gadgets.",
+};
+const std::vector<std::string> kSentences(kAllSentences, kAllSentences + ENGLISH_LSTM_SENTENCES);
+
+std::string LstmDefinition(const std::string& name) {
+  return EnglishDataDirectory() + "/lstm/" + name;
+}
+
+class EnglishLstmSpeechTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!file::Exists(LstmDefinition("acoustics.model"))) return;
+    // The tiny voice (ENGINE_LSTM_VOICE=tiny) speaks, but softly, and is not
+    // trained enough to be held to the HMM road's level and lengths.
+    std::string provenance;
+    tiny_ = file::ReadFileToString(LstmDefinition("lstm_voice.provenance"), &provenance) &&
+            provenance.find("LSTM voice (tiny)") != std::string::npos;
+    hmm_ = new TtsController;
+    graph_ = new TtsController;
+    streaming_ = new TtsController;
+    ASSERT_TRUE(hmm_->Init(DefaultEnglishDefinition(), EnglishDataDirectory()));
+    ASSERT_TRUE(graph_->Init(LstmDefinition("lstm_pipeline.pbtxt"), EnglishDataDirectory()));
+    ASSERT_TRUE(
+        streaming_->Init(LstmDefinition("lstm_streaming_pipeline.pbtxt"), EnglishDataDirectory()));
+  }
+  static void TearDownTestSuite() {
+    delete hmm_;
+    delete graph_;
+    delete streaming_;
+    hmm_ = graph_ = streaming_ = nullptr;
+  }
+  void SetUp() override {
+    if (graph_ == nullptr) GTEST_SKIP() << "the build made no English LSTM voice";
+  }
+
+  // Speech at 16 kHz: at least 5 % of the samples audible (the tiny voice:
+  // not silent), none at full scale, and (full voice) within 20 % of the HMM
+  // road's length.
+  static void ExpectSpeech(const SpeechResult& result, double hmm_seconds) {
+    ASSERT_TRUE(result.set_up);
+    ASSERT_FALSE(result.failed);
+    EXPECT_EQ(result.sample_rate, kRate);
+    ASSERT_FALSE(result.samples.empty());
+    size_t loud = 0, clipped = 0;
+    for (int16_t s : result.samples) {
+      if (std::abs(s) >= (tiny_ ? 64 : 1024)) ++loud;
+      if (s >= 32767 || s <= -32767) ++clipped;
+    }
+    EXPECT_GE(loud * 20, result.samples.size()) << "under 5 % of the samples are audible";
+    EXPECT_EQ(clipped, 0u) << "clipped samples";
+    const double seconds = static_cast<double>(result.samples.size()) / kRate;
+    if (!tiny_) {
+      EXPECT_NEAR(seconds, hmm_seconds, 0.2 * hmm_seconds) << "the HMM road: " << hmm_seconds
+                                                           << " s";
+    }
+  }
+
+  // The HMM road's length of `text` and the layer-graph definition's whole
+  // run, each made once.
+  static double HmmSeconds(const std::string& text) {
+    static std::map<std::string, double> seconds;
+    if (seconds.count(text) == 0) {
+      const SpeechResult hmm = SpeakText(*hmm_, text, false, 1024);
+      EXPECT_FALSE(hmm.failed);
+      seconds[text] =
+          hmm.sample_rate > 0 ? static_cast<double>(hmm.samples.size()) / hmm.sample_rate : 0;
+    }
+    return seconds[text];
+  }
+  static const SpeechResult& GraphWhole(const std::string& text) {
+    static std::map<std::string, SpeechResult> results;
+    if (results.count(text) == 0) results[text] = SpeakText(*graph_, text, false, 1024);
+    return results[text];
+  }
+
+  static bool tiny_;
+  static TtsController* hmm_;
+  static TtsController* graph_;
+  static TtsController* streaming_;
+};
+
+bool EnglishLstmSpeechTest::tiny_ = false;
+TtsController* EnglishLstmSpeechTest::hmm_ = nullptr;
+TtsController* EnglishLstmSpeechTest::graph_ = nullptr;
+TtsController* EnglishLstmSpeechTest::streaming_ = nullptr;
+
+// The layer-graph definition: whole, one audio event; buffered, its chunks
+// are the whole audio bit for bit.
+TEST_F(EnglishLstmSpeechTest, LayerGraphSpeaksWholeAndBuffered) {
+  for (const std::string& text : kSentences) {
+    SCOPED_TRACE(text);
+    const SpeechResult& whole = GraphWhole(text);
+    EXPECT_EQ(whole.events, std::vector<TtsControllerEventType>{TTS_EVENT_AUDIO_FINISHED});
+    ExpectSpeech(whole, HmmSeconds(text));
+    const SpeechResult buffered = SpeakText(*graph_, text, true, 1024);
+    ASSERT_FALSE(buffered.failed);
+    EXPECT_EQ(buffered.samples, whole.samples);
+    EXPECT_LE(buffered.largest_chunk, 1024u);
+  }
+}
+
+// The streaming definition over the CPU chain: whole, N frames give N frame
+// periods; buffered (1024-sample chunks), one event per frame that gives
+// samples (the vocoder releases whole pitch periods, so some frames give
+// none and an event holds at most a few periods), the same samples, about
+// as long as the layer-graph definition's (the same weights).
+TEST_F(EnglishLstmSpeechTest, StreamingSendsOneFrameOfAudioPerEvent) {
+  for (const std::string& text : kSentences) {
+    SCOPED_TRACE(text);
+    const SpeechResult whole = SpeakText(*streaming_, text, false, 1024);
+    ExpectSpeech(whole, HmmSeconds(text));
+    EXPECT_EQ(whole.samples.size() % kFramePeriod, 0u);
+    const size_t frames = whole.samples.size() / kFramePeriod;
+    const SpeechResult buffered = SpeakText(*streaming_, text, true, 1024);
+    ASSERT_FALSE(buffered.failed);
+    EXPECT_EQ(buffered.samples, whole.samples);
+    size_t audio_events = 0;
+    for (TtsControllerEventType type : buffered.events) {
+      audio_events += type == TTS_EVENT_AUDIO_BUFFER_READY;
+    }
+    EXPECT_GE(audio_events, frames / 2);
+    EXPECT_LE(audio_events, frames + 1);
+    EXPECT_LE(buffered.largest_chunk, 4 * kFramePeriod);
+    const SpeechResult& graph = GraphWhole(text);
+    EXPECT_NEAR(static_cast<double>(graph.samples.size()),
+                static_cast<double>(frames * kFramePeriod), 0.02 * graph.samples.size());
+  }
+}
+
+}  // namespace
+}  // namespace tts
+}  // namespace speech

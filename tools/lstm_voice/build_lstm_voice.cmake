@@ -1,0 +1,94 @@
+# Makes the English LSTM voice (cmake -P, from tools/lstm_voice/CMakeLists.txt):
+# the sentence lists from WordNet's gloss examples, the feature set, the
+# HMM teacher's pairs, both trained models and their CPU-chain conversions,
+# the held-out evaluation and the voice's provenance, timing each step.
+#
+# Variables: TEACHER_DATA, TRAINER, TO_CPU_CHAIN (the tools), EMULATOR (may be
+# empty), WORDNET (usr/share/wordnet), DATA (data/en-US, the definitions'
+# search path), DEFINITION (the default definition), VOICE (the teacher's
+# voice base name), SPECS (the model specs' directory), OUT (data/en-US/lstm),
+# WORK (the pairs), VARIANT (full or tiny), SENTENCES, HELDOUT, EPOCHS,
+# DURATION_EPOCHS, SEED, JOBS (pair workers and training threads), BATCH
+# (sentences per optimiser step), SOURCES (the Debian package versions).
+#
+# The training pairs are removed at the end (a gigabyte for the full voice);
+# the held-out pairs stay in WORK for the evaluation test, and the teacher's
+# frames of the first five held-out sentences for listening
+# (WORK/pairs/vocode/heldout_<n>.textproto, for tools/vocode with
+# OUT/teacher_frame_config.textproto).
+cmake_minimum_required(VERSION 3.16)
+
+set(times "")
+macro(run_step name)
+  string(TIMESTAMP step_start "%s")
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE step_result OUTPUT_VARIABLE step_output
+                  ERROR_VARIABLE step_errors)
+  string(TIMESTAMP step_end "%s")
+  math(EXPR step_seconds "${step_end} - ${step_start}")
+  if(NOT step_result EQUAL 0)
+    message(FATAL_ERROR "${name} failed (${step_result}):\n${step_output}\n${step_errors}")
+  endif()
+  string(APPEND times "${name}: ${step_seconds} s\n")
+endmacro()
+
+file(REMOVE_RECURSE ${WORK}/pairs)
+file(MAKE_DIRECTORY ${WORK} ${OUT})
+string(TIMESTAMP voice_start "%s")
+
+run_step("sentence lists" ${EMULATOR} ${TEACHER_DATA} --list --seed=${SEED} --heldout=${HELDOUT}
+         --sentences=${SENTENCES} ${WORDNET} ${OUT}/training.list ${OUT}/heldout.list)
+set(list_counts "${step_output}")
+run_step("feature set" ${EMULATOR} ${TEACHER_DATA} --feature_set ${DATA}/phonology.textproto
+         ${OUT}/lstm_features.textproto)
+run_step("teacher pairs" ${EMULATOR} ${TEACHER_DATA} --pairs --definition=${DEFINITION}
+         --search_path=${DATA} --voice=${VOICE} --features=lstm/lstm_features.textproto
+         --jobs=${JOBS} ${OUT}/training.list ${OUT}/heldout.list ${WORK}/pairs)
+string(REGEX MATCH "pairs: [^\n]*" pairs_line "${step_output}")
+
+foreach(kind durations acoustics)
+  if(kind STREQUAL "durations")
+    set(epochs ${DURATION_EPOCHS})
+  else()
+    set(epochs ${EPOCHS})
+  endif()
+  run_step("${kind} training" ${EMULATOR} ${TRAINER} --spec=${SPECS}/${kind}_spec.textproto
+           --train=${WORK}/pairs/training_${kind}.list --heldout=${WORK}/pairs/heldout_${kind}.list
+           --stats=${WORK}/pairs/${kind}.stats --epochs=${epochs} --seed=${SEED} --threads=${JOBS}
+           --batch=${BATCH}
+           "--sources=${SOURCES}" ${OUT}/${kind}.model)
+  run_step("${kind} conversion" ${EMULATOR} ${TO_CPU_CHAIN} ${OUT}/${kind}.model
+           ${OUT}/${kind}_cpu.model)
+  run_step("${kind} evaluation" ${EMULATOR} ${TRAINER} --evaluate --kind=${kind}
+           ${OUT}/${kind}.model ${WORK}/pairs/heldout_${kind}.list)
+  string(APPEND evaluation "${step_output}")
+endforeach()
+string(TIMESTAMP voice_end "%s")
+math(EXPR voice_seconds "${voice_end} - ${voice_start}")
+
+# What stays: the held-out pairs and five sentences' teacher frames.
+file(GLOB training_pairs ${WORK}/pairs/durations/training_* ${WORK}/pairs/acoustics/training_*)
+if(training_pairs)
+  file(REMOVE ${training_pairs})
+endif()
+file(GLOB vocode_files ${WORK}/pairs/vocode/heldout_*.textproto)
+foreach(f IN LISTS vocode_files)
+  if(NOT f MATCHES "/heldout_[0-4]\\.textproto$")
+    file(REMOVE ${f})
+  endif()
+endforeach()
+
+file(WRITE ${OUT}/lstm_voice.provenance.tmp
+     "The English LSTM voice (${VARIANT}), trained by the build from the HMM voice's output\n"
+     "(the HMM voice's student, not a voice from recordings).\n"
+     "sources: ${SOURCES}\n"
+     "seed: ${SEED}\n"
+     "${list_counts}"
+     "${pairs_line}\n"
+     "epochs: durations ${DURATION_EPOCHS}, acoustics ${EPOCHS}; "
+     "${BATCH} sentences a step, ${JOBS} threads\n"
+     "models: durations.model, acoustics.model (layer graph, each with its .provenance),\n"
+     "        durations_cpu.model, acoustics_cpu.model (CPU chain)\n"
+     "held-out evaluation (${HELDOUT} sentences):\n${evaluation}"
+     "${times}"
+     "total: ${voice_seconds} s\n")
+file(RENAME ${OUT}/lstm_voice.provenance.tmp ${OUT}/lstm_voice.provenance)
