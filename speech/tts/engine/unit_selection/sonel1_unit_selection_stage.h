@@ -35,11 +35,11 @@ class Sonel1UnitSelectionStage
  public:
   Res Init(const mirel::Params& params) override {
     const ResourceReferenceParams& references = params.GetExtension(ResourceReferenceParams::id);
-    Res res =
-        resource_manager()->Get<TreeMapConfigResource>(references.treemap_config_ref(), &config_);
+    Res res = this->resource_manager()->template Get<TreeMapConfigResource>(
+        references.treemap_config_ref(), &config_);
     if (!res.ok()) return res;
     const Sonel1UnitSelectionVoiceResource* resource = nullptr;
-    res = resource_manager()->Get<Sonel1UnitSelectionVoiceResource>(
+    res = this->resource_manager()->template Get<Sonel1UnitSelectionVoiceResource>(
         references.sonel1_usel_voice_ref(), &resource);
     if (!res.ok()) return res;
     voice_ = dynamic_cast<const sonel::FastUnitSelectionVoice<Traits>*>(resource->voice());
