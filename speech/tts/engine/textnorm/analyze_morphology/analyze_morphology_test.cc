@@ -20,6 +20,7 @@
 #include "speech/mirel3/resource/resource_manager.h"
 #include "speech/tts/engine/pipeline/core/single_message_input_stream.h"
 #include "speech/tts/engine/pipeline/resources/string_file_resource.h"
+#include "speech/tts/engine/textnorm/analyze_morphology/fixture_pack.h"
 #include "speech/tts/engine/textnorm/analyze_morphology/morphology_resources.h"
 
 namespace speech {
@@ -49,24 +50,9 @@ REGISTER_CLASS(TokensFromTextTestStream);
 
 namespace {
 
-using grad_boost::ModelSpec;
-using nlp::morphology::MorphologyPack;
-using nlp::morphology::SuffixLexicon;
-using nlp::morphology::SuffixLexiconBuilder;
+using morphology_testing::PackBytes;
 
-const char kAttributeMap[] = R"(
-default_features: "__masc,nom"
-gender_numbers { category: "gender" source: "masculine" dest: "masc" }
-gender_numbers { category: "gender" source: "feminine" dest: "fem" }
-gender_numbers { category: "number" source: "plural" dest: "plur" }
-gender_numbers { category: "gender" source: "feminine" dest: "ignored" }
-cases { category: "case" source: "nominative" dest: "nom" }
-cases { category: "case" source: "genitive" dest: "gen" }
-cases { category: "animacy" source: "animate" dest: "acc" }
-definiteness { category: "definite" source: "yes" dest: "def" }
-numbers { category: "number" source: "singular" dest: "sg" }
-numbers { category: "number" source: "plural" dest: "pl" }
-)";
+using morphology_testing::kAttributeMap;
 
 AttributeMapProto MapProto() {
   AttributeMapProto proto;
@@ -138,58 +124,6 @@ TEST(AnalyzeMorphologyTest, FeatureValuesAndWords) {
   EXPECT_EQ(CurrentFeatureValues(""), std::vector<std::string>{});
   EXPECT_EQ(TokenNameWords("  a  b ", "'"), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(TokenNameWords("   ", "'"), std::vector<std::string>{});
-}
-
-// A multi-class model with bias ln p per label and the given weight rows.
-ModelSpec Probabilities(const std::vector<std::pair<std::string, double>>& labels,
-                        const std::map<std::string, std::string>& up = {}) {
-  ModelSpec spec;
-  for (const auto& label : labels) {
-    spec.labels.push_back(label.first);
-    spec.bias.push_back(std::log(label.second));
-  }
-  for (const auto& feature : up) {
-    std::vector<double> row(labels.size(), 0.0);
-    for (size_t k = 0; k < labels.size(); ++k) {
-      if (labels[k].first == feature.second) row[k] = 6.0;
-    }
-    spec.weights[feature.first] = row;
-  }
-  return spec;
-}
-
-// Whole forms: книг (genitive plural noun), дом (nominative singular
-// masculine noun), мама (nominative feminine), пять (OTHER).
-std::string PackBytes() {
-  SuffixLexiconBuilder b("ru", true, 1);
-  b.AddForm("книг", {{{"POS", "NOUN"}, {"case", "genitive"}, {"number", "plural"},
-                      {"edit", "0_а_0_0__0_"}}});
-  b.AddForm("дом", {{{"POS", "NOUN"}, {"case", "nominative"}, {"gender", "masculine"},
-                     {"number", "singular"}, {"edit", ""}}});
-  b.AddForm("мама", {{{"POS", "NOUN"}, {"case", "nominative"}, {"gender", "feminine"},
-                      {"number", "singular"}, {"edit", ""}}});
-  b.AddForm("пять", {{{"POS", "OTHER"}, {"edit", ""}}});
-  // A part of speech the configuration does not know: the analyzer fails.
-  b.AddForm("синий", {{{"POS", "ADJ"}, {"edit", ""}}});
-  SuffixLexicon lexicon;
-  EXPECT_TRUE(b.Build(&lexicon));
-  std::map<std::string, ModelSpec> m;
-  m["POS"] = Probabilities({{"NOUN", 0.6}, {"OTHER", 0.2}, {"ADJ", 0.1}, {"UNK", 0.1}},
-                           {{"Lex:пять:0", "OTHER"}, {"Lex:синий:0", "ADJ"}});
-  m["case"] = Probabilities({{"NONE", 0.2}, {"nominative", 0.4}, {"genitive", 0.4}},
-                            {{"Lex:книг:0", "genitive"}, {"Lex:дом:0", "nominative"},
-                             {"Lex:мама:0", "nominative"}});
-  m["gender"] = Probabilities({{"NONE", 0.4}, {"masculine", 0.3}, {"feminine", 0.3}},
-                              {{"Lex:дом:0", "masculine"}, {"Lex:мама:0", "feminine"}});
-  m["number"] = Probabilities({{"NONE", 0.2}, {"singular", 0.4}, {"plural", 0.4}},
-                              {{"Lex:книг:0", "plural"}, {"Lex:дом:0", "singular"},
-                               {"Lex:мама:0", "singular"}});
-  std::string bytes;
-  StringFileResource writer(&bytes);
-  EXPECT_TRUE(WriteMorphologyPack({"POS=NOUN\tattr=case,gender,number", "POS=OTHER", "POS=UNK",
-                                   "attribute=case\tvalues=nominative,genitive"},
-                                  lexicon, m, 1e-6, &writer));
-  return bytes;
 }
 
 bool Identity(const std::string& in, std::string* out) {
