@@ -58,8 +58,12 @@ bool AnalyzeMorphology::Run(Utterance* utterance) const {
     SONEL_ERROR("Morphological analysis failed!");
   }
   analyses.resize(words.size());
-  SONEL_DEBUG("Ondrima analyzer attributes:%s",
-              MorphologyUtilities::AttributesToString(analyses).c_str());
+  // The texts of the debug lines are made only when they are written.
+  const bool debug = Logger::GetLevel() <= LOG_LEVEL_DEBUG;
+  if (debug) {
+    SONEL_DEBUG("Ondrima analyzer attributes:%s",
+                MorphologyUtilities::AttributesToString(analyses).c_str());
+  }
   for (size_t j = 0; j < words.size(); ++j) {
     sonel::Token* token = utterance->Token(owners[j]);
     if (token->has_name() && !token->name().empty()) {
@@ -83,7 +87,7 @@ bool AnalyzeMorphology::Run(Utterance* utterance) const {
       return false;
     }
   }
-  SONEL_DEBUG("AnalyzeMorphology: Tokens\n%s\n\n", utterance->PrintTokens().c_str());
+  if (debug) SONEL_DEBUG("AnalyzeMorphology: Tokens\n%s\n\n", utterance->PrintTokens().c_str());
   return true;
 }
 
