@@ -27,8 +27,9 @@ Res MorphologyPackResource::Init(const std::string& search_path,
     pack_.reset();
     return Res(speech::TTS_INITIALIZATION_ERROR, "Failed to load morphology pack!");
   }
-  // The parts of a pack read from a mapped file point into its bytes.
-  if (data_source.type() == DataSourceParams::MEMORY) pack_->KeepFile(std::move(file));
+  // The parts of a pack read from a mapped file (a MEMORY data source)
+  // point into its bytes; any other file is closed on return.
+  if (file->is_memory_mapped()) pack_->KeepFile(std::move(file));
   return Res(0);
 }
 
