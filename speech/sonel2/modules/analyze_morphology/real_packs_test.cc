@@ -59,7 +59,8 @@ class RealPacksTest : public ::testing::TestWithParam<Language> {
     tts::PhonologyDefinitions definitions;
     ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(
         std::string("language: '") + GetParam().code +
-            "' region: 'XX' wordid_definition: '.+' spelling_definition: '.+' legalizing_vowel: 'a' "
+            "' region: 'XX' wordid_definition: '.+' spelling_definition: '.+' legalizing_vowel: "
+            "'a' "
             "spelling_stress_mark: \"'\"",
         &definitions));
     dir_.Write("phonology.bin", definitions.SerializeAsString());
@@ -136,10 +137,9 @@ resource { name: 'analyzer' classname: 'PortableSequenceAnalyzerResource' params
   for (size_t i = 0; i < GetParam().words.size(); ++i) {
     const tts::Token& a = pipeline_form.linguistic().tokens(i);
     const Token& b = *module_form.Token(i);
-    EXPECT_EQ(Describe(a.syntax().ondrima_analyzer_features(),
-                       a.cardinal().morphosyntactic_features()),
-              Describe(b.syntax().ondrima_analyzer_features(),
-                       b.cardinal().morphosyntactic_features()))
+    EXPECT_EQ(
+        Describe(a.syntax().ondrima_analyzer_features(), a.cardinal().morphosyntactic_features()),
+        Describe(b.syntax().ondrima_analyzer_features(), b.cardinal().morphosyntactic_features()))
         << GetParam().words[i];
   }
 
@@ -150,8 +150,7 @@ resource { name: 'analyzer' classname: 'PortableSequenceAnalyzerResource' params
   ::nlp::morphology::MorphologyUtilities::AttributesFromAnalyzedToken(
       number.syntax().ondrima_analyzer_features(0), &number_analysis);
   ::nlp::morphology::MorphologyUtilities::AttributesFromAnalyzedToken(
-      pipeline_form.linguistic().tokens(2).syntax().ondrima_analyzer_features(0),
-      &noun_analysis);
+      pipeline_form.linguistic().tokens(2).syntax().ondrima_analyzer_features(0), &noun_analysis);
   const std::string& features = number.cardinal().morphosyntactic_features();
   EXPECT_EQ(features.substr(0, 2), "__") << features;
   tts::AttributeMapProto map;
@@ -173,8 +172,8 @@ resource { name: 'analyzer' classname: 'PortableSequenceAnalyzerResource' params
   if (std::string(GetParam().code) == "ru") {
     // Russian: a number in digits takes the oblique case of the noun after
     // it, and the map writes that case.
-    ASSERT_GT(noun_analysis.count("case"), 0u) << Describe(
-        pipeline_form.linguistic().tokens(2).syntax().ondrima_analyzer_features(), "");
+    ASSERT_GT(noun_analysis.count("case"), 0u)
+        << Describe(pipeline_form.linguistic().tokens(2).syntax().ondrima_analyzer_features(), "");
     EXPECT_EQ(number_analysis["case"], noun_analysis["case"]);
     EXPECT_FALSE(number_case.empty()) << features;
   }

@@ -33,7 +33,8 @@ std::vector<std::string> TokenNameWords(const std::string& name, const std::stri
   while (start <= name.size()) {
     size_t end = name.find(' ', start);
     if (end == std::string::npos) end = name.size();
-    if (end > start) words.push_back(RemoveStressIfAny(name.substr(start, end - start), stress_mark));
+    if (end > start)
+      words.push_back(RemoveStressIfAny(name.substr(start, end - start), stress_mark));
     start = end + 1;
   }
   return words;
@@ -95,8 +96,7 @@ bool AnalyzeMorphology::Run(Utterance* utterance) const {
               << "setting features to default \"" << features << "\"";
     }
     if (!TokenMorphoSyntaxManipulator::PutOnToken(features, token, true)) {
-      LOG(ERROR) << "Failed to set morphosyntactic features on token \"" << token->name()
-                 << "\"!";
+      LOG(ERROR) << "Failed to set morphosyntactic features on token \"" << token->name() << "\"!";
       return false;
     }
   }

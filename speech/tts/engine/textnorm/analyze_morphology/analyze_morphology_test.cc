@@ -1,7 +1,5 @@
 // The attribute map, the three morphology builders and the stage in a
 // pipeline over a small Russian pack written by the test.
-#include "speech/tts/engine/textnorm/analyze_morphology/analyze_morphology_stream.h"
-
 #include <android/host_log_sink.h>
 
 #include <cmath>
@@ -20,6 +18,7 @@
 #include "speech/mirel3/resource/resource_manager.h"
 #include "speech/tts/engine/pipeline/core/single_message_input_stream.h"
 #include "speech/tts/engine/pipeline/resources/string_file_resource.h"
+#include "speech/tts/engine/textnorm/analyze_morphology/analyze_morphology_stream.h"
 #include "speech/tts/engine/textnorm/analyze_morphology/fixture_pack.h"
 #include "speech/tts/engine/textnorm/analyze_morphology/morphology_resources.h"
 
@@ -74,13 +73,17 @@ TEST(AttributeMapTest, ComposesFeatures) {
       {"all three", {{"case", "genitive"}, {"number", "plural"}}, {}, "__pl,plur,gen"},
       {"gender and case", {{"case", "nominative"}, {"gender", "feminine"}}, {}, "__fem,nom"},
       {"the first mapping of a pair wins", {{"gender", "feminine"}}, {}, "__fem"},
-      {"a current case is kept", {{"case", "nominative"}, {"gender", "masculine"}}, {"gen"},
+      {"a current case is kept",
+       {{"case", "nominative"}, {"gender", "masculine"}},
+       {"gen"},
        "__masc,gen"},
       {"a number alone: empty", {{"number", "singular"}}, {}, ""},
       {"number and gender", {{"gender", "masculine"}, {"number", "singular"}}, {}, "__sg,masc"},
       {"number and case", {{"case", "genitive"}, {"number", "singular"}}, {}, "__sg,gen"},
-      {"the first-sorting case attribute wins", {{"animacy", "animate"}, {"case", "genitive"}},
-       {}, "__acc"},
+      {"the first-sorting case attribute wins",
+       {{"animacy", "animate"}, {"case", "genitive"}},
+       {},
+       "__acc"},
       {"definiteness never shows", {{"definite", "yes"}, {"case", "genitive"}}, {}, "__gen"},
       {"current values fill slots without an analysis", {}, {"sg", "fem", "nom"}, "__sg,fem,nom"},
       {"a later current value replaces an earlier one", {}, {"nom", "gen"}, "__gen"},
@@ -173,8 +176,9 @@ class MorphologyPipelineTest : public ::testing::Test {
   }
 
   static std::string Phonology(const char* file) {
-    return std::string("resource { name: 'phonology' classname: 'Phonology' params { "
-                       "[speech.tts.DataSourceParams.id] { path: '") +
+    return std::string(
+               "resource { name: 'phonology' classname: 'Phonology' params { "
+               "[speech.tts.DataSourceParams.id] { path: '") +
            file + "' } } }";
   }
 
@@ -199,8 +203,8 @@ class MorphologyPipelineTest : public ::testing::Test {
     Res res = mirel::PipelineBuilder::BuildPipeline(&pipeline, def, mirel::Params(), global_,
                                                     std::make_shared<mirel::Logger>());
     if (!res.ok()) return res;
-    res = pipeline.ConnectInput(std::make_shared<SingleMessageInputStream<Utterance>>(in),
-                                "tokens");
+    res =
+        pipeline.ConnectInput(std::make_shared<SingleMessageInputStream<Utterance>>(in), "tokens");
     if (!res.ok()) return res;
     std::shared_ptr<mirel::InputStream> stage;
     res = pipeline.GetInputStream("morphology", &stage);
@@ -224,8 +228,8 @@ TEST_F(MorphologyPipelineTest, BuildsTheResources) {
     std::string resources;
     const char* error;  // empty: success
   } cases[] = {
-      {"all three, text-format map, mapped pack", Phonology("ru.textproto") + kPack + kMap + kAnalyzer,
-       ""},
+      {"all three, text-format map, mapped pack",
+       Phonology("ru.textproto") + kPack + kMap + kAnalyzer, ""},
       {"a pack defined after the analyzer", Phonology("ru.textproto") + kMap + kAnalyzer + kPack,
        "Resource 'pack' not defined"},
       {"a phonology of another language", Phonology("de.textproto") + kPack + kMap + kAnalyzer,
@@ -244,14 +248,12 @@ TEST_F(MorphologyPipelineTest, BuildsTheResources) {
            "resource { name: 'pack' classname: 'MorphologyPack' params {} }",
        "Invalid params: expected DataSourceParams"},
       {"a pack that does not open",
-       Phonology("ru.textproto") +
-           "resource { name: 'pack' classname: 'MorphologyPack' params { "
-           "[speech.tts.DataSourceParams.id] { path: 'absent.pack' } } }",
+       Phonology("ru.textproto") + "resource { name: 'pack' classname: 'MorphologyPack' params { "
+                                   "[speech.tts.DataSourceParams.id] { path: 'absent.pack' } } }",
        "Failed to open morphology pack!"},
       {"a pack that does not load",
-       Phonology("ru.textproto") +
-           "resource { name: 'pack' classname: 'MorphologyPack' params { "
-           "[speech.tts.DataSourceParams.id] { path: 'map.textproto' } } }",
+       Phonology("ru.textproto") + "resource { name: 'pack' classname: 'MorphologyPack' params { "
+                                   "[speech.tts.DataSourceParams.id] { path: 'map.textproto' } } }",
        "Failed to load morphology pack!"},
   };
   for (const auto& c : cases) {
@@ -260,8 +262,8 @@ TEST_F(MorphologyPipelineTest, BuildsTheResources) {
       EXPECT_TRUE(res.ok()) << c.what << ": " << res.message();
     } else {
       EXPECT_FALSE(res.ok()) << c.what;
-      EXPECT_NE(std::string(res.message()).find(c.error), std::string::npos) << c.what << ": "
-                                                                   << res.message();
+      EXPECT_NE(std::string(res.message()).find(c.error), std::string::npos)
+          << c.what << ": " << res.message();
     }
   }
 }
@@ -290,18 +292,17 @@ TEST_F(MorphologyPipelineTest, AnalysesTokens) {
     const char* expected;
   } cases[] = {
       {"no tokens: an empty structure", "", ""},
-      {"two words with two spaces, a space behind",
-       "say { text: 'дом  мама ' }",
+      {"two words with two spaces, a space behind", "say { text: 'дом  мама ' }",
        "[дом  мама ]W: дом~~POS=NOUN~~case=nominative~~gender=masculine~~number=singular "
        "мама~~POS=NOUN~~case=nominative~~gender=feminine~~number=singular ; -"},
       {"the stress mark is removed", "say { text: \"до'м\" }",
        "[до'м]W: дом~~POS=NOUN~~case=nominative~~gender=masculine~~number=singular ; -"},
-      {"a class token of only spaces: nothing",
-       "say { text: '   ' cardinal { integer: '1' } }", "[   ]C: ; -"},
-      {"a class token with an empty name: nothing",
-       "say { text: '' cardinal { integer: '1' } }", "[]C: ; -"},
-      {"a nameless class token gets the default",
-       "say { cardinal { integer: '1' } }", "<none>C: ; __masc,nom"},
+      {"a class token of only spaces: nothing", "say { text: '   ' cardinal { integer: '1' } }",
+       "[   ]C: ; -"},
+      {"a class token with an empty name: nothing", "say { text: '' cardinal { integer: '1' } }",
+       "[]C: ; -"},
+      {"a nameless class token gets the default", "say { cardinal { integer: '1' } }",
+       "<none>C: ; __masc,nom"},
       {"a nameless class token keeps its features",
        "say { cardinal { integer: '1' morphosyntactic_features: '__x' } }", "<none>C: ; __x"},
       {"a class token of three words: features from the first",
@@ -316,8 +317,7 @@ TEST_F(MorphologyPipelineTest, AnalysesTokens) {
       {"nothing maps: the default, overwriting",
        "say { text: 'пять' cardinal { integer: '5' morphosyntactic_features: '__xyz' } }",
        "[пять]C: пять~~POS=OTHER ; __masc,nom"},
-      {"a WORD token's features are never touched",
-       "say { text: 'дом' }",
+      {"a WORD token's features are never touched", "say { text: 'дом' }",
        "[дом]W: дом~~POS=NOUN~~case=nominative~~gender=masculine~~number=singular ; -"},
   };
   for (const auto& c : cases) {
@@ -336,10 +336,11 @@ TEST_F(MorphologyPipelineTest, FailuresOfTheAnalyzerAndOfTheText) {
     // compose from empty analyses: the current values, or the default.
     android_host::ScopedLogCapture log;
     Utterance out;
-    const Res res = Run("say { text: 'синий' } say { text: 'дом' cardinal { integer: '1' "
-                        "morphosyntactic_features: '__gen' } } say { text: 'книг' cardinal { "
-                        "integer: '2' } }",
-                        &out);
+    const Res res =
+        Run("say { text: 'синий' } say { text: 'дом' cardinal { integer: '1' "
+            "morphosyntactic_features: '__gen' } } say { text: 'книг' cardinal { "
+            "integer: '2' } }",
+            &out);
     ASSERT_TRUE(res.ok()) << res.message();
     const std::string text = log.Text();
     const size_t first = text.find("Morphological analysis failed!");

@@ -36,8 +36,9 @@ numbers { category: "number" source: "plural" dest: "pl" }
 )";
 
 // A multi-class model with bias ln p per label and the given weight rows.
-inline grad_boost::ModelSpec Probabilities(const std::vector<std::pair<std::string, double>>& labels,
-                        const std::map<std::string, std::string>& up = {}) {
+inline grad_boost::ModelSpec Probabilities(
+    const std::vector<std::pair<std::string, double>>& labels,
+    const std::map<std::string, std::string>& up = {}) {
   grad_boost::ModelSpec spec;
   for (const auto& label : labels) {
     spec.labels.push_back(label.first);
@@ -57,12 +58,19 @@ inline grad_boost::ModelSpec Probabilities(const std::vector<std::pair<std::stri
 // masculine noun), мама (nominative feminine), пять (OTHER).
 inline std::string PackBytes() {
   nlp::morphology::SuffixLexiconBuilder b("ru", true, 1);
-  b.AddForm("книг", {{{"POS", "NOUN"}, {"case", "genitive"}, {"number", "plural"},
-                      {"edit", "0_а_0_0__0_"}}});
-  b.AddForm("дом", {{{"POS", "NOUN"}, {"case", "nominative"}, {"gender", "masculine"},
-                     {"number", "singular"}, {"edit", ""}}});
-  b.AddForm("мама", {{{"POS", "NOUN"}, {"case", "nominative"}, {"gender", "feminine"},
-                      {"number", "singular"}, {"edit", ""}}});
+  b.AddForm(
+      "книг",
+      {{{"POS", "NOUN"}, {"case", "genitive"}, {"number", "plural"}, {"edit", "0_а_0_0__0_"}}});
+  b.AddForm("дом", {{{"POS", "NOUN"},
+                     {"case", "nominative"},
+                     {"gender", "masculine"},
+                     {"number", "singular"},
+                     {"edit", ""}}});
+  b.AddForm("мама", {{{"POS", "NOUN"},
+                      {"case", "nominative"},
+                      {"gender", "feminine"},
+                      {"number", "singular"},
+                      {"edit", ""}}});
   b.AddForm("пять", {{{"POS", "OTHER"}, {"edit", ""}}});
   // A part of speech the configuration does not know: the analyzer fails.
   b.AddForm("синий", {{{"POS", "ADJ"}, {"edit", ""}}});
@@ -71,19 +79,20 @@ inline std::string PackBytes() {
   std::map<std::string, grad_boost::ModelSpec> m;
   m["POS"] = Probabilities({{"NOUN", 0.6}, {"OTHER", 0.2}, {"ADJ", 0.1}, {"UNK", 0.1}},
                            {{"Lex:пять:0", "OTHER"}, {"Lex:синий:0", "ADJ"}});
-  m["case"] = Probabilities({{"NONE", 0.2}, {"nominative", 0.4}, {"genitive", 0.4}},
-                            {{"Lex:книг:0", "genitive"}, {"Lex:дом:0", "nominative"},
-                             {"Lex:мама:0", "nominative"}});
+  m["case"] = Probabilities(
+      {{"NONE", 0.2}, {"nominative", 0.4}, {"genitive", 0.4}},
+      {{"Lex:книг:0", "genitive"}, {"Lex:дом:0", "nominative"}, {"Lex:мама:0", "nominative"}});
   m["gender"] = Probabilities({{"NONE", 0.4}, {"masculine", 0.3}, {"feminine", 0.3}},
                               {{"Lex:дом:0", "masculine"}, {"Lex:мама:0", "feminine"}});
-  m["number"] = Probabilities({{"NONE", 0.2}, {"singular", 0.4}, {"plural", 0.4}},
-                              {{"Lex:книг:0", "plural"}, {"Lex:дом:0", "singular"},
-                               {"Lex:мама:0", "singular"}});
+  m["number"] = Probabilities(
+      {{"NONE", 0.2}, {"singular", 0.4}, {"plural", 0.4}},
+      {{"Lex:книг:0", "plural"}, {"Lex:дом:0", "singular"}, {"Lex:мама:0", "singular"}});
   std::string bytes;
   StringFileResource writer(&bytes);
-  if (!nlp::morphology::WriteMorphologyPack({"POS=NOUN\tattr=case,gender,number", "POS=OTHER", "POS=UNK",
-                                   "attribute=case\tvalues=nominative,genitive"},
-                                  lexicon, m, 1e-6, &writer)) {
+  if (!nlp::morphology::WriteMorphologyPack(
+          {"POS=NOUN\tattr=case,gender,number", "POS=OTHER", "POS=UNK",
+           "attribute=case\tvalues=nominative,genitive"},
+          lexicon, m, 1e-6, &writer)) {
     return "";
   }
   return bytes;
