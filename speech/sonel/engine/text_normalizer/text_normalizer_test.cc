@@ -9,12 +9,16 @@
 #include <memory>
 #include <string>
 
+#include "file/file.h"
 #include "file/testing/scratch_dir.h"
 #include "google/protobuf/text_format.h"
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 #include "speech/sonel/engine/text_normalizer/english_project_testing.h"
+#include "i18n/unicode/utf8_normalizers.h"
+#include "speech/sonel2/arch/utterance.h"
+#include "speech/tts/engine/phonology/base/phonology_defs.pb.h"
 #include "speech/tts/engine/pipeline/textnorm/english/english_front_end.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
 #include "tools/grammar_compiler/english_textnorm_testing.h"
@@ -228,6 +232,73 @@ TEST_F(TextNormalizerTest, OnlyTextModulesAreKeptAndAHeldLexiconIsReused) {
   ASSERT_NE(project, nullptr);
   ASSERT_TRUE(second.Load(project.get(), &holder_, &factory_, &mmap_factory_));
   EXPECT_EQ(second.lexicon(), lexicon);
+}
+
+// The morphology module in a project's "modules" (its name used to be kept
+// without a module behind it, failing the setup): with the Russian pack and
+// attribute map the build makes, over a phonology of language "ru", the
+// normalizer loads, and its module system analyses Russian tokens and runs
+// on an utterance without tokens.
+bool Identity(const std::string& in, std::string* out) {
+  *out = in;
+  return true;
+}
+
+TEST_F(TextNormalizerTest, TheMorphologyModuleSetsUpAndAnalysesRussianTokens) {
+  // The analyzer normalizes words through the host's normalizers.
+  tts::SetUtf8Normalizers(&Identity, &Identity);
+  struct Uninstall {
+    ~Uninstall() { tts::SetUtf8Normalizers(nullptr, nullptr); }
+  } uninstall;
+  const char* binary = getenv("ENGINE_BINARY_DIR");
+  const std::string data = std::string(binary == nullptr ? "." : binary) + "/data/ru-RU/";
+  if (!file::Exists(data + "morphology.pack") || !file::Exists(data + "attribute_map.pb")) {
+    GTEST_SKIP() << "no Russian morphology pack or attribute map";
+  }
+  tts::PhonologyDefinitions phonology;
+  ASSERT_TRUE(phonology.ParseFromString(file::ReadFile(english_.dir().Path("phonology.bin"))));
+  phonology.set_language("ru");
+  phonology.set_region("RU");
+  english_.dir().Write("phonology_ru.bin", phonology.SerializeAsString());
+  const std::string morphology = "morph_analyzer_pack \"@" + data + "morphology.pack\";\n" +
+                                 "morph_analyzer_attribute_map \"@" + data +
+                                 "attribute_map.pb\";\n";
+  const std::string common = english_.LexiconDefinition() + english_.ParamsDefinition() +
+                             "phonology \"phonology_ru.bin\";\nmodules \"analyze_morphology\";\n";
+  {
+    // Without the attribute map the setup fails, saying why.
+    ScopedSonelLog log;
+    android_host::ScopedLogCapture capture;
+    EXPECT_FALSE(Load(common + "morph_analyzer_pack \"@" + data + "morphology.pack\";\n"));
+    EXPECT_TRUE(log.Has("Expected morphology attribute map in \"morph_analyzer_attribute_map\""))
+        << log.Text();
+  }
+  TextNormalizer normalizer;
+  project_ = Project(common + morphology);
+  ASSERT_NE(project_, nullptr);
+  ASSERT_TRUE(normalizer.Load(project_.get(), &holder_, &factory_, &mmap_factory_));
+  const TTSSystem* system = normalizer.tarvel()->system();
+  EXPECT_EQ(system->Modules(), (std::vector<std::string>{"analyze_morphology"}));
+  Utterance utterance;
+  const char* const words[] = {"с", "5", "книгами", "."};
+  for (const char* word : words) {
+    Token* token = utterance.AppendToken();
+    token->set_name(word);
+    token->set_type(std::string(word) == "5" ? Token::SEMIOTIC_CLASS : Token::WORD);
+    if (std::string(word) == "5") token->mutable_cardinal()->set_integer(word);
+  }
+  ASSERT_TRUE(system->Run(&utterance));
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(utterance.Token(i)->syntax().ondrima_analyzer_features_size(), 1) << i;
+  }
+  EXPECT_EQ(utterance.Token(2)->syntax().ondrima_analyzer_features(0).rfind("книга~~", 0), 0u)
+      << utterance.Token(2)->syntax().ondrima_analyzer_features(0);
+  // A number in digits takes the oblique case of the noun after it.
+  const std::string& features = utterance.Token(1)->cardinal().morphosyntactic_features();
+  EXPECT_EQ(features.substr(0, 2), "__") << features;
+  EXPECT_NE(features.find("ins"), std::string::npos) << features;
+  Utterance empty;
+  EXPECT_TRUE(system->Run(&empty));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nlp/morphology/config.h"
@@ -48,7 +49,13 @@ class MorphologyPack {
   const MorphologicalLexicon& lexicon() const { return *lexicon_; }
   const grad_boost::ModelSuite& models() const { return *models_; }
 
+  // Keeps the file the pack was loaded from open for as long as the pack
+  // lives (a memory-mapped file whose bytes the parts point into).
+  void KeepFile(std::unique_ptr<FileResource> file) { file_ = std::move(file); }
+
  private:
+  // Declared first, so that it is closed after the parts that point into it.
+  std::unique_ptr<FileResource> file_;
   std::unique_ptr<Config> config_;
   std::unique_ptr<MorphologicalLexicon> lexicon_;
   std::unique_ptr<grad_boost::ModelSuite> models_;
