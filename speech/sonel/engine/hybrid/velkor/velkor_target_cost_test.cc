@@ -172,6 +172,62 @@ TEST(VelkorTargetCostTest, StateWeightFailuresAbandonEveryCandidate) {
   EXPECT_TRUE(Scores(*item).empty());
 }
 
+TEST(VelkorTargetCostTest, MissingPackedModelStopsAddingCandidates) {
+  OnePdfHmm hmm;
+  VelkorData data = Data();
+  data.models.erase(2);  // the second of three models has no Velkor data
+  const VelkorVoice voice = Voice(&hmm, data);
+  auto config = Config(kConfig);
+  LinguisticUtterance u;
+  LinguisticItem* item = AddItem(&u, "a", "L_a");
+  ScopedSonelLog log;
+  VelkorTargetCost cost(&voice, config.get());
+  ASSERT_TRUE(cost.TargetCost(&u));
+  EXPECT_TRUE(log.Has("Cannot find packed HMM model"));
+  const std::vector<ItemScore> scores = Scores(*item);
+  ASSERT_EQ(scores.size(), 1u);  // model 3 is never added
+  EXPECT_EQ(scores[0].id, 1);
+}
+
+TEST(VelkorTargetCostTest, DiphoneFallbackAndWarnings) {
+  OnePdfHmm hmm;
+  VelkorBaseType first{"p-q", {{3, 5, 0, 0}}};
+  VelkorBaseType fallback{"p-x", {{1, 5, 0, 0}}};
+  const VelkorVoice voice(true, {first, fallback}, {}, Data(), &hmm);
+  struct Case {
+    const char* extra;
+    const char* name;
+    int model;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"phoneme_fallback_map.y { \"x\" } ;", "p-y", 1,
+       "Basetype not found 'p-y', using fallback 'p-x'"},
+      {"phoneme_fallback_map.y { \"z\" } ;", "p-y", 3, "Basetype not found 'p-y', fallback disabled."},
+      {"", "p-y", 3, "Basetype not found 'p-y', fallback disabled."},
+      {"phoneme_fallback_map.y { \"x\" } ; suppress_missing_basetype_warning true ;", "p-y", 1,
+       ""},
+  };
+  for (const Case& c : cases) {
+    auto config = Config(std::string("unit_type \"diphone\" ; velkor.model_score_type 0 ; "
+                                     "velkor.use_prosody_for_silences false ; ") +
+                         c.extra);
+    LinguisticUtterance u;
+    LinguisticItem* item = AddItem(&u, c.name, "L_a");
+    ScopedSonelLog log;
+    VelkorTargetCost cost(&voice, config.get());
+    ASSERT_TRUE(cost.TargetCost(&u)) << c.extra;
+    const std::vector<ItemScore> scores = Scores(*item);
+    ASSERT_EQ(scores.size(), 1u) << c.extra;
+    EXPECT_EQ(scores[0].id, c.model) << c.extra;
+    if (*c.message != 0) {
+      EXPECT_TRUE(log.Has(c.message)) << c.extra << "\n" << log.Text();
+    } else {
+      EXPECT_FALSE(log.Has("Basetype")) << log.Text();
+    }
+  }
+}
+
 TEST(VelkorTargetCostTest, StreamNames) {
   EXPECT_EQ(VelkorStreamNameToId("track_f0"), 2);
   EXPECT_EQ(VelkorStreamNameToId("track_supra_segmental_f0"), 4);
