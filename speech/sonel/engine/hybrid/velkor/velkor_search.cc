@@ -56,7 +56,8 @@ bool GatherTargetPdfs(const VelkorHmmModels& hmm, const std::vector<int32_t>& st
 
 float VelkorStateCost(const VelkorData& data, const std::vector<uint32_t>& packed,
                       const VelkorTargetPdfs& target, const VelkorWeights& weights, int state,
-                      bool use_state_weight, float state_weight) {
+                      bool use_state_weight, float state_weight, std::vector<float>* terms) {
+  std::vector<float> added(target.streams.size(), 0.0f);
   const float k = use_state_weight ? 1.0f / (1.0f - state_weight) : 1.0f;
   float cost = 0;
   for (size_t r = 0; r < target.streams.size(); ++r) {
@@ -83,7 +84,12 @@ float VelkorStateCost(const VelkorData& data, const std::vector<uint32_t>& packe
       return -1.0f;
     }
     const float w = weights.stream[id];
-    cost += use_state_weight && id != kDurationStream ? w * k * u : w * u;
+    added[r] = use_state_weight && id != kDurationStream ? w * k * u : w * u;
+    cost += added[r];
+  }
+  if (terms != nullptr) {
+    terms->resize(added.size(), 0.0f);
+    for (size_t r = 0; r < added.size(); ++r) (*terms)[r] += added[r];
   }
   return cost;
 }
@@ -167,6 +173,7 @@ VelkorSearchResult VelkorSearch(const std::vector<VelkorSearchModel>& models, in
                                 const std::function<bool(int)>& context_matches,
                                 std::vector<VelkorCandidate>* pool) {
   VelkorSearchResult result;
+  result.mismatch.assign(models.size(), 0.0f);
   if (pool->size() < models.size()) pool->resize(models.size() + models.size() / 4);
   VelkorCandidateHeap heap;
   for (size_t j = 0; j < models.size(); ++j) {
@@ -200,11 +207,16 @@ VelkorSearchResult VelkorSearch(const std::vector<VelkorSearchModel>& models, in
     c->total += cost;
     if (s == num_states - 1 && limits.mismatch_cost != 0 && !context_matches(c->index)) {
       c->total += limits.mismatch_cost;
+      result.mismatch[static_cast<size_t>(c->index)] = limits.mismatch_cost;
     }
     ++c->states_done;
     heap.Update(c);
   }
-  for (size_t j = 0; j < models.size(); ++j) (*pool)[j].heap_index = -1;
+  result.totals.resize(models.size());
+  for (size_t j = 0; j < models.size(); ++j) {
+    (*pool)[j].heap_index = -1;
+    result.totals[j] = (*pool)[j].total;
+  }
   return result;
 }
 

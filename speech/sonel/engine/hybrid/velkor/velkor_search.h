@@ -75,10 +75,12 @@ bool GatherTargetPdfs(const VelkorHmmModels& hmm, const std::vector<int32_t>& st
 
 // The cost of `state` of a candidate with packed pdf vector `packed`; -1
 // after "failed to lookup KL PDF score". `state_weight` is w, used when
-// `use_state_weight`.
+// `use_state_weight`. With `terms` (one per scored stream), each stream's
+// term is added to its entry.
 float VelkorStateCost(const VelkorData& data, const std::vector<uint32_t>& packed,
                       const VelkorTargetPdfs& target, const VelkorWeights& weights, int state,
-                      bool use_state_weight, float state_weight);
+                      bool use_state_weight, float state_weight,
+                      std::vector<float>* terms = nullptr);
 
 struct VelkorCandidate {
   int32_t model_id = 0;
@@ -128,6 +130,8 @@ struct VelkorSearchResult {
   std::vector<ItemScore> scores;  // finished models, ascending totals
   int cutoff = -1;                // "model_cutoff", -1 when no cut
   int abandoned = 0;              // candidates whose state cost failed
+  std::vector<float> mismatch;    // per model: the mismatch cost added (t or 0)
+  std::vector<float> totals;      // per model: its total when the search ended
 };
 
 // The best-first search over `models` with `num_states` states.

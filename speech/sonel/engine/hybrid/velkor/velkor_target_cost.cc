@@ -30,6 +30,33 @@ std::string MfName(const LinguisticItem& item, const char* key) {
   return v == nullptr || v->string_value() == nullptr ? std::string() : *v->string_value();
 }
 
+void SetFloat(TreeMap* map, const std::string& key, float value) {
+  Val* v = new Val();
+  v->SetFloat(value);
+  map->set_val(key, v);
+}
+
+// "model_scores_diag": per candidate model (decimal id) its "score" (the
+// total when the search ended), "model_scale_factor" 1 and "features" (the
+// summed term of each stream and the mismatch cost added).
+void WriteDiagnostics(const std::vector<VelkorSearchModel>& models,
+                      const std::vector<int32_t>& streams,
+                      const std::vector<std::vector<float>>& terms,
+                      const VelkorSearchResult& result, LinguisticItem* item) {
+  auto* diagnostics = new TreeMap;
+  for (size_t j = 0; j < models.size(); ++j) {
+    TreeMap* record = diagnostics->add(std::to_string(models[j].id));
+    SetFloat(record, "score", result.totals[j]);
+    SetFloat(record, "model_scale_factor", 1.0f);
+    TreeMap* features = record->add("features");
+    for (size_t r = 0; r < streams.size(); ++r) {
+      SetFloat(features, kStreamNames[streams[r]], r < terms[j].size() ? terms[j][r] : 0.0f);
+    }
+    SetFloat(features, "triphone_mismatch_cost", result.mismatch[j]);
+  }
+  item->set_val("model_scores_diag", new Val(Val::FEATS, diagnostics));
+}
+
 }  // namespace
 
 int VelkorStreamNameToId(const std::string& name) {
@@ -47,6 +74,7 @@ struct VelkorTargetCost::Settings {
   bool has_scale = false;
   float scale = 1.0f;
   bool unit_scoring = false;
+  bool diagnostics = false;
 };
 
 VelkorTargetCost::VelkorTargetCost(const VelkorVoice* voice, const TreeMap* config)
@@ -117,6 +145,7 @@ bool VelkorTargetCost::TargetCost(LinguisticUtterance* utterance) {
   settings.limits.mismatch_cost = config_values::Float(*velkor, "triphone_mismatch_cost", 0);
   settings.has_scale = config_values::Number(*config_, "target_distance_scale", &settings.scale);
   settings.unit_scoring = config_values::Flag(*config_, "unit_scoring", false);
+  settings.diagnostics = config_values::Flag(*config_, "diag", false);
   const bool quiet = config_values::Flag(*config_, "suppress_missing_basetype_warning", false);
 
   for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
@@ -173,6 +202,7 @@ bool VelkorTargetCost::ScoreItem(const Settings& settings, int base_type, Lingui
     state_weights = it == data.state_weights.end() ? nullptr : &it->second;
   }
   const int n = static_cast<int>(data.num_states);
+  std::vector<std::vector<float>> terms(settings.diagnostics ? models.size() : 0);
   auto state_cost = [&](int m, int s) -> float {
     float w = 0;
     if (!data.state_weights.empty()) {
@@ -187,7 +217,8 @@ bool VelkorTargetCost::ScoreItem(const Settings& settings, int base_type, Lingui
       w = (*state_weights)[static_cast<size_t>(s)];
     }
     return VelkorStateCost(data, *packed[static_cast<size_t>(m)], target, settings.weights, s,
-                           !data.state_weights.empty(), w);
+                           !data.state_weights.empty(), w,
+                           terms.empty() ? nullptr : &terms[static_cast<size_t>(m)]);
   };
   auto matches = [&](int m) { return ContextMatches(*item, *infos[static_cast<size_t>(m)]); };
   VelkorSearchResult result = VelkorSearch(models, n, settings.limits, state_cost, matches, &pool_);
@@ -197,6 +228,7 @@ bool VelkorTargetCost::ScoreItem(const Settings& settings, int base_type, Lingui
   }
   SetItemScores("model_scores", result.scores, &item->features());
   if (result.cutoff >= 0) item->set("model_cutoff", result.cutoff);
+  if (settings.diagnostics) WriteDiagnostics(models, streams, terms, result, item);
   return true;
 }
 

@@ -2,10 +2,12 @@
 // utterance. For every specification item it writes "model_scores" (the
 // base type's models finished by the best-first search of velkor_search.h,
 // ascending), "model_cutoff" when the unit budget cut the search, and an
-// empty "unit_scores" (unit scoring is not supported).
+// empty "unit_scores" (unit scoring is not supported); with "diag" also
+// "model_scores_diag" (per model id: "score", "model_scale_factor" 1 and
+// "features" with each stream's summed term and "triphone_mismatch_cost").
 //
 // Configuration: "unit_type" (required), "num_search_units" (100),
-// "target_distance_scale", "suppress_missing_basetype_warning",
+// "target_distance_scale", "suppress_missing_basetype_warning", "diag",
 // "unit_scoring", "target_weights" / "stream_weights" (stream name ->
 // weight), and the "velkor" map: "model_score_type" and
 // "use_prosody_for_silences" (both required), "triphone_mismatch_cost",

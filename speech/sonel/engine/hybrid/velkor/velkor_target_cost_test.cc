@@ -121,6 +121,7 @@ TEST(VelkorTargetCostTest, MismatchCostAndStreamWeights) {
   VelkorTargetCost cost(&voice, config.get());
   ASSERT_TRUE(cost.TargetCost(&u));
   const std::vector<ItemScore> scores = Scores(*item);
+  EXPECT_FALSE(item->contains("model_scores_diag"));
   ASSERT_EQ(scores.size(), 3u);
   EXPECT_EQ(scores[0].id, 2);
   EXPECT_FLOAT_EQ(scores[0].score, 1.0f);
@@ -128,6 +129,40 @@ TEST(VelkorTargetCostTest, MismatchCostAndStreamWeights) {
   EXPECT_FLOAT_EQ(scores[1].score, 2.0f);
   EXPECT_EQ(scores[2].id, 1);
   EXPECT_FLOAT_EQ(scores[2].score, 10.1f);
+}
+
+TEST(VelkorTargetCostTest, DiagnosticsHoldEveryCandidatesTerms) {
+  OnePdfHmm hmm;
+  const VelkorVoice voice = Voice(&hmm);
+  auto config = Config(
+      "unit_type \"phone\" ; num_search_units 60 ; diag true ; stream_weights.track_mfc 2.0 ; "
+      "velkor.model_score_type 0 ; velkor.use_prosody_for_silences false ; "
+      "velkor.triphone_mismatch_cost 0.5 ;");
+  LinguisticUtterance u;
+  LinguisticItem* item = AddItem(&u, "a", "L_a");
+  VelkorTargetCost cost(&voice, config.get());
+  ASSERT_TRUE(cost.TargetCost(&u));
+  // Model 1: 2 x 0.1 per state + 0.5 (no context given) = 0.9, finished
+  // first; 60 units are not above 60. Model 2 (2 + 2 + 0.5) completes, then
+  // model 3 (4 + 4 + 0.5) is expanded before model 2 is taken, which cuts.
+  const TreeMap* diag = config_values::Map(item->features(), "model_scores_diag");
+  ASSERT_NE(diag, nullptr);
+  struct Case {
+    const char* id;
+    float score, mfc, mismatch;
+  };
+  const Case cases[] = {{"1", 0.9f, 0.4f, 0.5f}, {"2", 4.5f, 4.0f, 0.5f}, {"3", 8.5f, 8.0f, 0.5f}};
+  for (const Case& c : cases) {
+    const TreeMap* record = config_values::Map(*diag, c.id);
+    ASSERT_NE(record, nullptr) << c.id;
+    EXPECT_FLOAT_EQ(config_values::Float(*record, "score", -1), c.score) << c.id;
+    EXPECT_FLOAT_EQ(config_values::Float(*record, "model_scale_factor", -1), 1.0f);
+    const TreeMap* features = config_values::Map(*record, "features");
+    ASSERT_NE(features, nullptr);
+    EXPECT_FLOAT_EQ(config_values::Float(*features, "track_mfc", -1), c.mfc) << c.id;
+    EXPECT_FLOAT_EQ(config_values::Float(*features, "triphone_mismatch_cost", -1), c.mismatch);
+  }
+  EXPECT_EQ(config_values::Int(item->features(), "model_cutoff", -1), 2);
 }
 
 TEST(VelkorTargetCostTest, ConfigurationFailuresEndTheRequest) {
