@@ -66,8 +66,10 @@ float VelkorStateCost(const VelkorData& data, const std::vector<uint32_t>& packe
     const int type = VelkorStreamModelType(id);
     const int32_t slot = type < 0 ? -1 : data.slots[type];
     const size_t at = static_cast<size_t>(slot) * data.num_states + static_cast<size_t>(state);
-    if (stream == nullptr || slot < 0 || at >= packed.size() ||
-        static_cast<size_t>(state) >= stream->states.size()) {
+    if (stream == nullptr || slot < 0 || at >= packed.size() || state < 0 ||
+        static_cast<size_t>(state) >= stream->states.size() ||
+        static_cast<size_t>(state) >= target.pdfs.size() ||
+        r >= target.pdfs[static_cast<size_t>(state)].size()) {
       SONEL_ERROR("failed to lookup KL PDF score");
       return -1.0f;
     }

@@ -111,10 +111,7 @@ bool VelkorTargetCost::TargetCost(LinguisticUtterance* utterance) {
     SONEL_ERROR("No unit_type in params");
     return false;
   }
-  if (voice_->base_types().empty()) {
-    SONEL_ERROR("The voice has no base types");
-    return false;
-  }
+  if (!voice_->Check()) return false;  // Logged.
   const TreeMap* velkor = config_values::Map(*config_, "velkor");
   const Val* type = nullptr;
   const Val* prosody = nullptr;

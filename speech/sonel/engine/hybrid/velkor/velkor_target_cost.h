@@ -13,7 +13,8 @@
 // "use_prosody_for_silences" (both required), "triphone_mismatch_cost",
 // "model_pruning" { "max_score", "min_units", "max_units" }.
 //
-// TargetCost is false (the request fails) without "unit_type" or a
+// TargetCost is false (the request fails) without "unit_type", for a voice
+// that fails VelkorVoice::Check, on an item without "name", or without a
 // required "velkor" key. An item without "hmm_label" fails alone with
 // "HMM specification is missing": its scores stay empty and the next item
 // is scored. A candidate whose state cost fails is abandoned, never made

@@ -192,6 +192,23 @@ TEST(VelkorTargetCostTest, ConfigurationFailuresEndTheRequest) {
   }
 }
 
+TEST(VelkorTargetCostTest, AVoiceWhoseDataDoesNotFitItsHmmVoiceIsRefused) {
+  OnePdfHmm hmm;
+  VelkorData data = Data();
+  data.num_states = 3;
+  const VelkorVoice voice = Voice(&hmm, data);
+  auto config = Config(kConfig);
+  LinguisticUtterance u;
+  AddItem(&u, "a", "L_a");
+  ScopedSonelLog log;
+  VelkorTargetCost cost(&voice, config.get());
+  EXPECT_FALSE(cost.TargetCost(&u));
+  EXPECT_TRUE(log.Has("Velkor data has 3 states, the HMM voice 2"));
+  const VelkorVoice empty(false, {}, {}, Data(), &hmm);
+  EXPECT_FALSE(VelkorTargetCost(&empty, config.get()).TargetCost(&u));
+  EXPECT_TRUE(log.Has("The voice has no base types"));
+}
+
 TEST(VelkorTargetCostTest, StateWeightFailuresAbandonEveryCandidate) {
   OnePdfHmm hmm;
   VelkorData data = Data();
