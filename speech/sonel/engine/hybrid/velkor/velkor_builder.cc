@@ -1,0 +1,95 @@
+#include "speech/sonel/engine/hybrid/velkor/velkor_builder.h"
+
+#include <set>
+
+#include "speech/sonel/engine/hybrid/velkor/velkor_divergence.h"
+
+namespace speech {
+namespace sonel {
+namespace {
+
+constexpr int kDurationType = 0;
+
+const hmm::StandardPdfPool* PoolOf(const StandardVelkorHmmModels::Voice& voice, int type) {
+  if (type == kDurationType) return &voice.pools().duration();
+  if (type == 1) return &voice.pools().cepstra();
+  return nullptr;
+}
+
+DiagonalGaussian Gaussian(const hmm::StandardPdfPool& pool, uint32_t state, uint32_t index) {
+  DiagonalGaussian g;
+  for (const OneDimPdf& d : pool.pdf(state, index)) {
+    g.mean.push_back(d.mean);
+    g.variance.push_back(d.variance);
+  }
+  return g;
+}
+
+}  // namespace
+
+bool BuildVelkorData(const StandardVelkorHmmModels::Voice& voice,
+                     const std::map<int32_t, std::string>& model_labels,
+                     const std::vector<int32_t>& streams, VelkorData* data, std::string* error) {
+  const StandardVelkorHmmModels hmm(&voice);
+  *data = VelkorData();
+  data->num_states = hmm.num_states();
+  const uint32_t n = data->num_states;
+  std::vector<int> types;  // model type of each slot
+  for (int32_t stream : streams) {
+    const int type = VelkorStreamModelType(stream);
+    if (stream != 0 && stream != 3) {
+      *error = "stream " + std::to_string(stream) + " is not built";
+      return false;
+    }
+    if (!hmm.has_model_type(type)) {
+      *error = "the HMM voice has no trees for stream " + std::to_string(stream);
+      return false;
+    }
+    if (data->slots[type] < 0) {
+      data->slots[type] = static_cast<int32_t>(types.size());
+      types.push_back(type);
+    }
+  }
+  for (const auto& entry : model_labels) {
+    std::vector<uint32_t>& packed = data->models[entry.first];
+    packed.resize(types.size() * n);
+    for (size_t slot = 0; slot < types.size(); ++slot) {
+      const hmm::StandardPdfPool& pool = *PoolOf(voice, types[slot]);
+      for (uint32_t s = 0; s < n; ++s) {
+        const int id =
+            hmm.PdfId(types[slot], entry.second, types[slot] == kDurationType ? 0 : static_cast<int>(s));
+        if (id <= 0 || static_cast<uint32_t>(id - 1) >= pool.num_pdfs(s)) {
+          *error = "no pdf for \"" + entry.second + "\"";
+          return false;
+        }
+        packed[slot * n + s] = static_cast<uint32_t>(id - 1);
+      }
+    }
+  }
+  for (int32_t id : streams) {
+    if (data->stream(id) != nullptr) continue;
+    const int type = VelkorStreamModelType(id);
+    const size_t slot = static_cast<size_t>(data->slots[type]);
+    const hmm::StandardPdfPool& pool = *PoolOf(voice, type);
+    VelkorStream stream;
+    stream.id = id;
+    for (uint32_t s = 0; s < n; ++s) {
+      std::set<uint32_t> used;
+      for (const auto& model : data->models) used.insert(model.second[slot * n + s]);
+      const std::vector<uint32_t> pdfs(used.begin(), used.end());
+      std::vector<DiagonalGaussian> gaussians;
+      for (uint32_t p : pdfs) gaussians.push_back(Gaussian(pool, s, p));
+      stream.states.push_back(PackSymmetricMatrix(
+          pdfs,
+          [&](size_t i, size_t j) {
+            return static_cast<float>(SymmetricKlDivergence(gaussians[i], gaussians[j]));
+          },
+          0.0f));
+    }
+    data->streams.push_back(std::move(stream));
+  }
+  return true;
+}
+
+}  // namespace sonel
+}  // namespace speech

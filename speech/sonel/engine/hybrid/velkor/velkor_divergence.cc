@@ -1,0 +1,78 @@
+#include "speech/sonel/engine/hybrid/velkor/velkor_divergence.h"
+
+#include <cmath>
+#include <utility>
+
+namespace speech {
+namespace sonel {
+namespace {
+
+bool Usable(const DiagonalGaussian& a, const DiagonalGaussian& b) {
+  if (a.mean.size() != a.variance.size() || b.mean.size() != b.variance.size() ||
+      a.mean.size() != b.mean.size()) {
+    return false;
+  }
+  for (const DiagonalGaussian* g : {&a, &b}) {
+    for (size_t d = 0; d < g->mean.size(); ++d) {
+      if (!(g->variance[d] > 0) || !std::isfinite(g->variance[d]) || !std::isfinite(g->mean[d])) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+double KlDivergence(const DiagonalGaussian& a, const DiagonalGaussian& b) {
+  if (!Usable(a, b)) return -1.0;
+  double sum = 0;
+  for (size_t d = 0; d < a.mean.size(); ++d) {
+    const double va = a.variance[d], vb = b.variance[d];
+    const double diff = static_cast<double>(a.mean[d]) - b.mean[d];
+    sum += std::log(vb / va) + va / vb + diff * diff / vb - 1.0;
+  }
+  return 0.5 * sum;
+}
+
+double SymmetricKlDivergence(const DiagonalGaussian& a, const DiagonalGaussian& b) {
+  if (!Usable(a, b)) return -1.0;
+  double sum = 0;
+  for (size_t d = 0; d < a.mean.size(); ++d) {
+    const double va = a.variance[d], vb = b.variance[d];
+    const double diff = static_cast<double>(a.mean[d]) - b.mean[d];
+    sum += va / vb + vb / va - 2.0 + diff * diff * (1.0 / va + 1.0 / vb);
+  }
+  return 0.5 * sum;
+}
+
+VelkorDivergenceMatrix PackSymmetricMatrix(std::vector<uint32_t> pdfs,
+                                           const std::function<float(size_t, size_t)>& divergence,
+                                           float diagonal) {
+  VelkorDivergenceMatrix m;
+  m.pdfs = std::move(pdfs);
+  m.packed = true;
+  const size_t n = m.pdfs.size();
+  m.values.reserve(n * (n > 0 ? n - 1 : 0) / 2 + 1);
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = i + 1; j < n; ++j) m.values.push_back(divergence(i, j));
+  }
+  m.values.push_back(diagonal);
+  return m;
+}
+
+VelkorDivergenceMatrix FullMatrix(std::vector<uint32_t> pdfs,
+                                  const std::function<float(size_t, size_t)>& divergence) {
+  VelkorDivergenceMatrix m;
+  m.pdfs = std::move(pdfs);
+  m.packed = false;
+  const size_t n = m.pdfs.size();
+  m.values.reserve(n * n);
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j < n; ++j) m.values.push_back(divergence(i, j));
+  }
+  return m;
+}
+
+}  // namespace sonel
+}  // namespace speech

@@ -1,0 +1,43 @@
+// The divergences a Velkor voice stores between the pdfs of one stream and
+// state (diagonal Gaussians, one mean and variance per dimension), and the
+// matrices made of them.
+//   KL(a || b)    = 1/2 sum_d [ ln(vb/va) + va/vb + (ma - mb)^2 / vb - 1 ]
+//   symmetric KL  = KL(a || b) + KL(b || a)
+//                 = 1/2 sum_d [ va/vb + vb/va - 2 + (ma - mb)^2 (1/va + 1/vb) ]
+// A variance that is not positive (or not finite) gives -1, the stored
+// "no divergence".
+#ifndef SPEECH_SONEL_ENGINE_HYBRID_VELKOR_VELKOR_DIVERGENCE_H_
+#define SPEECH_SONEL_ENGINE_HYBRID_VELKOR_VELKOR_DIVERGENCE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "speech/sonel/engine/hybrid/velkor/velkor_data.h"
+
+namespace speech {
+namespace sonel {
+
+struct DiagonalGaussian {
+  std::vector<float> mean;
+  std::vector<float> variance;
+};
+
+// -1 also when the two differ in dimension.
+double KlDivergence(const DiagonalGaussian& a, const DiagonalGaussian& b);
+double SymmetricKlDivergence(const DiagonalGaussian& a, const DiagonalGaussian& b);
+
+// A packed symmetric matrix over `pdfs` (strictly ascending) with
+// divergence(i, j) for rows i < j and `diagonal` in the extra slot.
+VelkorDivergenceMatrix PackSymmetricMatrix(std::vector<uint32_t> pdfs,
+                                           const std::function<float(size_t, size_t)>& divergence,
+                                           float diagonal);
+// A full matrix over `pdfs` with divergence(i, j) in every cell.
+VelkorDivergenceMatrix FullMatrix(std::vector<uint32_t> pdfs,
+                                  const std::function<float(size_t, size_t)>& divergence);
+
+}  // namespace sonel
+}  // namespace speech
+
+#endif  // SPEECH_SONEL_ENGINE_HYBRID_VELKOR_VELKOR_DIVERGENCE_H_
