@@ -61,6 +61,7 @@
 #include <string>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "google/protobuf/text_format.h"
 #include "speech/mirel3/pipeline/pipeline.pb.h"
@@ -446,11 +447,9 @@ class WaveSink {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--help") {
-      std::cout << kUsage;
-      return 0;
-    }
+  if (base::HelpRequested(argc, argv)) {
+    std::cout << kUsage;
+    return 0;
   }
   Options options;
   const std::string usage_error = ParseArguments(argc, argv, &options);

@@ -26,7 +26,7 @@ namespace lstm_portable {
 
 class ConvolutionLayer : public Layer {
  public:
-  // Constructs and runs Initialize(). The spec must carry the
+  // Constructs and runs Initialize(). The LayerSpec must carry the
   // ConvolutionLayerSpec extension (a fatal check).
   static Layer* Create(const LayerSpec& spec, NeuralNetwork* network);
 

@@ -48,7 +48,7 @@ class ScoringScratchpad;
 
 class NeuralNetwork {
  public:
-  // A network over the model for the spec, owned by the caller; a bad
+  // A network of the ArchitectureSpec over `model`, owned by the caller; a bad
   // architecture ends the process. `build_flag` true builds for inference
   // (dropout passes its input through).
   static std::unique_ptr<NeuralNetwork> Create(const ArchitectureSpec& spec,

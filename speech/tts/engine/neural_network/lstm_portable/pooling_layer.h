@@ -26,8 +26,9 @@ namespace lstm_portable {
 
 class PoolingLayer : public Layer {
  public:
-  // The layer for the spec's pooling_type (AVG_POOLING, LP_POOLING, else
-  // max); the spec must carry the PoolingLayerSpec extension (a fatal check).
+  // The layer for the LayerSpec's pooling_type (AVG_POOLING, LP_POOLING,
+  // else max); the LayerSpec must carry the PoolingLayerSpec extension (a
+  // fatal check).
   static Layer* Create(const LayerSpec& spec, NeuralNetwork* network);
 
   ~PoolingLayer() override;
