@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/engine/dsp/core/polyphase_kernels.h"
 
 namespace speech {
 namespace sonel {
@@ -37,43 +39,13 @@ int TruncateToInt(double v) {
   return static_cast<int>(v);
 }
 
-// The dot products of `count` taps and samples, in 64-bit and in wrapping
-// 32-bit arithmetic (as the target's registers wrap). Integer sums do not
-// depend on their order (the 64-bit ones cannot overflow: at most 4096
-// products below 2^47), so eight independent partial sums (which the compiler
-// may keep in vector lanes) give the bits of one running sum.
-constexpr int kLanes = 8;
-
-template <typename In>
-int64_t WideDot(const int32_t* taps, const In* x, int count) {
-  int64_t lanes[kLanes] = {0};
-  int i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
-    for (int k = 0; k < kLanes; ++k) lanes[k] += static_cast<int64_t>(taps[i + k]) * x[i + k];
-  }
-  int64_t sum = 0;
-  for (int k = 0; k < kLanes; ++k) sum += lanes[k];
-  for (; i < count; ++i) sum += static_cast<int64_t>(taps[i]) * x[i];
-  return sum;
-}
-
-template <typename In>
-uint32_t WrappingDot(const int32_t* taps, const In* x, int count) {
-  uint32_t lanes[kLanes] = {0};
-  int i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
-    for (int k = 0; k < kLanes; ++k) {
-      lanes[k] += static_cast<uint32_t>(taps[i + k]) *
-                  static_cast<uint32_t>(static_cast<int32_t>(x[i + k]));
-    }
-  }
-  uint32_t sum = 0;
-  for (int k = 0; k < kLanes; ++k) sum += lanes[k];
-  for (; i < count; ++i) {
-    sum += static_cast<uint32_t>(taps[i]) * static_cast<uint32_t>(static_cast<int32_t>(x[i]));
-  }
-  return sum;
-}
+// The fast coefficient table: sin and the Gaussian are advanced by rotation
+// and ratio recurrences from exact values every kAnchorSpacing taps, which
+// puts each value within a relative 1e-11 of the envelope of the defining
+// formula; a value that close to an integer (where truncation could differ)
+// is computed by the formula itself, so the table has the formula's bits.
+constexpr int kAnchorSpacing = 64;
+constexpr double kAgreement = 1e-8;
 
 }  // namespace
 
@@ -113,6 +85,7 @@ bool PolyphaseResample::SetSamplingRates(double input_rate, double output_rate) 
   gain_ = 1.0;
   input_rate_ = input_rate;
   coefficients_.clear();
+  taps16_.clear();
   const double nyquist = std::min(input_rate, output_rate) / 2;
   const int gcd = GreatestCommonDivisor(TruncateToInt(input_rate), TruncateToInt(output_rate));
   const double pass_edge = nyquist - kTransitionWidth;
@@ -152,53 +125,186 @@ int PolyphaseResample::GetOutputSignalLength(int n) const {
   return static_cast<int>(static_cast<double>(n) * up_sample_factor_ / down_sample_factor_);
 }
 
+int32_t PolyphaseResample::DirectCoefficient(int j, int i) const {
+  const int length = fir_length_;
+  const double phase = static_cast<double>(j) * down_sample_factor_ / up_sample_factor_;
+  const double fraction = phase - std::floor(phase);
+  const double t = ((length - 1) / 2 - i + fraction) / input_rate_;
+  const double a = 2 * M_PI * cutoff_frequency_ * t;
+  const double sinc = std::fabs(a) < 1e-50 ? 1.0 : std::sin(std::fmod(a, 2 * M_PI)) / a;
+  const double x = 2 * window_width_ * t;
+  const double window = std::exp(-M_PI * x * x);
+  return static_cast<int32_t>(cutoff_frequency_ * gain_ * kQ16Scale * sinc * window / input_rate_);
+}
+
 void PolyphaseResample::SetCoefficientArray() {
+  coefficients_.clear();
+  taps16_.clear();
+  remainders_.clear();
+  remainder_begin_.clear();
+  if (!valid_) return;
   const int length = fir_length_;
   const int up = up_sample_factor_;
   const int down = down_sample_factor_;
   coefficients_.assign(static_cast<size_t>(up) * length, 0);
+  const double scale = cutoff_frequency_ * gain_ * kQ16Scale / input_rate_;
+  // Per tap the sinc's argument falls by `step` and the Gaussian
+  // exp(-gamma u^2) of the tap's position u changes by a ratio that itself
+  // falls by the factor exp(-2 gamma).
+  const double step = 2 * M_PI * cutoff_frequency_ / input_rate_;
+  const double sin_step = std::sin(step), cos_step = std::cos(step);
+  const double spread = 2 * window_width_ / input_rate_;
+  const double gamma = M_PI * spread * spread;
+  const double ratio_step = std::exp(-2 * gamma);
   for (int j = 0; j < up; ++j) {
     const double phase = static_cast<double>(j) * down / up;
     const double fraction = phase - std::floor(phase);
-    for (int i = 0; i < length; ++i) {
-      const double t = ((length - 1) / 2 - i + fraction) / input_rate_;
-      const double a = 2 * M_PI * cutoff_frequency_ * t;
-      const double sinc = std::fabs(a) < 1e-50 ? 1.0 : std::sin(std::fmod(a, 2 * M_PI)) / a;
-      const double x = 2 * window_width_ * t;
-      const double window = std::exp(-M_PI * x * x);
-      coefficients_[static_cast<size_t>(j) * length + i] = static_cast<int32_t>(
-          cutoff_frequency_ * gain_ * kQ16Scale * sinc * window / input_rate_);
+    int32_t* row = &coefficients_[static_cast<size_t>(j) * length];
+    for (int anchor = 0; anchor < length; anchor += kAnchorSpacing) {
+      const double u0 = (length - 1) / 2 - anchor + fraction;
+      const double t0 = u0 / input_rate_;
+      const double a0 = 2 * M_PI * cutoff_frequency_ * t0;
+      double s = std::sin(a0), c = std::cos(a0);
+      const double x0 = 2 * window_width_ * t0;
+      double g = std::exp(-M_PI * x0 * x0);
+      double ratio = std::exp(gamma * (2 * u0 - 1));
+      const int end = std::min(anchor + kAnchorSpacing, length);
+      for (int i = anchor; i < end; ++i) {
+        const double t = ((length - 1) / 2 - i + fraction) / input_rate_;
+        const double a = 2 * M_PI * cutoff_frequency_ * t;
+        const double size = std::fabs(a);
+        bool direct = size < 1e-50;
+        if (!direct) {
+          const double v = scale * s / a * g;
+          const double envelope = std::fabs(scale) * g / std::max(size, 1.0);
+          direct = !(std::fabs(v - std::round(v)) > kAgreement * envelope);
+          if (!direct) row[i] = static_cast<int32_t>(v);
+        }
+        if (direct) row[i] = DirectCoefficient(j, i);
+        const double s_next = s * cos_step - c * sin_step;
+        c = c * cos_step + s * sin_step;
+        s = s_next;
+        g *= ratio;
+        ratio *= ratio_step;
+      }
     }
   }
+  // The 16-bit rows, 64-byte aligned, and the remainders beyond 16 bits.
+  tap_stride_ = (length + polyphase::kTapBlock - 1) / polyphase::kTapBlock * polyphase::kTapBlock;
+  taps16_.assign(static_cast<size_t>(up) * tap_stride_ + 32, 0);
+  taps16_offset_ = static_cast<int>((64 - reinterpret_cast<uintptr_t>(taps16_.data()) % 64) % 64 / 2);
+  remainder_begin_.assign(up + 1, 0);
+  for (int j = 0; j < up; ++j) {
+    remainder_begin_[j] = static_cast<int>(remainders_.size());
+    const int32_t* row = &coefficients_[static_cast<size_t>(j) * length];
+    int16_t* row16 = &taps16_[taps16_offset_ + static_cast<size_t>(j) * tap_stride_];
+    for (int i = 0; i < length; ++i) {
+      const int32_t tap = std::min(std::max(row[i], -polyphase::kMaxTap), polyphase::kMaxTap);
+      row16[i] = static_cast<int16_t>(tap);
+      if (tap != row[i]) remainders_.push_back({i, row[i] - tap});
+    }
+  }
+  remainder_begin_[up] = static_cast<int>(remainders_.size());
+}
+
+template <typename In>
+int64_t PolyphaseResample::ClippedOutput(const In* in, int n, int branch, int centre) const {
+  const int length = fir_length_;
+  const int half = length / 2;
+  const int lo = std::max(centre - half, 0);
+  const int hi = std::min(centre + half, n - 1);
+  if (hi < lo) return 0;
+  // Sample t meets tap t - centre + half.
+  const int32_t* row = &coefficients_[static_cast<size_t>(branch) * length];
+  if (wide_accumulator_) {
+    int64_t sum = 0;
+    for (int t = lo; t <= hi; ++t) sum += static_cast<int64_t>(row[t - centre + half]) * in[t];
+    return SaturateTo32(sum >> 16);
+  }
+  uint32_t sum = 0;
+  for (int t = lo; t <= hi; ++t) {
+    sum += static_cast<uint32_t>(row[t - centre + half]) *
+           static_cast<uint32_t>(static_cast<int32_t>(in[t]));
+  }
+  return static_cast<int32_t>(sum) >> 16;
 }
 
 template <typename In, typename Out>
 void PolyphaseResample::Run(const In* in, int n, Out* out, int out_length, bool clamp) {
+  using polyphase::kBatch;
   const int length = fir_length_;
   const int half = length / 2;
   const int up = up_sample_factor_;
   const int down = down_sample_factor_;
-  for (int o = 0; o < out_length; ++o) {
-    const int centre = input_offset_ + (down * branch_) / up;
-    const int lo = std::max(centre - half, 0);
-    const int hi = std::min(centre + half, n - 1);
-    const int32_t* row = &coefficients_[static_cast<size_t>(branch_) * length];
-    const int shift = half - centre;  // tap of input sample t: row[t + shift]
-    int64_t value = 0;
-    const int count = hi - lo + 1;
-    if (count <= 0) {
-      value = 0;
-    } else if (wide_accumulator_) {
-      value = SaturateTo32(WideDot(row + lo + shift, in + lo, count) >> 16);
-    } else {
-      value = static_cast<int32_t>(WrappingDot(row + lo + shift, in + lo, count)) >> 16;
-    }
+  const polyphase::DotKernels& kernel = polyphase::AvailableDotKernels().back();
+  // A branch index left beyond the factor by a change of rates counts on
+  // as the running position does: whole cycles of U advance the input by D.
+  if (branch_ >= up) {
+    input_offset_ += branch_ / up * down;
+    branch_ %= up;
+  }
+  // Sample t at half + t between zeros: the window of an output centred on
+  // c in [0, n) starts at c and holds tap_stride_ samples. (The samples fit
+  // 16 bits: the floating entry point scales them below 26215.)
+  std::vector<int16_t> padded(static_cast<size_t>(n) + tap_stride_ + 1, 0);
+  for (int t = 0; t < n; ++t) padded[half + t] = static_cast<int16_t>(in[t]);
+  auto store = [&](int o, int64_t value) {
     if (clamp) value = std::min<int64_t>(std::max<int64_t>(value, -32768), 32767);
     out[o] = static_cast<Out>(value);
-    if (++branch_ == up) {
-      branch_ = 0;
-      input_offset_ += down;
+  };
+  const int16_t* taps = taps16_.data() + taps16_offset_;
+  // Output o is of branch (branch_ + o) mod U, centred on input_offset_ +
+  // D floor((branch_ + o) / U) + floor(D j / U); the outputs of one branch
+  // lie D samples apart.
+  for (int j = 0; j < up; ++j) {
+    int o = (j - branch_ + up) % up;
+    if (o >= out_length) continue;
+    const int16_t* row = taps + static_cast<size_t>(j) * tap_stride_;
+    const Remainder* rest = remainders_.data() + remainder_begin_[j];
+    const Remainder* rest_end = remainders_.data() + remainder_begin_[j + 1];
+    int64_t centre = input_offset_ + static_cast<int64_t>((branch_ + o) / up) * down + (down * j) / up;
+    while (o < out_length) {
+      if (centre < 0 || centre >= n) {
+        store(o, ClippedOutput(in, n, j, static_cast<int>(centre)));
+        o += up;
+        centre += down;
+        continue;
+      }
+      int count = 1;
+      while (count < kBatch && o + count * up < out_length && centre + count * down < n) ++count;
+      for (int k = 0; k < count; k += count == kBatch ? kBatch : 1) {
+        const int16_t* x = padded.data() + centre + static_cast<int64_t>(k) * down;
+        const int stride = count == kBatch ? down : 0;
+        if (wide_accumulator_) {
+          int64_t sums[kBatch];
+          kernel.wide(row, tap_stride_, x, stride, sums);
+          for (int b = 0; b < (count == kBatch ? kBatch : 1); ++b) {
+            const int16_t* w = x + static_cast<int64_t>(b) * stride;
+            int64_t sum = sums[b];
+            for (const Remainder* r = rest; r != rest_end; ++r) sum += static_cast<int64_t>(r->value) * w[r->tap];
+            store(o + (k + b) * up, SaturateTo32(sum >> 16));
+          }
+        } else {
+          uint32_t sums[kBatch];
+          kernel.wrapping(row, tap_stride_, x, stride, sums);
+          for (int b = 0; b < (count == kBatch ? kBatch : 1); ++b) {
+            const int16_t* w = x + static_cast<int64_t>(b) * stride;
+            uint32_t sum = sums[b];
+            for (const Remainder* r = rest; r != rest_end; ++r) {
+              sum += static_cast<uint32_t>(r->value) * static_cast<uint32_t>(static_cast<int32_t>(w[r->tap]));
+            }
+            store(o + (k + b) * up, static_cast<int32_t>(sum) >> 16);
+          }
+        }
+      }
+      o += count * up;
+      centre += static_cast<int64_t>(count) * down;
     }
+  }
+  if (out_length > 0) {
+    const int64_t position = static_cast<int64_t>(branch_) + out_length;
+    input_offset_ += static_cast<int>(position / up * down);
+    branch_ = static_cast<int>(position % up);
     branch_offset_ = branch_ * length;
   }
   // The next block starts where this one ends.

@@ -8,7 +8,13 @@
 // position advances across ProcessWave calls, so one object resamples
 // consecutive blocks of one signal; Reset starts a new signal. The
 // coefficient table is built on the first call after a change of rates and
-// kept until the next change.
+// kept until the next change (and freed with the object).
+//
+// The sums run on 16-bit copies of the taps (the few taps beyond 16 bits add
+// their remainder separately) over a zero-padded copy of the samples, four
+// outputs of one branch at a time, with the fastest kernel the processor
+// runs (polyphase_kernels.h); integer sums do not depend on their order, so
+// every processor gives the same bits.
 #ifndef SPEECH_SONEL_ENGINE_DSP_CORE_POLYPHASE_RESAMPLE_H_
 #define SPEECH_SONEL_ENGINE_DSP_CORE_POLYPHASE_RESAMPLE_H_
 
@@ -59,6 +65,20 @@ class PolyphaseResample {
   template <typename In, typename Out>
   void Run(const In* in, int n, Out* out, int out_length, bool clamp);
 
+  // The sum of one output whose window reaches past the block, on the full
+  // coefficients; `centre` its input position.
+  template <typename In>
+  int64_t ClippedOutput(const In* in, int n, int branch, int centre) const;
+
+  // coefficient[j L + i] by the defining formula.
+  int32_t DirectCoefficient(int j, int i) const;
+
+  // A remainder of a tap beyond the 16-bit range.
+  struct Remainder {
+    int tap;
+    int32_t value;
+  };
+
   int kMaxUpSampleFactor = 8192;
   int kMaxFilterLength = 4096;
   double gain_ = 1.0;
@@ -66,6 +86,15 @@ class PolyphaseResample {
   int up_sample_factor_ = 0;
   int down_sample_factor_ = 0;
   std::vector<int32_t> coefficients_;
+  // The 16-bit taps, one row of tap_stride_ (a multiple of the kernels'
+  // block, zeros beyond L) per branch, from taps16_offset_ on (aligned).
+  std::vector<int16_t> taps16_;
+  int taps16_offset_ = 0;
+  int tap_stride_ = 0;
+  // Remainders of branch j: remainders_[remainder_begin_[j] ..
+  // remainder_begin_[j + 1]).
+  std::vector<Remainder> remainders_;
+  std::vector<int> remainder_begin_;
   double input_rate_ = 0;
   double cutoff_frequency_ = 0;
   double window_width_ = 0;
