@@ -1,6 +1,6 @@
 // Dot-product kernels of the polyphase resampler: one branch's 16-bit taps
-// against four windows of 16-bit samples, `stride` samples apart (the four
-// next outputs of that branch).
+// against kBatch windows of 16-bit samples, `stride` samples apart (the next
+// outputs of that branch).
 //
 // Integer sums do not depend on their order, so every kernel gives the same
 // bits: the wrapping sums are exact modulo 2^32, the wide ones exact. Taps
@@ -19,7 +19,7 @@ namespace sigmod {
 namespace polyphase {
 
 constexpr int kTapBlock = 32;
-constexpr int kBatch = 4;
+constexpr int kBatch = 8;
 constexpr int kMaxTap = 32767;
 
 using WrappingDots = void (*)(const int16_t* taps, int length, const int16_t* x, int stride,
@@ -27,10 +27,16 @@ using WrappingDots = void (*)(const int16_t* taps, int length, const int16_t* x,
 using WideDots = void (*)(const int16_t* taps, int length, const int16_t* x, int stride,
                           int64_t sums[kBatch]);
 
+// One window's sum.
+using WrappingDot = uint32_t (*)(const int16_t* taps, int length, const int16_t* x);
+using WideDot = int64_t (*)(const int16_t* taps, int length, const int16_t* x);
+
 struct DotKernels {
   const char* name;
   WrappingDots wrapping;
   WideDots wide;
+  WrappingDot wrapping_one;
+  WideDot wide_one;
 };
 
 // The kernels this processor runs: the portable one first, the fastest last.

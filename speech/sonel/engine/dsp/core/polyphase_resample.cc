@@ -170,14 +170,16 @@ void PolyphaseResample::SetCoefficientArray() {
       double ratio = std::exp(gamma * (2 * u0 - 1));
       const int end = std::min(anchor + kAnchorSpacing, length);
       for (int i = anchor; i < end; ++i) {
-        const double t = ((length - 1) / 2 - i + fraction) / input_rate_;
-        const double a = 2 * M_PI * cutoff_frequency_ * t;
-        const double size = std::fabs(a);
-        bool direct = size < 1e-50;
+        // (The argument need not have the formula's bits here: only the
+        // formula's own value at 0, 1, is taken from it.)
+        const double a = ((length - 1) / 2 - i + fraction) * step;
+        bool direct = a == 0;
         if (!direct) {
-          const double v = scale * s / a * g;
-          const double envelope = std::fabs(scale) * g / std::max(size, 1.0);
-          direct = !(std::fabs(v - std::round(v)) > kAgreement * envelope);
+          const double inverse = 1 / a;
+          const double v = scale * s * g * inverse;
+          const double envelope = std::fabs(scale) * g * std::min(std::fabs(inverse), 1.0);
+          const double below = std::fabs(v - static_cast<double>(static_cast<int32_t>(v)));
+          direct = !(std::min(below, 1 - below) > kAgreement * envelope);
           if (!direct) row[i] = static_cast<int32_t>(v);
         }
         if (direct) row[i] = DirectCoefficient(j, i);
@@ -270,35 +272,50 @@ void PolyphaseResample::Run(const In* in, int n, Out* out, int out_length, bool 
         centre += down;
         continue;
       }
-      int count = 1;
-      while (count < kBatch && o + count * up < out_length && centre + count * down < n) ++count;
-      for (int k = 0; k < count; k += count == kBatch ? kBatch : 1) {
-        const int16_t* x = padded.data() + centre + static_cast<int64_t>(k) * down;
-        const int stride = count == kBatch ? down : 0;
+      // The run of outputs whose windows lie inside the padded copy, in
+      // batches; a short last batch is taken back to end with the run (its
+      // first outputs are computed twice, to the same values), and a run
+      // shorter than one batch goes one output per call.
+      int run = 1;
+      while (o + static_cast<int64_t>(run) * up < out_length && centre + static_cast<int64_t>(run) * down < n) ++run;
+      for (int done = 0; done < run;) {
+        const int first = run < kBatch ? done : std::min(done, run - kBatch);
+        const int batch = run < kBatch ? 1 : kBatch;
+        const int16_t* x = padded.data() + centre + static_cast<int64_t>(first) * down;
+        const int target = o + first * up;
         if (wide_accumulator_) {
           int64_t sums[kBatch];
-          kernel.wide(row, tap_stride_, x, stride, sums);
-          for (int b = 0; b < (count == kBatch ? kBatch : 1); ++b) {
-            const int16_t* w = x + static_cast<int64_t>(b) * stride;
+          if (batch == 1) {
+            sums[0] = kernel.wide_one(row, tap_stride_, x);
+          } else {
+            kernel.wide(row, tap_stride_, x, down, sums);
+          }
+          for (int b = 0; b < batch; ++b) {
+            const int16_t* w = x + static_cast<int64_t>(b) * down;
             int64_t sum = sums[b];
             for (const Remainder* r = rest; r != rest_end; ++r) sum += static_cast<int64_t>(r->value) * w[r->tap];
-            store(o + (k + b) * up, SaturateTo32(sum >> 16));
+            store(target + b * up, SaturateTo32(sum >> 16));
           }
         } else {
           uint32_t sums[kBatch];
-          kernel.wrapping(row, tap_stride_, x, stride, sums);
-          for (int b = 0; b < (count == kBatch ? kBatch : 1); ++b) {
-            const int16_t* w = x + static_cast<int64_t>(b) * stride;
+          if (batch == 1) {
+            sums[0] = kernel.wrapping_one(row, tap_stride_, x);
+          } else {
+            kernel.wrapping(row, tap_stride_, x, down, sums);
+          }
+          for (int b = 0; b < batch; ++b) {
+            const int16_t* w = x + static_cast<int64_t>(b) * down;
             uint32_t sum = sums[b];
             for (const Remainder* r = rest; r != rest_end; ++r) {
               sum += static_cast<uint32_t>(r->value) * static_cast<uint32_t>(static_cast<int32_t>(w[r->tap]));
             }
-            store(o + (k + b) * up, static_cast<int32_t>(sum) >> 16);
+            store(target + b * up, static_cast<int32_t>(sum) >> 16);
           }
         }
+        done = first + batch;
       }
-      o += count * up;
-      centre += static_cast<int64_t>(count) * down;
+      o += run * up;
+      centre += static_cast<int64_t>(run) * down;
     }
   }
   if (out_length > 0) {
