@@ -179,6 +179,106 @@ TEST(PolyphaseResampleTest, WideAndNarrowAccumulatorsAgreeAndClamp) {
   EXPECT_EQ(*std::min_element(wide.begin(), wide.end()), -32768);
 }
 
+// The resampler by its definition: each coefficient from the formula, each
+// output one running sum over the samples inside the block, the running
+// position (base, branch) carried across blocks.
+class PlainResampler {
+ public:
+  PlainResampler(double in, double out, bool wide) : wide_(wide) { SetRates(in, out); }
+
+  void SetRates(double in, double out) {
+    const int gcd = GreatestCommonDivisor(static_cast<int>(in), static_cast<int>(out));
+    const double nyquist = std::min(in, out) / 2, pass_edge = nyquist - 125;
+    const double width = (nyquist - pass_edge) * 0.23234740584121374;
+    length_ = static_cast<int>(std::floor(in * 1.8757 / width));
+    if (length_ % 2 == 0) ++length_;
+    const double cutoff = pass_edge + 0.984 * width;
+    up_ = static_cast<int>(out) / gcd;
+    down_ = static_cast<int>(in) / gcd;
+    // A branch beyond the new factor counts on in whole cycles.
+    base_ += branch_ / up_ * down_;
+    branch_ %= up_;
+    taps_.assign(static_cast<size_t>(up_) * length_, 0);
+    for (int j = 0; j < up_; ++j) {
+      const double phase = static_cast<double>(j) * down_ / up_;
+      for (int i = 0; i < length_; ++i) {
+        const double t = ((length_ - 1) / 2 - i + (phase - std::floor(phase))) / in;
+        const double a = 2 * M_PI * cutoff * t;
+        const double sinc = std::fabs(a) < 1e-50 ? 1.0 : std::sin(std::fmod(a, 2 * M_PI)) / a;
+        const double x = 2 * width * t;
+        taps_[j * length_ + i] =
+            static_cast<int32_t>(cutoff * 131072.0 * sinc * std::exp(-M_PI * x * x) / in);
+      }
+    }
+  }
+
+  std::vector<short> Process(const std::vector<short>& in) {
+    const int n = static_cast<int>(in.size()), half = length_ / 2;
+    std::vector<short> out(static_cast<size_t>(static_cast<double>(n) * up_ / down_));
+    for (short& sample : out) {
+      const int centre = base_ + down_ * branch_ / up_;
+      int64_t exact = 0;
+      uint32_t wrapped = 0;
+      for (int t = std::max(centre - half, 0); t <= std::min(centre + half, n - 1); ++t) {
+        const int32_t tap = taps_[branch_ * length_ + t - centre + half];
+        exact += int64_t{tap} * in[t];
+        wrapped += static_cast<uint32_t>(tap) * static_cast<uint32_t>(int32_t{in[t]});
+      }
+      int64_t value = wide_ ? std::min<int64_t>(std::max<int64_t>(exact >> 16, INT32_MIN), INT32_MAX)
+                            : static_cast<int32_t>(wrapped) >> 16;
+      sample = static_cast<short>(std::min<int64_t>(std::max<int64_t>(value, -32768), 32767));
+      if (++branch_ == up_) {
+        branch_ = 0;
+        base_ += down_;
+      }
+    }
+    base_ -= n;
+    return out;
+  }
+
+ private:
+  bool wide_;
+  int length_ = 0, up_ = 1, down_ = 1, base_ = 0, branch_ = 0;
+  std::vector<int32_t> taps_;
+};
+
+// Against the definition, bit for bit: rate pairs from the identity to
+// factors in the hundreds and a cut-off below zero, in blocks longer and
+// shorter than the filter (whose running position drifts out of the next
+// block), with a change of rates half-way.
+TEST(PolyphaseResampleTest, EqualsTheDefinitionBitForBit) {
+  std::vector<short> in(2600);
+  for (size_t i = 0; i < in.size(); ++i) {
+    const double tones = 12000 * std::sin(0.043 * i) + 9000 * std::sin(1.9 * i + 2);
+    in[i] = i < 1700 ? static_cast<short>(std::lround(tones + (i * 7919) % 4001 - 2000.0))
+                     : static_cast<short>((i / 23) % 2 != 0 ? 32767 : -32768);
+  }
+  const int cuts[] = {0, 1500, 1570, 2600};
+  struct Pair {
+    double from, to;
+  };
+  const Pair pairs[] = {{16000, 16000}, {16000, 17600}, {16000, 20000}, {48000, 32000},
+                        {8000, 11025}, {100, 150}};
+  for (const Pair& p : pairs) {
+    for (bool wide : {false, true}) {
+      SCOPED_TRACE(testing::Message() << p.from << " to " << p.to << (wide ? " wide" : " narrow"));
+      PolyphaseResample resampler(p.from, p.to, wide);
+      PlainResampler plain(p.from, p.to, wide);
+      for (int b = 0; b + 1 < 4; ++b) {
+        const std::vector<short> block(in.begin() + cuts[b], in.begin() + cuts[b + 1]);
+        std::vector<short> out;
+        ASSERT_TRUE(resampler.ProcessWave(block, &out));
+        ASSERT_EQ(out, plain.Process(block)) << "block " << b;
+      }
+      ASSERT_TRUE(resampler.SetSamplingRates(p.to, p.from));
+      plain.SetRates(p.to, p.from);
+      std::vector<short> out;
+      ASSERT_TRUE(resampler.ProcessWave(in, &out));
+      ASSERT_EQ(out, plain.Process(in)) << "after the change of rates";
+    }
+  }
+}
+
 // FNV-1a over the samples' bytes.
 uint64_t Fingerprint(const std::vector<short>& samples) {
   uint64_t hash = 1469598103934665603ULL;
