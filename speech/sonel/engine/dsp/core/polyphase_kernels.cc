@@ -43,7 +43,9 @@ void WrappingDotsPortable(const int16_t* taps, int length, const int16_t* x, int
 
 void WideDotsPortable(const int16_t* taps, int length, const int16_t* x, int stride,
                       int64_t sums[kBatch]) {
-  for (int k = 0; k < kBatch; ++k) sums[k] = WideDotPortable(taps, length, x + static_cast<long>(k) * stride);
+  for (int k = 0; k < kBatch; ++k) {
+    sums[k] = WideDotPortable(taps, length, x + static_cast<long>(k) * stride);
+  }
 }
 
 #if defined(__x86_64__)
@@ -91,7 +93,8 @@ ENGINE_AVX2 void WrappingDotsAvx2(const int16_t* taps, int length, const int16_t
   ENGINE_FOR_EACH_WINDOW(ENGINE_ZERO256)
   for (int i = 0; i < length; i += 16) {
     const __m256i c = ENGINE_LOAD256(taps + i);
-#define ENGINE_STEP(k) a##k = _mm256_add_epi32(a##k, _mm256_madd_epi16(c, ENGINE_LOAD256(w##k + i)));
+#define ENGINE_STEP(k) \
+  a##k = _mm256_add_epi32(a##k, _mm256_madd_epi16(c, ENGINE_LOAD256(w##k + i)));
     ENGINE_FOR_EACH_WINDOW(ENGINE_STEP)
 #undef ENGINE_STEP
   }
@@ -137,11 +140,13 @@ ENGINE_AVX2 int64_t WideDotAvx2(const int16_t* taps, int length, const int16_t* 
 #define ENGINE_ZERO512(k) __m512i a##k = _mm512_setzero_si512();
 
 ENGINE_AVX512 uint32_t HorizontalSum512(__m512i v) {
-  return HorizontalSum(_mm256_add_epi32(_mm512_castsi512_si256(v), _mm512_extracti64x4_epi64(v, 1)));
+  return HorizontalSum(
+      _mm256_add_epi32(_mm512_castsi512_si256(v), _mm512_extracti64x4_epi64(v, 1)));
 }
 
 ENGINE_AVX512 int64_t HorizontalSum512x64(__m512i v) {
-  return HorizontalSum64(_mm256_add_epi64(_mm512_castsi512_si256(v), _mm512_extracti64x4_epi64(v, 1)));
+  return HorizontalSum64(
+      _mm256_add_epi64(_mm512_castsi512_si256(v), _mm512_extracti64x4_epi64(v, 1)));
 }
 
 ENGINE_AVX512 inline __m512i Widen512(__m512i acc, __m512i pairs) {
@@ -155,7 +160,8 @@ ENGINE_AVX512 void WrappingDotsAvx512(const int16_t* taps, int length, const int
   ENGINE_FOR_EACH_WINDOW(ENGINE_ZERO512)
   for (int i = 0; i < length; i += 32) {
     const __m512i c = ENGINE_LOAD512(taps + i);
-#define ENGINE_STEP(k) a##k = _mm512_add_epi32(a##k, _mm512_madd_epi16(c, ENGINE_LOAD512(w##k + i)));
+#define ENGINE_STEP(k) \
+  a##k = _mm512_add_epi32(a##k, _mm512_madd_epi16(c, ENGINE_LOAD512(w##k + i)));
     ENGINE_FOR_EACH_WINDOW(ENGINE_STEP)
 #undef ENGINE_STEP
   }
@@ -179,8 +185,6 @@ ENGINE_AVX512 void WideDotsAvx512(const int16_t* taps, int length, const int16_t
 #undef ENGINE_SUM
 }
 
-#endif  // __x86_64__
-
 ENGINE_AVX512 uint32_t WrappingDotAvx512(const int16_t* taps, int length, const int16_t* x) {
   __m512i a = _mm512_setzero_si512();
   for (int i = 0; i < length; i += 32) {
@@ -197,13 +201,21 @@ ENGINE_AVX512 int64_t WideDotAvx512(const int16_t* taps, int length, const int16
   return HorizontalSum512x64(a);
 }
 
+#pragma GCC diagnostic pop
+
+#endif  // __x86_64__
+
 std::vector<DotKernels> FindKernels() {
-  std::vector<DotKernels> kernels = {{"portable", WrappingDotsPortable, WideDotsPortable, WrappingDotPortable, WideDotPortable}};
+  std::vector<DotKernels> kernels = {
+      {"portable", WrappingDotsPortable, WideDotsPortable, WrappingDotPortable, WideDotPortable}};
 #if defined(__x86_64__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) kernels.push_back({"avx2", WrappingDotsAvx2, WideDotsAvx2, WrappingDotAvx2, WideDotAvx2});
+  if (__builtin_cpu_supports("avx2")) {
+    kernels.push_back({"avx2", WrappingDotsAvx2, WideDotsAvx2, WrappingDotAvx2, WideDotAvx2});
+  }
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
-    kernels.push_back({"avx512", WrappingDotsAvx512, WideDotsAvx512, WrappingDotAvx512, WideDotAvx512});
+    kernels.push_back(
+        {"avx512", WrappingDotsAvx512, WideDotsAvx512, WrappingDotAvx512, WideDotAvx512});
   }
 #endif
   return kernels;

@@ -36,7 +36,11 @@ TEST(PolyphaseKernelsTest, EveryKernelGivesThePlainSums) {
   for (const Case& c : cases) {
     std::vector<int16_t> taps(c.length);
     std::vector<int16_t> x(static_cast<size_t>(c.length) + (kBatch - 1) * c.stride);
-    for (auto& t : taps) t = static_cast<int16_t>(c.tap_kind == 0 ? tap(random) : c.tap_kind == 1 ? kMaxTap : -kMaxTap);
+    for (auto& t : taps) {
+      t = static_cast<int16_t>(c.tap_kind == 0 ? tap(random)
+                               : c.tap_kind == 1 ? kMaxTap
+                                                 : -kMaxTap);
+    }
     for (size_t i = 0; i < x.size(); ++i) {
       x[i] = static_cast<int16_t>(c.sample_kind == 0   ? sample(random)
                                   : c.sample_kind == 1 ? -32768

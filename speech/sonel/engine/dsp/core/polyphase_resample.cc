@@ -194,7 +194,8 @@ void PolyphaseResample::SetCoefficientArray() {
   // The 16-bit rows, 64-byte aligned, and the remainders beyond 16 bits.
   tap_stride_ = (length + polyphase::kTapBlock - 1) / polyphase::kTapBlock * polyphase::kTapBlock;
   taps16_.assign(static_cast<size_t>(up) * tap_stride_ + 32, 0);
-  taps16_offset_ = static_cast<int>((64 - reinterpret_cast<uintptr_t>(taps16_.data()) % 64) % 64 / 2);
+  const uintptr_t address = reinterpret_cast<uintptr_t>(taps16_.data());
+  taps16_offset_ = static_cast<int>((64 - address % 64) % 64 / sizeof(int16_t));
   remainder_begin_.assign(up + 1, 0);
   for (int j = 0; j < up; ++j) {
     remainder_begin_[j] = static_cast<int>(remainders_.size());
@@ -264,7 +265,8 @@ void PolyphaseResample::Run(const In* in, int n, Out* out, int out_length, bool 
     const int16_t* row = taps + static_cast<size_t>(j) * tap_stride_;
     const Remainder* rest = remainders_.data() + remainder_begin_[j];
     const Remainder* rest_end = remainders_.data() + remainder_begin_[j + 1];
-    int64_t centre = input_offset_ + static_cast<int64_t>((branch_ + o) / up) * down + (down * j) / up;
+    int64_t centre =
+        input_offset_ + static_cast<int64_t>((branch_ + o) / up) * down + (down * j) / up;
     while (o < out_length) {
       if (centre < 0 || centre >= n) {
         store(o, ClippedOutput(in, n, j, static_cast<int>(centre)));
@@ -277,7 +279,10 @@ void PolyphaseResample::Run(const In* in, int n, Out* out, int out_length, bool 
       // first outputs are computed twice, to the same values), and a run
       // shorter than one batch goes one output per call.
       int run = 1;
-      while (o + static_cast<int64_t>(run) * up < out_length && centre + static_cast<int64_t>(run) * down < n) ++run;
+      while (o + static_cast<int64_t>(run) * up < out_length &&
+             centre + static_cast<int64_t>(run) * down < n) {
+        ++run;
+      }
       for (int done = 0; done < run;) {
         const int first = run < kBatch ? done : std::min(done, run - kBatch);
         const int batch = run < kBatch ? 1 : kBatch;
@@ -292,9 +297,10 @@ void PolyphaseResample::Run(const In* in, int n, Out* out, int out_length, bool 
           }
           for (int b = 0; b < batch; ++b) {
             const int16_t* w = x + static_cast<int64_t>(b) * down;
-            int64_t sum = sums[b];
-            for (const Remainder* r = rest; r != rest_end; ++r) sum += static_cast<int64_t>(r->value) * w[r->tap];
-            store(target + b * up, SaturateTo32(sum >> 16));
+            for (const Remainder* r = rest; r != rest_end; ++r) {
+              sums[b] += static_cast<int64_t>(r->value) * w[r->tap];
+            }
+            store(target + b * up, SaturateTo32(sums[b] >> 16));
           }
         } else {
           uint32_t sums[kBatch];
@@ -305,11 +311,11 @@ void PolyphaseResample::Run(const In* in, int n, Out* out, int out_length, bool 
           }
           for (int b = 0; b < batch; ++b) {
             const int16_t* w = x + static_cast<int64_t>(b) * down;
-            uint32_t sum = sums[b];
             for (const Remainder* r = rest; r != rest_end; ++r) {
-              sum += static_cast<uint32_t>(r->value) * static_cast<uint32_t>(static_cast<int32_t>(w[r->tap]));
+              sums[b] += static_cast<uint32_t>(r->value) *
+                         static_cast<uint32_t>(static_cast<int32_t>(w[r->tap]));
             }
-            store(target + b * up, static_cast<int32_t>(sum) >> 16);
+            store(target + b * up, static_cast<int32_t>(sums[b]) >> 16);
           }
         }
         done = first + batch;

@@ -224,8 +224,9 @@ class PlainResampler {
         exact += int64_t{tap} * in[t];
         wrapped += static_cast<uint32_t>(tap) * static_cast<uint32_t>(int32_t{in[t]});
       }
-      int64_t value = wide_ ? std::min<int64_t>(std::max<int64_t>(exact >> 16, INT32_MIN), INT32_MAX)
-                            : static_cast<int32_t>(wrapped) >> 16;
+      const int64_t value =
+          wide_ ? std::min<int64_t>(std::max<int64_t>(exact >> 16, INT32_MIN), INT32_MAX)
+                : static_cast<int32_t>(wrapped) >> 16;
       sample = static_cast<short>(std::min<int64_t>(std::max<int64_t>(value, -32768), 32767));
       if (++branch_ == up_) {
         branch_ = 0;
