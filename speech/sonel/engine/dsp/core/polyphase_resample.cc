@@ -40,10 +40,12 @@ int TruncateToInt(double v) {
 }
 
 // The fast coefficient table: sin and the Gaussian are advanced by rotation
-// and ratio recurrences from exact values every kAnchorSpacing taps, which
-// puts each value within a relative 1e-11 of the envelope of the defining
-// formula; a value that close to an integer (where truncation could differ)
-// is computed by the formula itself, so the table has the formula's bits.
+// and ratio recurrences from exact values every kAnchorSpacing taps. That
+// puts each value within about 1e-11 of the formula's, relative to the
+// envelope scale * window / max(|a|, 1) (3e-12 at most over the 21 million
+// coefficients of 150 rate pairs); a value within kAgreement of that
+// envelope of an integer, where the two truncations could differ, is
+// computed by the formula itself, so the table has the formula's bits.
 constexpr int kAnchorSpacing = 64;
 constexpr double kAgreement = 1e-8;
 
@@ -170,8 +172,9 @@ void PolyphaseResample::SetCoefficientArray() {
       double ratio = std::exp(gamma * (2 * u0 - 1));
       const int end = std::min(anchor + kAnchorSpacing, length);
       for (int i = anchor; i < end; ++i) {
-        // (The argument need not have the formula's bits here: only the
-        // formula's own value at 0, 1, is taken from it.)
+        // The argument by a shorter route than the formula's (equal to
+        // within rounding, and 0 exactly where the formula's is: there the
+        // formula's own sinc of 1 is taken).
         const double a = ((length - 1) / 2 - i + fraction) * step;
         bool direct = a == 0;
         if (!direct) {

@@ -11,7 +11,7 @@
 // kept until the next change (and freed with the object).
 //
 // The sums run on 16-bit copies of the taps (the few taps beyond 16 bits add
-// their remainder separately) over a zero-padded copy of the samples, four
+// their remainder separately) over a zero-padded copy of the samples, eight
 // outputs of one branch at a time, with the fastest kernel the processor
 // runs (polyphase_kernels.h); integer sums do not depend on their order, so
 // every processor gives the same bits.
