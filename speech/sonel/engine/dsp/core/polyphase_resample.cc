@@ -43,7 +43,7 @@ int TruncateToInt(double v) {
 // and ratio recurrences from exact values every kAnchorSpacing taps. That
 // puts each value within about 1e-11 of the formula's, relative to the
 // envelope scale * window / max(|a|, 1) (3e-12 at most over the 21 million
-// coefficients of 150 rate pairs); a value within kAgreement of that
+// coefficients of 196 rate pairs); a value within kAgreement of that
 // envelope of an integer, where the two truncations could differ, is
 // computed by the formula itself, so the table has the formula's bits.
 constexpr int kAnchorSpacing = 64;
