@@ -10,8 +10,8 @@
 // decoder up on the two frames before it; the last two decoded frames are
 // kept for the next read of the same container, and reused only where that
 // read would decode them alike: a read's samples never depend on the reads
-// before it. Every failure logs and
-// returns false; a failed read leaves the output partly filled.
+// before it. Every failure logs and returns false; a failed read leaves the
+// output partly filled.
 #ifndef SPEECH_SONEL_LIBS_IO_ISAC_CODEC_H_
 #define SPEECH_SONEL_LIBS_IO_ISAC_CODEC_H_
 
