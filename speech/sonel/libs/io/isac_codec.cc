@@ -42,7 +42,7 @@ bool IsacCodec::set_coding_type(WaveCodingType coding_type) {
   frame_length_ = kFrameSamples;
   decode_buffer_.assign(2 * kFrameSamples, 0);
   last_decoded_ = -2;
-  buffered_file_ = nullptr;
+  buffered_container_ = -1;
   if (coding_type < kWaveCodingIsacFirst || coding_type > kWaveCodingIsacLast) return false;
   bottleneck_rate_ = BottleneckRate(coding_type);
   return true;
@@ -121,7 +121,7 @@ bool IsacCodec::ReadHeader(FileResource* file, int* num_samples, int* sample_rat
   coding_type_ = coding_type;
   bottleneck_rate_ = bottleneck;
   sample_rate_khz_ = khz;
-  buffered_file_ = nullptr;  // A new container begins.
+  buffered_container_ = -1;  // A new container begins.
   return true;
 }
 
@@ -205,13 +205,20 @@ bool IsacCodec::SecureReadAudioData(int first_sample, int num_samples, int max_b
     samples->reserve(100 * kFrameSamples);
   }
 
-  // The buffered frames count only for the container they were read from.
+  // The buffered frames count only for the container they were read from:
+  // the same data (a memory buffer, or a named file of the same length; a
+  // reader's file is often a fresh clone at each read, so its address says
+  // nothing) and the same offset in it.
   const int64_t container = file->Tell();
-  if (buffered_file_ != file || buffered_filename_ != file->filename() ||
-      buffered_container_ != container) {
+  const int64_t file_length = file->length();
+  const char* data = file->BufferPtr();
+  if (data != nullptr) data -= container;
+  if (buffered_data_ != data || buffered_filename_ != file->filename() ||
+      buffered_length_ != file_length || buffered_container_ != container) {
     last_decoded_ = -2;
-    buffered_file_ = file;
+    buffered_data_ = data;
     buffered_filename_ = file->filename();
+    buffered_length_ = file_length;
     buffered_container_ = container;
   }
 
@@ -264,14 +271,14 @@ bool IsacCodec::SecureReadAudioData(int first_sample, int num_samples, int max_b
   }
 
   const int first_frame = first_sample / kFrameSamples;
-  // A buffered frame counts when the decoder had run through the two frames
-  // before it (or from the container's start) since its last reset: then it
-  // is exactly what a fresh read would decode.
-  const auto buffered = [&](int frame) {
-    return frame >= 0 && (last_decoded_ == frame || last_decoded_ == frame + 1) &&
-           frame >= run_start_ + std::min(frame, 2);
-  };
-  const bool first_buffered = buffered(first_frame);
+  // A read decodes from a decoder reset on the two frames before its first
+  // frame (or from the container's start). The decoder remembers more than
+  // two frames, so a buffered first frame counts only when its run began
+  // exactly there: then it is what this read would decode, whatever was read
+  // before. The frames after it continue that run.
+  const bool first_buffered =
+      first_frame >= 0 && (last_decoded_ == first_frame || last_decoded_ == first_frame + 1) &&
+      run_start_ == std::max(0, first_frame - 2);
   bool budget_spent = false;
   for (int k = 0; k < first_frame; ++k) {
     if (!fits(length)) {
@@ -310,7 +317,10 @@ bool IsacCodec::SecureReadAudioData(int first_sample, int num_samples, int max_b
   for (int m = first_frame; m <= last_frame && !budget_spent; ++m) {
     if (!fits(length)) break;
     if (!read_payload(m)) return fail();
-    if (!buffered(m)) {
+    // Within the run: the first frame as decided above, a later one when
+    // the buffer already holds it.
+    const bool reused = m == first_frame ? first_buffered : last_decoded_ >= m;
+    if (!reused) {
       // A read that starts at the first frame starts the decoder afresh.
       if (m == 0) {
         if (!ResetDecoders()) {

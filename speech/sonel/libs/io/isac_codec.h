@@ -8,8 +8,10 @@
 //
 // Reads decode only the frames a stretch of samples needs, warming the
 // decoder up on the two frames before it; the last two decoded frames are
-// kept for the next read of the same container. Every failure logs and
-// returns false; a failed read leaves the output partly filled.
+// kept for the next read of the same container, and reused only where that
+// read would decode them alike: a read's samples never depend on the reads
+// before it. Every failure logs and returns false; a failed read leaves the
+// output partly filled.
 #ifndef SPEECH_SONEL_LIBS_IO_ISAC_CODEC_H_
 #define SPEECH_SONEL_LIBS_IO_ISAC_CODEC_H_
 
@@ -77,15 +79,19 @@ class IsacCodec {
   // The frame in the newer half (warm-up frames included), -2 when nothing
   // usable is buffered.
   int last_decoded_ = -2;
-  // The first frame the decoder decoded after its last reset. A buffered
-  // frame decoded with fewer than two frames (or all frames from the start)
-  // before it since then is a warm-up frame, not what a read returns: it is
-  // decoded again when a read needs it.
+  // The first frame the decoder decoded after its last reset. A read whose
+  // first frame is f reuses a buffered f only when that run started at
+  // max(0, f - 2), where its own would: the decoder's state depends on
+  // more than the two warm-up frames, and a read's samples must not depend
+  // on what was read before.
   int run_start_ = 0;
-  // The container the buffered frames belong to: its file and where its
-  // frames start. A read of any other container decodes afresh.
-  const FileResource* buffered_file_ = nullptr;
+  // The container the buffered frames belong to: its file (the start of a
+  // memory file's data, null for other files; its name and length) and
+  // where its frames start (-1: none). A read of any other container
+  // decodes afresh.
+  const char* buffered_data_ = nullptr;
   std::string buffered_filename_;
+  int64_t buffered_length_ = -1;
   int64_t buffered_container_ = -1;
 };
 

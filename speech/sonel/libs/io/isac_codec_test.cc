@@ -175,6 +175,53 @@ TEST_F(IsacCodecTest, PartialReadsMatchTheWholeDecode) {
   }
 }
 
+// The decoder remembers more than its two warm-up frames, so a frame kept
+// from a longer run differs from what a read starting near it decodes: a
+// read gives the same samples whatever was read before it, from one memory
+// file or from a fresh clone of a plain file at every read (as the unit
+// audio collection reads), whose address may or may not repeat.
+TEST_F(IsacCodecTest, AReadNeverDependsOnTheReadsBeforeIt) {
+  std::vector<int64_t> starts;
+  std::vector<int> sizes;
+  WriteContainers({VoicedSound(8 * kFrame)}, &starts, &sizes);
+  std::unique_ptr<FileResource> plain(SimpleFileResource::Open(path_, FileResource::READ));
+  ASSERT_NE(plain, nullptr);
+  auto memory = OpenInMemory();
+  struct Stretch {
+    int first, count;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Stretch> before;
+    Stretch read;
+  };
+  const std::vector<Case> cases = {
+      {"the last frames of a whole read", {{0, 8 * kFrame}}, {6 * kFrame, 300}},
+      {"the frame after a read's last one", {{kFrame, kFrame}, {2 * kFrame + 100, kFrame}},
+       {3 * kFrame, kFrame}},
+      {"neighbouring units", {{1000, 900}}, {1900, 1000}},
+      {"the same frame again", {{2 * kFrame, kFrame}}, {2 * kFrame + 10, 100}},
+      {"an earlier stretch", {{5 * kFrame, 2 * kFrame}}, {kFrame, 2 * kFrame}},
+  };
+  for (const bool clones : {false, true}) {
+    const auto read = [&](WaveIO* reader, const Stretch& s, std::vector<short>* out) {
+      std::unique_ptr<FileResource> clone(clones ? plain->Clone() : nullptr);
+      FileResource* file = clones ? clone.get() : memory.get();
+      return file != nullptr && file->Seek(FileResource::FROM_START, starts[0]) &&
+             reader->ReadAudioData(s.first, s.count, out, file);
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (clones ? ", clones" : ", memory"));
+      WaveIO fresh(6), used(6);
+      std::vector<short> expected, got;
+      ASSERT_TRUE(read(&fresh, c.read, &expected)) << log_.Text();
+      for (const Stretch& s : c.before) ASSERT_TRUE(read(&used, s, &got)) << log_.Text();
+      ASSERT_TRUE(read(&used, c.read, &got)) << log_.Text();
+      EXPECT_EQ(got, expected);
+    }
+  }
+}
+
 // Where each frame record of the container whose frames start at `start`
 // begins.
 std::vector<int64_t> FrameRecords(FileResource* file, int64_t start, int frames) {

@@ -4,10 +4,10 @@
 // and voice modification off (the voice configuration has neither map) the
 // waveform is the selected units' recorded samples, tapered, laid end to
 // end with each unit's last pitch period added to the start of the next.
-// Whole and buffered generation give the same samples. Skipped when the
-// build has no English unit voice (no Debian data).
+// Whole and buffered generation give exactly these samples, on every
+// platform. Skipped when the build has no English unit voice (no Debian
+// data).
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,26 +67,19 @@ std::vector<int16_t> Concatenated(const std::vector<std::unique_ptr<sonel::UnitA
   return out;
 }
 
-// On 32-bit ARM the generated wave leaves this oracle in stretches from
-// the first seconds on (by up to about 1,300 steps; whole and buffered
-// generations still agree with each other): an open fault of the unit
-// road, not yet explained. The oracle checks hold on the other platforms.
-#if defined(__arm__)
-constexpr bool kOracleHolds = false;
-#else
-constexpr bool kOracleHolds = true;
-#endif
-
-// The largest sample difference over the common length. Generations over
-// the same units may differ by one step in a few scattered samples (seen
-// when an utterance is rendered again in the same process; not yet
-// explained).
-int MaxDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
-  int most = 0;
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    most = std::max(most, std::abs(a[i] - b[i]));
+// "" when the two waves are equal, else where they first differ.
+std::string Difference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+  if (a.size() != b.size()) {
+    return std::to_string(a.size()) + " against " + std::to_string(b.size()) + " samples";
   }
-  return most;
+  size_t differ = 0, first = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && differ++ == 0) first = i;
+  }
+  if (differ == 0) return "";
+  return std::to_string(differ) + " samples differ, the first at sample " +
+         std::to_string(first) + " (" + std::to_string(a[first]) + " against " +
+         std::to_string(b[first]) + ")";
 }
 
 // The searched utterance of `event` through SearchChain().
@@ -134,10 +127,12 @@ TEST(EnglishUnitWaveTest, TheWaveIsTheSelectedUnitsOverlapAdded) {
   std::vector<std::unique_ptr<sonel::UnitAudio>> units;
   sonel::ProcessUnitAudio process(&config->tree_map(), &config->linguistic_attributes(),
                                   utterance);
-  sonel::WaveIO io;
   for (sonel::LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
        item = item->next()) {
     ASSERT_TRUE(item->contains("path_0"));
+    // A reader of its own for every unit: nothing decoded for an earlier
+    // unit can leak into this one.
+    sonel::WaveIO io;
     auto unit = std::make_unique<sonel::UnitAudio>();
     unit->SetSpec(item, "path_0");
     ASSERT_TRUE(collection->ReadSamplesAndPitchmarks(unit.get(), &io));
@@ -154,15 +149,14 @@ TEST(EnglishUnitWaveTest, TheWaveIsTheSelectedUnitsOverlapAdded) {
   whole.utterance = utterance;
   ASSERT_TRUE(generator.GenerateWhole(&whole));
   EXPECT_EQ(whole.wave->sample_rate(), 16000);
-  EXPECT_EQ(whole.wave->num_samples(), static_cast<int>(expected.size()));
-  if (kOracleHolds) EXPECT_LE(MaxDifference(whole.wave->samples(), expected), 1);
+  EXPECT_EQ(Difference(whole.wave->samples(), expected), "");
   // Each unit's output end in seconds; the last one ends the wave.
   float end = 0;
   ASSERT_TRUE(utterance->specifications()->tail()->GetFloat("end", &end));
   EXPECT_NEAR(end * 16000, static_cast<float>(expected.size()), 1.5f);
 
   // A second rendering of the same utterance (its items now carry "mid"
-  // and "end"), whole and buffered, which must agree with each other.
+  // and "end"), whole and buffered: the same samples again.
   sonel::SynthesisOutput again;
   again.utterance = utterance;
   ASSERT_TRUE(generator.GenerateWhole(&again));
@@ -176,8 +170,8 @@ TEST(EnglishUnitWaveTest, TheWaveIsTheSelectedUnitsOverlapAdded) {
     buffered.insert(buffered.end(), buffer, buffer + written);
   }
   EXPECT_TRUE(state.finished());
-  EXPECT_EQ(buffered.size(), expected.size());
-  EXPECT_LE(MaxDifference(buffered, again.wave->samples()), 1);
+  EXPECT_EQ(Difference(again.wave->samples(), expected), "");
+  EXPECT_EQ(Difference(buffered, expected), "");
   EXPECT_EQ(generator.GenerateBuffered(&whole, buffer, 100, &state), 0);
   whole.utterance = nullptr;
 
@@ -195,8 +189,7 @@ TEST(EnglishUnitWaveTest, TheWaveIsTheSelectedUnitsOverlapAdded) {
   ASSERT_TRUE(generator.GenerateWhole(&amplified));
   amplified.utterance = nullptr;
   const std::vector<int16_t> expected8 = Concatenated(units, 8.0f);
-  ASSERT_EQ(amplified.wave->num_samples(), static_cast<int>(expected8.size()));
-  if (kOracleHolds) EXPECT_LE(MaxDifference(amplified.wave->samples(), expected8), 8);
+  EXPECT_EQ(Difference(amplified.wave->samples(), expected8), "");
   EXPECT_GT(std::count(expected8.begin(), expected8.end(), 32767), 100);
   EXPECT_EQ(std::count(amplified.wave->samples().begin(), amplified.wave->samples().end(),
                        static_cast<int16_t>(-32768)), 0);

@@ -33,22 +33,19 @@ int Clipped(const std::vector<int16_t>& samples) {
                                         [](int16_t s) { return s >= 32767 || s <= -32767; }));
 }
 
-// The length of the stretch, first to last, of samples that differ by more
-// than one step (0 when none do). Whole and buffered output read and
-// process the same units, yet two requests in one process sometimes differ
-// by one step in scattered samples, and in one unit (seen in the final
-// pause, up to about 60 ms) by more: a fault not yet found, which depends
-// on what the process did before. A tenth of a second at 16 kHz bounds it.
-size_t DifferingSpan(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
-  size_t first = 0, last = 0;
-  bool any = false;
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-    if (std::abs(a[i] - b[i]) <= 1) continue;
-    if (!any) first = i;
-    last = i;
-    any = true;
+// "" when the two waves are equal, else where they first differ.
+std::string Difference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+  if (a.size() != b.size()) {
+    return std::to_string(a.size()) + " against " + std::to_string(b.size()) + " samples";
   }
-  return any ? last - first + 1 : 0;
+  size_t differ = 0, first = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && differ++ == 0) first = i;
+  }
+  if (differ == 0) return "";
+  return std::to_string(differ) + " samples differ, the first at sample " +
+         std::to_string(first) + " (" + std::to_string(a[first]) + " against " +
+         std::to_string(b[first]) + ")";
 }
 
 TEST_F(EnglishUnitRoadTest, WholeAndBufferedAgree) {
@@ -63,13 +60,11 @@ TEST_F(EnglishUnitRoadTest, WholeAndBufferedAgree) {
     EXPECT_EQ(whole.sample_rate, 16000);
     EXPECT_GT(whole.samples.size(), 16000u);
     EXPECT_GT(buffered.events, 2);
-    EXPECT_EQ(whole.samples.size(), buffered.samples.size());
-    EXPECT_LE(DifferingSpan(whole.samples, buffered.samples), 1600u);
+    EXPECT_EQ(Difference(whole.samples, buffered.samples), "");
     EXPECT_EQ(Clipped(whole.samples), 0);
     // The stages choose the units the synthesizer chooses.
     if (std::string(road.definition) == testing::kUnitStagesRoad.definition) {
-      EXPECT_EQ(whole.samples.size(), unit.samples.size());
-      EXPECT_LE(DifferingSpan(whole.samples, unit.samples), 1600u);
+      EXPECT_EQ(Difference(whole.samples, unit.samples), "");
     }
   }
 }
