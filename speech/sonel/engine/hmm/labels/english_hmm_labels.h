@@ -9,7 +9,9 @@
 // Every specification takes the label of the phoneme it lies under (its
 // parent): a diphone a-b under phoneme b takes b's label, so the HMM voice
 // gives the diphone b's duration and the diphones of an utterance add up to
-// all of its phonemes but the first. A specification under a pause phoneme
+// all of its phonemes but the first; the label of a's half is that of the
+// specification before (none for the first diphone, whose left half is the
+// leading pause). A specification under a pause phoneme
 // takes the label of the "pau" segment at that place: the leading pause
 // before the first spoken word, the trailing pause after the last, and
 // between phrases the pause that joins them (several pause words in a row
