@@ -214,7 +214,10 @@ bool Synthesizer::SpecificationsToUtterance(const LinguisticBuilder& builder,
   }
   LinguisticUtteranceUtils::PropagateFeaturesFromWordToSpecification(
       "unit_exclude,model_exclude,unit_include", utt);
-  const TreeMap& params = builder.params();
+  return AddHmmLabelsWhenUsed(builder.params(), utt);
+}
+
+bool AddHmmLabelsWhenUsed(const TreeMap& params, LinguisticUtterance* utt) {
   const std::string target_cost = StringParam(params, "target_cost_method");
   const std::string synthesis = StringParam(params, "synthesis_method");
   const std::string prosody = StringParam(params, "prosody_method");

@@ -169,6 +169,13 @@ using HmmLabelHook = bool (*)(const TreeMap& params, LinguisticUtterance* uttera
 void SetHmmLabelHook(HmmLabelHook hook);
 HmmLabelHook GetHmmLabelHook();
 
+// The label step of SpecificationsToUtterance, for other fillers of
+// specifications: when `params` names a method that reads HMM models
+// (synthesis "hmm", "tavrin" or "embedded_hmm", target cost "velkor",
+// prosody "hmm"), the hook labels `utt`; false after "Failed to add HMM
+// features to utterance" when it fails or is unset. True otherwise.
+bool AddHmmLabelsWhenUsed(const TreeMap& params, LinguisticUtterance* utt);
+
 // The process-wide map from synthesizer name to a function making one.
 class SynthesizerFactory {
  public:

@@ -73,6 +73,28 @@ TEST(Sonel1FillSpecificationStreamTest, FillsPhoneAndDiphoneSpecifications) {
   }
 }
 
+// A configuration whose target cost reads HMM models gets labels on every
+// specification: the English full-context ones with their layout named;
+// the generic ones without, which need feature codes this voice lacks.
+TEST(Sonel1FillSpecificationStreamTest, LabelsSpecificationsForMethodsThatReadHmmModels) {
+  const std::string voice =
+      sonel::testing_util::DiphoneVoiceText() + "target_cost_method \"velkor\" ;\n";
+  std::shared_ptr<const mirel::Object> out;
+  Res res = FillOne(voice + "hmm_label_layout \"HTS_TTS_ENG\" ;\n",
+                    "TTS_EVENT_PRONUNCIATIONS_READY", testing::SatDiphoneUtterance(), &out);
+  ASSERT_TRUE(res.ok()) << res.message();
+  const sonel::LinguisticUtterance& utterance = *PairOf(out)->utterance();
+  ASSERT_GT(utterance.specifications()->size(), 0);
+  for (const sonel::LinguisticItem* spec = utterance.specifications()->head(); spec != nullptr;
+       spec = spec->next()) {
+    std::string label;
+    ASSERT_TRUE(spec->GetString("hmm_label", &label)) << spec->ToString();
+    EXPECT_NE(label.find("/A:"), std::string::npos) << label;
+  }
+  res = FillOne(voice, "TTS_EVENT_PRONUNCIATIONS_READY", testing::SatDiphoneUtterance(), &out);
+  EXPECT_EQ(res.code(), TTS_RUNTIME_ERROR);
+}
+
 TEST(Sonel1FillSpecificationStreamTest, FailedReads) {
   android_host::ScopedLogCapture log;
   struct Case {

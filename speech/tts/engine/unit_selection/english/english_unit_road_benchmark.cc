@@ -1,18 +1,20 @@
 // The shipped English unit-selection definitions beside the HMM road, in
 // one run:
-//   BM_Paragraph/road       whole synthesis of the 100-word paragraph
+//   BM_Paragraph/road:N     whole synthesis of the 100-word paragraph
 //                           (tools/tts_cli/testdata/paragraph.txt) from
 //                           text through the controller: real-time factor;
 //   BM_Search/set           the Manhattan target cost and the join-cost
 //                           search of the twenty-word sentence (sets D and
 //                           DI), beside BM_HmmSentence, the HMM road's whole
 //                           synthesis of the same text;
-//   BM_FirstChunk/road      the first audio chunk of the buffered twenty-
+//   BM_FirstChunk/road:N    the first audio chunk of the buffered twenty-
 //                           word sentence;
 //   BM_ResidentAfterInit/road  the resident memory that Init adds (the unit
 //                           voice is mapped).
 // road 0 is the unit definition (unit/slt_unit_pipeline.pbtxt), road 1 the
-// default HMM definition of tts_cli.
+// default HMM definition of tts_cli, roads 2 and 3 (paragraph and first
+// chunk only) the hybrids Vantok and Pimlo (unit/slt_vantok_pipeline.pbtxt,
+// unit/slt_pimlo_pipeline.pbtxt).
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -43,7 +45,9 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
 }
 
 const testing::Road& RoadOf(int index) {
-  return index == 0 ? testing::kUnitRoad : kDefaultHmmRoad;
+  static const testing::Road* const kRoads[] = {&testing::kUnitRoad, &kDefaultHmmRoad,
+                                                &testing::kVantokRoad, &testing::kPimloRoad};
+  return *kRoads[index];
 }
 
 // The controller of `road` (the default definition from the source tree).
@@ -112,12 +116,12 @@ void Run(benchmark::State& state, const testing::Road& road, const std::string& 
 void BM_Paragraph(benchmark::State& state) {
   Run(state, RoadOf(static_cast<int>(state.range(0))), Paragraph(), false);
 }
-BENCHMARK(BM_Paragraph)->ArgName("hmm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paragraph)->ArgName("road")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_FirstChunk(benchmark::State& state) {
   Run(state, RoadOf(static_cast<int>(state.range(0))), testing::kTwentyWords, true);
 }
-BENCHMARK(BM_FirstChunk)->ArgName("hmm")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstChunk)->ArgName("road")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // Baseline of BM_Search: the HMM road speaks the twenty words whole.
 void BM_HmmSentence(benchmark::State& state) {
