@@ -4,6 +4,9 @@
 // the input holds one label per line, each sent as one say item as tts_cli
 // --labels sends them, and the first events of the synthesis are read. The
 // controllers are set up once; without the voice the harness does nothing.
+// They read a scratch copy of the English data (links to its files) whose
+// voice configurations turn global variance off: its iterations took most
+// of a run's time and run alike whatever the labels.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -56,8 +59,8 @@ void LinkFiles(const std::filesystem::path& from, const std::filesystem::path& t
   }
 }
 
-// The voice directory of the scratch copy of the English data (see above;
-// the definitions also read "../phonology.textproto"); the voice directory
+// The voice directory of the scratch copy of the English data (the
+// definitions also read "../phonology.textproto"); the voice directory
 // itself when the copy cannot be made.
 std::string ScratchVoice() {
   const std::filesystem::path language = fuzzing::DataPath("en-US");
