@@ -1,8 +1,9 @@
 // Fuzzes the HMM voice files as the voice resource loads them: the input
-// opened through a data source as a full voice and as an embedded one. A
-// voice of a megabyte takes a sanitized load a good part of a second, so
-// each input is opened one way only: an input of even size as a plain file,
-// one of odd size mapped into memory (mutations change the size often).
+// opened through a data source (plain or mapped) as a full voice or as an
+// embedded one. A voice of a megabyte takes a sanitized load a good part of
+// a second, so each input is loaded once, the way its size picks (size mod
+// 4: plain full, mapped full, plain embedded, mapped embedded; mutations
+// change the size often).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,9 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source.set_path(path.substr(slash + 1));
   source.set_type(size % 2 == 0 ? speech::tts::DataSourceParams::FILE
                                 : speech::tts::DataSourceParams::MEMORY);
-  for (const speech::sonel::TreeMap* config : configs) {
-    std::unique_ptr<speech::tts::HmmVoiceResource> voice;
-    speech::tts::HmmVoiceResource::Load(*config, path.substr(0, slash), source, &voice);
-  }
+  std::unique_ptr<speech::tts::HmmVoiceResource> voice;
+  speech::tts::HmmVoiceResource::Load(*configs[size / 2 % 2], path.substr(0, slash), source,
+                                      &voice);
   return 0;
 }
