@@ -120,18 +120,69 @@ void LseqClassifier::ConvertCase(int pos, int end, bool lower, std::string* text
   text->replace(pos, end - pos, lower ? converter_->ToLower(piece) : converter_->ToUpper(piece));
 }
 
+namespace {
+
+// The UTF-8 characters of `text` [begin, end) joined.
+std::string Join(const std::vector<std::string>& chars, size_t begin, size_t end) {
+  std::string text;
+  for (size_t i = begin; i < end; ++i) text += chars[i];
+  return text;
+}
+
+}  // namespace
+
+int LseqClassifier::SplitLongToken(int index, LinguisticStructureHelper* helper) const {
+  const Token& token = helper->structure().tokens(index);
+  const std::vector<std::string> spelling = UnicodeUtils::Utf8StringToVector(token.spelling());
+  if (spelling.size() <= static_cast<size_t>(kMaxWordCharacters)) return 1;
+  const std::vector<std::string> name = UnicodeUtils::Utf8StringToVector(token.name());
+  // The name is cut where the spelling is when both have as many
+  // characters; else each piece is named by its spelling.
+  const bool same = name.size() == spelling.size();
+  const size_t count = (spelling.size() + kMaxWordCharacters - 1) / kMaxWordCharacters;
+  const Token original = token;
+  uint32_t start = original.start_index();
+  for (size_t k = 0; k < count; ++k) {
+    const size_t begin = spelling.size() * k / count;
+    const size_t end = spelling.size() * (k + 1) / count;
+    Token* piece = k == 0 ? helper->mutable_structure()->mutable_tokens(index)
+                          : helper->InsertTokenAfter(index + static_cast<int>(k) - 1);
+    if (piece == nullptr) return static_cast<int>(k);
+    *piece = original;
+    piece->set_spelling(Join(spelling, begin, end));
+    piece->set_name(same ? Join(name, begin, end) : piece->spelling());
+    if (original.has_end_index() && same) {
+      const uint32_t size = static_cast<uint32_t>(piece->name().size());
+      piece->set_start_index(start);
+      piece->set_end_index(k + 1 == count ? original.end_index() : start + size - 1);
+      start += size;
+    }
+  }
+  return static_cast<int>(count);
+}
+
 bool LseqClassifier::Run(Utterance* utterance, bool /*diagnostics*/) const {
   LinguisticStructureHelper helper(utterance->mutable_linguistic());
   for (int i = utterance->linguistic().tokens_size() - 1; i >= 0; --i) {
     const Token& token = utterance->linguistic().tokens(i);
     std::string tagging, first, second;
     if (token.type() == Token::EXL && !token.spelling().empty()) {
-      if (PredictTagging(token.spelling(), &tagging, &first, &second)) {
-        ClassifyToken(i, tagging, first, second, &helper);
+      // Pieces from the last, so that tokens a classification inserts after
+      // a piece leave the earlier pieces where they are.
+      for (int k = SplitLongToken(i, &helper) - 1; k >= 0; --k) {
+        const std::string spelling = utterance->linguistic().tokens(i + k).spelling();
+        tagging.clear();
+        if (PredictTagging(spelling, &tagging, &first, &second)) {
+          ClassifyToken(i + k, tagging, first, second, &helper);
+        }
       }
     } else if (token.type() == Token::SEMIOTIC_CLASS && token.has_telephone()) {
       Telephone* telephone = utterance->mutable_linguistic()->mutable_tokens(i)->mutable_telephone();
       for (std::string& part : *telephone->mutable_number_part()) {
+        if (UnicodeUtils::Utf8StringToVector(part).size() >
+            static_cast<size_t>(kMaxWordCharacters)) {
+          continue;
+        }
         std::string lower = converter_->ToLower(part);
         tagging.clear();
         first.clear();

@@ -10,6 +10,13 @@
 // spelling), the spelled part a letters token and the read part typed from
 // the lexicon. Per-token failures leave the token as it is.
 //
+// The ranker scores 2n candidates of n features each, a cost that grows
+// with the square of a word's length: a token of more than
+// kMaxWordCharacters characters is first cut into pieces of near-equal
+// length of at most that many (EXL tokens of their own, indexes split),
+// each classified alone, so a long run of letters costs time in proportion
+// to its length. A telephone part that long is left as it is.
+//
 // Set up once; Run is const. Grammar manager, phonology and lexicon are
 // borrowed and must outlive the classifier.
 #ifndef SPEECH_TTS_ENGINE_TEXTNORM_LSEQ_LSEQ_CLASSIFIER_H_
@@ -37,6 +44,10 @@ class LseqClassifier : public GrmAlgorithm {
   LseqClassifier();
   ~LseqClassifier() override;
 
+  // Longer than any word of a lexicon, short enough that a piece's
+  // candidates cost little.
+  static constexpr int kMaxWordCharacters = 64;
+
   // False when the grammar lacks "ABSTRACTIFY" (the base Init's messages)
   // or the model cannot be loaded ("Failed to load model for
   // LinearLseqRanker." after the ranker's message).
@@ -51,6 +62,10 @@ class LseqClassifier : public GrmAlgorithm {
   // it is not admissible.
   bool PredictTagging(const std::string& word, std::string* tagging, std::string* first,
                       std::string* second) const;
+  // Cuts the EXL token at `index` into pieces of at most
+  // kMaxWordCharacters characters (the token itself the first, the others
+  // inserted after it); the number of tokens it now spans.
+  int SplitLongToken(int index, LinguisticStructureHelper* helper) const;
   // Rewrites the token at `index` by its tagging.
   void ClassifyToken(int index, const std::string& tagging, const std::string& first,
                      const std::string& second, LinguisticStructureHelper* helper) const;

@@ -1,6 +1,9 @@
 // Fuzzes the HMM voice files as the voice resource loads them: the input
-// opened through a data source (plain and mapped) as a full voice and as an
-// embedded one.
+// opened through a data source (plain or mapped) as a full voice or as an
+// embedded one. A voice of a megabyte takes a sanitized load a good part of
+// a second, so each input is loaded once, the way its size picks (size mod
+// 4: plain full, mapped full, plain embedded, mapped embedded; mutations
+// change the size often).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,14 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::InputFile input(data, size);
   const std::string& path = input.path();
   const size_t slash = path.rfind('/');
-  for (auto type : {speech::tts::DataSourceParams::FILE, speech::tts::DataSourceParams::MEMORY}) {
-    speech::tts::DataSourceParams source;
-    source.set_path(path.substr(slash + 1));
-    source.set_type(type);
-    for (const speech::sonel::TreeMap* config : configs) {
-      std::unique_ptr<speech::tts::HmmVoiceResource> voice;
-      speech::tts::HmmVoiceResource::Load(*config, path.substr(0, slash), source, &voice);
-    }
-  }
+  speech::tts::DataSourceParams source;
+  source.set_path(path.substr(slash + 1));
+  source.set_type(size % 2 == 0 ? speech::tts::DataSourceParams::FILE
+                                : speech::tts::DataSourceParams::MEMORY);
+  std::unique_ptr<speech::tts::HmmVoiceResource> voice;
+  speech::tts::HmmVoiceResource::Load(*configs[size / 2 % 2], path.substr(0, slash), source,
+                                      &voice);
   return 0;
 }

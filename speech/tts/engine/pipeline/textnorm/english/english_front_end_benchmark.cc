@@ -9,7 +9,9 @@
 // one rendering of each semiotic token through "ALL"). Beside them, one
 // request of 1,000 amounts of money against one of 1,000 plain words: time
 // per token, the heap the finished utterance holds and the growth of the
-// process's peak resident memory while the request runs.
+// process's peak resident memory while the request runs; and one request
+// of a single long token (letters without a space, or digits) at two
+// lengths, whose time per character should stay the same.
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -153,6 +155,34 @@ void BM_OneRequestOfManyTokens(benchmark::State& state) {
 }
 BENCHMARK(BM_OneRequestOfManyTokens)->ArgName("amounts")->Arg(0)->Arg(1)
     ->Unit(benchmark::kMillisecond);
+
+// Range 0: 1 for digits, 0 for lower-case letters; range 1: the token's
+// length. One request of that one token through the controller.
+void BM_OneLongToken(benchmark::State& state) {
+  const english_testing::EnglishFrontEnd* front_end = LoadedFrontEnd();
+  if (front_end == nullptr) return state.SkipWithError(kNoData);
+  const bool digits = state.range(0) != 0;
+  const int length = static_cast<int>(state.range(1));
+  std::string text;
+  unsigned seed = 7;
+  for (int i = 0; i < length; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const unsigned pick = (seed >> 16) % (digits ? 10 : 26);
+    text += static_cast<char>(digits ? '0' + pick : 'a' + pick);
+  }
+  const long peak_before = PeakResidentKib();
+  for (auto _ : state) {
+    Utterance utterance;
+    if (!front_end->Run(text, &utterance)) return state.SkipWithError("request failed");
+    benchmark::DoNotOptimize(utterance);
+  }
+  state.SetItemsProcessed(state.iterations() * length);
+  state.SetLabel(digits ? "digits" : "letters");
+  state.counters["peak_rss_growth_kib"] = static_cast<double>(PeakResidentKib() - peak_before);
+}
+BENCHMARK(BM_OneLongToken)->ArgNames({"digits", "length"})
+    ->Args({0, 2000})->Args({0, 20000})->Args({1, 1000})->Args({1, 10000})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One algorithm over copies of its input utterances.
 template <typename Algorithm>

@@ -185,6 +185,59 @@ TEST_F(LseqClassifierTest, Taggings) {
   }
 }
 
+// A run of letters longer than kMaxWordCharacters is classified as pieces
+// of near-equal length, each an EXL token of its own.
+TEST_F(LseqClassifierTest, LongTokensInPieces) {
+  const int max = LseqClassifier::kMaxWordCharacters;
+  auto letters = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += static_cast<char>('a' + i % 26);
+    return text;
+  };
+  const std::string limit = letters(max), over = letters(2 * max + 2);
+  const struct {
+    const char* what;
+    CompactRankerModel model;
+    std::string token;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"at the limit: one token", AllOf("A"),
+       "name: '" + limit + "' type: EXL spelling: '" + limit + "'",
+       {"name: \"" + limit + "\" type: EXL spelling: \"" + limit + "\""}},
+      {"beyond it: three read pieces, indexes split", AllOf("A"),
+       "name: '" + over + "' type: EXL spelling: '" + over + "' start_index: 5 end_index: " +
+           std::to_string(5 + over.size() - 1),
+       {"start_index: 5 end_index: " + std::to_string(5 + (over.size() / 3) - 1) + " name: \"" +
+            over.substr(0, over.size() / 3) + "\" type: EXL spelling: \"" +
+            over.substr(0, over.size() / 3) + "\"",
+        "start_index: " + std::to_string(5 + over.size() / 3) + " end_index: " +
+            std::to_string(5 + 2 * (over.size() / 3) - 1) + " name: \"" +
+            over.substr(over.size() / 3, over.size() / 3) + "\" type: EXL spelling: \"" +
+            over.substr(over.size() / 3, over.size() / 3) + "\"",
+        "start_index: " + std::to_string(5 + 2 * (over.size() / 3)) + " end_index: " +
+            std::to_string(5 + over.size() - 1) + " name: \"" +
+            over.substr(2 * (over.size() / 3)) + "\" type: EXL spelling: \"" +
+            over.substr(2 * (over.size() / 3)) + "\""}},
+      {"spelled pieces; a name of other characters than its spelling names them by it",
+       AllOf("L"), "name: 'X' type: EXL spelling: '" + letters(max + 2) + "'",
+       {"name: \"" + letters(max + 2).substr(0, max / 2 + 1) +
+            "\" type: SEMIOTIC_CLASS letters: \"" + letters(max + 2).substr(0, max / 2 + 1) +
+            "\"",
+        "name: \"" + letters(max + 2).substr(max / 2 + 1) + "\" type: SEMIOTIC_CLASS letters: \"" +
+            letters(max + 2).substr(max / 2 + 1) + "\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LseqClassifier classifier;
+    ASSERT_TRUE(SetUpClassifier(c.model, &classifier));
+    Utterance utterance = Tokens({c.token, "name: 'hello' type: WORD"});
+    ASSERT_TRUE(classifier.Run(&utterance, false));
+    std::string expected;
+    for (const std::string& token : c.expected) expected += "[" + token + "]";
+    EXPECT_EQ(Text(utterance), expected + "[name: \"hello\" type: WORD]");
+  }
+}
+
 TEST_F(LseqClassifierTest, TelephoneParts) {
   const struct {
     const char* what;
