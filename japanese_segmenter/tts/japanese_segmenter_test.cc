@@ -69,6 +69,11 @@ TEST(JapaneseSegmenterTest, SentencesOfTheRealDictionary) {
       {"三重県に行く", "三重/みえ 県/けん に/に 行く/いく"},
       {"千葉市", "千葉/ちば 市/し"},
       {"1234個", "1234/1234 個/こ"},
+      // Months whose digit reads differently before 月.
+      {"四月と九月", "四/し 月/がつ と/と 九/く 月/がつ"},
+      // Word costs that keep the source's order of paths: ので after an
+      // adjective is one particle.
+      {"暑いので窓を開けた。", "暑い/あつい ので/ので 窓/まど を/を 開け/あけ た/た 。/。"},
   };
   for (const auto& c : kCases) {
     std::vector<Node> nodes;

@@ -11,13 +11,16 @@
 // katakana reading equal a lexicon line's surface and kana field takes the
 // first accent type of that line's aType field when it is 0..7 (the
 // first such line counts). Costs: the signed source costs move into the
-// unsigned stored ones without changing the order of any two paths: row r of the matrix gets +x[r], column l gets
-// -y[l], and every word with right id r and left id l gets -x[r] + y[l]
-// (each word is followed by one connection and preceded by one); what no
-// shift can absorb is clamped to 0..32767 and counted. --max_entries keeps
-// the first N entries (files in name order), --surfaces_in only entries
-// whose surface occurs in the given UTF-8 text. The output is written to a
-// temporary file beside OUT and renamed on success.
+// unsigned stored ones without changing the order of any two paths over a
+// text made of dictionary words: every word gets a cost per byte of its
+// surface (the smallest that leaves no negative cycle, see ChooseShifts),
+// row r of the matrix gets +x[r], column l gets -y[l], and every word with
+// right id r and left id l gets -x[r] + y[l] (each word is followed by one
+// connection and preceded by one); what no shift can absorb is clamped to
+// 0..32767 and counted. --max_entries keeps the first N entries (files in
+// name order), --surfaces_in only entries whose surface occurs in the given
+// UTF-8 text. The output is written to a temporary file beside OUT and
+// renamed on success.
 #include <dirent.h>
 #include <iconv.h>
 
@@ -332,6 +335,82 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The shifts x[r] (added to row r of the matrix) and y[l] (subtracted from
+// column l) for the word costs `word_costs` (one per kept entry); a word
+// with right id r and left id l takes -x[r] + y[l]. They solve the
+// difference constraints "every stored connection >= 0" (y[l] - x[r] <=
+// m(r, l)) and "every stored word >= 0" (x[r] - y[l] <= the cheapest word
+// cost of the pair (l, r)), found by Bellman-Ford passes from x = y = 0;
+// then every row rises as far as its words allow.
+// A cycle word, connection, word, ... of negative total cost (in the
+// sources 連盟 after 連盟 costs -6654) leaves no solution: a pass that finds
+// one among its predecessors returns kNegativeCycle.
+enum class Shifts { kFound, kNegativeCycle, kUnsettled };
+
+Shifts ChooseShifts(const Sources& s, const std::vector<const SourceEntry*>& kept,
+                    const std::vector<long>& word_costs, std::vector<long>* x_out,
+                    std::vector<long>* y_out) {
+  const int n = s.size;
+  struct Pair {
+    int lid, rid;
+    long bound;
+  };
+  std::vector<Pair> pairs;
+  {
+    std::map<std::pair<int, int>, long> cheapest;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      auto it = cheapest.emplace(std::make_pair(kept[i]->lid, kept[i]->rid), word_costs[i]).first;
+      it->second = std::min(it->second, word_costs[i]);
+    }
+    for (const auto& p : cheapest) pairs.push_back({p.first.first, p.first.second, p.second});
+  }
+  std::vector<long>& x = *x_out;
+  std::vector<long>& y = *y_out;
+  x.assign(n, 0);
+  y.assign(n, 0);
+  std::vector<int> from_row(n, -1), from_pair(n, -1), state(n);
+  // Without a negative cycle the values settle within 2n passes.
+  for (int pass = 0; pass <= 2 * n + 1; ++pass) {
+    bool changed = false;
+    for (int r = 0; r < n; ++r) {
+      const int* row = &s.matrix[static_cast<size_t>(r) * n];
+      for (int l = 0; l < n; ++l) {
+        if (x[r] + row[l] < y[l]) y[l] = x[r] + row[l], from_row[l] = r, changed = true;
+      }
+    }
+    for (size_t p = 0; p < pairs.size(); ++p) {
+      const long v = y[pairs[p].lid] + pairs[p].bound;
+      if (v < x[pairs[p].rid]) {
+        x[pairs[p].rid] = v, from_pair[pairs[p].rid] = static_cast<int>(p), changed = true;
+      }
+    }
+    if (!changed) {
+      // Rows without a negative value stayed at 0: each row rises to its
+      // tightest bound, where the cheapest word of its pairs costs 0 (the
+      // connections of the row only grow), so fewer long words pass the
+      // top of the stored costs.
+      std::vector<long> tightest(n, LONG_MAX);
+      for (const Pair& p : pairs) {
+        tightest[p.rid] = std::min(tightest[p.rid], y[p.lid] + p.bound);
+      }
+      for (int r = 0; r < n; ++r) {
+        if (tightest[r] != LONG_MAX) x[r] = tightest[r];
+      }
+      return Shifts::kFound;
+    }
+    // A cycle of predecessors (row r got its value through a pair, whose
+    // column got its value from another row) has a negative total.
+    auto next = [&](int r) { return from_pair[r] < 0 ? -1 : from_row[pairs[from_pair[r]].lid]; };
+    std::fill(state.begin(), state.end(), 0);
+    for (int start = 0; start < n; ++start) {
+      int r = start;
+      while (r >= 0 && state[r] == 0) state[r] = start + 1, r = next(r);
+      if (r >= 0 && state[r] == start + 1) return Shifts::kNegativeCycle;
+    }
+  }
+  return Shifts::kUnsettled;
+}
+
 struct Options {
   std::string ipadic, unidic_lex, tables, surfaces_in, out;
   long max_entries = -1;
@@ -378,22 +457,33 @@ bool Compile(const Options& options) {
     }
     kept.push_back(&e);
   }
-  // Shifts x[r] (added to row r) and y[l] (subtracted from column l):
-  // first each column's minimum moves to 0, then each row's; the words take
-  // the opposite shifts. Every stored connection then lies in 0..21948 and
-  // the words gain as much as the connections allow. A word that still
-  // falls below 0 (the sources hold paths of negative total cost, which no
-  // shift can make non-negative) is clamped.
   const int n = s.size;
-  std::vector<long> x(n, LONG_MAX), y(n, LONG_MAX);
-  for (int r = 0; r < n; ++r) {
-    for (int l = 0; l < n; ++l) y[l] = std::min<long>(y[l], s.matrix[static_cast<size_t>(r) * n + l]);
-  }
-  for (int r = 0; r < n; ++r) {
-    for (int l = 0; l < n; ++l) {
-      x[r] = std::min<long>(x[r], s.matrix[static_cast<size_t>(r) * n + l] - y[l]);
+  std::vector<long> x, y;
+  // Every path over a text covers the same bytes, so a cost per byte added
+  // to every word moves all of them by the same amount: the smallest one
+  // that leaves no cycle of negative cost (found by halving; the sources
+  // need 1404) lets every word cost stay at or above 0.
+  auto with_length_cost = [&kept](long per_byte) {
+    std::vector<long> costs(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+      costs[i] = kept[i]->cost + per_byte * static_cast<long>(kept[i]->surface.size());
     }
-    x[r] = -x[r];
+    return costs;
+  };
+  long low = 0, high = kMaxWordCost;
+  while (low < high) {
+    const long middle = (low + high) / 2;
+    if (ChooseShifts(s, kept, with_length_cost(middle), &x, &y) == Shifts::kFound) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  const long length_cost = low;
+  const std::vector<long> word_costs = with_length_cost(length_cost);
+  if (ChooseShifts(s, kept, word_costs, &x, &y) != Shifts::kFound) {
+    return Fail("no length cost up to " + std::to_string(kMaxWordCost) +
+                " per byte leaves the costs without a cycle of negative total");
   }
   std::vector<int> costs(static_cast<size_t>(n) * n);
   long clamped_connections = 0;
@@ -420,16 +510,16 @@ bool Compile(const Options& options) {
   if (!ruzen::WriteConnectionMatrix(costs, n, 1, &contents.matrix, &error)) return Fail(error);
   ruzen::tokenizer::ReverseDictionaryCodec codec;
   ruzen::tokenizer::DictionaryBuilder builder(&codec);
-  long clamped = 0;
+  long clamped_below = 0, clamped_above = 0;
   std::set<std::string> counter_keys;
   for (size_t i = 0; i < kept.size(); ++i) {
     const SourceEntry* e = kept[i];
     ruzen::tokenizer::DictionaryEntry entry;
     entry.key = e->surface;
     ruzen::Util::KatakanaToHiragana(e->pronunciation, &entry.value);
-    long cost = e->cost - x[e->rid] + y[e->lid];
+    long cost = word_costs[i] - x[e->rid] + y[e->lid];
     if (cost < 0 || cost > kMaxWordCost) {
-      ++clamped;
+      ++(cost < 0 ? clamped_below : clamped_above);
       cost = std::max(0L, std::min<long>(kMaxWordCost, cost));
     }
     entry.cost = static_cast<int>(cost);
@@ -489,7 +579,9 @@ bool Compile(const Options& options) {
               << kMaxAccentType << ")";
   }
   std::cout << ", "
-            << "clamped word costs " << clamped << ", clamped connection costs "
+            << "length cost " << length_cost << " per byte, clamped word costs "
+            << clamped_below + clamped_above << " (" << clamped_below << " at 0, "
+            << clamped_above << " at " << kMaxWordCost << "), clamped connection costs "
             << clamped_connections << ", data set " << bytes.size() << " bytes\n";
   return true;
 }

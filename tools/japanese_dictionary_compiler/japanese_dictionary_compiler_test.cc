@@ -122,6 +122,19 @@ const Sources& GetSources() {
   return *sources;
 }
 
+
+class Collector : public Dictionary::Callback {
+ public:
+  ResultType OnToken(StringPiece, const Dictionary::Token& t) override {
+    tokens.push_back(t);
+    return TRAVERSE_CONTINUE;
+  }
+  std::vector<Dictionary::Token> tokens;
+};
+
+struct Loaded;
+long LengthCost(const Sources& s, Loaded* d);
+
 // A data set file read into 4-aligned memory and opened.
 struct Loaded {
   explicit Loaded(const std::string& path) {
@@ -135,8 +148,31 @@ struct Loaded {
     ok = connector != nullptr && dictionary.Init(&codec, set.dictionary_image,
                                                  static_cast<int>(set.dictionary_image_size),
                                                  connector->size());
+    if (!ok) return;
+    const Sources& s = GetSources();
+    shifts.resize(static_cast<size_t>(s.n) * s.n);
+    for (int r = 0; r < s.n; ++r) {
+      for (int l = 0; l < s.n; ++l) {
+        shifts[static_cast<size_t>(r) * s.n + l] =
+            connector->LookupCost(r, l) - s.matrix[static_cast<size_t>(r) * s.n + l];
+      }
+    }
+    length_cost = LengthCost(s, this);
+  }
+  // The shift of pair (r, l): stored minus source connection cost.
+  long Shift(int r, int l) const {
+    return shifts[static_cast<size_t>(r) * connector->size() + l];
+  }
+  // The source cost of `e` plus the length cost, shifted: the stored cost
+  // unless it was clamped.
+  long Shifted(const Sources& s, const Entry& e) const;
+  // What the dictionary stores for `e`.
+  long StoredCost(const Sources& s, const Entry& e) const {
+    return std::max(0L, std::min(32767L, Shifted(s, e)));
   }
   std::vector<uint32_t> words;
+  std::vector<long> shifts;
+  long length_cost = -1;  // per byte of a surface, read off the first unique entry
   ruzen::tokenizer::AllocatedDataSet allocated;
   ruzen::tokenizer::EmbeddedDataSet set;
   std::unique_ptr<ruzen::Connector> connector;
@@ -145,42 +181,35 @@ struct Loaded {
   bool ok = false;
 };
 
+// The length cost, from the first source entry whose surface has no other
+// entry; every test then checks it on all the others.
+long LengthCost(const Sources& s, Loaded* d) {
+  for (const Entry& e : s.entries) {
+    if (s.by_surface.at(e.surface).size() != 1) continue;
+    Collector collector;
+    d->dictionary.LookupExact(e.surface, &collector);
+    if (collector.tokens.size() != 1) return -1;
+    const long extra = collector.tokens[0].cost - (e.cost - d->Shift(e.rid, e.lid));
+    return extra % static_cast<long>(e.surface.size()) == 0
+               ? extra / static_cast<long>(e.surface.size())
+               : -1;
+  }
+  return -1;
+}
+
+long Loaded::Shifted(const Sources& s, const Entry& e) const {
+  return e.cost + length_cost * static_cast<long>(e.surface.size()) -
+         Shift(e.rid, e.lid);
+}
+
 Loaded& Full() {
   static Loaded* loaded =
       new Loaded(std::string(std::getenv("ENGINE_BINARY_DIR")) + "/data/ja-JP/japanese.dict");
   return *loaded;
 }
 
-// The shift of pair (r, l): stored minus source connection cost (a table
-// per connector, made at the first call).
-long Shift(const Sources& s, const ruzen::Connector& c, int r, int l) {
-  static const ruzen::Connector* made_for = nullptr;
-  static std::vector<long> table;
-  if (made_for != &c) {
-    table.resize(static_cast<size_t>(s.n) * s.n);
-    for (int i = 0; i < s.n; ++i) {
-      for (int j = 0; j < s.n; ++j) {
-        table[static_cast<size_t>(i) * s.n + j] =
-            c.LookupCost(i, j) - s.matrix[static_cast<size_t>(i) * s.n + j];
-      }
-    }
-    made_for = &c;
-  }
-  return table[static_cast<size_t>(r) * s.n + l];
-}
 
-long StoredCost(const Sources& s, const ruzen::Connector& c, const Entry& e) {
-  return std::max(0L, std::min(32767L, e.cost - Shift(s, c, e.rid, e.lid)));
-}
 
-class Collector : public Dictionary::Callback {
- public:
-  ResultType OnToken(StringPiece, const Dictionary::Token& t) override {
-    tokens.push_back(t);
-    return TRAVERSE_CONTINUE;
-  }
-  std::vector<Dictionary::Token> tokens;
-};
 
 TEST(JapaneseDictionaryCompilerTest, MatrixShiftsKeepThePathOrder) {
   const Sources& s = GetSources();
@@ -192,11 +221,11 @@ TEST(JapaneseDictionaryCompilerTest, MatrixShiftsKeepThePathOrder) {
   // stored(r, l) = source(r, l) + x[r] - y[l]: a word between a row and a
   // column can take the opposite shift, so every path moves by the same
   // amount only when the shifts have this form.
-  const long d00 = Shift(s, *d.connector, 0, 0);
+  const long d00 = d.Shift(0, 0);
   for (int r = 0; r < s.n; ++r) {
-    const long dr0 = Shift(s, *d.connector, r, 0);
+    const long dr0 = d.Shift(r, 0);
     for (int l = 0; l < s.n; ++l) {
-      ASSERT_EQ(dr0 + Shift(s, *d.connector, 0, l) - d00, Shift(s, *d.connector, r, l))
+      ASSERT_EQ(dr0 + d.Shift(0, l) - d00, d.Shift(r, l))
           << r << " " << l;
     }
   }
@@ -220,7 +249,10 @@ TEST(JapaneseDictionaryCompilerTest, EveryEntryIsFoundWithItsReadingIdsAndCost) 
   Loaded& d = Full();
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(392127u, s.entries.size());
-  long clamped = 0, missing = 0, accented = 0, left_out = 0;
+  ASSERT_GT(d.length_cost, 0);
+  long below = 0, above = 0, missing = 0, accented = 0, left_out = 0;
+  size_t shortest_above = SIZE_MAX;
+  std::map<std::pair<int, int>, long> cheapest;  // by left and right id
   for (const auto& group : s.by_surface) {
     Collector collector;
     d.dictionary.LookupExact(group.first, &collector);
@@ -231,9 +263,12 @@ TEST(JapaneseDictionaryCompilerTest, EveryEntryIsFoundWithItsReadingIdsAndCost) 
         ++left_out;
         continue;
       }
-      const long shifted = e.cost - Shift(s, *d.connector, e.rid, e.lid);
-      if (shifted < 0 || shifted > 32767) ++clamped;
-      want.insert({e.reading, e.lid, e.rid, StoredCost(s, *d.connector, e)});
+      const long shifted = d.Shifted(s, e);
+      below += shifted < 0;
+      if (shifted > 32767) ++above, shortest_above = std::min(shortest_above, e.surface.size());
+      auto it = cheapest.emplace(std::make_pair(e.lid, e.rid), shifted).first;
+      it->second = std::min(it->second, shifted);
+      want.insert({e.reading, e.lid, e.rid, d.StoredCost(s, e)});
     }
     for (const auto& t : collector.tokens) {
       // Readings compare without the accent type ("_" and one digit 0..7).
@@ -251,15 +286,26 @@ TEST(JapaneseDictionaryCompilerTest, EveryEntryIsFoundWithItsReadingIdsAndCost) 
     EXPECT_EQ(want, got) << group.first;
     if (missing > 5) break;
   }
-  std::printf("entries %zu, number words left out %ld, clamped word costs %ld, with accent types %ld\n",
-              s.entries.size(), left_out, clamped, accented);
+  std::printf(
+      "entries %zu, number words left out %ld, length cost %ld per byte, clamped word costs %ld at "
+      "0 and %ld at 32767 (surfaces of %zu bytes and more), with accent types %ld\n",
+      s.entries.size(), left_out, d.length_cost, below, above, shortest_above, accented);
   EXPECT_EQ(0, missing);
   EXPECT_EQ(17, left_out) << "the 17 kanji digits and units of Noun.number.csv";
   // A quick script over the same sources matched 243,586 entries.
   if (std::ifstream(UNIDIC_LEX).good()) {
     EXPECT_GT(accented, 235000);
   }
-  EXPECT_LT(clamped, 20000) << "the shifts absorb most of the negative costs";
+  // With the length cost no cycle is negative (連盟 after 連盟 costs -6654
+  // in the sources): the shifts absorb every negative cost, and the
+  // cheapest word of every pair of ids costs 0. Only long words pass the
+  // top (4,240 words, each more than 32767 above the cheapest of its pair).
+  EXPECT_EQ(0, below);
+  EXPECT_LT(above, 5000);
+  EXPECT_GE(shortest_above, 21u);
+  for (const auto& pair : cheapest) {
+    EXPECT_EQ(0, pair.second) << pair.first.first << " " << pair.first.second;
+  }
 }
 
 TEST(JapaneseDictionaryCompilerTest, TablesComeFromTheSources) {
@@ -367,7 +413,9 @@ TEST(JapaneseDictionaryCompilerTest, BestPathsAgreeOnTwoHundredSentences) {
       uncovered = 0;
   for (std::string line; std::getline(in, line);) {
     ++sentences;
-    // Source words: every entry whose surface starts at a character start.
+    // Source words: every entry whose surface starts at a character start,
+    // but the number words the dictionary leaves out (the segmenter makes
+    // them from the number tables).
     std::vector<Word> source_words, stored_words;
     std::set<std::pair<size_t, size_t>> spans;
     for (size_t b = 0; b < line.size(); ++b) {
@@ -377,7 +425,8 @@ TEST(JapaneseDictionaryCompilerTest, BestPathsAgreeOnTwoHundredSentences) {
         if (it == s.by_surface.end()) continue;
         for (int i : it->second) {
           const Entry& e = s.entries[i];
-          const long shifted = e.cost - Shift(s, *d.connector, e.rid, e.lid);
+          if (LeftOut(e)) continue;
+          const long shifted = d.Shifted(s, e);
           source_words.push_back(
               {b, b + len, e.lid, e.rid, e.cost, e.cost, shifted < 0 || shifted > 32767});
         }
@@ -390,10 +439,10 @@ TEST(JapaneseDictionaryCompilerTest, BestPathsAgreeOnTwoHundredSentences) {
         bool clamped = false;
         for (int i : s.by_surface.at(t.key)) {
           const Entry& e = s.entries[i];
-          if (e.lid == t.lid && e.rid == t.rid && StoredCost(s, *d.connector, e) == t.cost &&
+          if (e.lid == t.lid && e.rid == t.rid && d.StoredCost(s, e) == t.cost &&
               e.cost < source) {
             source = e.cost;
-            const long shifted = e.cost - Shift(s, *d.connector, e.rid, e.lid);
+            const long shifted = d.Shifted(s, e);
             clamped = shifted < 0 || shifted > 32767;
           }
         }
@@ -444,7 +493,8 @@ TEST(JapaneseDictionaryCompilerTest, BestPathsAgreeOnTwoHundredSentences) {
       "numbers, %d the same; %d with a clamped word on a path; %d not covered\n",
       sentences, plain, same_plain, numbers, same_numbers, clamped_paths, uncovered);
   EXPECT_EQ(200, sentences);
-  EXPECT_GE(same_plain + same_numbers, 170);
+  EXPECT_EQ(plain, same_plain);
+  EXPECT_EQ(numbers, same_numbers);
 }
 
 // ---- The tool itself, on a fixture of the first entries.
@@ -478,13 +528,15 @@ TEST_F(FixtureTest, CountsAndPrefixLookupsOfASmallDictionary) {
   long clamped = 0;
   for (int i = 0; i < kEntries; ++i) {
     const Entry& e = s.entries[i];
-    const long shifted = e.cost - Shift(s, *d.connector, e.rid, e.lid);
+    const long shifted = d.Shifted(s, e);
     clamped += shifted < 0 || shifted > 32767;
   }
   EXPECT_NE(std::string::npos,
             printed.find("entries " + std::to_string(kEntries) + " of 392127,")) << printed;
   EXPECT_NE(std::string::npos,
-            printed.find("clamped word costs " + std::to_string(clamped) + ",")) << printed;
+            printed.find("length cost " + std::to_string(d.length_cost) +
+                         " per byte, clamped word costs " + std::to_string(clamped) + " ("))
+      << printed;
   // LookupPrefix at every character of a text made of fixture surfaces
   // against a scan of the fixture's entries.
   std::string text;
@@ -501,7 +553,7 @@ TEST_F(FixtureTest, CountsAndPrefixLookupsOfASmallDictionary) {
       for (int i : it->second) {
         const Entry& e = s.entries[i];
         if (i < kEntries) {
-          of_key.emplace_back(e.surface, e.reading, e.lid, e.rid, StoredCost(s, *d.connector, e));
+          of_key.emplace_back(e.surface, e.reading, e.lid, e.rid, d.StoredCost(s, e));
         }
       }
       want.insert(want.end(), of_key.begin(), of_key.end());
