@@ -33,7 +33,7 @@ const PosRow kPosCodes[] = {
     {"助詞,係助詞", "24"},     {"助詞,副助詞", "11"},       {"助詞,接続助詞", "12"},
     {"助詞,終助詞", "14"},     {"助詞,並立助詞", "22"},     {"助詞", "23"},
     {"副詞", "06"},            {"連体詞", "07"},           {"接続詞", "08"},
-    {"感動詞", "09"},          {"フィラー", "09"},          {"その他", "09"},
+    {"感動詞", "08"},          {"フィラー", "08"},          {"その他", "08"},
     {"接頭詞", "16"},
 };
 // Conjugation types (fifth field) and forms (sixth field) by prefix.
@@ -112,6 +112,7 @@ class LabelMaker {
   void Write(std::vector<std::string>* labels, std::vector<int>* phoneme_of_label) const;
 
  private:
+  void SplitLongBreathGroups();
   void Devoice();
   std::string Label(const std::string& p1, const std::string& p2, const std::string& p3,
                     const std::string& p4, const std::string& p5, int word, int mora_in_phrase,
@@ -191,12 +192,19 @@ bool LabelMaker::Analyse(const UtteranceP& utt, std::string* error) {
       }
       spoken.moras.push_back(std::move(mora));
     }
+    moras_ += static_cast<int>(spoken.moras.size());
+    if (moras_ > kMaxJapaneseLabelMoras) {
+      *error = StrCat("more than ", kMaxJapaneseLabelMoras, " moras");
+      return false;
+    }
     words_.push_back(std::move(spoken));
   }
   if (words_.empty()) {
     *error = "no spoken word";
     return false;
   }
+  moras_ = 0;
+  SplitLongBreathGroups();
   // Breath groups and accent phrases.
   for (int w = 0; w < static_cast<int>(words_.size()); ++w) {
     const SpokenWord& word = words_[w];
@@ -229,6 +237,22 @@ bool LabelMaker::Analyse(const UtteranceP& utt, std::string* error) {
   }
   Devoice();
   return true;
+}
+
+void LabelMaker::SplitLongBreathGroups() {
+  // The phrase-start words of each breath group.
+  std::vector<std::vector<int>> groups;
+  for (int w = 0; w < static_cast<int>(words_.size()); ++w) {
+    if (w == 0 || words_[w].pause_before) groups.emplace_back();
+    if (groups.back().empty() || words_[w].phrase_start) groups.back().push_back(w);
+  }
+  for (const std::vector<int>& starts : groups) {
+    const int phrases = static_cast<int>(starts.size());
+    if (phrases <= kMaxJapanesePhrasesPerBreathGroup) continue;
+    const int parts = (phrases + kMaxJapanesePhrasesPerBreathGroup - 1) /
+                      kMaxJapanesePhrasesPerBreathGroup;
+    for (int part = 1; part < parts; ++part) words_[starts[part * phrases / parts]].pause_before = true;
+  }
 }
 
 void LabelMaker::Devoice() {

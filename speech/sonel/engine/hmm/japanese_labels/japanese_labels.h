@@ -47,6 +47,11 @@
 //     segments.
 //   - An accent phrase starts at a word with pitch_accent_phrase_start and
 //     at the first word of every breath group.
+//   - A breath group of more than kMaxJapanesePhrasesPerBreathGroup accent
+//     phrases is split at phrase starts, with a pause, into the fewest
+//     groups of near-equal phrase counts that keep to it: the voice has
+//     not met a phrase later than the seventh of its breath group and
+//     clusters such phrases with its pauses (half a second a phoneme).
 //   - A phrase's accent type is the mora offset, within the phrase, of its
 //     first word with a non-zero accent plus that accent; 0 when no word of
 //     the phrase is accented. (No compound-accent rules: the words' accents
@@ -83,11 +88,20 @@ struct JapaneseWordCodes {
 };
 JapaneseWordCodes JapaneseWordCodesFromPos(const std::string& pos);
 
+// The most accent phrases of one breath group.
+constexpr int kMaxJapanesePhrasesPerBreathGroup = 7;
+
+// The most moras an utterance may have: beyond it (some eight minutes of
+// speech, far beyond what the voice's utterance questions know) the
+// labels are refused rather than synthesised in one piece.
+constexpr int kMaxJapaneseLabelMoras = 4000;
+
 // One label per segment, in order: "sil", the phonemes of the spoken words
 // with a "pau" for each run of pauses between them, "sil".
 // *phoneme_of_label (optional) receives, per label, the index of its
 // phoneme in utt.phonemes(), or -1 for a silence or pause. False, with
-// *error set, when the utterance has no spoken word, a word's syllables or
+// *error set, when the utterance has no spoken word or more than
+// kMaxJapaneseLabelMoras moras, a word's syllables or
 // a syllable's phonemes lie outside the utterance, a syllable has no
 // phoneme, or a word has a negative accent type.
 bool MakeJapaneseFullContextLabels(const UtteranceP& utt, std::vector<std::string>* labels,

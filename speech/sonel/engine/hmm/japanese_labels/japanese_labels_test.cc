@@ -194,6 +194,17 @@ TEST(JapaneseLabelsTest, SegmentsAndFieldsOfShortCases) {
        "p3",
        "",
        "sil a m e sil"},
+      // A breath group of more than seven phrases is split with pauses into
+      // groups of near-equal size: eight phrases into four and four, fifteen
+      // into five, five and five; seven stay one group.
+      {"eight phrases", std::vector<TestWord>(8, {"か_0", "k a", 0, true}), "i3", "a",
+       "1 1 1 1 2 2 2 2"},
+      {"fifteen phrases", std::vector<TestWord>(15, {"か_0", "k a", 0, true}), "f6", "a",
+       "5 4 3 2 1 5 4 3 2 1 5 4 3 2 1"},
+      {"seven phrases", std::vector<TestWord>(7, {"か_0", "k a", 0, true}), "p3", "",
+       "sil k a k a k a k a k a k a k a sil"},
+      {"split with a pause", std::vector<TestWord>(8, {"か_0", "k a", 0, true}), "p3", "",
+       "sil k a k a k a k a pau k a k a k a k a sil"},
       // Part of speech, conjugation type and form of the neighbours.
       {"word codes",
        {{"みる_1", "m i . r u", 1, true, "動詞,自立,*,*,一段,基本形,*"},
@@ -272,6 +283,12 @@ TEST(JapaneseLabelsTest, BadUtterancesFail) {
   utt.mutable_words(0)->set_pitch_accent(-2);
   EXPECT_FALSE(MakeJapaneseFullContextLabels(utt, &labels, nullptr, &error));
   EXPECT_EQ(error, "word 0 has the accent type -2");
+  // The longest utterance: kMaxJapaneseLabelMoras moras.
+  std::vector<TestWord> words(kMaxJapaneseLabelMoras / 2, {"かな_0", "k a . n a", 0, true});
+  EXPECT_TRUE(MakeJapaneseFullContextLabels(MakeUtterance(words), &labels, nullptr, &error));
+  words.push_back({"か_0", "k a", 0, true});
+  EXPECT_FALSE(MakeJapaneseFullContextLabels(MakeUtterance(words), &labels, nullptr, &error));
+  EXPECT_EQ(error, "more than 4000 moras");
 }
 
 }  // namespace
