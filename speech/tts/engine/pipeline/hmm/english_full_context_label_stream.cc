@@ -30,7 +30,7 @@ sonel::UtteranceP* EnglishFullContextLabelStream::ModifyProto(
   }
   auto out = std::make_unique<sonel::UtteranceP>(in);
   SetLabelSpecifications(labels, phonemes, std::vector<std::string>(labels.size(), pause_name_),
-                         out.get());
+                         false, out.get());
   return out.release();
 }
 

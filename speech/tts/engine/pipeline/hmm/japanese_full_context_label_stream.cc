@@ -29,7 +29,7 @@ sonel::UtteranceP* JapaneseFullContextLabelStream::ModifyProto(
   pause_names.front() = sonel::hmm::kJapaneseSilenceName;
   pause_names.back() = sonel::hmm::kJapaneseSilenceName;
   auto out = std::make_unique<sonel::UtteranceP>(in);
-  SetLabelSpecifications(labels, phonemes, pause_names, out.get());
+  SetLabelSpecifications(labels, phonemes, pause_names, true, out.get());
   return out.release();
 }
 

@@ -4,8 +4,10 @@
 // and writes them with one specification per segment whose model name is
 // its Japanese full-context label (the layout of m001's questions, see
 // japanese_labels.h): "sil" at both ends, "pau" for each run of pauses
-// between spoken words, one specification per phoneme, linked to it (see
-// label_specifications.h). Specifications the utterance had are replaced.
+// between spoken words, one specification per phoneme, linked to it; a
+// silence or pause joins the daughters of the phoneme before it (after it
+// at the start), so that it lasts as the voice's model says, the same as
+// when the labels are given alone (see label_specifications.h). Specifications the utterance had are replaced.
 // No parameters. An utterance without a spoken word, or whose links do not
 // hold, fails the read with TTS_RUNTIME_ERROR "<name>: Failed to process
 // proto!" after an ERROR line naming the fault.

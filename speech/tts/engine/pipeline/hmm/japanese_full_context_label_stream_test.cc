@@ -176,14 +176,24 @@ TEST_F(JapaneseSpeechTest, BufferedAndLabelRequestsGiveTheSameSamples) {
     EXPECT_GT(Rms(buffered.samples, buffered.samples.size() / 4, buffered.samples.size() * 3 / 4),
               1000);
   }
+  // The sentence and one with a pause (punctuation, which has no phoneme
+  // of its own) from text and from their labels.
+  TtsController text;
+  ASSERT_TRUE(text.Init(DataDir() + "/ja_pipeline.pbtxt", DataDir()));
   TtsController controller;
   ASSERT_TRUE(controller.Init(DataDir() + "/hmm/m001_labels.pbtxt", DataDir() + "/hmm"));
-  Sentence sentence;
-  for (const std::string& label : labels) sentence.add_say()->set_text(label);
-  const Spoken from_labels = Speak(controller, sentence, false);
-  ASSERT_TRUE(from_labels.ok);
-  EXPECT_TRUE(from_labels.samples == full)
-      << from_labels.samples.size() << " samples against " << full.size();
+  for (const char* request : {kSentence, "昨日は雨でしたが、今日は晴れています。"}) {
+    SCOPED_TRACE(request);
+    const Spoken spoken = Speak(text, Text(request), false);
+    ASSERT_TRUE(spoken.ok);
+    Sentence sentence;
+    for (const std::string& label : spoken.labels) sentence.add_say()->set_text(label);
+    const Spoken from_labels = Speak(controller, sentence, false);
+    ASSERT_TRUE(from_labels.ok);
+    EXPECT_TRUE(from_labels.samples == spoken.samples)
+        << from_labels.samples.size() << " samples against " << spoken.samples.size();
+  }
+  EXPECT_TRUE(full == Speak(text, Text(kSentence), false).samples);
 }
 
 // Every label the stage writes for 50 sentences (the segmenter's first 40

@@ -3,10 +3,15 @@
 // model name is the label. A phoneme's specification is named after the
 // phoneme and linked to it (the phoneme's only daughter). A pause's
 // specification is named by `pause_names` (one entry per label, read for
-// the pauses only) and linked to the first phoneme of its pause words (the
-// phonemes between its labelled neighbours) when there is one, so that
-// readers that walk the phonemes' daughters keep it in place; otherwise it
-// has no parent.
+// the pauses only). Without `attach_to_neighbours` it is linked to the
+// first phoneme of its pause words (the phonemes between its labelled
+// neighbours) when there is one, so that readers that walk the phonemes'
+// daughters keep it in place, and otherwise has no parent. With it, it
+// becomes a further daughter of the labelled phoneme before it (after it,
+// when none precedes): the synthesis, which reaches specifications through
+// the phonemes, then speaks it for as long as the voice's model says, as it
+// does the same labels given alone (a pause word's phoneme would take its
+// own shorter pause instead).
 #ifndef SPEECH_TTS_ENGINE_PIPELINE_HMM_LABEL_SPECIFICATIONS_H_
 #define SPEECH_TTS_ENGINE_PIPELINE_HMM_LABEL_SPECIFICATIONS_H_
 
@@ -23,7 +28,8 @@ namespace tts {
 // for a pause; every index must lie inside the utterance.
 void SetLabelSpecifications(const std::vector<std::string>& labels,
                             const std::vector<int>& phonemes,
-                            const std::vector<std::string>& pause_names, sonel::UtteranceP* out);
+                            const std::vector<std::string>& pause_names, bool attach_to_neighbours,
+                            sonel::UtteranceP* out);
 
 }  // namespace tts
 }  // namespace speech
