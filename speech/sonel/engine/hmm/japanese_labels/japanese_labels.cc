@@ -18,6 +18,9 @@ const char kJapanesePauseName[] = "pau";
 
 namespace {
 
+// Whether `index` (an unsigned link) names one of `size` items.
+bool Inside(uint32_t index, int size) { return index < static_cast<uint32_t>(size); }
+
 // POS codes of the voice's questions by the leading fields of the
 // dictionary's POS string; the first row whose prefix matches wins.
 struct PosRow {
@@ -131,7 +134,7 @@ class LabelMaker {
 bool LabelMaker::Analyse(const UtteranceP& utt, std::string* error) {
   std::vector<bool> token_has_word(utt.tokens_size(), false);
   for (const Word& word : utt.words()) {
-    if (word.has_parent() && static_cast<int>(word.parent()) < utt.tokens_size()) {
+    if (word.has_parent() && Inside(word.parent(), utt.tokens_size())) {
       token_has_word[word.parent()] = true;
     }
   }
@@ -139,11 +142,12 @@ bool LabelMaker::Analyse(const UtteranceP& utt, std::string* error) {
   int next_token = 0;
   for (int w = 0; w < utt.words_size(); ++w) {
     const Word& word = utt.words(w);
-    if (word.has_parent()) {
-      for (int t = next_token; t < static_cast<int>(word.parent()) && t < utt.tokens_size(); ++t) {
+    if (word.has_parent() && Inside(word.parent(), utt.tokens_size())) {
+      const int parent = static_cast<int>(word.parent());
+      for (int t = next_token; t < parent; ++t) {
         if (!token_has_word[t] && utt.tokens(t).phrase_break()) pending_pause = true;
       }
-      next_token = std::max(next_token, static_cast<int>(word.parent()) + 1);
+      next_token = std::max(next_token, parent + 1);
     }
     if (word.id() == kJapaneseSilenceName || !word.has_first_daughter() ||
         !word.has_last_daughter()) {
@@ -151,12 +155,12 @@ bool LabelMaker::Analyse(const UtteranceP& utt, std::string* error) {
       continue;
     }
     if (word.first_daughter() > word.last_daughter() ||
-        static_cast<int>(word.last_daughter()) >= utt.syllables_size()) {
+        !Inside(word.last_daughter(), utt.syllables_size())) {
       *error = StrCat("word ", w, " has syllables outside the utterance");
       return false;
     }
     SpokenWord spoken;
-    if (word.has_parent() && static_cast<int>(word.parent()) < utt.tokens_size()) {
+    if (word.has_parent() && Inside(word.parent(), utt.tokens_size())) {
       spoken.codes = JapaneseWordCodesFromPos(utt.tokens(word.parent()).user_features());
     } else {
       spoken.codes = JapaneseWordCodesFromPos("");
@@ -181,7 +185,7 @@ bool LabelMaker::Analyse(const UtteranceP& utt, std::string* error) {
         return false;
       }
       if (syllable.first_daughter() > syllable.last_daughter() ||
-          static_cast<int>(syllable.last_daughter()) >= utt.phonemes_size()) {
+          !Inside(syllable.last_daughter(), utt.phonemes_size())) {
         *error = StrCat("syllable ", s, " has phonemes outside the utterance");
         return false;
       }

@@ -272,6 +272,17 @@ TEST(JapaneseLabelsTest, BadUtterancesFail) {
   EXPECT_FALSE(MakeJapaneseFullContextLabels(utt, &labels, nullptr, &error));
   EXPECT_EQ(error, "word 0 has syllables outside the utterance");
   utt = MakeUtterance({{"あ_0", "a", 0, true}});
+  utt.mutable_words(0)->set_last_daughter(4294967295u);  // -1 as a link
+  EXPECT_FALSE(MakeJapaneseFullContextLabels(utt, &labels, nullptr, &error));
+  EXPECT_EQ(error, "word 0 has syllables outside the utterance");
+  utt = MakeUtterance({{"あ_0", "a", 0, true}});
+  utt.mutable_syllables(0)->set_last_daughter(4294967295u);
+  EXPECT_FALSE(MakeJapaneseFullContextLabels(utt, &labels, nullptr, &error));
+  EXPECT_EQ(error, "syllable 0 has phonemes outside the utterance");
+  utt = MakeUtterance({{"あ_0", "a", 0, true}});
+  utt.mutable_words(0)->set_parent(4294967295u);  // no token: a common noun
+  EXPECT_TRUE(MakeJapaneseFullContextLabels(utt, &labels, nullptr, &error));
+  utt = MakeUtterance({{"あ_0", "a", 0, true}});
   utt.mutable_syllables(0)->clear_first_daughter();
   EXPECT_FALSE(MakeJapaneseFullContextLabels(utt, &labels, nullptr, &error));
   EXPECT_EQ(error, "syllable 0 has no phonemes");
