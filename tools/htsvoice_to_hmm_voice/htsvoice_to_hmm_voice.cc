@@ -4,7 +4,13 @@
 //
 //   htsvoice_to_hmm_voice [--gv_label=LABEL] [--postfilter_coef=BETA]
 //                         [--mixed_excitation_twin] IN.htsvoice OUT.voice OUT.config
-//   htsvoice_to_hmm_voice --describe=VOICE
+//   htsvoice_to_hmm_voice --describe=VOICE [--questions]
+//
+// --questions adds, after the description, the questions of the voice's
+// duration, mcp and lf0 trees, one line each in the order the trees hold
+// them: the stream, the question's name and its patterns
+// ("mcp L-Phone_Boin "*^a-*","*^i-*""). The patterns are the definition of
+// the voice's label layout.
 //
 // --postfilter_coef writes the voice's postfilter coefficient (in
 // [-0.8, 0.8]) into both configurations; an HTS voice file does not hold
@@ -478,7 +484,7 @@ std::string EmbeddedConfigPath(const std::string& config) {
   return config + "_embedded";
 }
 
-int Describe(const std::string& path) {
+int Describe(const std::string& path, bool with_questions) {
   tts::SimpleFileResource file;
   if (!file.Get(path, FileResource::READ, FileResource::DEFAULT_HINT)) {
     Fail("cannot open " + path);
@@ -513,13 +519,30 @@ int Describe(const std::string& path) {
   printf("questions: dur %u, mcp %u, lf0 %u\n", questions(kModelDur), questions(kModelMcp),
          questions(kModelLf0));
   printf("gv: %s\n", voice.gv_model(kModelMcp) != nullptr ? "yes" : "no");
+  if (!with_questions) return 0;
+  const struct {
+    ModelType type;
+    const char* name;
+  } kStreams[] = {{kModelDur, "dur"}, {kModelMcp, "mcp"}, {kModelLf0, "lf0"}};
+  for (const auto& stream : kStreams) {
+    const RegularDecisionTreeSet* set = voice.trees().Find(stream.type);
+    if (set == nullptr) continue;
+    for (const PattMatchQuestion* question : set->questions().questions_list()) {
+      std::string line = std::string(stream.name) + " " + question->name() + " ";
+      for (size_t i = 0; i < question->patterns().size(); ++i) {
+        if (i > 0) line += ",";
+        line += "\"" + question->patterns()[i] + "\"";
+      }
+      printf("%s\n", line.c_str());
+    }
+  }
   return 0;
 }
 
 const char kUsage[] =
     "usage: htsvoice_to_hmm_voice [--gv_label=LABEL] [--postfilter_coef=BETA] "
     "[--mixed_excitation_twin] IN.htsvoice OUT.voice OUT.config\n"
-    "       htsvoice_to_hmm_voice --describe=VOICE\n";
+    "       htsvoice_to_hmm_voice --describe=VOICE [--questions]\n";
 
 int Run(int argc, char** argv) {
   if (base::HelpRequested(argc, argv)) {
@@ -528,11 +551,15 @@ int Run(int argc, char** argv) {
   }
   std::string gv_label, postfilter;
   std::vector<std::string> paths;
-  bool usage_error = false, twin = false;
+  bool usage_error = false, twin = false, questions = false;
+  std::string describe;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg.compare(0, 11, "--describe=") == 0) return Describe(arg.substr(11));
-    if (arg.compare(0, 11, "--gv_label=") == 0) {
+    if (arg.compare(0, 11, "--describe=") == 0) {
+      describe = arg.substr(11);
+    } else if (arg == "--questions") {
+      questions = true;
+    } else if (arg.compare(0, 11, "--gv_label=") == 0) {
       gv_label = arg.substr(11);
     } else if (arg.compare(0, 18, "--postfilter_coef=") == 0) {
       postfilter = arg.substr(18);
@@ -550,7 +577,8 @@ int Run(int argc, char** argv) {
       paths.push_back(arg);
     }
   }
-  if (paths.size() != 3 || usage_error) {
+  if (!describe.empty() && paths.empty() && !usage_error) return Describe(describe, questions);
+  if (paths.size() != 3 || usage_error || !describe.empty() || questions) {
     fputs(kUsage, stderr);
     return 2;
   }

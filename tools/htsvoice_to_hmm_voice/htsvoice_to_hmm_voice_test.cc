@@ -193,14 +193,18 @@ TEST(HtsVoiceToHmmVoiceTest, DescribesBothDebianVoices) {
     const char* source;
     const char* name;
     std::vector<std::string> lines;
+    // A line of --questions: stream, name and patterns of a question.
+    const char* question;
   } kVoices[] = {
       {SLT_HTS_VOICE, "slt",
        {"sample rate: 32000 Hz", "frame period: 160 samples", "states: 5",
         "mcp dimension: 135 (static order 44)", "pdfs: dur 1029, mcp 793, lf0 3683",
-        "questions: dur 501, mcp 245, lf0 968", "gv: yes"}},
+        "questions: dur 501, mcp 245, lf0 968", "gv: yes"},
+       "dur Num-Words_in_Utterance<=9 \"*+?-*\""},
       {M001_HTS_VOICE, "m001",
        {"sample rate: 48000 Hz", "frame period: 240 samples", "states: 5",
-        "mcp dimension: 105 (static order 34)", "pdfs: dur 245, mcp 890, lf0 2152", "gv: yes"}},
+        "mcp dimension: 105 (static order 34)", "pdfs: dur 245, mcp 890, lf0 2152", "gv: yes"},
+       "lf0 C-Mora_diff_Acc-Type<=0 \"*/A:-??+*\",\"*/A:-?+*\",\"*/A:0+*\""},
   };
   for (const auto& voice : kVoices) {
     SCOPED_TRACE(voice.name);
@@ -216,6 +220,11 @@ TEST(HtsVoiceToHmmVoiceTest, DescribesBothDebianVoices) {
     for (const std::string& line : voice.lines) {
       EXPECT_NE(output.find(line + "\n"), std::string::npos) << line << "\n" << output;
     }
+    // The questions only with --questions, after the description.
+    EXPECT_EQ(output.find(voice.question), std::string::npos);
+    ASSERT_EQ(RunTool(dir, "--describe=" + out + ".voice --questions", &output), 0) << output;
+    EXPECT_NE(output.find(std::string("\n") + voice.question + "\n"), std::string::npos)
+        << output.substr(0, 2000);
     // Both configurations are tree maps naming their synthesis method.
     for (const char* suffix : {".config", "_embedded.config"}) {
       tts::SimpleFileResource file;

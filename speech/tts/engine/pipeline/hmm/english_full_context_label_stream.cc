@@ -8,6 +8,7 @@
 #include "speech/portable/compat/logging.h"
 #include "speech/sonel/engine/hmm/english_labels/english_labels.h"
 #include "speech/tts/engine/pipeline/hmm/english_full_context_label_params.pb.h"
+#include "speech/tts/engine/pipeline/hmm/label_specifications.h"
 
 namespace speech {
 namespace tts {
@@ -28,44 +29,8 @@ sonel::UtteranceP* EnglishFullContextLabelStream::ModifyProto(
     return nullptr;
   }
   auto out = std::make_unique<sonel::UtteranceP>(in);
-  out->clear_specifications();
-  for (int p = 0; p < out->phonemes_size(); ++p) {
-    out->mutable_phonemes(p)->clear_first_daughter();
-    out->mutable_phonemes(p)->clear_last_daughter();
-  }
-  // A pause is linked to the first phoneme of its pause words (the phonemes
-  // between its labelled neighbours), when they have one, so that readers
-  // that walk the phonemes' daughters keep it in place.
-  std::vector<bool> labelled(out->phonemes_size(), false);
-  for (int phoneme : phonemes) {
-    if (phoneme >= 0) labelled[phoneme] = true;
-  }
-  int previous = -1;
-  for (size_t i = 0; i < labels.size(); ++i) {
-    sonel::Specification* spec = out->add_specifications();
-    spec->set_model_name(labels[i]);
-    int phoneme = phonemes[i];
-    if (phoneme < 0) {
-      spec->set_name(pause_name_);
-      int next = out->phonemes_size();
-      for (size_t j = i + 1; j < labels.size(); ++j) {
-        if (phonemes[j] >= 0) {
-          next = phonemes[j];
-          break;
-        }
-      }
-      phoneme = previous + 1 < next && !labelled[previous + 1] ? previous + 1 : -1;
-      if (phoneme < 0) continue;
-    } else {
-      previous = phoneme;
-    }
-    sonel::Phoneme* owner = out->mutable_phonemes(phoneme);
-    if (phonemes[i] >= 0) spec->set_name(owner->name());
-    spec->set_parent(static_cast<uint32_t>(phoneme));
-    const uint32_t index = static_cast<uint32_t>(out->specifications_size() - 1);
-    owner->set_first_daughter(index);
-    owner->set_last_daughter(index);
-  }
+  SetLabelSpecifications(labels, phonemes, std::vector<std::string>(labels.size(), pause_name_),
+                         false, out.get());
   return out.release();
 }
 
