@@ -1,5 +1,6 @@
 #include "speech/sonel/engine/hybrid/velkor/velkor_divergence.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -22,7 +23,24 @@ bool Usable(const DiagonalGaussian& a, const DiagonalGaussian& b) {
   return true;
 }
 
+double Weight(float w) {
+  if (!std::isfinite(w)) return -1.0;
+  return std::min(std::max(static_cast<double>(w), 1e-6), 1.0 - 1e-6);
+}
+
 }  // namespace
+
+double KlDivergence(const TwoSpaceGaussian& a, const TwoSpaceGaussian& b) {
+  const double wa = Weight(a.voiced_weight), wb = Weight(b.voiced_weight);
+  const double kl = KlDivergence(a.voiced, b.voiced);
+  if (wa < 0 || wb < 0 || kl < 0) return -1.0;
+  return wa * std::log(wa / wb) + (1 - wa) * std::log((1 - wa) / (1 - wb)) + wa * kl;
+}
+
+double SymmetricKlDivergence(const TwoSpaceGaussian& a, const TwoSpaceGaussian& b) {
+  const double ab = KlDivergence(a, b), ba = KlDivergence(b, a);
+  return ab < 0 || ba < 0 ? -1.0 : ab + ba;
+}
 
 double KlDivergence(const DiagonalGaussian& a, const DiagonalGaussian& b) {
   if (!Usable(a, b)) return -1.0;
