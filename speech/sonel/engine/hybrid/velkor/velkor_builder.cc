@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <set>
 
 #include "speech/sonel/engine/hybrid/velkor/velkor_divergence.h"
 
@@ -106,13 +105,13 @@ bool BuildVelkorData(const StandardVelkorHmmModels::Voice& voice,
   for (int32_t id : streams) {
     if (data->stream(id) != nullptr) continue;
     const int type = VelkorStreamModelType(id);
-    const size_t slot = static_cast<size_t>(data->slots[type]);
     VelkorStream stream;
     stream.id = id;
     for (uint32_t s = 0; s < n; ++s) {
-      std::set<uint32_t> used;
-      for (const auto& model : data->models) used.insert(model.second[slot * n + s]);
-      const std::vector<uint32_t> pdfs(used.begin(), used.end());
+      // Every pdf of the pool: a target's pdf may be one that no unit of
+      // the voice was spoken with, and must still find its divergences.
+      std::vector<uint32_t> pdfs(PoolSize(voice, type, s));
+      for (uint32_t p = 0; p < pdfs.size(); ++p) pdfs[p] = p;
       stream.states.push_back(PackSymmetricMatrix(pdfs, Divergences(voice, type, s, pdfs), 0.0f));
     }
     data->streams.push_back(std::move(stream));
