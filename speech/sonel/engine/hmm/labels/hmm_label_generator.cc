@@ -8,6 +8,7 @@
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/common/core/string_utils.h"
 #include "speech/sonel/engine/common/core/val.h"
+#include "speech/sonel/engine/hmm/labels/english_hmm_labels.h"
 #include "speech/sonel/engine/ling_arch/linguistic_item.h"
 #include "speech/sonel/engine/synthesizer/synthesizer.h"
 
@@ -176,11 +177,20 @@ bool HmmLabelGenerator::AddFeaturesToUtterance(const TreeMap& params,
   return true;
 }
 
+bool HmmLabelGenerator::AddLabels(const TreeMap& params, LinguisticUtterance* utterance) {
+  const Val* layout = params.contains("hmm_label_layout") ? params.GetVal("hmm_label_layout")
+                                                           : nullptr;
+  if (layout != nullptr && Text(*layout) == kEnglishHmmLabelLayout) {
+    return AddEnglishHmmLabels(params, utterance);
+  }
+  return AddFeaturesToUtterance(params, utterance);
+}
+
 namespace {
 
 // The synthesizer facade adds HMM labels through this generator.
 const bool kLabelHookSet = [] {
-  SetHmmLabelHook(&HmmLabelGenerator::AddFeaturesToUtterance);
+  SetHmmLabelHook(&HmmLabelGenerator::AddLabels);
   return true;
 }();
 

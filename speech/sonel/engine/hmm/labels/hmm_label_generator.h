@@ -15,7 +15,8 @@
 //
 // Parameters (top level of the map handed in): "hts_features" (feature ->
 // code; "phone_defs" leaves a feature out), "unit_type" ("diphone" selects
-// diphone units), "hmm_quinphone_context" (bool, default false).
+// diphone units), "hmm_quinphone_context" (bool, default false),
+// "hmm_label_layout" (AddLabels only).
 #ifndef SPEECH_SONEL_ENGINE_HMM_LABELS_HMM_LABEL_GENERATOR_H_
 #define SPEECH_SONEL_ENGINE_HMM_LABELS_HMM_LABEL_GENERATOR_H_
 
@@ -50,6 +51,11 @@ class HmmLabelGenerator {
   // defined for feature \"...\"") or an item without "name" or "mf"; the
   // items before the failing one keep their labels.
   static bool AddFeaturesToUtterance(const TreeMap& params, LinguisticUtterance* utterance);
+
+  // The synthesizer's label step: the English full-context labels
+  // (english_hmm_labels.h) when "hmm_label_layout" is "HTS_TTS_ENG", else
+  // AddFeaturesToUtterance.
+  static bool AddLabels(const TreeMap& params, LinguisticUtterance* utterance);
 };
 
 }  // namespace sonel

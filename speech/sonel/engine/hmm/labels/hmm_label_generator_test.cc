@@ -56,7 +56,7 @@ struct Labels {
 
 // Linking the generator is what lets the synthesizer facade add HMM labels.
 TEST(HmmLabelGeneratorTest, IsTheFacadesLabelHook) {
-  EXPECT_EQ(GetHmmLabelHook(), &HmmLabelGenerator::AddFeaturesToUtterance);
+  EXPECT_EQ(GetHmmLabelHook(), &HmmLabelGenerator::AddLabels);
 }
 
 TEST(HmmLabelGeneratorTest, ReplaceSpecialChars) {

@@ -137,8 +137,13 @@ Res Sonel1HybridSynthesizerStream::InitializeBuffered(const sonel::UtteranceP& m
     LOG(ERROR) << "Feature 'synthesis_method' not defined!";
     return Res(TTS_RUNTIME_ERROR, "Feature 'synthesis_method' not defined!");
   }
-  // HMM generation needs no unit search.
-  if (*method != "embedded_hmm" && *method != "hmm") {
+  // HMM generation needs no unit search, unless the units' prosody drives
+  // it (prosody method "unit_selection"): then the search and the
+  // transplant run first, as in whole mode.
+  const std::string* prosody = StringOf(config_->tree_map(), "prosody_method");
+  const bool units_drive_hmm = *method == "hmm" && prosody != nullptr &&
+                               *prosody == "unit_selection";
+  if ((*method != "embedded_hmm" && *method != "hmm") || units_drive_hmm) {
     Res res = Synthesize(output);
     if (!res.ok()) return res;
   }

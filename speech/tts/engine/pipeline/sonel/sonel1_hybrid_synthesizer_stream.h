@@ -14,7 +14,8 @@
 //
 // Configuration keys: "unit_type" ("diphone" selects diphone units),
 // "n_best", "synthesis_method" (buffered mode: "hmm" and "embedded_hmm"
-// skip the unit search).
+// skip the unit search, except "hmm" with "prosody_method"
+// "unit_selection", whose units give the HMM voice its prosody).
 // Resources (ResourceReferenceParams): treemap_config_ref,
 // sonel1_hybrid_synth_ref, phonology_ref; a failed lookup fails Init.
 //

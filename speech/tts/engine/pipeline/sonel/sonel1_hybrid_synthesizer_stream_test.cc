@@ -187,12 +187,17 @@ TEST_F(HybridSynthesizerStreamTest, LinguisticBuilderOnAndOff) {
   }
 }
 
-TEST_F(HybridSynthesizerStreamTest, HmmMethodsSkipTheUnitSearchInBufferedMode) {
+TEST_F(HybridSynthesizerStreamTest, HmmMethodsSkipTheUnitSearchInBufferedModeUnlessUnitsDriveThem) {
+  // Method (and prosody method), and whether the search runs: HMM
+  // synthesis driven by the units' prosody needs it.
   const std::vector<std::pair<std::string, int>> cases = {
-      {"hmm", 0}, {"embedded_hmm", 0}, {"unit_selection", 1}};
+      {"\"hmm\"", 0}, {"\"embedded_hmm\"", 0}, {"\"unit_selection\"", 1},
+      {"\"hmm\" ; prosody_method \"unit_selection\"", 1},
+      {"\"hmm\" ; prosody_method \"none\"", 0},
+      {"\"embedded_hmm\" ; prosody_method \"unit_selection\"", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
-    const std::string voice = "unit_type \"phone\" ; synthesis_method \"" + c.first + "\" ;\n";
+    const std::string voice = "unit_type \"phone\" ; synthesis_method " + c.first + " ;\n";
     EXPECT_EQ(Run(voice, Session(true, 1024, false, false)).code(), mirel::END_OF_STREAM);
     EXPECT_EQ(Synthesizer().synthesize_calls(), c.second);
     EXPECT_EQ(events_.size(), 2u);

@@ -29,6 +29,8 @@ constexpr Road kUnitRoad = {"unit", "unit/slt_unit_pipeline.pbtxt", ""};
 constexpr Road kUnitDiRoad = {"unit DI", "unit/slt_unit_di_pipeline.pbtxt", ""};
 constexpr Road kUnitStagesRoad = {"unit stages", "unit/slt_unit_stages_pipeline.pbtxt", ""};
 constexpr Road kHmmRoad = {"HMM", "hmm/slt_text.pbtxt", "hmm"};
+constexpr Road kVantokRoad = {"Vantok", "unit/slt_vantok_pipeline.pbtxt", ""};
+constexpr Road kPimloRoad = {"Pimlo", "unit/slt_pimlo_pipeline.pbtxt", ""};
 
 // What one request gave.
 struct Spoken {
@@ -61,8 +63,10 @@ inline TtsController* ControllerOf(const Road& road) {
   return controller.get();
 }
 
-// The request `sentence` on `road`, whole or buffered.
-inline Spoken Speak(const Road& road, const Sentence& sentence, bool buffered) {
+// The request `sentence` on `road`, whole or buffered; with `diagnostics`
+// the finishing event's specifications carry their engine-core features.
+inline Spoken Speak(const Road& road, const Sentence& sentence, bool buffered,
+                    bool diagnostics = false) {
   Spoken spoken;
   TtsController* controller = ControllerOf(road);
   if (controller == nullptr) {
@@ -71,6 +75,7 @@ inline Spoken Speak(const Road& road, const Sentence& sentence, bool buffered) {
   }
   SessionParams session;
   session.set_buffered_mode(buffered);
+  session.set_generate_diagnostics(diagnostics);
   std::unique_ptr<TtsController::State, void (*)(const TtsController::State*)> state(
       controller->SyncSetupBuffered(sentence, session), &TtsController::SyncFinalizeBuffered);
   if (state == nullptr) {

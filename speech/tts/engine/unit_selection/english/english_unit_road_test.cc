@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,8 @@ size_t DifferingSpan(const std::vector<int16_t>& a, const std::vector<int16_t>& 
 TEST_F(EnglishUnitRoadTest, WholeAndBufferedAgree) {
   const Sentence sentence = testing::TextSentence("Hello world, this is unit selection.");
   const Spoken unit = Speak(testing::kUnitRoad, sentence, false);
-  for (const Road& road : {testing::kUnitRoad, testing::kUnitDiRoad, testing::kUnitStagesRoad}) {
+  for (const Road& road : {testing::kUnitRoad, testing::kUnitDiRoad, testing::kUnitStagesRoad,
+                           testing::kVantokRoad}) {
     SCOPED_TRACE(road.name);
     const Spoken whole = Speak(road, sentence, false);
     const Spoken buffered = Speak(road, sentence, true);
@@ -86,6 +88,115 @@ TEST_F(EnglishUnitRoadTest, BadRequestsFailAndTheNextIsServed) {
       EXPECT_GT(next.samples.size(), 8000u);
     }
   }
+}
+
+// A number among the engine-core features of a specification's
+// diagnostics text ("... ; key value ; ..."); false when it is absent.
+bool FeatureOf(const std::string& text, const std::string& key, double* value) {
+  const std::string needle = key + " ";
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+    if (at != 0 && text.compare(at - 2, 2, "; ") != 0) continue;
+    *value = std::strtod(text.c_str() + at + needle.size(), nullptr);
+    return true;
+  }
+  return false;
+}
+
+// Per specification: the duration the HMM voice gave it ("uf.duration")
+// and the selected unit's ("path_0" left and right halves), in seconds.
+struct SpecDurations {
+  std::vector<double> hmm, unit;
+  // The commanded length of the pause the specification lies in, or -1.
+  std::vector<double> pause;
+};
+
+SpecDurations DurationsOf(const Spoken& spoken) {
+  SpecDurations d;
+  for (const sonel::Specification& spec : spoken.utterance.specifications()) {
+    const std::string& text = spec.sonel1_diagnostics();
+    double hmm = -1, left = -1, right = -1;
+    FeatureOf(text, "uf.duration", &hmm);
+    FeatureOf(text, "path_0.val_duration_left", &left);
+    FeatureOf(text, "path_0.val_duration_right", &right);
+    double pause = -1;
+    const sonel::UtteranceP& utt = spoken.utterance;
+    if (spec.has_parent() && static_cast<int>(spec.parent()) < utt.phonemes_size()) {
+      const uint32_t syllable = utt.phonemes(spec.parent()).parent();
+      if (static_cast<int>(syllable) < utt.syllables_size()) {
+        const uint32_t word = utt.syllables(syllable).parent();
+        if (static_cast<int>(word) < utt.words_size() && utt.words(word).has_pause_length()) {
+          pause = utt.words(word).pause_length();
+        }
+      }
+    }
+    d.pause.push_back(pause);
+    d.hmm.push_back(hmm);
+    d.unit.push_back(left >= 0 && right >= 0 ? left + right : -1);
+  }
+  return d;
+}
+
+const char kSentence[] = "Hello world, this is unit selection.";
+
+// Pimlo: the HMM voice speaks every specification for the duration of the
+// unit selection chose for it. The HMM voice shares a unit's duration out
+// among its five states and rounds each share to whole 5 ms frames, so a
+// unit may differ by half a frame per state; a pause the text commands
+// (a comma's) keeps its commanded length. Buffered, the units drive it too
+// (the same length within two frames).
+TEST_F(EnglishUnitRoadTest, PimloSpeaksTheSelectedUnitsDurations) {
+  const Spoken whole = Speak(testing::kPimloRoad, testing::TextSentence(kSentence), false, true);
+  ASSERT_EQ(whole.status, READ_STATUS_END_OF_STREAM);
+  EXPECT_EQ(whole.sample_rate, 32000);
+  EXPECT_EQ(Clipped(whole.samples), 0);
+  const SpecDurations d = DurationsOf(whole);
+  ASSERT_GT(d.hmm.size(), 20u);
+  double total = 0;
+  for (size_t i = 0; i < d.hmm.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_GT(d.unit[i], 0);
+    if (d.pause[i] >= 0) {
+      EXPECT_NEAR(d.hmm[i], d.pause[i], 0.0125);
+      total += d.pause[i];
+    } else {
+      EXPECT_NEAR(d.hmm[i], d.unit[i], 0.0125);
+      total += d.unit[i];
+    }
+  }
+  // The HMM audio lasts as long as the units together.
+  EXPECT_NEAR(static_cast<double>(whole.samples.size()) / whole.sample_rate, total, 0.02);
+  const Spoken buffered = Speak(testing::kPimloRoad, testing::TextSentence(kSentence), true);
+  ASSERT_EQ(buffered.status, READ_STATUS_END_OF_STREAM);
+  EXPECT_GT(buffered.events, 2);
+  EXPECT_NEAR(static_cast<double>(buffered.samples.size()), whole.samples.size(), 2 * 160.0);
+}
+
+// Vantok: the HMM voice's durations are the targets of unit selection, so
+// the chosen units come nearer to them than those of the unit road, which
+// has no duration targets. The output is the units' audio (the HMM wave is
+// dropped), with the units' own durations: the targets choose units, they
+// do not stretch them.
+TEST_F(EnglishUnitRoadTest, VantokSelectsUnitsNearTheHmmDurations) {
+  const Spoken vantok = Speak(testing::kVantokRoad, testing::TextSentence(kSentence), false, true);
+  const Spoken unit = Speak(testing::kUnitRoad, testing::TextSentence(kSentence), false, true);
+  ASSERT_EQ(vantok.status, READ_STATUS_END_OF_STREAM);
+  ASSERT_EQ(unit.status, READ_STATUS_END_OF_STREAM);
+  EXPECT_EQ(vantok.sample_rate, 16000);
+  EXPECT_EQ(Clipped(vantok.samples), 0);
+  const SpecDurations v = DurationsOf(vantok), u = DurationsOf(unit);
+  ASSERT_EQ(v.hmm.size(), u.unit.size());
+  double vantok_error = 0, unit_error = 0;
+  for (size_t i = 0; i < v.hmm.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_GT(v.hmm[i], 0);
+    ASSERT_GT(v.unit[i], 0);
+    vantok_error += std::fabs(v.unit[i] - v.hmm[i]);
+    unit_error += std::fabs(u.unit[i] - v.hmm[i]);
+  }
+  std::printf("Vantok: mean |unit - HMM| duration %.1f ms (unit road %.1f ms) over %zu units\n",
+              1000 * vantok_error / v.hmm.size(), 1000 * unit_error / v.hmm.size(),
+              v.hmm.size());
+  EXPECT_LT(vantok_error, unit_error);
 }
 
 // The f0 of frame [start, start + n) by autocorrelation (60 to 400 Hz), or
