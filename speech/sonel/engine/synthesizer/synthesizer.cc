@@ -214,14 +214,17 @@ bool Synthesizer::SpecificationsToUtterance(const LinguisticBuilder& builder,
   }
   LinguisticUtteranceUtils::PropagateFeaturesFromWordToSpecification(
       "unit_exclude,model_exclude,unit_include", utt);
-  const TreeMap& params = builder.params();
+  return AddHmmLabelsWhenNeeded(builder.params(), utt);
+}
+
+bool AddHmmLabelsWhenNeeded(const TreeMap& params, LinguisticUtterance* utterance) {
   const std::string target_cost = StringParam(params, "target_cost_method");
   const std::string synthesis = StringParam(params, "synthesis_method");
   const std::string prosody = StringParam(params, "prosody_method");
   const bool hmm_labels = synthesis == "hmm" || synthesis == "tavrin" ||
                           synthesis == "embedded_hmm" || target_cost == "velkor" ||
                           prosody == "hmm";
-  if (hmm_labels && (hmm_label_hook == nullptr || !hmm_label_hook(params, utt))) {
+  if (hmm_labels && (hmm_label_hook == nullptr || !hmm_label_hook(params, utterance))) {
     SONEL_ERROR("Failed to add HMM features to utterance");
     return false;
   }

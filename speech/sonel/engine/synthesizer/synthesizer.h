@@ -169,6 +169,13 @@ using HmmLabelHook = bool (*)(const TreeMap& params, LinguisticUtterance* uttera
 void SetHmmLabelHook(HmmLabelHook hook);
 HmmLabelHook GetHmmLabelHook();
 
+// The labelling step of filled specifications: when `params` names a
+// method that reads HMM labels ("synthesis_method" "hmm", "tavrin" or
+// "embedded_hmm", "target_cost_method" "velkor", "prosody_method" "hmm"),
+// the hook labels `utterance`. True when none is named or the labels were
+// added; false after "Failed to add HMM features to utterance".
+bool AddHmmLabelsWhenNeeded(const TreeMap& params, LinguisticUtterance* utterance);
+
 // The process-wide map from synthesizer name to a function making one.
 class SynthesizerFactory {
  public:

@@ -1,7 +1,7 @@
 // The Velkor stage road over the English DI unit voice, its Velkor data and
-// slt, all made by the build: corpus prompts (held-in text) whose
-// specifications carry the English full-context labels the build spoke
-// them with, through Sonel1VelkorTargetCost and Sonel1JoinCostDI, beside
+// slt, all made by the build: corpus prompts (held-in text) filled and
+// labelled by Sonel1FillSpecificationStream (the labels the build spoke
+// them with), through Sonel1VelkorTargetCost and Sonel1JoinCostDI, beside
 // the Manhattan road of set D on the same specifications. Skipped when the
 // build has no English unit voice (no Debian data).
 #include <cstdio>
@@ -41,6 +41,10 @@ constexpr char kResources[] =
     "resource { name: 'other_di' classname: 'Sonel1UnitSelectionVoiceResource' params { "
     "[speech.tts.Sonel1UnitSelectionVoiceResourceParams.id] { data_source { path: "
     "'slt_unit_di.voice' type: MEMORY } treemap_config_ref: 'di_config' } } }\n"
+    "resource { name: 'fill_config' classname: 'TreeMapConfigResource' params { "
+    "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'slt_unit.config' } "
+    "data_sources { path: 'slt_unit_synthesis.params' } "
+    "data_sources { path: 'slt_velkor_labels.params' } } } }\n"
     "resource { name: 'hmm_config' classname: 'TreeMapConfigResource' params { "
     "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: "
     "'../hmm/english_hmm_phones.params' } data_sources { path: '../hmm/slt.config' } } } }\n"
@@ -64,7 +68,7 @@ const char kVelkor[] =
 
 std::string FillChain() {
   return std::string(kResources) + "stream { name: 'input' classname: 'CopyStream' }\n" +
-         Stage("fill", "Sonel1FillSpecificationStream", "treemap_config_ref: 'config'") +
+         Stage("fill", "Sonel1FillSpecificationStream", "treemap_config_ref: 'fill_config'") +
          "connect { from: 'input' to: 'fill' }\n";
 }
 
@@ -143,8 +147,9 @@ class VelkorEnglishTest : public ::testing::Test {
     ASSERT_NE(d_voice_, nullptr);
   }
 
-  // The filled specifications of `words` with their "hmm_label" and the
-  // target pdfs of each.
+  // The filled specifications of `words`, labelled by the fill stage, and
+  // the target pdfs of each; the labels are those the build spoke the
+  // words with.
   void Specifications(const std::vector<std::string>& words, Sonel1ControllerEvent* event,
                       std::vector<sonel::VelkorTargetPdfs>* targets) {
     TtsControllerEvent pronounced;
@@ -166,10 +171,12 @@ class VelkorEnglishTest : public ::testing::Test {
     for (sonel::LinguisticItem* item = event->utterance()->specifications()->head();
          item != nullptr; item = item->next(), ++k) {
       ASSERT_LT(k, labels.size());
-      item->set("hmm_label", labels[k]);
+      std::string label;
+      ASSERT_TRUE(item->GetString("hmm_label", &label)) << k;
+      EXPECT_EQ(label, labels[k]) << k;
       targets->emplace_back();
-      ASSERT_TRUE(sonel::GatherTargetPdfs(velkor_->voice()->hmm(), streams, labels[k], "",
-                                          &targets->back()));
+      ASSERT_TRUE(
+          sonel::GatherTargetPdfs(velkor_->voice()->hmm(), streams, label, "", &targets->back()));
     }
     EXPECT_EQ(k, labels.size());
   }

@@ -4,6 +4,7 @@
 #include "speech/mirel3/core/params.pb.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance_utils.h"
+#include "speech/sonel/engine/synthesizer/synthesizer.h"
 #include "speech/sonel/engine/text_normalizer/tarvel/utterance_converter.h"
 #include "speech/tts/engine/pipeline/resources/resource_reference_params.pb.h"
 
@@ -47,6 +48,10 @@ Sonel1ControllerEvent* Sonel1FillSpecificationStream::ModifyProto(
   }
   sonel::LinguisticUtteranceUtils::PropagateFeaturesFromWordToSpecification(
       sonel::LinguisticUtteranceUtils::kUnitControlKeys, utterance);
+  if (!sonel::AddHmmLabelsWhenNeeded(map, utterance)) {
+    LOG(ERROR) << "Failed to add the HMM labels";
+    return nullptr;
+  }
   utterance->set_runtime_id(event.utterance().id());
   return pair.release();
 }

@@ -5,14 +5,18 @@
 // utterance converted from its `utterance`, whose specifications a
 // linguistic builder over the voice configuration has filled (diphone
 // units when its "unit_type" is "diphone") and which carry the words'
-// "unit_exclude", "model_exclude" and "unit_include". The linguistic
-// utterance's runtime id is the message's id.
+// "unit_exclude", "model_exclude" and "unit_include". When the
+// configuration names a method that reads HMM labels (the Velkor target
+// cost: "target_cost_method" "velkor"), every specification gets its
+// "hmm_label" as the synthesizer's label step gives it
+// (AddHmmLabelsWhenNeeded, synthesizer.h). The linguistic utterance's
+// runtime id is the message's id.
 //
 // Resources (ResourceReferenceParams): the TreeMapConfigResource named by
 // treemap_config_ref. A read fails (TTS_RUNTIME_ERROR "<name>: Failed to
 // process proto!") after one ERROR line for an event that is not
 // TTS_EVENT_PRONUNCIATIONS_READY, a configuration without "unit_type", or
-// a failed conversion or filling.
+// a failed conversion, filling or labelling.
 #ifndef SPEECH_TTS_ENGINE_PIPELINE_SONEL_SONEL1_FILL_SPECIFICATION_STREAM_H_
 #define SPEECH_TTS_ENGINE_PIPELINE_SONEL_SONEL1_FILL_SPECIFICATION_STREAM_H_
 
