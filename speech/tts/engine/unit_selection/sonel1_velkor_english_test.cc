@@ -187,9 +187,9 @@ class VelkorEnglishTest : public ::testing::Test {
   const sonel::DUnitSelectionVoice* d_voice_ = nullptr;
 };
 
-// Three corpus prompts: the Velkor road chooses the prompt's own units for
-// at least 90 % of the specifications; the Manhattan road is measured on
-// the same specifications and printed beside.
+// Three corpus prompts: the Velkor road chooses the prompt's own units, in
+// natural joins, for at least 90 % of the specifications; the Manhattan
+// road is measured on the same specifications and printed beside.
 TEST_F(VelkorEnglishTest, HeldInPromptsFindTheirOwnUnits) {
   sonel::unit_voice::BuilderOptions options;
   std::vector<sonel::unit_voice::LexiconWord> words;
@@ -239,6 +239,9 @@ TEST_F(VelkorEnglishTest, HeldInPromptsFindTheirOwnUnits) {
       share(velkor.natural, velkor.items), share(manhattan.natural, manhattan.items));
   EXPECT_GT(velkor.items, 30);
   EXPECT_GE(share(velkor.own, velkor.items), 0.9);
+  // Own units in their recorded order: natural joins (the first
+  // specification of each prompt has none).
+  EXPECT_GE(share(velkor.natural, velkor.items), 0.9);
 }
 
 // The stage refuses a Velkor voice of another DI voice resource, and an
