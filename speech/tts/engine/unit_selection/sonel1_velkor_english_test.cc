@@ -131,6 +131,11 @@ void Count(const sonel::VelkorVoice& voice, const std::vector<sonel::VelkorTarge
 
 class VelkorEnglishTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { pipelines_ = new testing::EnglishUnitPipelines; }
+  static void TearDownTestSuite() {
+    delete pipelines_;
+    pipelines_ = nullptr;
+  }
   void SetUp() override {
     data_ = ENGINE_DATA_DIR;
     unit_dir_ = data_ + "/en-US/unit";
@@ -138,11 +143,11 @@ class VelkorEnglishTest : public ::testing::Test {
       GTEST_SKIP() << "the build has no English unit voice";
     }
     std::unique_ptr<mirel::Pipeline> fill;
-    const Res res = pipelines_.Build(unit_dir_, FillChain(), &fill);
+    const Res res = pipelines_->Build(unit_dir_, FillChain(), &fill);
     ASSERT_TRUE(res.ok()) << res.message();
-    ASSERT_TRUE(pipelines_.global()->Get<Sonel1VelkorVoiceResource>("velkor", &velkor_).ok());
+    ASSERT_TRUE(pipelines_->global()->Get<Sonel1VelkorVoiceResource>("velkor", &velkor_).ok());
     const Sonel1UnitSelectionVoiceResource* d = nullptr;
-    ASSERT_TRUE(pipelines_.global()->Get<Sonel1UnitSelectionVoiceResource>("usel", &d).ok());
+    ASSERT_TRUE(pipelines_->global()->Get<Sonel1UnitSelectionVoiceResource>("usel", &d).ok());
     d_voice_ = dynamic_cast<const sonel::DUnitSelectionVoice*>(d->voice());
     ASSERT_NE(d_voice_, nullptr);
   }
@@ -157,7 +162,7 @@ class VelkorEnglishTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(testing::EnglishWordsEvent(data_, words, &pronounced, &labels, &error)) << error;
     std::unique_ptr<mirel::Pipeline> fill;
-    ASSERT_TRUE(pipelines_.Build(unit_dir_, FillChain(), &fill).ok());
+    ASSERT_TRUE(pipelines_->Build(unit_dir_, FillChain(), &fill).ok());
     std::shared_ptr<const mirel::Object> out;
     const Res res = ReadThrough(fill.get(), pronounced, "fill", &out);
     ASSERT_TRUE(res.ok()) << res.message();
@@ -182,10 +187,13 @@ class VelkorEnglishTest : public ::testing::Test {
   }
 
   std::string data_, unit_dir_;
-  testing::EnglishUnitPipelines pipelines_;
+  // The resources are loaded once for the suite.
+  static testing::EnglishUnitPipelines* pipelines_;
   const Sonel1VelkorVoiceResource* velkor_ = nullptr;
   const sonel::DUnitSelectionVoice* d_voice_ = nullptr;
 };
+
+testing::EnglishUnitPipelines* VelkorEnglishTest::pipelines_ = nullptr;
 
 // Three corpus prompts: the Velkor road chooses the prompt's own units, in
 // natural joins, for at least 90 % of the specifications; the Manhattan
@@ -213,7 +221,7 @@ TEST_F(VelkorEnglishTest, HeldInPromptsFindTheirOwnUnits) {
     for (const bool use_velkor : {true, false}) {
       const Sonel1ControllerEvent& copy = event;
       std::unique_ptr<mirel::Pipeline> road;
-      Res res = pipelines_.Build(
+      Res res = pipelines_->Build(
           unit_dir_,
           use_velkor ? Road("Sonel1VelkorTargetCost", "Sonel1JoinCostDI", kVelkor)
                      : Road("Sonel1ManhattanDTargetCost", "Sonel1JoinCostD", kD),
@@ -251,14 +259,14 @@ TEST_F(VelkorEnglishTest, StageFailures) {
   const std::string other =
       "treemap_config_ref: 'di_config' sonel1_usel_voice_ref: 'other_di' "
       "sonel1_velkor_voice_ref: 'velkor'";
-  Res res = pipelines_.Build(unit_dir_, Road("Sonel1VelkorTargetCost", "Sonel1JoinCostDI", other),
+  Res res = pipelines_->Build(unit_dir_, Road("Sonel1VelkorTargetCost", "Sonel1JoinCostDI", other),
                              &road);
   EXPECT_EQ(res.code(), speech::TTS_INITIALIZATION_ERROR);
   EXPECT_NE(std::string(res.message()).find(
                 "target: the Velkor voice does not describe the unit-selection voice"),
             std::string::npos)
       << res.message();
-  res = pipelines_.Build(
+  res = pipelines_->Build(
       unit_dir_,
       Road("Sonel1VelkorTargetCost", "Sonel1JoinCostDI",
            "treemap_config_ref: 'di_config' sonel1_usel_voice_ref: 'usel_di'"),
@@ -273,7 +281,7 @@ TEST_F(VelkorEnglishTest, StageFailures) {
   second->features().Erase("hmm_label");
   std::unique_ptr<mirel::Pipeline> target;
   ASSERT_TRUE(pipelines_
-                  .Build(unit_dir_,
+                  ->Build(unit_dir_,
                          "stream { name: 'input' classname: 'CopyStream' }\n" +
                              Stage("target", "Sonel1VelkorTargetCost", kVelkor) +
                              "connect { from: 'input' to: 'target' }\n",
@@ -292,6 +300,8 @@ TEST_F(VelkorEnglishTest, StageFailures) {
     EXPECT_EQ(scores.empty(), item == second) << k << "\n" << log.Text();
     EXPECT_TRUE(item->contains("fast_mf"));
   }
+  // No join cost follows here to remove the working data.
+  velkor_->di_voice()->DefastifyUtterance(event.utterance().get());
 }
 
 }  // namespace
