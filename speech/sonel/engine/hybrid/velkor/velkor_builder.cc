@@ -49,11 +49,10 @@ std::function<float(size_t, size_t)> Divergences(const StandardVelkorHmmModels::
                                                  int type, uint32_t state,
                                                  const std::vector<uint32_t>& pdfs) {
   if (type == kLogF0Type) {
-    auto gaussians = std::make_shared<std::vector<TwoSpaceGaussian>>();
-    for (uint32_t p : pdfs) gaussians->push_back(LogF0Gaussian(voice, state, p));
-    return [gaussians](size_t i, size_t j) {
-      return static_cast<float>(SymmetricKlDivergence((*gaussians)[i], (*gaussians)[j]));
-    };
+    std::vector<TwoSpaceGaussian> gaussians;
+    for (uint32_t p : pdfs) gaussians.push_back(LogF0Gaussian(voice, state, p));
+    auto table = std::make_shared<TwoSpaceSymmetricKl>(gaussians);
+    return [table](size_t i, size_t j) { return static_cast<float>((*table)(i, j)); };
   }
   auto gaussians = std::make_shared<std::vector<DiagonalGaussian>>();
   for (uint32_t p : pdfs) gaussians->push_back(Gaussian(*PoolOf(voice, type), state, p));

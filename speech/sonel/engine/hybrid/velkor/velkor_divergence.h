@@ -41,6 +41,23 @@ struct TwoSpaceGaussian {
 double KlDivergence(const TwoSpaceGaussian& a, const TwoSpaceGaussian& b);
 double SymmetricKlDivergence(const TwoSpaceGaussian& a, const TwoSpaceGaussian& b);
 
+// SymmetricKlDivergence of every pair of `pdfs` for a matrix: the
+// logarithms of each pdf's weights and variances are taken once, since a
+// whole pool has a million pairs and more.
+class TwoSpaceSymmetricKl {
+ public:
+  explicit TwoSpaceSymmetricKl(const std::vector<TwoSpaceGaussian>& pdfs);
+  double operator()(size_t i, size_t j) const;
+
+ private:
+  struct Prepared {
+    bool usable = false;
+    double w = 0, log_w = 0, log_unvoiced = 0;
+    std::vector<double> mean, variance, inverse, log_variance;
+  };
+  std::vector<Prepared> pdfs_;
+};
+
 // A packed symmetric matrix over `pdfs` (strictly ascending) with
 // divergence(i, j) for rows i < j and `diagonal` in the extra slot.
 VelkorDivergenceMatrix PackSymmetricMatrix(std::vector<uint32_t> pdfs,

@@ -92,6 +92,22 @@ TEST(VelkorDivergenceTest, TwoSpaceKlMatchesTheDefinition) {
   EXPECT_EQ(SymmetricKlDivergence(never, TwoSpaceGaussian{0.5f, {{5}, {0}}}), -1.0);
 }
 
+TEST(VelkorDivergenceTest, TwoSpaceTableMatchesThePairwiseDivergence) {
+  const std::vector<TwoSpaceGaussian> pdfs = {{0.5f, {{5, 1}, {0.1f, 0.2f}}},
+                                              {0.9f, {{5.2f, 0.5f}, {0.05f, 0.3f}}},
+                                              {0.0f, {{4.9f, 1.5f}, {0.2f, 0.1f}}},
+                                              {1.0f, {{5.5f, 0}, {0.1f, 1}}},
+                                              {0.5f, {{5, 1}, {0.1f, 0}}},
+                                              {0.5f, {{5}, {0.1f}}}};
+  const TwoSpaceSymmetricKl table(pdfs);
+  for (size_t i = 0; i < pdfs.size(); ++i) {
+    for (size_t j = 0; j < pdfs.size(); ++j) {
+      const double expected = SymmetricKlDivergence(pdfs[i], pdfs[j]);
+      EXPECT_NEAR(table(i, j), expected, 1e-9 + 1e-9 * std::fabs(expected)) << i << " " << j;
+    }
+  }
+}
+
 TEST(VelkorDivergenceTest, UnusablePdfsGiveNoDivergence) {
   const DiagonalGaussian good{{0, 0}, {1, 1}};
   const DiagonalGaussian cases[] = {
