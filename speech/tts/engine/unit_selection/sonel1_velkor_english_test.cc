@@ -53,7 +53,7 @@ constexpr char kResources[] =
     "treemap_config_ref: 'hmm_config' } } }\n"
     "resource { name: 'velkor' classname: 'Sonel1VelkorVoiceResource' params { "
     "[speech.tts.Sonel1VelkorVoiceResourceParams.id] { data_source { path: "
-    "'slt_unit_di.velkor' } usel_voice_ref: 'usel_di' hmm_voice_ref: 'hmm' } } }\n";
+    "'slt_unit_di.velkor' type: MEMORY } usel_voice_ref: 'usel_di' hmm_voice_ref: 'hmm' } } }\n";
 
 std::string Stage(const std::string& name, const std::string& classname,
                   const std::string& references) {

@@ -46,7 +46,7 @@ constexpr char kResources[] =
     "treemap_config_ref: 'hmm_config' } } }\n"
     "resource { name: 'velkor' classname: 'Sonel1VelkorVoiceResource' params { "
     "[speech.tts.Sonel1VelkorVoiceResourceParams.id] { data_source { path: "
-    "'slt_unit_di.velkor' } usel_voice_ref: 'usel_di' hmm_voice_ref: 'hmm' } } }\n"
+    "'slt_unit_di.velkor' type: MEMORY } usel_voice_ref: 'usel_di' hmm_voice_ref: 'hmm' } } }\n"
     "stream { name: 'input' classname: 'CopyStream' }\n"
     "stream { name: 'fill' classname: 'Sonel1FillSpecificationStream' params { "
     "[speech.tts.ResourceReferenceParams.id] { treemap_config_ref: 'fill_config' } } }\n"

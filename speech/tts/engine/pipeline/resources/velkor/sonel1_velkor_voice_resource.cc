@@ -35,16 +35,23 @@ Res Sonel1VelkorVoiceResource::Init(const mirel::Params& /*params*/,
   if (file == nullptr) {
     return Res(TTS_INITIALIZATION_ERROR, "Cannot open \"" + path + "\" for reading");
   }
+  // A mapped file is parsed in place; another is read first.
   const int64_t length = file->length();
-  std::string bytes(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length < 0 || !file->Seek(FileResource::FROM_START, 0) ||
-      (length > 0 && file->read(&bytes[0], 1, length) != length)) {
-    return Res(TTS_INITIALIZATION_ERROR, "Cannot open \"" + path + "\" for reading");
+  std::string bytes;
+  const uint8_t* data_bytes = nullptr;
+  if (length >= 0 && file->is_memory_mapped() && file->BufferPtr() != nullptr) {
+    data_bytes = reinterpret_cast<const uint8_t*>(file->BufferPtr());
+  } else {
+    bytes.assign(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length < 0 || !file->Seek(FileResource::FROM_START, 0) ||
+        (length > 0 && file->read(&bytes[0], 1, length) != length)) {
+      return Res(TTS_INITIALIZATION_ERROR, "Cannot open \"" + path + "\" for reading");
+    }
+    data_bytes = reinterpret_cast<const uint8_t*>(bytes.data());
   }
   sonel::VelkorData data;
   std::string error;
-  if (!sonel::ReadVelkorData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &data,
-                             &error)) {
+  if (!sonel::ReadVelkorData(data_bytes, static_cast<size_t>(length), &data, &error)) {
     return Res(TTS_INITIALIZATION_ERROR, "Corrupt Velkor data \"" + path + "\": " + error);
   }
   std::unique_ptr<Sonel1VelkorVoiceResource> resource(new Sonel1VelkorVoiceResource);

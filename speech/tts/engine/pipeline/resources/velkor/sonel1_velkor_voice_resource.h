@@ -5,10 +5,12 @@
 //
 //   resource { name: 'velkor' classname: 'Sonel1VelkorVoiceResource'
 //     params { [speech.tts.Sonel1VelkorVoiceResourceParams.id] {
-//       data_source { path: 'unit/slt_unit_di.velkor' }
+//       data_source { path: 'unit/slt_unit_di.velkor' type: MEMORY }
 //       usel_voice_ref: 'usel_voice' hmm_voice_ref: 'hmm_voice' } } }
 //
-// The phone map is the DI voice's own attributes. The DI voice stays owned by its Sonel1UnitSelectionVoiceResource and the
+// The data is parsed into the voice at Init (in place from a MEMORY
+// source), so the file is not kept open. The phone map is the DI voice's
+// own attributes. The DI voice stays owned by its Sonel1UnitSelectionVoiceResource and the
 // HMM voice by its HmmVoiceResource; both must be defined before this
 // resource and outlive it (the manager keeps them for its whole life).
 //

@@ -48,10 +48,10 @@ class Sonel1VelkorVoiceResourceTest : public ::testing::Test {
     }
   }
   static std::string Entry(const std::string& path, const std::string& usel = "usel",
-                           const std::string& hmm = "hmm") {
+                           const std::string& hmm = "hmm", const std::string& type = "FILE") {
     return "name: 'velkor' classname: 'Sonel1VelkorVoiceResource' params { "
            "[speech.tts.Sonel1VelkorVoiceResourceParams.id] { data_source { path: '" +
-           path + "' } usel_voice_ref: '" + usel + "' hmm_voice_ref: '" + hmm + "' } }";
+           path + "' type: " + type + " } usel_voice_ref: '" + usel + "' hmm_voice_ref: '" + hmm + "' } }";
   }
 
   file::ScratchDir dir_;
@@ -59,8 +59,15 @@ class Sonel1VelkorVoiceResourceTest : public ::testing::Test {
 };
 
 TEST_F(Sonel1VelkorVoiceResourceTest, PairsTheDIVoiceWithItsDataAndSlt) {
-  const Res res = BuildEntry(Entry("unit/slt_unit_di.velkor"), {kDataDir}, &manager_);
+  // A file read, and the same file mapped: the same data.
+  mirel::ResourceManager read;
+  read.set_parent(&manager_);
+  Res res = BuildEntry(Entry("unit/slt_unit_di.velkor"), {kDataDir}, &read);
   ASSERT_TRUE(res.ok()) << res.message();
+  res = BuildEntry(Entry("unit/slt_unit_di.velkor", "usel", "hmm", "MEMORY"), {kDataDir}, &manager_);
+  ASSERT_TRUE(res.ok()) << res.message();
+  const Sonel1VelkorVoiceResource* from_file = nullptr;
+  ASSERT_TRUE(read.Get<Sonel1VelkorVoiceResource>("velkor", &from_file).ok());
   const Sonel1VelkorVoiceResource* resource = nullptr;
   ASSERT_TRUE(manager_.Get<Sonel1VelkorVoiceResource>("velkor", &resource).ok());
   const sonel::VelkorVoice& voice = *resource->voice();
@@ -82,6 +89,10 @@ TEST_F(Sonel1VelkorVoiceResourceTest, PairsTheDIVoiceWithItsDataAndSlt) {
     models += base.models.size();
   }
   EXPECT_GT(models, 100u);
+  EXPECT_EQ(from_file->voice()->data().models, voice.data().models);
+  ASSERT_EQ(from_file->voice()->data().streams.size(), voice.data().streams.size());
+  EXPECT_EQ(from_file->voice()->data().streams[1].states[2].values,
+            voice.data().streams[1].states[2].values);
   // A diphone a-b's models have b's following phone as their next context
   // (pause-final models may have none).
   const int ae = voice.FindBaseType("ae-t");
@@ -111,6 +122,8 @@ TEST_F(Sonel1VelkorVoiceResourceTest, Refusals) {
       {"set D", Entry("unit/slt_unit_di.velkor", "usel_d"),
        "The Velkor voice needs a unit selection voice of set DI"},
       {"cut short", Entry("short.velkor"), "Corrupt Velkor data \"short.velkor\": "},
+      {"cut short, mapped", Entry("short.velkor", "usel", "hmm", "MEMORY"),
+       "Corrupt Velkor data \"short.velkor\": "},
       {"another state count", Entry("states.velkor"), "The Velkor data does not fit its voices"},
       {"undefined HMM voice", Entry("unit/slt_unit_di.velkor", "usel", "none"), ""},
       {"HMM voice of another type", Entry("unit/slt_unit_di.velkor", "usel", "usel"), ""},
