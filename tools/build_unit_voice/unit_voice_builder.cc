@@ -17,6 +17,7 @@
 
 #include "file/file.h"
 #include "speech/sonel/engine/hmm/english_labels/english_labels.h"
+#include "speech/sonel/engine/hybrid/velkor/velkor_builder.h"
 #include "speech/sonel/engine/hmm/english_labels/lexicon_utterance.h"
 #include "speech/sonel/engine/hmm/synthesizer/hmm_synthesis_state.h"
 #include "speech/sonel/engine/hmm/synthesizer/label_utterance.h"
@@ -45,6 +46,7 @@ const char kCafName[] = "slt_unit.caf";
 const char kConfigName[] = "slt_unit.config";
 const char kDVoiceName[] = "slt_unit_d.voice";
 const char kDIVoiceName[] = "slt_unit_di.voice";
+const char kVelkorName[] = "slt_unit_di.velkor";
 const char kFlexibleName[] = "slt_unit.flexible";
 
 namespace {
@@ -569,6 +571,7 @@ bool UnitVoiceBuilder::Synthesize(const Prompt& prompt, int index, Recording* r,
     return false;
   }
   r->phones.clear();
+  r->labels = labels;
   for (size_t i = 0; i < labels.size(); ++i) {
     r->phones.push_back(phoneme_of_label[i] < 0 ? "sil" : utt.phonemes(phoneme_of_label[i]).name());
   }
@@ -811,6 +814,7 @@ struct UnitInfo {
   int diphone = 0;  // phone index of the right phone
   std::string name;
   std::string model_name;
+  std::string label;  // the HMM label of the right phone
   std::map<std::string, std::string> features;
   int start_pm = 0, to_mid = 0, to_end = 0;
   double start = 0, mid = 0, end = 0;
@@ -871,6 +875,7 @@ bool UnitVoiceBuilder::Assemble(const std::vector<Recording>& recordings, VoiceF
       u.recording = static_cast<int>(ri);
       u.diphone = static_cast<int>(i);
       u.name = Diphone(r.phones[i - 1], r.phones[i]);
+      u.label = i < r.labels.size() ? r.labels[i] : std::string();
       const int s = Nearest(r.pitchmarks, r.diphone_start[i] * kOutputRate);
       const int m = Nearest(r.pitchmarks, r.diphone_mid[i] * kOutputRate);
       const int e = Nearest(r.pitchmarks, r.diphone_end[i] * kOutputRate);
@@ -1220,6 +1225,27 @@ bool UnitVoiceBuilder::Assemble(const std::vector<Recording>& recordings, VoiceF
     *error = "SaveMemoryMapped failed";
     return false;
   }
+  // The Velkor data: model m (the m-th of the grouped order) is scored
+  // with the HMM model of its first unit.
+  {
+    const auto* standard = dynamic_cast<const StandardVelkorHmmModels::Voice*>(voice_.get());
+    if (standard == nullptr) {
+      *error = "the HMM voice is not a standard voice";
+      return false;
+    }
+    std::map<int32_t, std::string> model_labels;
+    int m = 0;
+    for (const auto& b : grouped) {
+      for (const auto& group : b.second) model_labels[m++] = units[group.second.front()].label;
+    }
+    VelkorData velkor;
+    std::string reason;
+    if (!BuildVelkorData(*standard, model_labels, {0, 2, 3}, &velkor, &reason) ||
+        !WriteVelkorData(velkor, &files->velkor, &reason)) {
+      *error = "the Velkor data cannot be built: " + reason;
+      return false;
+    }
+  }
   CompositeAudioOptions caf;
   caf.coding = options_.coding;
   if (!EncodeCompositeAudio(caf, audio, &files->caf)) {
@@ -1270,6 +1296,7 @@ bool WriteVoiceFiles(const std::string& dir, const VoiceFiles& files, std::strin
       {kCafName, &files.caf},
       {kDVoiceName, &files.d_voice},
       {kDIVoiceName, &files.di_voice},
+      {kVelkorName, &files.velkor},
       {kConfigName, &files.config},
       {kFlexibleName, &files.flexible},
   };

@@ -8,6 +8,11 @@
 //   slt_unit.config     the voice configuration (tree-map text)
 //   slt_unit_d.voice    the memory-mapped voice of cost-function set D
 //   slt_unit_di.voice   the same of set DI
+//   slt_unit_di.velkor  the Velkor data of the DI voice over slt's trees
+//                       (velkor_data.h): each model's pdfs are those of the
+//                       HMM model of its first unit's right phone, whose
+//                       label the synthesis used; symmetric KL of the
+//                       cepstral, log-f0 and duration streams
 //   slt_unit.flexible   the flexible text (only when asked for)
 //
 //   UnitVoiceBuilder builder;
@@ -47,6 +52,7 @@ extern const char kCafName[];
 extern const char kConfigName[];
 extern const char kDVoiceName[];
 extern const char kDIVoiceName[];
+extern const char kVelkorName[];
 extern const char kFlexibleName[];
 
 // One word of the text lexicon: its spelling and first pronunciation
@@ -89,6 +95,7 @@ struct Recording {
   std::vector<int16_t> wave;
   std::vector<float> f0;
   std::vector<std::string> phones;  // "sil" for pauses
+  std::vector<std::string> labels;  // the full-context HMM label of each phone
   std::vector<std::vector<int>> state_frames;
   // The context features of diphone i (phones i - 1 and i; none for
   // i = 0) from the builder's "mf", in the order of UnitFeatureKeys().
@@ -118,7 +125,7 @@ struct BuilderOptions {
 
 // The files of a voice, as bytes.
 struct VoiceFiles {
-  std::string caf, config, d_voice, di_voice, flexible;
+  std::string caf, config, d_voice, di_voice, velkor, flexible;
 };
 
 // What a voice holds (the --describe counts).

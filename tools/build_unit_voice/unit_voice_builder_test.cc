@@ -12,6 +12,7 @@
 #include "file/testing/scratch_dir.h"
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/common/core/wave_data.h"
+#include "speech/sonel/engine/hybrid/velkor/velkor_data.h"
 #include "speech/sonel/engine/hybrid/voice_factory.h"
 #include "speech/sonel/engine/synthesizer/voice_info.h"
 #include "speech/sonel/engine/unit_selection/audio/composite_audio.h"
@@ -105,6 +106,39 @@ class UnitVoiceTest : public ::testing::Test {
   file::ScratchDir dir_;
 };
 BuiltVoice* UnitVoiceTest::voice_ = nullptr;
+
+// The Velkor data describes every model of the DI voice in the three built
+// streams, and every recording keeps one label per phone.
+TEST_F(UnitVoiceTest, VelkorDataDescribesEveryModel) {
+  const VoiceFiles& files = voice_->files;
+  std::unique_ptr<FileResource> di_file = Mapped("di.voice", files.di_voice);
+  MappedVoice<DIVoiceTraits> di;
+  ASSERT_TRUE(di.LoadMemoryMapped(di_file.get()));
+  VelkorData data;
+  std::string error;
+  ASSERT_TRUE(ReadVelkorData(reinterpret_cast<const uint8_t*>(files.velkor.data()),
+                             files.velkor.size(), &data, &error))
+      << error;
+  EXPECT_EQ(data.num_states, 5u);
+  ASSERT_EQ(data.streams.size(), 3u);
+  EXPECT_EQ(data.streams[0].id, 0);
+  EXPECT_EQ(data.streams[1].id, 2);
+  EXPECT_EQ(data.streams[2].id, 3);
+  EXPECT_EQ(data.models.size(), di.models().size());
+  for (uint32_t m = 0; m < di.models().size(); ++m) {
+    const auto it = data.models.find(di.models().at(m).head.model_id);
+    ASSERT_NE(it, data.models.end()) << m;
+    EXPECT_EQ(it->second.size(), 3u * 5u);
+  }
+  for (const Recording& r : voice_->recordings) {
+    ASSERT_EQ(r.labels.size(), r.phones.size()) << r.name;
+    for (size_t i = 0; i < r.phones.size(); ++i) {
+      const std::string phone = r.phones[i] == "sil" ? "pau" : r.phones[i];  // slt's pause
+      EXPECT_NE(r.labels[i].find("-" + phone + "+"), std::string::npos)
+          << r.labels[i] << " " << r.phones[i];
+    }
+  }
+}
 
 TEST_F(UnitVoiceTest, VoiceChecks) {
   const VoiceFiles& files = voice_->files;

@@ -69,6 +69,7 @@ const ExtensionCase kExtensions[] = {
     {"mirel.Params", 49052644, "speech.tts.G2pFstResourceParams.id", "speech.tts.G2pFstResourceParams"},
     {"mirel.Params", 49120761, "speech.tts.TreeMapConfigResourceParams.id", "speech.tts.TreeMapConfigResourceParams"},
     {"mirel.Params", 49273503, "speech.tts.Sonel1UnitSelectionVoiceResourceParams.id", "speech.tts.Sonel1UnitSelectionVoiceResourceParams"},
+    {"mirel.Params", 49273511, "speech.tts.Sonel1VelkorVoiceResourceParams.id", "speech.tts.Sonel1VelkorVoiceResourceParams"},
     {"mirel.Params", 49285047, "speech.tts.Sonel1HybridSynthesizerResourceParams.id", "speech.tts.Sonel1HybridSynthesizerResourceParams"},
     {"mirel.Params", 49606249, "speech.tts.HmmVoiceResourceParams.id", "speech.tts.HmmVoiceResourceParams"},
     {"mirel.Params", 49934584, "speech.tts.DataSourceParams.id", "speech.tts.DataSourceParams"},

@@ -13,6 +13,7 @@
 #include "google/protobuf/text_format.h"
 #include "speech/mirel3/core/status_codes.h"
 #include "speech/mirel3/pipeline/pipeline_builder.h"
+#include "speech/sonel/engine/hmm/english_labels/english_labels.h"
 #include "speech/sonel/engine/hmm/english_labels/lexicon_utterance.h"
 #include "speech/tts/engine/controller/api/session_params.pb.h"
 #include "speech/tts/engine/controller/api/tts_controller_event.pb.h"
@@ -119,10 +120,13 @@ class EnglishUnitPipelines {
   std::unique_ptr<mirel::ResourceManager> global_;
 };
 
-// The pronounced event of kTwentyWords over <data_dir>/en-US; false with
-// the reason in *error.
-inline bool TwentyWordEvent(const std::string& data_dir, TtsControllerEvent* event,
-                            std::string* error) {
+// The pronounced event of `words` over <data_dir>/en-US ("," a pause);
+// with `labels`, also the English full-context HMM labels of its phonemes
+// (one per phoneme of the event, pauses included: specification k, which
+// ends in phoneme k + 1, takes label k + 1). False with the reason in *error.
+inline bool EnglishWordsEvent(const std::string& data_dir, const std::vector<std::string>& words,
+                              TtsControllerEvent* event, std::vector<std::string>* labels,
+                              std::string* error) {
   std::string definitions;
   Phonology phonology;
   if (!file::ReadFileToString(data_dir + "/en-US/phonology.textproto", &definitions) ||
@@ -135,15 +139,31 @@ inline bool TwentyWordEvent(const std::string& data_dir, TtsControllerEvent* eve
     *error = "no English lexicon";
     return false;
   }
-  std::vector<std::string> words;
-  std::istringstream in(kTwentyWords);
-  for (std::string word; in >> word;) words.push_back(word);
   event->set_event_type(TTS_EVENT_PRONUNCIATIONS_READY);
   if (!sonel::hmm::UtteranceFromWords(*lexicon, words, event->mutable_utterance(), error)) {
     return false;
   }
+  if (labels != nullptr &&
+      !sonel::hmm::MakeEnglishFullContextLabels(event->utterance(), labels, nullptr, error)) {
+    return false;
+  }
   WithSilences(event->mutable_utterance());
+  if (labels != nullptr &&
+      labels->size() != static_cast<size_t>(event->utterance().phonemes_size())) {
+    *error = "the labels do not match the phonemes";
+    return false;
+  }
   return true;
+}
+
+// The pronounced event of kTwentyWords over <data_dir>/en-US; false with
+// the reason in *error.
+inline bool TwentyWordEvent(const std::string& data_dir, TtsControllerEvent* event,
+                            std::string* error) {
+  std::vector<std::string> words;
+  std::istringstream in(kTwentyWords);
+  for (std::string word; in >> word;) words.push_back(word);
+  return EnglishWordsEvent(data_dir, words, event, nullptr, error);
 }
 
 }  // namespace testing

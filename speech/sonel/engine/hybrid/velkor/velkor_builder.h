@@ -1,10 +1,11 @@
 // BuildVelkorData: the Velkor data of a unit voice whose models' HMM labels
 // are known (units cut from speech the HMM voice generated): each model's
 // pdf indices from the voice's trees, and per stream and state a packed
-// symmetric matrix of symmetric KL divergences over the pdfs the models
-// use, with 0 on the diagonal. Streams with plain Gaussian pools are built:
-// "track_mfc" (cepstra) and "track_dur" (duration, one pdf per model, each
-// state's Gaussian of it).
+// symmetric matrix of symmetric KL divergences over every pdf of the pool
+// (so that a target whose pdf no model uses is still scored), with 0 on the
+// diagonal. Built streams: "track_mfc" (cepstra),
+// "track_f0" (log f0, two-space pdfs: velkor_divergence.h) and "track_dur"
+// (duration, one pdf per model, each state's Gaussian of it).
 #ifndef SPEECH_SONEL_ENGINE_HYBRID_VELKOR_VELKOR_BUILDER_H_
 #define SPEECH_SONEL_ENGINE_HYBRID_VELKOR_VELKOR_BUILDER_H_
 

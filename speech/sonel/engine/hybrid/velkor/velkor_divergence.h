@@ -6,6 +6,12 @@
 //                 = 1/2 sum_d [ va/vb + vb/va - 2 + (ma - mb)^2 (1/va + 1/vb) ]
 // A variance that is not positive (or not finite) gives -1, the stored
 // "no divergence".
+// Log-f0 pdfs are two-space (multi-space) distributions: voiced with weight
+// w and then the Gaussian, unvoiced with weight 1 - w. Over the two disjoint
+// spaces
+//   KL(a || b)    = wa ln(wa/wb) + (1-wa) ln((1-wa)/(1-wb)) + wa KL(Ga || Gb)
+// with the weights kept inside [1e-6, 1 - 1e-6] (a pdf that is never voiced
+// still has a Gaussian, which then weighs almost nothing).
 #ifndef SPEECH_SONEL_ENGINE_HYBRID_VELKOR_VELKOR_DIVERGENCE_H_
 #define SPEECH_SONEL_ENGINE_HYBRID_VELKOR_VELKOR_DIVERGENCE_H_
 
@@ -27,6 +33,30 @@ struct DiagonalGaussian {
 // -1 also when the two differ in dimension.
 double KlDivergence(const DiagonalGaussian& a, const DiagonalGaussian& b);
 double SymmetricKlDivergence(const DiagonalGaussian& a, const DiagonalGaussian& b);
+
+struct TwoSpaceGaussian {
+  float voiced_weight = 0;
+  DiagonalGaussian voiced;
+};
+double KlDivergence(const TwoSpaceGaussian& a, const TwoSpaceGaussian& b);
+double SymmetricKlDivergence(const TwoSpaceGaussian& a, const TwoSpaceGaussian& b);
+
+// SymmetricKlDivergence of every pair of `pdfs` for a matrix: the
+// logarithms of each pdf's weights and variances are taken once, since a
+// whole pool has a million pairs and more.
+class TwoSpaceSymmetricKl {
+ public:
+  explicit TwoSpaceSymmetricKl(const std::vector<TwoSpaceGaussian>& pdfs);
+  double operator()(size_t i, size_t j) const;
+
+ private:
+  struct Prepared {
+    bool usable = false;
+    double w = 0, log_w = 0, log_unvoiced = 0;
+    std::vector<double> mean, variance, inverse, log_variance;
+  };
+  std::vector<Prepared> pdfs_;
+};
 
 // A packed symmetric matrix over `pdfs` (strictly ascending) with
 // divergence(i, j) for rows i < j and `diagonal` in the extra slot.

@@ -72,7 +72,7 @@ TEST(BuildVelkorDataTest, OwnModelsComeFirstAtZeroCost) {
     labels[static_cast<int32_t>(i)] = fixture.labels[i];
   }
   VelkorData built;
-  ASSERT_TRUE(BuildVelkorData(*voice, labels, {0, 3}, &built, &error)) << error;
+  ASSERT_TRUE(BuildVelkorData(*voice, labels, {0, 2, 3}, &built, &error)) << error;
   std::string bytes;
   ASSERT_TRUE(WriteVelkorData(built, &bytes, &error)) << error;
   VelkorData data;
@@ -94,6 +94,24 @@ TEST(BuildVelkorDataTest, OwnModelsComeFirstAtZeroCost) {
                   static_cast<float>(SymmetricKlDivergence(gaussian(m.pdfs[0]), gaussian(m.pdfs[1]))));
   EXPECT_GT(m.At(m.pdfs[0], m.pdfs[1]), 0.0f);
   EXPECT_EQ(m.At(m.pdfs[1], m.pdfs[1]), 0.0f);
+  // And one log-f0 divergence against the two-space pdfs of the pool.
+  const VelkorDivergenceMatrix& f0 = data.streams[1].states[1];
+  ASSERT_EQ(data.streams[1].id, 2);
+  ASSERT_GE(f0.pdfs.size(), 2u);
+  auto two_space = [&](uint32_t p) {
+    const hmm::F0Pdf& pdf = voice->pools().f0().pdf(1, p);
+    TwoSpaceGaussian g;
+    g.voiced_weight = pdf.voiced_weight;
+    for (const OneDimPdf& d : pdf.dimensions) {
+      g.voiced.mean.push_back(d.mean);
+      g.voiced.variance.push_back(d.variance);
+    }
+    return g;
+  };
+  EXPECT_FLOAT_EQ(f0.At(f0.pdfs[0], f0.pdfs[1]),
+                  static_cast<float>(SymmetricKlDivergence(two_space(f0.pdfs[0]),
+                                                           two_space(f0.pdfs[1]))));
+  EXPECT_GT(f0.At(f0.pdfs[0], f0.pdfs[1]), 0.0f);
 
   const StandardVelkorHmmModels hmm(voice);
   VelkorBaseType all{"x", {}};

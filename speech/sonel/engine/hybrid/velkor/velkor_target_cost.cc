@@ -77,8 +77,10 @@ struct VelkorTargetCost::Settings {
   bool diagnostics = false;
 };
 
-VelkorTargetCost::VelkorTargetCost(const VelkorVoice* voice, const TreeMap* config)
-    : voice_(voice), config_(config), fallback_(config), pool_(kPoolSize) {
+VelkorTargetCost::VelkorTargetCost(const VelkorVoice* voice, const TreeMap* config,
+                                   bool diagnostics)
+    : voice_(voice), config_(config), fallback_(config), diagnostics_(diagnostics),
+      pool_(kPoolSize) {
   use_fallback_ = config->contains("unit_type") && config->contains(DiphoneFallback::kDiphoneKey) &&
                   fallback_.Init() && fallback_.diphone();
 }
@@ -142,7 +144,7 @@ bool VelkorTargetCost::TargetCost(LinguisticUtterance* utterance) {
   settings.limits.mismatch_cost = config_values::Float(*velkor, "triphone_mismatch_cost", 0);
   settings.has_scale = config_values::Number(*config_, "target_distance_scale", &settings.scale);
   settings.unit_scoring = config_values::Flag(*config_, "unit_scoring", false);
-  settings.diagnostics = config_values::Flag(*config_, "diag", false);
+  settings.diagnostics = diagnostics_ || config_values::Flag(*config_, "diag", false);
   const bool quiet = config_values::Flag(*config_, "suppress_missing_basetype_warning", false);
 
   for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;

@@ -43,8 +43,9 @@ class VelkorTargetCost {
  public:
   static constexpr size_t kPoolSize = 2000;
 
-  // Both must outlive this object.
-  VelkorTargetCost(const VelkorVoice* voice, const TreeMap* config);
+  // Both must outlive this object. `diagnostics` turns the records on
+  // whatever "diag" says (a session that asks for them).
+  VelkorTargetCost(const VelkorVoice* voice, const TreeMap* config, bool diagnostics = false);
 
   bool TargetCost(LinguisticUtterance* utterance);
 
@@ -58,6 +59,7 @@ class VelkorTargetCost {
   const TreeMap* config_;
   DiphoneFallback fallback_;
   bool use_fallback_ = false;
+  bool diagnostics_ = false;
   std::vector<VelkorCandidate> pool_;
 };
 

@@ -3,9 +3,17 @@
 // count, phone ids of the previous and next context), the diphone flag and
 // phone map, the Velkor data (velkor_data.h) and the HMM voice's trees and
 // duration pools (VelkorHmmModels).
-// A voice is built from a DI voice's base types and records by its loader
-// (not here); the cost scores each specification's own "hmm_label" over
-// all N states, whatever the voice's unit type.
+// MakeVelkorVoice builds one from a loaded DI voice: its base types in
+// stored order with their selectable models, each model's previous and next
+// context phones from its coded "left+segment+prev+name" and
+// "right+segment+next+name", the phone map of its attributes.
+//
+// The cost scores each specification's own "hmm_label" over all N states,
+// whatever the voice's unit type. A diphone a-b is described by the label
+// of its right phone b (its HMM model, all N states): the diphone holds
+// b's first half, and b's full-context label names a as its left
+// neighbour, so the label tells the left half's phone too. The Velkor data
+// of a diphone model is built from that same right-phone label.
 #ifndef SPEECH_SONEL_ENGINE_HYBRID_VELKOR_VELKOR_VOICE_H_
 #define SPEECH_SONEL_ENGINE_HYBRID_VELKOR_VELKOR_VOICE_H_
 
@@ -16,6 +24,7 @@
 
 #include "speech/sonel/engine/hybrid/velkor/velkor_data.h"
 #include "speech/sonel/engine/hybrid/velkor/velkor_search.h"
+#include "speech/sonel/engine/unit_selection/cost_functions/unit_selection_voices.h"
 
 namespace speech {
 namespace sonel {
@@ -62,6 +71,12 @@ class VelkorVoice {
   VelkorData data_;
   const VelkorHmmModels* hmm_;
 };
+
+// The Velkor voice of `voice` (loaded, not owned) with `data` over `hmm`;
+// `hmm` must outlive it. Check() tells whether the three fit.
+VelkorVoice MakeVelkorVoice(const FastUnitSelectionVoice<DIVoiceTraits>& voice,
+                            const LinguisticAttributes& attributes, VelkorData data,
+                            const VelkorHmmModels* hmm);
 
 }  // namespace sonel
 }  // namespace speech

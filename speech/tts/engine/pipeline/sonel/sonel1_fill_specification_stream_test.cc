@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "speech/sonel/engine/synthesizer/synthesizer.h"
 #include "speech/tts/engine/pipeline/sonel/synthesis_stage_test_util.h"
 
 namespace speech {
@@ -125,6 +126,59 @@ TEST(Sonel1FillSpecificationStreamTest, FailedReads) {
                     unknown, &out).code(),
             TTS_RUNTIME_ERROR);
   EXPECT_NE(log.Text().find("Failed to fill specifications"), std::string::npos) << log.Text();
+}
+
+// A label step that names every specification by its position, or fails.
+bool g_labels_fail = false;
+bool CountingLabels(const sonel::TreeMap& /*params*/, sonel::LinguisticUtterance* utterance) {
+  if (g_labels_fail) return false;
+  int k = 0;
+  for (sonel::LinguisticItem* spec = utterance->specifications()->head(); spec != nullptr;
+       spec = spec->next()) {
+    spec->set("hmm_label", "label" + std::to_string(k++));
+  }
+  return true;
+}
+
+// The label step runs when the configuration names a method that reads HMM
+// labels (here the Velkor target cost), and its failure fails the read.
+TEST(Sonel1FillSpecificationStreamTest, LabelsForMethodsThatReadThem) {
+  const sonel::HmmLabelHook saved = sonel::GetHmmLabelHook();
+  sonel::SetHmmLabelHook(&CountingLabels);
+  android_host::ScopedLogCapture log;
+  const struct {
+    const char* extra;
+    bool fail;
+    bool labelled;
+  } kCases[] = {
+      {"", false, false},
+      {"target_cost_method \"velkor\" ;\n", false, true},
+      {"prosody_method \"hmm\" ;\n", false, true},
+      {"target_cost_method \"velkor\" ;\n", true, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.extra) + (c.fail ? " (the step fails)" : ""));
+    g_labels_fail = c.fail;
+    std::shared_ptr<const mirel::Object> out;
+    const Res res = FillOne(sonel::testing_util::DiphoneVoiceText() + c.extra,
+                            "TTS_EVENT_PRONUNCIATIONS_READY", testing::SatDiphoneUtterance(), &out);
+    if (c.fail) {
+      EXPECT_EQ(res.code(), TTS_RUNTIME_ERROR);
+      EXPECT_NE(log.Text().find("Failed to add HMM features to utterance"), std::string::npos);
+      continue;
+    }
+    ASSERT_TRUE(res.ok()) << res.message();
+    const sonel::LinguisticUtterance& utterance = *PairOf(out)->utterance();
+    int k = 0;
+    for (const sonel::LinguisticItem* spec = utterance.specifications()->head(); spec != nullptr;
+         spec = spec->next(), ++k) {
+      // Unlabelled, the item keeps what the conversion copied (the model
+      // name of the front end's specification).
+      EXPECT_EQ(spec->HasString("hmm_label", "label" + std::to_string(k)), c.labelled) << k;
+    }
+  }
+  g_labels_fail = false;
+  sonel::SetHmmLabelHook(saved);
 }
 
 }  // namespace
