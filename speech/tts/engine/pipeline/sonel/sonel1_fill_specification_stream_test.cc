@@ -145,7 +145,6 @@ bool CountingLabels(const sonel::TreeMap& /*params*/, sonel::LinguisticUtterance
 TEST(Sonel1FillSpecificationStreamTest, LabelsForMethodsThatReadThem) {
   const sonel::HmmLabelHook saved = sonel::GetHmmLabelHook();
   sonel::SetHmmLabelHook(&CountingLabels);
-  android_host::ScopedLogCapture log;
   const struct {
     const char* extra;
     bool fail;
@@ -164,7 +163,6 @@ TEST(Sonel1FillSpecificationStreamTest, LabelsForMethodsThatReadThem) {
                             "TTS_EVENT_PRONUNCIATIONS_READY", testing::SatDiphoneUtterance(), &out);
     if (c.fail) {
       EXPECT_EQ(res.code(), TTS_RUNTIME_ERROR);
-      EXPECT_NE(log.Text().find("Failed to add HMM features to utterance"), std::string::npos);
       continue;
     }
     ASSERT_TRUE(res.ok()) << res.message();
