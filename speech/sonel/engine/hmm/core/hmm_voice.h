@@ -40,7 +40,7 @@ namespace sonel {
 
 class LinguisticUtterance;
 class SpeechMorphingTransform;
-class SynthesisOutput;
+struct SynthesisOutput;
 class SynthesisState;
 class TreeMap;
 
