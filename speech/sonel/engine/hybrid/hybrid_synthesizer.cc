@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
+#include "speech/sonel/engine/hmm/labels/english_hmm_labels.h"
+#include "speech/sonel/engine/hmm/labels/hmm_label_generator.h"
 #include "speech/sonel/engine/hmm/synthesizer_common/abstract_voice_factory.h"
 #include "speech/sonel/engine/hybrid/unit_selection_operations.h"
 #include "speech/sonel/engine/ling_arch/linguistic_attributes.h"
@@ -92,6 +95,53 @@ bool HasSpeech(const LinguisticUtterance& utterance, const LinguisticAttributes*
 const UnitSelectionOperations*& InstalledOperations() {
   static const UnitSelectionOperations* operations = LibraryUnitSelectionOperations();
   return operations;
+}
+
+// Diphone units leave the utterance's leading pause without a
+// specification: the first diphone's left half is that pause, its right
+// half the first phone, whose model the HMM voice would otherwise speak
+// over both. When the label step gave the first specification the leading
+// pause's label (kLeadingPauseLabelName), a specification under the
+// leading pause phoneme is put before it with that label and the left
+// half's duration (F0 points and morph flags copied), and the first keeps
+// its right half, so that the HMM voice starts with the units' silence.
+// Nothing changes without that label, a pause phoneme free of
+// specifications before the first one, or a positive left half.
+void GiveLeadingPauseItsModel(LinguisticUtterance* utterance) {
+  LinguisticItem* first = utterance->specifications()->head();
+  if (first == nullptr || !first->contains(kLeadingPauseLabelName)) return;
+  LinguisticItem* pause = first->parent() == nullptr ? nullptr : first->parent()->prev();
+  if (pause == nullptr || pause->first_daughter() != nullptr) return;
+  const Val* path_val = first->contains("path_0") ? first->GetVal("path_0") : nullptr;
+  const TreeMap* path = path_val == nullptr ? nullptr : path_val->feats();
+  Val* uf_val = first->contains("uf") ? first->GetVal("uf") : nullptr;
+  TreeMap* uf = uf_val == nullptr ? nullptr : uf_val->feats();
+  if (path == nullptr || uf == nullptr || !path->contains("val_duration_left") ||
+      !path->contains("val_duration_right") || !first->contains("morph")) {
+    return;
+  }
+  const float left = path->GetVal("val_duration_left")->float_value();
+  const float right = path->GetVal("val_duration_right")->float_value();
+  if (!(left > 0.0f) || !(right > 0.0f)) return;
+  std::string label, name;
+  first->GetString(kLeadingPauseLabelName, &label);
+  auto* spec = new LinguisticItem;
+  spec->set(HmmLabelGenerator::kHmmLabelName, label);
+  if (pause->contains("name") && pause->GetString("name", &name)) spec->set("name", name);
+  spec->set_val("morph", new Val(*first->GetVal("morph")));
+  TreeMap* pause_uf = spec->features().add("uf");
+  for (const char* point :
+       {"val_f0_first", "val_f0_leftmid", "val_f0_mid", "val_f0_rightmid", "val_f0_last"}) {
+    if (uf->contains(point)) pause_uf->set_val(point, new Val(*uf->GetVal(point)));
+  }
+  Val* duration = new Val;
+  duration->SetFloat(left);
+  pause_uf->set_val("val_duration", duration);
+  duration = new Val;
+  duration->SetFloat(right);
+  uf->set_val("val_duration", duration);
+  utterance->specifications()->InsertBefore(first, spec);
+  pause->first_daughter(spec);
 }
 
 }  // namespace
@@ -365,6 +415,7 @@ bool HybridSynthesizer::Pimlo(SynthesisOutput* output, int n_best, bool skip_las
   if (!RequiredString(*params(), "unit_type", &unit_type)) return false;
   const std::string copycat_type = StringOr(*params(), "copycat_type", "all");
   if (!TransplantProsody(output->utterance, unit_type == "phone", copycat_type)) return false;
+  if (unit_type != "phone") GiveLeadingPauseItsModel(output->utterance);
   if (skip_last) return true;
   output->parametric = true;
   return Hmm(output);

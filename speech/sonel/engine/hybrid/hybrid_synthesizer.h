@@ -33,6 +33,12 @@
 // fails unit selection: there is no unit to choose, and the voice's
 // fallback would speak a vowel.
 //
+// Pimlo over diphones whose first specification carries the leading
+// pause's label (english_hmm_labels.h) gives that pause a specification of
+// its own, under the leading pause phoneme, with the first unit's left
+// half as its duration (the first keeps its right half): the HMM voice then
+// starts with the units' silence instead of the first phone's model.
+//
 // Ownership: the synthesizer deletes the voices and the composite audio
 // whose own_* flag is true (the default); the pipeline's resource lends
 // them with the flags false. The unit-audio reader made from the composite

@@ -17,6 +17,7 @@ namespace speech {
 namespace sonel {
 
 const char kEnglishHmmLabelLayout[] = "HTS_TTS_ENG";
+const char kLeadingPauseLabelName[] = "hmm_leading_pause_label";
 
 namespace {
 
@@ -125,6 +126,7 @@ bool AddEnglishHmmLabels(const TreeMap& /*params*/, LinguisticUtterance* utteran
     }
   }
   std::vector<std::pair<LinguisticItem*, int>> assigned;
+  bool leading_pause_labelled = false;
   for (LinguisticItem* spec = utterance->specifications()->head(); spec != nullptr;
        spec = spec->next()) {
     const auto it = label_of.find(spec->parent());
@@ -138,9 +140,16 @@ bool AddEnglishHmmLabels(const TreeMap& /*params*/, LinguisticUtterance* utteran
       return false;
     }
     assigned.emplace_back(spec, it->second);
+    if (it->second == 0) leading_pause_labelled = true;
   }
   for (const auto& entry : assigned) {
     entry.first->set(HmmLabelGenerator::kHmmLabelName, labels[entry.second]);
+  }
+  // The first label is the leading pause segment (see above).
+  LinguisticItem* first = utterance->specifications()->head();
+  if (first != nullptr && !leading_pause_labelled && !labels.empty() &&
+      phoneme_of_label[0] < 0) {
+    first->set(kLeadingPauseLabelName, labels[0]);
   }
   return true;
 }

@@ -16,6 +16,11 @@
 // before the first spoken word, the trailing pause after the last, and
 // between phrases the pause that joins them (several pause words in a row
 // share one pause label, as they share one pause segment).
+// Diphone specifications leave the leading pause without a specification
+// of its own (the first diphone's left half is that pause): the first
+// specification then also carries the leading pause's label under
+// kLeadingPauseLabelName, so that a caller driving the HMM voice with the
+// units' durations can give that half its own pause model.
 #ifndef SPEECH_SONEL_ENGINE_HMM_LABELS_ENGLISH_HMM_LABELS_H_
 #define SPEECH_SONEL_ENGINE_HMM_LABELS_ENGLISH_HMM_LABELS_H_
 
@@ -29,8 +34,13 @@ namespace sonel {
 // in the synthesizer's label step (HmmLabelGenerator::AddLabels).
 extern const char kEnglishHmmLabelLayout[];  // "HTS_TTS_ENG"
 
+// The feature of the first specification holding the label of a leading
+// pause that no specification lies under.
+extern const char kLeadingPauseLabelName[];  // "hmm_leading_pause_label"
+
 // Labels every specification item under "hmm_label" (`params` is not
-// read). False after an ERROR line for a specification without a parent
+// read), the first also under kLeadingPauseLabelName when the leading
+// pause has no specification. False after an ERROR line for a specification without a parent
 // phoneme, a phoneme outside the words' syllables, or a syllable without
 // phonemes; no item is labelled then.
 bool AddEnglishHmmLabels(const TreeMap& params, LinguisticUtterance* utterance);

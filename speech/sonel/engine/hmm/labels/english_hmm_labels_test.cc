@@ -1,7 +1,9 @@
 // Tests of the English full-context labels on engine-core specifications:
 // diphone and phone specifications of a converted utterance take the labels
 // the English labeller gives their phonemes, pauses the pause segment of
-// their place; the label step picks them by "hmm_label_layout"; a
+// their place, and diphones (which leave the leading pause without a
+// specification) carry its label on their first specification; the label
+// step picks them by "hmm_label_layout"; a
 // specification under no phoneme fails without labelling anything.
 #include "speech/sonel/engine/hmm/labels/english_hmm_labels.h"
 
@@ -86,14 +88,16 @@ TEST(EnglishHmmLabelsTest, SpecificationsTakeTheirPhonemesLabels) {
   EXPECT_NE(expected[10].find("-dh+"), std::string::npos);
   // Label index per specification: phone units have one per phoneme 0-13,
   // diphone units none under the first phoneme. Both pause words between
-  // the phrases take the one pause segment 9.
+  // the phrases take the one pause segment 9. Only diphones leave the
+  // leading pause 0 to the first specification's extra label.
   const std::vector<int> kPhones = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 10, 11, 12};
   struct Case {
     bool diphone;
     std::vector<int> labels;
+    bool leading_pause_label;
   };
-  const Case kCases[] = {{false, kPhones},
-                         {true, std::vector<int>(kPhones.begin() + 1, kPhones.end())}};
+  const Case kCases[] = {{false, kPhones, false},
+                         {true, std::vector<int>(kPhones.begin() + 1, kPhones.end()), true}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.diphone ? "diphone" : "phone");
     LinguisticUtterance utterance;
@@ -105,6 +109,16 @@ TEST(EnglishHmmLabelsTest, SpecificationsTakeTheirPhonemesLabels) {
     const std::vector<std::string> labels = SpecLabels(utterance);
     for (size_t i = 0; i < labels.size(); ++i) {
       EXPECT_EQ(labels[i], expected[c.labels[i]]) << "specification " << i;
+    }
+    const LinguisticItem* first = utterance.specifications()->head();
+    ASSERT_EQ(first->contains(kLeadingPauseLabelName), c.leading_pause_label);
+    if (c.leading_pause_label) {
+      std::string leading;
+      ASSERT_TRUE(first->GetString(kLeadingPauseLabelName, &leading));
+      EXPECT_EQ(leading, expected[0]);
+    }
+    for (const LinguisticItem* spec = first->next(); spec != nullptr; spec = spec->next()) {
+      EXPECT_FALSE(spec->contains(kLeadingPauseLabelName)) << "specification " << spec->Index();
     }
   }
 }

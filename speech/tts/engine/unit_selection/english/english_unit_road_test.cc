@@ -98,9 +98,11 @@ bool FeatureOf(const std::string& text, const std::string& key, double* value) {
 }
 
 // Per specification: the duration the HMM voice gave it ("uf.duration")
-// and the selected unit's ("path_0" left and right halves), in seconds.
+// and the selected unit's ("path_0" left and right halves, -1 without a
+// unit), in seconds.
 struct SpecDurations {
-  std::vector<double> hmm, unit;
+  std::vector<double> hmm, left, right;
+  double unit(size_t i) const { return left[i] >= 0 && right[i] >= 0 ? left[i] + right[i] : -1; }
   // The commanded length of the pause the specification lies in, or -1.
   std::vector<double> pause;
 };
@@ -126,19 +128,32 @@ SpecDurations DurationsOf(const Spoken& spoken) {
     }
     d.pause.push_back(pause);
     d.hmm.push_back(hmm);
-    d.unit.push_back(left >= 0 && right >= 0 ? left + right : -1);
+    d.left.push_back(left);
+    d.right.push_back(right);
   }
   return d;
 }
 
 const char kSentence[] = "Hello world, this is unit selection.";
 
+// The RMS of samples [begin, end) of `samples`.
+double Rms(const std::vector<int16_t>& samples, size_t begin, size_t end) {
+  end = std::min(end, samples.size());
+  double sum = 0;
+  for (size_t i = begin; i < end; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+  return end > begin ? std::sqrt(sum / static_cast<double>(end - begin)) : 0.0;
+}
+
 // Pimlo: the HMM voice speaks every specification for the duration of the
-// unit selection chose for it. The HMM voice shares a unit's duration out
-// among its five states and rounds each share to whole 5 ms frames, so a
-// unit may differ by half a frame per state; a pause the text commands
-// (a comma's) keeps its commanded length. Buffered, the units drive it too
-// (the same length within two frames).
+// unit selection chose for it. The first diphone's left half is the
+// leading pause, which the HMM voice speaks as a pause specification of
+// its own before the first unit's right half, so the audio starts with
+// silence (its first 100 ms far quieter than the speech; the first phone's
+// model would speak aspiration there). The HMM voice shares a unit's
+// duration out among its five states and rounds each share to whole 5 ms
+// frames, so a unit may differ by half a frame per state; a pause the text
+// commands (a comma's) keeps its commanded length. Buffered, the units
+// drive it too (the same length within two frames, the same silence).
 TEST_F(EnglishUnitRoadTest, PimloSpeaksTheSelectedUnitsDurations) {
   const Spoken whole = Speak(testing::kPimloRoad, testing::TextSentence(kSentence), false, true);
   ASSERT_EQ(whole.status, READ_STATUS_END_OF_STREAM);
@@ -146,16 +161,23 @@ TEST_F(EnglishUnitRoadTest, PimloSpeaksTheSelectedUnitsDurations) {
   EXPECT_EQ(Clipped(whole.samples), 0);
   const SpecDurations d = DurationsOf(whole);
   ASSERT_GT(d.hmm.size(), 20u);
-  double total = 0;
-  for (size_t i = 0; i < d.hmm.size(); ++i) {
+  // The leading pause: no unit of its own, the first unit's left half.
+  EXPECT_LT(d.left[0], 0);
+  ASSERT_GT(d.left[1], 0);
+  EXPECT_NEAR(d.hmm[0], d.left[1], 0.0125);
+  EXPECT_NEAR(d.hmm[1], d.right[1], 0.0125);
+  double total = d.left[1] + d.right[1];
+  for (size_t i = 2; i < d.hmm.size(); ++i) {
     SCOPED_TRACE(i);
-    ASSERT_GT(d.unit[i], 0);
+    ASSERT_GT(d.left[i], 0);
+    ASSERT_GT(d.right[i], 0);
+    const double unit = d.unit(i);
     if (d.pause[i] >= 0) {
       EXPECT_NEAR(d.hmm[i], d.pause[i], 0.0125);
       total += d.pause[i];
     } else {
-      EXPECT_NEAR(d.hmm[i], d.unit[i], 0.0125);
-      total += d.unit[i];
+      EXPECT_NEAR(d.hmm[i], unit, 0.0125);
+      total += unit;
     }
   }
   // The HMM audio lasts as long as the units together.
@@ -164,6 +186,12 @@ TEST_F(EnglishUnitRoadTest, PimloSpeaksTheSelectedUnitsDurations) {
   ASSERT_EQ(buffered.status, READ_STATUS_END_OF_STREAM);
   EXPECT_GT(buffered.events, 2);
   EXPECT_NEAR(static_cast<double>(buffered.samples.size()), whole.samples.size(), 2 * 160.0);
+  const size_t first_100ms = static_cast<size_t>(whole.sample_rate) / 10;
+  for (const Spoken* spoken : {&whole, &buffered}) {
+    const double speech = Rms(spoken->samples, 0, spoken->samples.size());
+    ASSERT_GT(speech, 500.0);
+    EXPECT_LT(Rms(spoken->samples, 0, first_100ms), 0.01 * speech);
+  }
 }
 
 // Vantok: the HMM voice's durations are the targets of unit selection, so
@@ -179,14 +207,14 @@ TEST_F(EnglishUnitRoadTest, VantokSelectsUnitsNearTheHmmDurations) {
   EXPECT_EQ(vantok.sample_rate, 16000);
   EXPECT_EQ(Clipped(vantok.samples), 0);
   const SpecDurations v = DurationsOf(vantok), u = DurationsOf(unit);
-  ASSERT_EQ(v.hmm.size(), u.unit.size());
+  ASSERT_EQ(v.hmm.size(), u.hmm.size());
   double vantok_error = 0, unit_error = 0;
   for (size_t i = 0; i < v.hmm.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_GT(v.hmm[i], 0);
-    ASSERT_GT(v.unit[i], 0);
-    vantok_error += std::fabs(v.unit[i] - v.hmm[i]);
-    unit_error += std::fabs(u.unit[i] - v.hmm[i]);
+    ASSERT_GT(v.unit(i), 0);
+    vantok_error += std::fabs(v.unit(i) - v.hmm[i]);
+    unit_error += std::fabs(u.unit(i) - v.hmm[i]);
   }
   std::printf("Vantok: mean |unit - HMM| duration %.1f ms (unit road %.1f ms) over %zu units\n",
               1000 * vantok_error / v.hmm.size(), 1000 * unit_error / v.hmm.size(),
