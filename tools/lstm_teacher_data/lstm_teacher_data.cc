@@ -14,10 +14,11 @@
 // written through temporary files renamed on success. It prints the counts:
 //   "examples: E, sentences: S, training: T, held-out: H"
 //
-//   lstm_teacher_data --feature_set PHONOLOGY OUT
+//   lstm_teacher_data --feature_set PHONOLOGY LEXICON OUT
 //
 // writes the English LSTM feature set (feature_set.h) of a text-format
-// PhonologyDefinitions as a text-format FeatureSet.
+// PhonologyDefinitions and the function words of a text-format
+// LexiconProto as a text-format FeatureSet.
 //
 //   lstm_teacher_data --pairs --definition=DEF --search_path=DIR --voice=BASE
 //       --features=FEATURE_SET [--coarse=3] [--jobs=N] TRAINING_LIST HELDOUT_LIST OUT_DIR
@@ -68,7 +69,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: lstm_teacher_data --list [--seed=N] [--heldout=N] [--sentences=N]\n"
                "           WORDNET_DIR TRAINING_LIST HELDOUT_LIST\n"
-               "       lstm_teacher_data --feature_set PHONOLOGY OUT\n"
+               "       lstm_teacher_data --feature_set PHONOLOGY LEXICON OUT\n"
                "       lstm_teacher_data --pairs --definition=DEF --search_path=DIR --voice=BASE\n"
                "           --features=FEATURE_SET [--coarse=N] [--jobs=N]\n"
                "           TRAINING_LIST HELDOUT_LIST OUT_DIR\n");
@@ -135,20 +136,28 @@ std::vector<std::string> ReadLines(const std::string& text) {
 }
 
 int RunFeatureSet(const std::vector<std::string>& args) {
-  if (args.size() != 2) return Usage();
+  if (args.size() != 3) return Usage();
   std::string text;
   speech::tts::PhonologyDefinitions phonology;
   if (!file::ReadFileToString(args[0], &text) ||
       !google::protobuf::TextFormat::ParseFromString(text, &phonology)) {
     return Fail("cannot read the phonology " + args[0]);
   }
+  speech::tts::LexiconProto lexicon;
+  if (!file::ReadFileToString(args[1], &text) ||
+      !google::protobuf::TextFormat::ParseFromString(text, &lexicon)) {
+    return Fail("cannot read the lexicon " + args[1]);
+  }
   std::string out;
-  google::protobuf::TextFormat::PrintToString(lstm_teacher_data::EnglishLstmFeatureSet(phonology),
-                                              &out);
+  google::protobuf::TextFormat::PrintToString(
+      lstm_teacher_data::EnglishLstmFeatureSet(phonology,
+                                               lstm_teacher_data::EnglishFunctionWords(lexicon)),
+      &out);
+  auto base_name = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
   out = "# The English input features of the LSTM voice (speech.tts.FeatureSet),\n"
         "# made by lstm_teacher_data --feature_set from " +
-        args[0].substr(args[0].rfind('/') + 1) + ".\n" + out;
-  if (!file::ReplaceFileContents(args[1], out)) return Fail("cannot write " + args[1]);
+        base_name(args[0]) + " and " + base_name(args[1]) + ".\n" + out;
+  if (!file::ReplaceFileContents(args[2], out)) return Fail("cannot write " + args[2]);
   return 0;
 }
 

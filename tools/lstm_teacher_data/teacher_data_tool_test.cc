@@ -1,7 +1,8 @@
 // lstm_teacher_data --feature_set and --pairs over the English data and the
 // slt voice the build makes (skipped without them): the pairs of three
 // sentences, the same files for one and two jobs, durations that add up to
-// the acoustic frames, one input per feature of the feature set.
+// the acoustic frames, one input per feature of the feature set, the
+// teacher's word class of each phone's word.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -61,8 +62,8 @@ TEST(TeacherDataToolTest, PairsOfTheSltTeacher) {
     std::filesystem::create_symlink(entry.path(), search + "/" + entry.path().filename().string());
   }
   std::string output;
-  ASSERT_EQ(RunTool("--feature_set " + data + "/phonology.textproto " + search +
-                        "/lstm_features.textproto",
+  ASSERT_EQ(RunTool("--feature_set " + data + "/phonology.textproto " + data +
+                        "/lexicon.textproto " + search + "/lstm_features.textproto",
                     &output),
             0)
       << output;
@@ -83,6 +84,23 @@ TEST(TeacherDataToolTest, PairsOfTheSltTeacher) {
   ASSERT_EQ(RunTool(flags + "--jobs=2 " + training + " " + heldout + " " + dir.Path("two"), &output),
             0)
       << output;
+
+  // The word-class question of the word itself (an OR over word ids at
+  // s_position 0) that holds "the": true for the phones of both "the"s of
+  // the first sentence (dh ax each) and nothing else.
+  int det = -1;
+  for (int q = 0; q < features.question_size() && det < 0; ++q) {
+    const speech::tts::Question& question = features.question(q);
+    for (const speech::tts::Question& sub : question.q()) {
+      if (sub.nf().feature() == "id" && sub.nf().s_position() == 0 && sub.sval() == "the") det = q;
+    }
+  }
+  ASSERT_GE(det, 0);
+  ASSERT_EQ(features.nf_size() + features.custom_size(), 20);  // integers, after the questions
+  {
+    const lstm_trainer::Sequence first = Read(dir.Path("one/durations/training_0.raw"));
+    EXPECT_EQ(first.input.row(det).sum(), 4.0f);
+  }
 
   int64_t training_frames = 0;
   for (const char* list : {"training", "heldout"}) {

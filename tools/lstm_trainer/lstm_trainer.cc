@@ -2,7 +2,8 @@
 // teacher pairs, and evaluates one on held-out pairs.
 //
 //   lstm_trainer --spec=MODEL_SPEC --train=LIST --heldout=LIST [--stats=STATS]
-//       [--epochs=N] [--seed=N] [--threads=N] [--batch=N] [--sources=TEXT] OUT
+//       [--epochs=N] [--seed=N] [--threads=N] [--batch=N] [--weight=D:W ...]
+//       [--final_rate=R] [--sources=TEXT] OUT
 //   lstm_trainer --evaluate --kind=durations|acoustics [--mcep=40] [--bap=5]
 //       MODEL LIST
 //
@@ -21,15 +22,21 @@
 // the time), each through a temporary file renamed on success. The model
 // file is the same bytes for a seed whatever --threads (default 1); --batch
 // (default 4) is the sentences per optimiser step, --epochs defaults to 10.
+// --weight=D:W (repeatable) makes target dimension D (from 0) weigh W > 0
+// in the loss instead of 1 (trainer.h); --final_rate=R (0 < R <= 1,
+// default 1) lowers the learning rate geometrically to R times the spec's
+// in the last epoch.
 //
 // --evaluate prints the held-out figures of MODEL beside the mean
 // predictor's, one "name: X unit (mean predictor Y unit, ratio R)" line
 // each (evaluation.h).
 // Exit status 0 on success, 1 after an error message.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file/file.h"
@@ -51,7 +58,8 @@ int Fail(const std::string& message) {
 int Usage() {
   std::fprintf(stderr,
                "usage: lstm_trainer --spec=MODEL_SPEC --train=LIST --heldout=LIST [--stats=STATS]\n"
-               "           [--epochs=N] [--seed=N] [--threads=N] [--batch=N] [--sources=TEXT] OUT\n"
+               "           [--epochs=N] [--seed=N] [--threads=N] [--batch=N] [--weight=D:W ...]\n"
+               "           [--final_rate=R] [--sources=TEXT] OUT\n"
                "       lstm_trainer --evaluate --kind=durations|acoustics [--mcep=N] [--bap=N]\n"
                "           MODEL LIST\n");
   return 1;
@@ -63,6 +71,25 @@ bool ParseCount(const std::string& text, long long* value) {
     if (c < '0' || c > '9') return false;
   }
   *value = std::atoll(text.c_str());
+  return true;
+}
+
+// "D:W": a target dimension and its positive finite loss weight.
+bool ParseWeight(const std::string& text, std::pair<int, float>* weight) {
+  const size_t colon = text.find(':');
+  long long dimension = 0;
+  if (colon == std::string::npos || !ParseCount(text.substr(0, colon), &dimension) ||
+      dimension > 1000000) {
+    return false;
+  }
+  const std::string value = text.substr(colon + 1);
+  char* end = nullptr;
+  const double w = std::strtod(value.c_str(), &end);
+  if (value.empty() || end != value.c_str() + value.size() || !(w > 0) || !std::isfinite(w) ||
+      w > 1e6) {
+    return false;
+  }
+  *weight = {static_cast<int>(dimension), static_cast<float>(w)};
   return true;
 }
 
@@ -116,6 +143,8 @@ int main(int argc, char** argv) {
   bool evaluate = false;
   std::string spec_path, train_path, heldout_path, stats_path, sources, kind;
   long long epochs = 10, seed = 1, threads = 1, batch = 4, mcep = 40, bap = 5;
+  std::vector<std::pair<int, float>> weights;
+  double final_rate = 1;
   std::vector<std::string> args;
   std::string command_line;
   for (int i = 0; i < argc; ++i) command_line += (i ? " " : "") + std::string(argv[i]);
@@ -133,8 +162,19 @@ int main(int argc, char** argv) {
       if (!ParseCount(text, value) || *value > 1000000000) std::exit(Fail("bad value in " + arg));
       return true;
     };
+    std::string weight;
     if (arg == "--evaluate") {
       evaluate = true;
+    } else if (text_of("--weight", &weight)) {
+      weights.emplace_back();
+      if (!ParseWeight(weight, &weights.back())) return Fail("bad value in " + arg);
+    } else if (text_of("--final_rate", &weight)) {
+      char* end = nullptr;
+      final_rate = std::strtod(weight.c_str(), &end);
+      if (weight.empty() || end != weight.c_str() + weight.size() || !(final_rate > 0) ||
+          final_rate > 1) {
+        return Fail("bad value in " + arg);
+      }
     } else if (text_of("--spec", &spec_path) || text_of("--train", &train_path) ||
                text_of("--heldout", &heldout_path) || text_of("--stats", &stats_path) ||
                text_of("--sources", &sources) || text_of("--kind", &kind) ||
@@ -164,6 +204,8 @@ int main(int argc, char** argv) {
   options.seed = static_cast<uint64_t>(seed);
   options.threads = static_cast<int>(threads);
   options.batch_sentences = static_cast<int>(batch);
+  options.target_weights = weights;
+  options.final_rate = static_cast<float>(final_rate);
   std::vector<lstm_trainer::Sequence> training, heldout;
   std::string train_list, heldout_list;
   if (!lstm_trainer::ReadDataList(train_path, &training, &train_list, &error) ||

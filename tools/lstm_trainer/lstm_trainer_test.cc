@@ -265,6 +265,68 @@ TEST_F(TrainerToolTest, RefusalsLeaveTheTargetAlone) {
   }
 }
 
+// A target of weight w is normalised by its deviation over sqrt(w): the
+// model keeps that deviation (its users denormalise with it), the other
+// target keeps its own; bad weights are refused.
+TEST_F(TrainerToolTest, AWeightedTargetIsNormalisedByItsDeviationOverTheRootOfItsWeight) {
+  Train("plain", "--seed=3");
+  Train("weighted", "--seed=3 --weight=1:4");
+  speech::sonel::nn::NNDataStatsProto stats;
+  ASSERT_TRUE(stats.ParseFromString(file::ReadFile(stats_)));
+  speech::tts::LstmModelFile plain, weighted;
+  std::string error;
+  ASSERT_TRUE(speech::tts::ReadLstmModelFile(file::ReadFile(dir_.Path("plain")), &plain, &error));
+  ASSERT_TRUE(
+      speech::tts::ReadLstmModelFile(file::ReadFile(dir_.Path("weighted")), &weighted, &error));
+  const auto& p = plain.portable.output_mean_std_dev();
+  const auto& w = weighted.portable.output_mean_std_dev();
+  ASSERT_EQ(w.std_dev_size(), 2);
+  EXPECT_FLOAT_EQ(p.std_dev(0), std::sqrt(stats.output().variance(0)));
+  EXPECT_FLOAT_EQ(w.std_dev(0), p.std_dev(0));
+  EXPECT_FLOAT_EQ(w.std_dev(1), std::sqrt(stats.output().variance(1)) / 2);
+  EXPECT_FLOAT_EQ(w.mean(1), p.mean(1));
+
+  dir_.Write("kept", "earlier model");
+  for (const char* flag : {"--weight=1:0", "--weight=1:-2", "--weight=x:1", "--weight=1:",
+                           "--weight=1:nan", "--weight=2:1"}) {
+    std::string output;
+    EXPECT_EQ(RunTool("lstm_trainer", "--spec=" + spec_ + " --train=" + train_list_ +
+                                          " --heldout=" + heldout_list_ + " --epochs=1 " + flag +
+                                          " " + dir_.Path("kept"),
+                      &output),
+              1)
+        << flag;
+    EXPECT_EQ(file::ReadFile(dir_.Path("kept")), "earlier model") << flag;
+  }
+}
+
+// --final_rate: the last epoch steps with the spec's rate times R. Without
+// momentum, a vanishing final rate leaves epoch 2's weights (and held-out
+// loss) those of epoch 1; bad ratios are refused.
+TEST_F(TrainerToolTest, TheFinalRateScalesTheLastEpochsSteps) {
+  std::string spec = kSpec;
+  spec.replace(spec.find("momentum: 0.5"), 13, "momentum: 0");
+  spec_ = dir_.Write("plain_sgd.textproto", spec);
+  const std::vector<double> plain = HeldoutLosses(Train("plain", "--seed=3"));
+  const std::vector<double> still = HeldoutLosses(Train("still", "--seed=3 --final_rate=1e-9"));
+  ASSERT_EQ(plain.size(), 3u);
+  ASSERT_EQ(still.size(), 3u);
+  EXPECT_EQ(still[1], plain[1]);  // epoch 1 steps with the spec's rate
+  EXPECT_NEAR(still[2], still[1], 1e-5 * still[1]);
+  EXPECT_GT(std::abs(plain[2] - plain[1]), 1e-3 * plain[1]);
+  for (const char* flag : {"--final_rate=0", "--final_rate=1.5", "--final_rate=x",
+                           "--final_rate="}) {
+    std::string output;
+    EXPECT_EQ(RunTool("lstm_trainer", "--spec=" + spec_ + " --train=" + train_list_ +
+                                          " --heldout=" + heldout_list_ + " --epochs=1 " + flag +
+                                          " " + dir_.Path("none"),
+                      &output),
+              1)
+        << flag;
+    EXPECT_FALSE(file::Exists(dir_.Path("none"))) << flag;
+  }
+}
+
 TEST_F(TrainerToolTest, EvaluateOfTheMeanPredictorGivesRatiosOfOne) {
   // Durations: one target. Train a duration-shaped model, then zero its
   // output layer so that it predicts the output means.

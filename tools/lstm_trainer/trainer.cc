@@ -195,6 +195,10 @@ bool Train(const TrainerOptions& options, const std::vector<Sequence>& training,
     *error = "threads, sentences per batch and epochs must be positive";
     return false;
   }
+  if (!(options.final_rate > 0 && options.final_rate <= 1)) {
+    *error = "the final learning rate ratio must be above 0 and at most 1";
+    return false;
+  }
   const int input_dim = static_cast<int>(training[0].input.rows());
   const int output_dim = static_cast<int>(training[0].target.rows());
   for (const std::vector<Sequence>* set : {&training, &heldout}) {
@@ -217,6 +221,14 @@ bool Train(const TrainerOptions& options, const std::vector<Sequence>& training,
       !Normalisation(stats.output(), output_dim, &out_mean, &out_sd, error)) {
     *error = "statistics: " + *error;
     return false;
+  }
+  for (const auto& [dimension, weight] : options.target_weights) {
+    if (dimension < 0 || dimension >= output_dim || !(weight > 0) || !std::isfinite(weight)) {
+      *error = "a target weight needs a target dimension below " + std::to_string(output_dim) +
+               " and a positive finite weight";
+      return false;
+    }
+    out_sd[dimension] /= std::sqrt(weight);
   }
   const Normalised train = Normalise(training, in_mean, in_sd, out_mean, out_sd);
   const Normalised held = Normalise(heldout, in_mean, in_sd, out_mean, out_sd);
@@ -275,6 +287,11 @@ bool Train(const TrainerOptions& options, const std::vector<Sequence>& training,
   double best_loss = 0;
   for (int epoch = 1; epoch <= options.epochs; ++epoch) {
     const auto start = std::chrono::steady_clock::now();
+    if (options.epochs > 1 && options.final_rate != 1.0f) {
+      const double fraction = static_cast<double>(epoch - 1) / (options.epochs - 1);
+      model.set_learning_rate(static_cast<float>(options.spec.optimizer().learning_rate() *
+                                                 std::pow(options.final_rate, fraction)));
+    }
     for (size_t i = order.size(); i > 1; --i) {
       std::swap(order[i - 1], order[static_cast<size_t>(shuffler() % i)]);
     }

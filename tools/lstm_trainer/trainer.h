@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "speech/sonel/voice_building/nn/trainer/nn_data_stats.pb.h"
@@ -36,6 +37,14 @@ struct TrainerOptions {
   int threads = 1;
   // Sentences per optimiser step.
   int batch_sentences = 4;
+  // Loss weights of chosen target dimensions (index, weight > 0; the others
+  // weigh 1): a dimension of weight w is normalised by its standard
+  // deviation over sqrt(w), so that its squared error counts w times, and
+  // the model stores that deviation, which its users denormalise with.
+  std::vector<std::pair<int, float>> target_weights;
+  // The learning rate of the last epoch over the spec's (in (0, 1]): epoch
+  // e of E steps with the spec's rate times final_rate^((e - 1) / (E - 1)).
+  float final_rate = 1.0f;
 };
 
 struct EpochReport {

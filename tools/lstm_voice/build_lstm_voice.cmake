@@ -9,9 +9,12 @@
 # voice base name), SPECS (the model specs' directory), OUT (data/en-US/lstm),
 # WORK (the pairs), VARIANT (full or tiny), SENTENCES, HELDOUT, EPOCHS,
 # DURATION_EPOCHS, SEED, JOBS (pair workers and training threads), BATCH
-# (sentences per optimiser step), SOURCES (the Debian package versions).
+# (sentences per optimiser step), ACOUSTIC_FLAGS (further lstm_trainer
+# flags of the acoustic training separated by spaces, e.g. --weight and
+# --final_rate; may be empty), SOURCES (the Debian package
+# versions).
 #
-# The training pairs are removed at the end (a gigabyte for the full voice);
+# The training pairs are removed at the end (3 GB for the full voice);
 # the held-out pairs stay in WORK for the evaluation test, and the teacher's
 # frames of the first five held-out sentences for listening
 # (WORK/pairs/vocode/heldout_<n>.textproto, for tools/vocode with
@@ -39,7 +42,7 @@ run_step("sentence lists" ${EMULATOR} ${TEACHER_DATA} --list --seed=${SEED} --he
          --sentences=${SENTENCES} ${WORDNET} ${OUT}/training.list ${OUT}/heldout.list)
 set(list_counts "${step_output}")
 run_step("feature set" ${EMULATOR} ${TEACHER_DATA} --feature_set ${DATA}/phonology.textproto
-         ${OUT}/lstm_features.textproto)
+         ${DATA}/lexicon.textproto ${OUT}/lstm_features.textproto)
 run_step("teacher pairs" ${EMULATOR} ${TEACHER_DATA} --pairs --definition=${DEFINITION}
          --search_path=${DATA} --voice=${VOICE} --features=lstm/lstm_features.textproto
          --jobs=${JOBS} ${OUT}/training.list ${OUT}/heldout.list ${WORK}/pairs)
@@ -48,14 +51,15 @@ string(REGEX MATCH "pairs: [^\n]*" pairs_line "${step_output}")
 foreach(kind durations acoustics)
   if(kind STREQUAL "durations")
     set(epochs ${DURATION_EPOCHS})
+    set(flags)
   else()
     set(epochs ${EPOCHS})
+    separate_arguments(flags UNIX_COMMAND "${ACOUSTIC_FLAGS}")
   endif()
   run_step("${kind} training" ${EMULATOR} ${TRAINER} --spec=${SPECS}/${kind}_spec.textproto
            --train=${WORK}/pairs/training_${kind}.list --heldout=${WORK}/pairs/heldout_${kind}.list
            --stats=${WORK}/pairs/${kind}.stats --epochs=${epochs} --seed=${SEED} --threads=${JOBS}
-           --batch=${BATCH}
-           "--sources=${SOURCES}" ${OUT}/${kind}.model)
+           --batch=${BATCH} ${flags} "--sources=${SOURCES}" ${OUT}/${kind}.model)
   run_step("${kind} conversion" ${EMULATOR} ${TO_CPU_CHAIN} ${OUT}/${kind}.model
            ${OUT}/${kind}_cpu.model)
   run_step("${kind} evaluation" ${EMULATOR} ${TRAINER} --evaluate --kind=${kind}
@@ -86,6 +90,7 @@ file(WRITE ${OUT}/lstm_voice.provenance.tmp
      "${pairs_line}\n"
      "epochs: durations ${DURATION_EPOCHS}, acoustics ${EPOCHS}; "
      "${BATCH} sentences a step, ${JOBS} threads\n"
+     "acoustic training flags: ${ACOUSTIC_FLAGS}\n"
      "models: durations.model, acoustics.model (layer graph, each with its .provenance),\n"
      "        durations_cpu.model, acoustics_cpu.model (CPU chain)\n"
      "held-out evaluation (${HELDOUT} sentences):\n${evaluation}"

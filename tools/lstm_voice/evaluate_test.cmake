@@ -1,10 +1,8 @@
 # ctest: tools/lstm_trainer --evaluate over the LSTM voice's held-out pairs
 # (cmake -P). The full voice meets its targets beside the mean predictor:
-# mel-cepstral distortion at most 0.6 of its, voicing error at most 10 %,
-# phone-duration RMSE at most 0.8 of its. F0 RMSE is held at most 0.65 of
-# the mean predictor's: the voice reaches about 0.58, not the half it aims
-# at (the feature set has no accent or part-of-speech input, on which the
-# teacher's F0 trees depend). The tiny voice
+# mel-cepstral distortion at most 0.6 of its, F0 RMSE at most half of its,
+# voicing error at most 10 %, phone-duration RMSE at most 0.8 of its. The
+# tiny voice
 # (TINY=ON) and a short run (FIRST=N: the first N held-out sentences, for
 # the slow sanitizer and emulated builds) only need finite figures.
 # Variables: TRAINER, EMULATOR, MODELS (data/en-US/lstm), PAIRS (the pairs'
@@ -37,7 +35,7 @@ endforeach()
 
 set(number "[0-9]+(\\.[0-9]+)?")
 # name;the checked value (VALUE or RATIO);its limit
-foreach(check "mel-cepstral distortion;RATIO;0.6" "F0 RMSE;RATIO;0.65" "voicing error;VALUE;10"
+foreach(check "mel-cepstral distortion;RATIO;0.6" "F0 RMSE;RATIO;0.5" "voicing error;VALUE;10"
               "phone duration RMSE;RATIO;0.8")
   list(GET check 0 name)
   list(GET check 1 which)
