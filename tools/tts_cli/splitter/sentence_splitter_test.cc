@@ -79,6 +79,25 @@ TEST(SentenceSplitterTest, NothingIsLost) {
   EXPECT_EQ(kept, original);
 }
 
+// The same for Japanese marks and brackets, in any order and nesting.
+TEST(SentenceSplitterTest, NothingIsLostInJapanese) {
+  const char* const pieces[] = {"あ", "。", "「", "」", "！", "？", "（", "）", "『", "』", " ", "A."};
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += pieces[(i * 7 + i / 5) % 12];
+  std::string kept, original;
+  for (const std::string& sentence : SplitSentences(text)) {
+    EXPECT_FALSE(sentence.empty());
+    for (char c : sentence) {
+      if (c != ' ') kept += c;
+    }
+  }
+  for (char c : text) {
+    if (c != ' ') original += c;
+  }
+  EXPECT_EQ(kept, original);
+  EXPECT_GT(SplitSentences(text).size(), 1u);
+}
+
 }  // namespace
 }  // namespace tts
 }  // namespace speech
