@@ -14,6 +14,7 @@
 #include "grammar/manager/grm_manager.h"
 #include "gtest/gtest.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+#include "speech/tts/engine/textnorm/protobuf_parser.h"
 
 namespace speech {
 namespace tts {
@@ -38,6 +39,24 @@ std::string Squeeze(const std::string& text) {
   std::string out;
   while (in >> word) out += (out.empty() ? "" : " ") + word;
   return out;
+}
+
+// Whether the tokenizer's text reads as tokens of the utterance schema, as the
+// tokenizing stage reads it (an unknown field name fails the request).
+bool ReadsAsTokens(const std::string& text) {
+  nlp_fst::StdVectorFst path;
+  int state = path.AddState();
+  path.SetStart(state);
+  for (const char c : text) {
+    const int next = path.AddState();
+    path.AddArc(state, nlp_fst::StdArc(0, static_cast<unsigned char>(c),
+                                        nlp_fst::StdArc::Weight::One(), next));
+    state = next;
+  }
+  path.SetFinal(state, nlp_fst::StdArc::Weight::One());
+  Utterance utterance;
+  ProtobufParser parser(&path);
+  return parser.ParseTokensFromFST(&utterance, true, false);
 }
 
 class EnglishArchiveTest : public ::testing::Test {
@@ -111,6 +130,10 @@ TEST_F(EnglishArchiveTest, TokenizerWritesTokenText) {
        "tokens { telephone { country_code: \"1\" number_part: \"555\" number_part: \"123\" "
        "number_part: \"4567\" } }"},
       {"www.example.com", "tokens { electronic { domain: \"www.example.com\" } }"},
+      {"https://www.example.org/a?q=1",
+       "tokens { electronic { protocol: \"https\" domain: \"www.example.org\" path: "
+       "\"/a?q=1\" } }"},
+      {"http://example.org", "tokens { electronic { protocol: \"http\" domain: \"example.org\" } }"},
       {"john@example.com",
        "tokens { electronic { username: \"john\" domain: \"example.com\" } }"},
       {"IBM", "tokens { letters: \"IBM\" }"},
@@ -142,8 +165,9 @@ TEST_F(EnglishArchiveTest, TokenizerWritesTokenText) {
       {"   ", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Squeeze(Rewrite("TOKENIZE_AND_CLASSIFY", c.input)), Squeeze(c.output))
-        << "[" << c.input << "]";
+    const std::string tokens = Rewrite("TOKENIZE_AND_CLASSIFY", c.input);
+    EXPECT_EQ(Squeeze(tokens), Squeeze(c.output)) << "[" << c.input << "]";
+    EXPECT_TRUE(ReadsAsTokens(tokens)) << "[" << c.input << "] gives [" << tokens << "]";
   }
 }
 

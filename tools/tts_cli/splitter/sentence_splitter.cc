@@ -25,6 +25,23 @@ bool IsOpening(char c) { return c == '"' || c == '\'' || c == '(' || c == '['; }
 bool IsClosing(char c) { return c == '"' || c == '\'' || c == ')' || c == ']'; }
 bool IsEnd(char c) { return c == '.' || c == '!' || c == '?'; }
 
+// Japanese (full-width) sentence ends and brackets, in UTF-8. Japanese puts
+// no space after a sentence, so such a mark ends one by itself, unless it
+// stands inside brackets (a quotation goes on to its closing bracket).
+constexpr const char* kWideEnds[] = {"\u3002", "\uff01", "\uff1f"};             // 。！？
+constexpr const char* kWideOpenings[] = {"\u300c", "\u300e", "\uff08"};         // 「『（
+constexpr const char* kWideClosings[] = {"\u300d", "\u300f", "\uff09"};         // 」』）
+
+// The length of the mark of `marks` that starts at `at`, or 0.
+template <size_t N>
+size_t MarkAt(const std::string& text, size_t at, const char* const (&marks)[N]) {
+  for (const char* mark : marks) {
+    const std::string m(mark);
+    if (text.compare(at, m.size(), m) == 0) return m.size();
+  }
+  return 0;
+}
+
 // Whether the word that ends just before the period at `dot` keeps the
 // sentence going: an abbreviation of the table, a single letter, or single
 // letters with periods between them.
@@ -59,7 +76,33 @@ std::vector<std::string> SplitSentences(const std::string& text) {
   std::vector<std::string> sentences;
   size_t begin = 0;
   size_t i = 0;
+  int brackets = 0;  // open full-width brackets
   while (i < text.size()) {
+    if (const size_t n = MarkAt(text, i, kWideOpenings)) {
+      ++brackets;
+      i += n;
+      continue;
+    }
+    if (const size_t n = MarkAt(text, i, kWideClosings)) {
+      if (brackets > 0) --brackets;
+      i += n;
+      continue;
+    }
+    if (MarkAt(text, i, kWideEnds) != 0) {
+      const bool cut = brackets == 0;
+      size_t end = i;
+      while (const size_t n = MarkAt(text, end, kWideEnds)) end += n;
+      while (const size_t n = MarkAt(text, end, kWideClosings)) {
+        end += n;
+        if (brackets > 0) --brackets;
+      }
+      if (cut) {
+        Add(text, begin, end, &sentences);
+        begin = end;
+      }
+      i = end;
+      continue;
+    }
     // A blank line: a newline, spaces, another newline.
     if (text[i] == '\n') {
       size_t j = i + 1;

@@ -4,7 +4,9 @@
 //
 // A sentence ends at '.', '!' or '?' (any run of them, then any closing
 // quotes or brackets) followed by white space and an upper-case letter
-// (possibly after opening quotes or brackets), and at a blank line. It never
+// (possibly after opening quotes or brackets), and at a blank line. A
+// full-width '。', '！' or '？' (any run, then any closing '」', '』' or '）')
+// ends a sentence by itself, outside '「', '『' and '（' brackets. It never
 // ends inside a token: numbers ("3.5"), URLs and addresses ("example.com",
 // "a.b@c.org") hold no white space after their dots. A period never ends a
 // sentence after an abbreviation of the table in the source (case ignored),

@@ -1,6 +1,7 @@
 // The splitter on texts whose sentences a reader can count: where it cuts,
 // where it must not (abbreviations, initials, numbers, URLs, addresses,
-// lower-case continuations), blank lines, and that no character is lost.
+// lower-case continuations), Japanese full-width ends and brackets, blank
+// lines, and that no character is lost.
 #include "tools/tts_cli/splitter/sentence_splitter.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,14 @@ TEST(SentenceSplitterTest, Cases) {
       {"empty", "", ""},
       {"mark at the end", "End.", "[End.]"},
       {"only marks", "?! . A", "[?! .][A]"},
+      // Japanese: a full-width end cuts without a space, with the closing
+      // brackets after it; inside brackets it does not.
+      {"japanese ends", "今日は晴れ。明日は雨！本当？はい", "[今日は晴れ。][明日は雨！][本当？][はい]"},
+      {"japanese runs and brackets", "えっ！？（笑）本当。「やめて。」と言った。 次",
+       "[えっ！？][（笑）本当。][「やめて。」と言った。][次]"},
+      {"japanese quotation", "「はい。いいえ。」『本。』", "[「はい。いいえ。」『本。』]"},
+      {"japanese after english", "Hello. World。次", "[Hello.][World。][次]"},
+      {"stray closing bracket", "」はい。次", "[」はい。][次]"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Joined(SplitSentences(c.text)), c.sentences) << c.name;
@@ -68,6 +77,25 @@ TEST(SentenceSplitterTest, NothingIsLost) {
     if (c != ' ' && c != '\n') original += c;
   }
   EXPECT_EQ(kept, original);
+}
+
+// The same for Japanese marks and brackets, in any order and nesting.
+TEST(SentenceSplitterTest, NothingIsLostInJapanese) {
+  const char* const pieces[] = {"あ", "。", "「", "」", "！", "？", "（", "）", "『", "』", " ", "A."};
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += pieces[(i * 7 + i / 5) % 12];
+  std::string kept, original;
+  for (const std::string& sentence : SplitSentences(text)) {
+    EXPECT_FALSE(sentence.empty());
+    for (char c : sentence) {
+      if (c != ' ') kept += c;
+    }
+  }
+  for (char c : text) {
+    if (c != ' ') original += c;
+  }
+  EXPECT_EQ(kept, original);
+  EXPECT_GT(SplitSentences(text).size(), 1u);
 }
 
 }  // namespace
