@@ -3,8 +3,8 @@
 // twin), over the front end, the accent model and the converted voice m001:
 // the labels of the hand-checked sentence, the speech, whole and buffered,
 // the same speech from the same labels through m001_labels.pbtxt, every
-// label of 50 sentences against the voice's trees and questions, and bad
-// requests. Skipped where the build has not made the Japanese data.
+// label of 50 sentences against the voice's trees and questions, those
+// sentences spoken without a clipped sample, and bad requests. Skipped where the build has not made the Japanese data.
 #include "speech/tts/engine/pipeline/hmm/japanese_full_context_label_stream.h"
 
 #include <algorithm>
@@ -100,6 +100,28 @@ Sentence Text(const std::string& text) {
   Sentence sentence;
   sentence.add_say()->set_text(text);
   return sentence;
+}
+
+// The 50 sentences of the tree walk: the segmenter's first 40 and the ten
+// of our own.
+std::vector<std::string> FiftySentences() {
+  std::vector<std::string> sentences;
+  SplitStringUsing(file::ReadFile(SourceDir() + "/japanese_segmenter/testdata/sentences.txt"), "\n",
+                   &sentences);
+  sentences.resize(40);
+  std::vector<std::string> own;
+  SplitStringUsing(file::ReadFile(SourceDir() +
+                                  "/speech/tts/engine/pipeline/hmm/testdata/japanese_sentences.txt"),
+                   "\n", &own);
+  sentences.insert(sentences.end(), own.begin(), own.end());
+  return sentences;
+}
+
+// The largest magnitude of the samples.
+int Peak(const std::vector<int16_t>& samples) {
+  int peak = 0;
+  for (int16_t sample : samples) peak = std::max(peak, std::abs(static_cast<int>(sample)));
+  return peak;
 }
 
 double Rms(const std::vector<int16_t>& samples, size_t from, size_t to) {
@@ -325,15 +347,7 @@ TEST_F(TreeWalkTest, EveryLabelReachesALeafInAFormTheQuestionsKnow) {
       }
     }
   }
-  std::vector<std::string> sentences;
-  std::string text = file::ReadFile(SourceDir() + "/japanese_segmenter/testdata/sentences.txt");
-  SplitStringUsing(text, "\n", &sentences);
-  sentences.resize(40);
-  std::vector<std::string> own;
-  SplitStringUsing(file::ReadFile(SourceDir() +
-                                  "/speech/tts/engine/pipeline/hmm/testdata/japanese_sentences.txt"),
-                   "\n", &own);
-  sentences.insert(sentences.end(), own.begin(), own.end());
+  const std::vector<std::string> sentences = FiftySentences();
   ASSERT_EQ(sentences.size(), 50u);
   const sonel::hmm::RegularDecisionTreeRegistry registry;
   int labels_checked = 0;
@@ -389,6 +403,41 @@ TEST_F(TreeWalkTest, EveryLabelReachesALeafInAFormTheQuestionsKnow) {
   }
 }
 
+// No sentence clips: every sample of the 50 sentences, and of words whose
+// nasal before a voiced stop (ん g in りんご) once drove the MLSA filter
+// past its stable range, stays below full scale, with the full voice and
+// (buffered, the short words) with the embedded one. The output stage
+// saturates at 32767, so a clipped sample shows as a peak of 32767 or more.
+TEST_F(JapaneseSpeechTest, NoSentenceClips) {
+  const char* const kNasalStops[] = {"りんご", "りんごを三個ください。", "です。りんご"};
+  std::vector<std::string> sentences = FiftySentences();
+  ASSERT_EQ(sentences.size(), 50u);
+  sentences.insert(sentences.end(), std::begin(kNasalStops), std::end(kNasalStops));
+  TtsController controller;
+  ASSERT_TRUE(controller.Init(DataDir() + "/ja_pipeline.pbtxt", DataDir()));
+  int loudest = 0;
+  for (const std::string& sentence : sentences) {
+    SCOPED_TRACE(sentence);
+    const Spoken spoken = Speak(controller, Text(sentence), false);
+    ASSERT_TRUE(spoken.ok);
+    ASSERT_GT(spoken.samples.size(), 4800u);
+    const int peak = Peak(spoken.samples);
+    EXPECT_LT(peak, 32767);
+    loudest = std::max(loudest, peak);
+  }
+  // Speech, not silence: the loudest sentence reaches a third of full scale.
+  EXPECT_GT(loudest, 10000);
+  TtsController embedded;
+  ASSERT_TRUE(embedded.Init(DataDir() + "/ja_embedded_pipeline.pbtxt", DataDir()));
+  for (const char* word : kNasalStops) {
+    SCOPED_TRACE(word);
+    const Spoken spoken = Speak(embedded, Text(word), true);
+    ASSERT_TRUE(spoken.ok);
+    ASSERT_GT(spoken.samples.size(), 4800u);
+    EXPECT_LT(Peak(spoken.samples), 32767);
+  }
+}
+
 // Bad requests fail through the controller's error path or speak nothing
 // bad; the next request is served.
 TEST_F(JapaneseSpeechTest, BadRequestsFailAndTheNextIsServed) {
@@ -412,7 +461,9 @@ TEST_F(JapaneseSpeechTest, BadRequestsFailAndTheNextIsServed) {
     SCOPED_TRACE(c.what);
     const Spoken spoken = Speak(controller, Text(c.text), false);
     EXPECT_EQ(spoken.ok, c.speaks);
-    if (c.speaks) EXPECT_GT(spoken.samples.size(), 4800u);
+    if (c.speaks) {
+      EXPECT_GT(spoken.samples.size(), 4800u);
+    }
     const Spoken next = Speak(controller, Text(kSentence), false);
     ASSERT_TRUE(next.ok);
     EXPECT_GT(next.samples.size(), 48000u);
