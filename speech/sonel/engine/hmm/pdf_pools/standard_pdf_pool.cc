@@ -88,9 +88,11 @@ bool StandardPdfPool::Load(FileResource* file, uint32_t num_states, bool is_dura
   if (is_duration) {
     dimension_ = 1;
     int32_t num_pdfs = 0;
-    // Without states the file would not bound the number of pdfs.
+    // Without states the file would not bound the number of pdfs; without
+    // pdfs it would not bound the number of states, were it not for the
+    // pools after this one, which hold a pdf count of four bytes per state.
     if (!stored_io::ReadValue(file, &num_pdfs) || num_pdfs < 0 ||
-        (num_states == 0 && num_pdfs > 0) ||
+        (num_states == 0 && num_pdfs > 0) || !pool_io::Fits(file, num_states, sizeof(uint32_t)) ||
         !pool_io::Fits(file, static_cast<uint64_t>(num_pdfs) * num_states, 2 * sizeof(float))) {
       return false;
     }
@@ -119,11 +121,16 @@ bool StandardPdfPool::Load(FileResource* file, uint32_t num_states, bool is_dura
     SONEL_ERROR("Failed to read number of pdfs");
     return false;
   }
+  // Only pdfs the file holds bound the dimension: nothing of its size is
+  // allocated for a pool without pdfs.
   states_.resize(num_states);
-  std::vector<float> means(dimension_), variances(dimension_);
+  std::vector<float> means, variances;
   for (uint32_t s = 0; s < num_states; ++s) {
-    states_[s].assign(counts[s], std::vector<OneDimPdf>(dimension_));
+    states_[s].resize(counts[s]);
     for (auto& pdf : states_[s]) {
+      pdf.resize(dimension_);
+      means.resize(dimension_);
+      variances.resize(dimension_);
       if (!ReadFloats(file, means.data(), dimension_)) {
         SONEL_ERROR("Failed to read mean");
         return false;
