@@ -2,8 +2,10 @@
 # seed build's tiny_hmm_voice, standard and lossless, each also with one to
 # three newlines after its end, so that every form starts in each of the
 # harness's four ways of loading (chosen by the size modulo 4). A voice of
-# a few kilobytes loads in about a millisecond, where the converted voices
-# of a megabyte take the sanitized harness a good part of a second.
+# a few kilobytes loads in well under a millisecond, where the converted
+# voices of a megabyte beside them (whose many questions reach more of the
+# tree code) take the sanitized harness a good part of a second: mutations
+# of the tiny voices make up most of the harness's executions.
 set(tool ${SEED_BUILD}/bin/tiny_hmm_voice)
 if(NOT EXISTS ${tool})
   message(STATUS "${tool} not found: hmm_voice_fuzzer has no tiny voice seeds")
