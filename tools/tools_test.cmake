@@ -30,12 +30,13 @@ function(expect name expected stream text)
 endfunction()
 
 set(tools cmudict_to_lexicon fst_compact g2p_trainer grammar_compiler htsvoice_to_hmm_voice
-          lexicon_compiler lexicon_homographs lseq_trainer tts_cli vocode words_to_labels)
+          lexicon_compiler lexicon_homographs lseq_trainer tiny_hmm_voice tts_cli vocode
+          words_to_labels)
 foreach(tool IN LISTS tools)
   expect("${tool} --help" 0 OUT "usage" ${BIN}/${tool} --help)
 endforeach()
 foreach(tool cmudict_to_lexicon fst_compact g2p_trainer grammar_compiler htsvoice_to_hmm_voice
-             lexicon_homographs lseq_trainer vocode)
+             lexicon_homographs lseq_trainer tiny_hmm_voice vocode)
   expect("${tool} with an unknown option" failure ERR "--no_such_option"
          ${BIN}/${tool} --no_such_option a b c)
 endforeach()

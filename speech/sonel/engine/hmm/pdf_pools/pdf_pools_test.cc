@@ -163,6 +163,47 @@ TEST(StandardF0PdfPoolTest, MsdWeights) {
   }
 }
 
+// Pools whose pdfs would take no bytes in the file (dimension 0, or
+// duration pdfs of no state) are refused before anything is allocated for
+// the numbers of pdfs they announce, and so is a duration pool of no pdfs
+// for more states than the file can hold counts of; empty pools still load,
+// whatever their dimension, without allocating anything of its size.
+TEST(StandardPdfPoolTest, PdfsOfNoBytesAreRefused) {
+  const uint32_t kMany = 0xfffffff0u;
+  const struct {
+    const char* name;
+    std::string bytes;
+    uint32_t num_states;
+    bool duration, f0, loads;
+  } kCases[] = {
+      {"regular, dimension 0", Bytes<uint32_t>({0, kMany, kMany}), 2, false, false, false},
+      {"MSD F0, dimension 0", Bytes<uint32_t>({0, kMany, kMany}), 2, false, true, false},
+      {"duration, no states", Bytes<int32_t>({0x7ffffff0}), 0, true, false, false},
+      {"regular, dimension 0, no pdfs", Bytes<uint32_t>({0, 0, 0}), 2, false, false, true},
+      {"regular, huge dimension, no pdfs", Bytes<uint32_t>({0xf0000000u, 0, 0}), 2, false,
+       false, true},
+      {"MSD F0, huge dimension, no pdfs", Bytes<uint32_t>({0xf0000000u, 0, 0}), 2, false, true,
+       true},
+      {"MSD F0, dimension 0, no pdfs", Bytes<uint32_t>({0, 0, 0}), 2, false, true, true},
+      {"duration, no states, no pdfs", Bytes<int32_t>({0}), 0, true, false, true},
+      {"duration, no pdfs, states beyond the file", Bytes<int32_t>({0, 0, 0}), 100000000, true,
+       false, false},
+      {"duration, no pdfs, a count of each state after it", Bytes<int32_t>({0, 0, 0}), 2, true,
+       false, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    StoredFile file;
+    file.SetBytes(c.bytes);
+    for (ReadKind kind : kAllKinds) {
+      std::unique_ptr<FileResource> f = file.Open(kind);
+      const bool loaded = c.f0 ? StandardF0PdfPool().Load(f.get(), c.num_states, false)
+                               : StandardPdfPool().Load(f.get(), c.num_states, c.duration);
+      EXPECT_EQ(loaded, c.loads) << KindName(kind);
+    }
+  }
+}
+
 TEST(StandardF0PdfPoolTest, MsdSaveKeepsTheStoredWeight) {
   StoredFile file;
   file.SetBytes(MsdRecord(0.6f, 0.395f));

@@ -20,7 +20,9 @@ bool WriteFloats(FileResource* file, const std::vector<float>& values) {
 }
 
 // Reads the N pdf counts; false when they, or the pdfs of `pdf_bytes` bytes
-// each that they announce, do not fit in what is left of the file.
+// each that they announce, do not fit in what is left of the file. Pdfs of
+// dimension 0 would take no bytes, so the file would not bound their number
+// (nor the memory they take): a pool of them is refused.
 bool ReadCounts(FileResource* file, uint32_t num_states, uint64_t pdf_bytes,
                 std::vector<uint32_t>* counts) {
   if (!pool_io::Fits(file, num_states, sizeof(uint32_t))) return false;
@@ -30,6 +32,7 @@ bool ReadCounts(FileResource* file, uint32_t num_states, uint64_t pdf_bytes,
   }
   uint64_t total = 0;
   for (uint32_t count : *counts) total += count;
+  if (pdf_bytes == 0 && total > 0) return false;
   return pool_io::Fits(file, total, pdf_bytes);
 }
 
@@ -85,7 +88,11 @@ bool StandardPdfPool::Load(FileResource* file, uint32_t num_states, bool is_dura
   if (is_duration) {
     dimension_ = 1;
     int32_t num_pdfs = 0;
+    // Without states the file would not bound the number of pdfs; without
+    // pdfs it would not bound the number of states, were it not for the
+    // pools after this one, which hold a pdf count of four bytes per state.
     if (!stored_io::ReadValue(file, &num_pdfs) || num_pdfs < 0 ||
+        (num_states == 0 && num_pdfs > 0) || !pool_io::Fits(file, num_states, sizeof(uint32_t)) ||
         !pool_io::Fits(file, static_cast<uint64_t>(num_pdfs) * num_states, 2 * sizeof(float))) {
       return false;
     }
@@ -114,11 +121,16 @@ bool StandardPdfPool::Load(FileResource* file, uint32_t num_states, bool is_dura
     SONEL_ERROR("Failed to read number of pdfs");
     return false;
   }
+  // Only pdfs the file holds bound the dimension: nothing of its size is
+  // allocated for a pool without pdfs.
   states_.resize(num_states);
-  std::vector<float> means(dimension_), variances(dimension_);
+  std::vector<float> means, variances;
   for (uint32_t s = 0; s < num_states; ++s) {
-    states_[s].assign(counts[s], std::vector<OneDimPdf>(dimension_));
+    states_[s].resize(counts[s]);
     for (auto& pdf : states_[s]) {
+      pdf.resize(dimension_);
+      means.resize(dimension_);
+      variances.resize(dimension_);
       if (!ReadFloats(file, means.data(), dimension_)) {
         SONEL_ERROR("Failed to read mean");
         return false;

@@ -116,45 +116,11 @@ int TotalFrames(const LinguisticUtterance& utterance, int frame_period, int samp
   return static_cast<int>(std::lround(seconds * sample_rate / frame_period));
 }
 
-// ---- The small test voice ----
-
-// The test voice with mel-cepstra of order 12 (the vocoder needs more than
-// the fixture's order 1): static means falling with the order, the two pdfs
-// of state 0 differing in level, flat deltas (of log F0 as well).
-void WidenCepstra(StandardHmmVoice* voice) {
-  const uint32_t kStatic = 13;
-  StandardPdfPools* pools = voice->mutable_pools();
-  auto* cepstra = pools->mutable_cepstra()->mutable_states();
-  for (auto& state : *cepstra) {
-    for (size_t p = 0; p < state.size(); ++p) {
-      std::vector<OneDimPdf> pdf(3 * kStatic);
-      for (uint32_t j = 0; j < pdf.size(); ++j) {
-        const uint32_t m = j % kStatic;
-        const float mean = j < kStatic ? (m == 0 ? 1.0f + 0.5f * p : 0.3f / (m + 1)) : 0.0f;
-        pdf[j] = {mean, 0.01f};
-      }
-      state[p] = pdf;
-    }
-  }
-  // Flat log-F0 deltas too.
-  for (auto& state : *pools->mutable_f0()->mutable_states()) {
-    for (F0Pdf& pdf : state) pdf.dimensions[1].mean = pdf.dimensions[2].mean = 0.0f;
-  }
-  pools->mutable_cepstra()->set_dimension(3 * kStatic);
-  pools->UpdateDimensions(pools->num_states(), false);
-  gv::Model* gv = new gv::Model(kStatic);
-  for (uint32_t i = 0; i < kStatic; ++i) {
-    gv->mutable_mean()[i] = 0.01f;
-    gv->mutable_variance()[i] = 1.0f;
-  }
-  voice->SetGvModel(kModelMcp, gv);
-}
-
 class FixtureSynthesisTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(testing_util::BuildFixtureVoice(dir_, &voice_));
-    WidenCepstra(&voice_);
+    testing_util::WidenFixtureCepstra(&voice_);
     ASSERT_TRUE(voice_.CheckModels());
   }
 

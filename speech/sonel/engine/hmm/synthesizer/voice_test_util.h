@@ -1,12 +1,13 @@
 // Test helper: a small standard HMM voice made in memory (voice type 0,
 // five states, mel-cepstra of order 5, one question per stream of the form
 // *text*, windows and GV models), for the tests of the voice classes and of
-// what loads them.
+// what loads them, and for the tiny voice tool that seeds the voice fuzzer.
 #ifndef SPEECH_SONEL_ENGINE_HMM_SYNTHESIZER_VOICE_TEST_UTIL_H_
 #define SPEECH_SONEL_ENGINE_HMM_SYNTHESIZER_VOICE_TEST_UTIL_H_
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/hmm/synthesizer/specialized_hmm_voice.h"
@@ -91,6 +92,38 @@ inline bool BuildFixtureVoice(const file::ScratchDir& dir, StandardHmmVoice* voi
     voice->SetGvModel(type, model);
   }
   return voice->CheckModels();
+}
+
+// The fixture with mel-cepstra of order 12 (the vocoders need more than the
+// fixture's order 1): static means falling with the order, the two pdfs of
+// state 0 differing in level, flat deltas (of log F0 as well), and a GV
+// model of the new order. Call CheckModels afterwards.
+inline void WidenFixtureCepstra(StandardHmmVoice* voice) {
+  const uint32_t kStatic = 13;
+  StandardPdfPools* pools = voice->mutable_pools();
+  auto* cepstra = pools->mutable_cepstra()->mutable_states();
+  for (auto& state : *cepstra) {
+    for (size_t p = 0; p < state.size(); ++p) {
+      std::vector<OneDimPdf> pdf(3 * kStatic);
+      for (uint32_t j = 0; j < pdf.size(); ++j) {
+        const uint32_t m = j % kStatic;
+        const float mean = j < kStatic ? (m == 0 ? 1.0f + 0.5f * p : 0.3f / (m + 1)) : 0.0f;
+        pdf[j] = {mean, 0.01f};
+      }
+      state[p] = pdf;
+    }
+  }
+  for (auto& state : *pools->mutable_f0()->mutable_states()) {
+    for (F0Pdf& pdf : state) pdf.dimensions[1].mean = pdf.dimensions[2].mean = 0.0f;
+  }
+  pools->mutable_cepstra()->set_dimension(3 * kStatic);
+  pools->UpdateDimensions(pools->num_states(), false);
+  gv::Model* gv = new gv::Model(kStatic);
+  for (uint32_t i = 0; i < kStatic; ++i) {
+    gv->mutable_mean()[i] = 0.01f;
+    gv->mutable_variance()[i] = 1.0f;
+  }
+  voice->SetGvModel(kModelMcp, gv);
 }
 
 }  // namespace testing_util
