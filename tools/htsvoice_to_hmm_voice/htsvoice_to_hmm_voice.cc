@@ -3,6 +3,7 @@
 // engine-core configuration, or describes an engine voice.
 //
 //   htsvoice_to_hmm_voice [--gv_label=LABEL] [--postfilter_coef=BETA]
+//                         [--dynamic_range_compression_type=NAME]
 //                         [--mixed_excitation_twin] IN.htsvoice OUT.voice OUT.config
 //   htsvoice_to_hmm_voice --describe=VOICE [--questions]
 //
@@ -15,6 +16,11 @@
 // --postfilter_coef writes the voice's postfilter coefficient (in
 // [-0.8, 0.8]) into both configurations; an HTS voice file does not hold
 // it, the voice's synthesis settings do.
+//
+// --dynamic_range_compression_type writes the output stage the vocoder
+// limits its samples with ("non": clipping only, the engine's default;
+// "linear": the fixed compression curve; "adaptive": the attack/release
+// compressor) into both configurations.
 //
 // --mixed_excitation_twin writes, instead of the voice itself, its 16 kHz
 // twin with a band-aperiodicity stream (mixed_excitation_twin.h); its
@@ -450,9 +456,10 @@ bool WriteFile(const std::string& path, const std::function<bool(FileResource*)>
 }
 
 // `postfilter` is empty (the engine's default) or the coefficient's text;
-// `excitation` is empty (the engine's default) or an excitation type.
+// `excitation` is empty (the engine's default) or an excitation type;
+// `compression` is empty (the engine's default) or an output stage's name.
 std::string Config(const std::string& method, const std::string& postfilter,
-                   const std::string& excitation) {
+                   const std::string& excitation, const std::string& compression) {
   std::string text = "# Engine-core configuration of a converted HMM voice.\n"
                      "synthesis_method \"" + method + "\";\n"
                      "unit_type \"phone\";\n"
@@ -460,6 +467,9 @@ std::string Config(const std::string& method, const std::string& postfilter,
                      "hmms.mcep_gvweight 1.0;\n"
                      "hmms.lf0_gvweight 1.0;\n";
   if (!postfilter.empty()) text += "hmms.postfilter_coef " + postfilter + ";\n";
+  if (!compression.empty()) {
+    text += "dynamic_range_compression_type \"" + compression + "\";\n";
+  }
   if (!excitation.empty()) {
     text += "hmms.excitation_type \"" + excitation + "\";\n"
             "hmms.me_gvweight 0.0;\n";
@@ -473,6 +483,11 @@ bool ValidPostfilter(const std::string& text) {
   char* end = nullptr;
   const double value = strtod(text.c_str(), &end);
   return end == text.c_str() + text.size() && value >= -0.8 && value <= 0.8;
+}
+
+// The output stages the vocoder knows by name.
+bool ValidCompression(const std::string& name) {
+  return name == "non" || name == "linear" || name == "adaptive";
 }
 
 std::string EmbeddedConfigPath(const std::string& config) {
@@ -541,7 +556,8 @@ int Describe(const std::string& path, bool with_questions) {
 
 const char kUsage[] =
     "usage: htsvoice_to_hmm_voice [--gv_label=LABEL] [--postfilter_coef=BETA] "
-    "[--mixed_excitation_twin] IN.htsvoice OUT.voice OUT.config\n"
+    "[--dynamic_range_compression_type=NAME] [--mixed_excitation_twin] "
+    "IN.htsvoice OUT.voice OUT.config\n"
     "       htsvoice_to_hmm_voice --describe=VOICE [--questions]\n";
 
 int Run(int argc, char** argv) {
@@ -549,7 +565,7 @@ int Run(int argc, char** argv) {
     fputs(kUsage, stdout);
     return 0;
   }
-  std::string gv_label, postfilter;
+  std::string gv_label, postfilter, compression;
   std::vector<std::string> paths;
   bool usage_error = false, twin = false, questions = false;
   std::string describe;
@@ -566,6 +582,15 @@ int Run(int argc, char** argv) {
       if (!ValidPostfilter(postfilter)) {
         fprintf(stderr, "htsvoice_to_hmm_voice: bad --postfilter_coef %s (a number in [-0.8, 0.8])\n",
                 postfilter.c_str());
+        usage_error = true;
+      }
+    } else if (arg.compare(0, 33, "--dynamic_range_compression_type=") == 0) {
+      compression = arg.substr(33);
+      if (!ValidCompression(compression)) {
+        fprintf(stderr,
+                "htsvoice_to_hmm_voice: bad --dynamic_range_compression_type %s (non, linear or "
+                "adaptive)\n",
+                compression.c_str());
         usage_error = true;
       }
     } else if (arg == "--mixed_excitation_twin") {
@@ -593,9 +618,9 @@ int Run(int argc, char** argv) {
   const std::string full_excitation = twin ? "ap_embedded_pulses" : "";
   const std::string embedded_excitation = twin ? "corvane_mcep_band_ap" : "";
   if (!WriteFile(paths[1], [&](FileResource* file) { return voice.Save(file); }) ||
-      !file::ReplaceFileContents(paths[2], Config("hmm", postfilter, full_excitation)) ||
+      !file::ReplaceFileContents(paths[2], Config("hmm", postfilter, full_excitation, compression)) ||
       !file::ReplaceFileContents(EmbeddedConfigPath(paths[2]),
-                                 Config("embedded_hmm", postfilter, embedded_excitation))) {
+                                 Config("embedded_hmm", postfilter, embedded_excitation, compression))) {
     Fail("cannot write the outputs");
     return 1;
   }

@@ -243,13 +243,15 @@ TEST(HtsVoiceToHmmVoiceTest, DescribesBothDebianVoices) {
   }
 }
 
-// --postfilter_coef lands in both configurations; a bad value is a usage
-// error that writes nothing.
-TEST_F(DebianVoiceTest, PostfilterCoefficientGoesIntoBothConfigurations) {
+// --postfilter_coef and --dynamic_range_compression_type land in both
+// configurations (the coefficient in "hmms", the output stage at the top
+// level, where the vocoder reads it); a bad value is a usage error that
+// writes nothing.
+TEST_F(DebianVoiceTest, SynthesisSettingsGoIntoBothConfigurations) {
   std::string output;
   const std::string out = dir_.path() + "/beta";
-  ASSERT_EQ(RunTool(dir_, "--postfilter_coef=0.0 " + std::string(kSlt) + " " + out + ".voice " +
-                              out + ".config",
+  ASSERT_EQ(RunTool(dir_, "--postfilter_coef=0.0 --dynamic_range_compression_type=adaptive " +
+                              std::string(kSlt) + " " + out + ".voice " + out + ".config",
                     &output),
             0)
       << output;
@@ -261,15 +263,31 @@ TEST_F(DebianVoiceTest, PostfilterCoefficientGoesIntoBothConfigurations) {
     const Val* beta = config.dot_val("hmms.postfilter_coef");
     ASSERT_NE(beta, nullptr) << suffix;
     EXPECT_EQ(beta->float_value(), 0.0f) << suffix;
+    const Val* stage = config.GetVal("dynamic_range_compression_type");
+    ASSERT_TRUE(stage != nullptr && stage->string_value() != nullptr) << suffix;
+    EXPECT_EQ(*stage->string_value(), "adaptive") << suffix;
   }
-  for (const char* bad : {"0.9", "-1", "abc", "0.1x", ""}) {
-    SCOPED_TRACE(bad);
+  const struct {
+    const char* flag;
+    const char* message;
+  } kBad[] = {
+      {"--postfilter_coef=0.9", "bad --postfilter_coef"},
+      {"--postfilter_coef=-1", "bad --postfilter_coef"},
+      {"--postfilter_coef=abc", "bad --postfilter_coef"},
+      {"--postfilter_coef=0.1x", "bad --postfilter_coef"},
+      {"--postfilter_coef=", "bad --postfilter_coef"},
+      {"--dynamic_range_compression_type=none", "bad --dynamic_range_compression_type"},
+      {"--dynamic_range_compression_type=Adaptive", "bad --dynamic_range_compression_type"},
+      {"--dynamic_range_compression_type=", "bad --dynamic_range_compression_type"},
+  };
+  for (const auto& bad : kBad) {
+    SCOPED_TRACE(bad.flag);
     const std::string refused = dir_.path() + "/refused";
-    EXPECT_NE(RunTool(dir_, std::string("--postfilter_coef=") + bad + " " + kSlt + " " + refused +
-                                ".voice " + refused + ".config",
+    EXPECT_NE(RunTool(dir_, std::string(bad.flag) + " " + kSlt + " " + refused + ".voice " +
+                                refused + ".config",
                       &output),
               0);
-    EXPECT_NE(output.find("bad --postfilter_coef"), std::string::npos) << output;
+    EXPECT_NE(output.find(bad.message), std::string::npos) << output;
     EXPECT_FALSE(file::Exists(refused + ".config"));
   }
 }

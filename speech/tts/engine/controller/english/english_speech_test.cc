@@ -106,6 +106,17 @@ TEST_F(EnglishSpeechTest, EmbeddedVoiceStreamsAndRefusesWholeRequests) {
   ExpectClearSpeech(SpeakText(*embedded_, "Hello world", true, 1024), 0.5);
 }
 
+// The loudest requests a user's sweep found: 52 letters A (one long run of
+// "aa") whole and buffered, and "Wow!" on the embedded voice, whose frames
+// ask for more than 16 bits. The voice's output stage limits them: no
+// sample reaches full scale, and the speech stays audible.
+TEST_F(EnglishSpeechTest, LoudRequestsStayBelowFullScale) {
+  const std::string letters(52, 'A');
+  ExpectClearSpeech(SpeakText(*full_, letters, false, 1024), 2.0);
+  ExpectClearSpeech(SpeakText(*full_, letters, true, 1024), 2.0);
+  ExpectClearSpeech(SpeakText(*embedded_, "Wow!", true, 1024), 0.3);
+}
+
 // Every bad request ends in a failed setup, a failed read or a finished
 // request (never a crash), and the controller then speaks the next one.
 TEST_F(EnglishSpeechTest, BadRequestsLeaveTheControllerServing) {

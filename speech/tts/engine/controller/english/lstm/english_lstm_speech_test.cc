@@ -3,6 +3,8 @@
 // about as long as the HMM road says them; the layer-graph definition's
 // chunks are its whole audio, and the streaming definition sends one event
 // per frame that gives samples.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -150,6 +152,42 @@ TEST_F(EnglishLstmSpeechTest, StreamingSendsOneFrameOfAudioPerEvent) {
     const SpeechResult& graph = GraphWhole(text);
     EXPECT_NEAR(static_cast<double>(graph.samples.size()),
                 static_cast<double>(frames * kFramePeriod), 0.02 * graph.samples.size());
+  }
+}
+
+// Cases of a user's sweep: "Yes." speaks without a clipped sample on both
+// definitions, and a text of no spoken word (only pauses) stays near
+// silence, as on the HMM road, instead of a voiced hum. The tiny voice is
+// not trained enough to be held to either.
+TEST_F(EnglishLstmSpeechTest, ShortAndWordlessTexts) {
+  if (tiny_) GTEST_SKIP() << "the tiny voice";
+  for (TtsController* controller : {graph_, streaming_}) {
+    {
+      // One short word, mostly pauses: audible, and no sample at full scale.
+      const SpeechResult yes = SpeakText(*controller, "Yes.", true, 1024);
+      ASSERT_FALSE(yes.failed);
+      int peak = 0;
+      for (int16_t s : yes.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+      EXPECT_GE(peak, 1024) << "\"Yes.\" is silent";
+      EXPECT_LT(peak, 32767) << "\"Yes.\" clips";
+    }
+    for (const std::string& text : {std::string("..."), std::string("?!?!"),
+                                    std::string("\xe2\x80\x8b\xe2\x80\x8b")}) {
+      SCOPED_TRACE(text);
+      const SpeechResult result = SpeakText(*controller, text, true, 1024);
+      ASSERT_TRUE(result.set_up);
+      ASSERT_FALSE(result.failed);
+      double energy = 0;
+      int peak = 0;
+      for (int16_t s : result.samples) {
+        energy += static_cast<double>(s) * s;
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+      }
+      const double rms =
+          result.samples.empty() ? 0 : std::sqrt(energy / static_cast<double>(result.samples.size()));
+      EXPECT_LE(rms, 100.0) << "a hum, not silence";
+      EXPECT_LT(peak, 1024);
+    }
   }
 }
 
