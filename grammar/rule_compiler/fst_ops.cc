@@ -1,6 +1,7 @@
 #include "grammar/rule_compiler/fst_ops.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,6 +9,17 @@
 namespace speech {
 namespace tts {
 namespace grammar_compiler {
+
+namespace {
+std::atomic<int64_t> max_states{kMaxStates};
+}  // namespace
+
+int64_t MaxStates() { return max_states.load(std::memory_order_relaxed); }
+
+void LowerMaxStates(int64_t bound) {
+  if (bound > 0 && bound < MaxStates()) max_states.store(bound, std::memory_order_relaxed);
+}
+
 namespace {
 
 using nlp_fst::StdArc;
@@ -28,11 +40,11 @@ Fst FailedFst() {
   return fst;
 }
 
-Fst WithinLimit(Fst fst) { return fst.NumStates() > kMaxStates ? FailedFst() : fst; }
+Fst WithinLimit(Fst fst) { return fst.NumStates() > MaxStates() ? FailedFst() : fst; }
 
 // Copies the lazy FST `lazy` into `out` state by state, in the order the
 // lazy FST numbers its states (as copying it whole would), and stops with
-// a failed FST once it reaches more than kMaxStates states: compositions and
+// a failed FST once it reaches more than MaxStates() states: compositions and
 // determinizations can grow without bound.
 void ExpandWithinLimit(const nlp_fst::Fst<StdArc>& lazy, Fst* out) {
   out->DeleteStates();
@@ -45,7 +57,7 @@ void ExpandWithinLimit(const nlp_fst::Fst<StdArc>& lazy, Fst* out) {
       for (nlp_fst::ArcIterator<nlp_fst::Fst<StdArc>> arcs(lazy, s); !arcs.Done(); arcs.Next()) {
         const StdArc& arc = arcs.Value();
         if (arc.nextstate >= known) known = arc.nextstate + 1;
-        if (known > kMaxStates) {
+        if (known > MaxStates()) {
           *out = FailedFst();
           return;
         }
@@ -256,7 +268,7 @@ Fst Concat(const Fst& a, const Fst& b) {
 
 Fst Repeat(const Fst& fst, int min, int max) {
   const int64_t copies = std::max(min, max) + 1;
-  if (copies * (fst.NumStates() + 1) > kMaxStates) return FailedFst();
+  if (copies * (fst.NumStates() + 1) > MaxStates()) return FailedFst();
   Fst out = StringFst("");
   AppendCopies(fst, min, &out);
   if (max < 0) {
@@ -286,7 +298,7 @@ bool Compose(const Fst& a, const Fst& b, Fst* out, std::string* error) {
   nlp_fst::ArcSort(&right, nlp_fst::ILabelCompare<StdArc>());
   ExpandWithinLimit(nlp_fst::ComposeFst<StdArc>(left, right, nlp_fst::CacheOptions(true, 0)), out);
   if (Failed(*out)) {
-    *error = "composition failed (or more than " + std::to_string(kMaxStates) + " states)";
+    *error = "composition failed (or more than " + std::to_string(MaxStates()) + " states)";
     return false;
   }
   nlp_fst::Connect(out);
@@ -303,13 +315,13 @@ bool Difference(const Fst& a, const Fst& b, Fst* out, std::string* error) {
   nlp_fst::ArcSort(&left, nlp_fst::OLabelCompare<StdArc>());
   const Fst right = DeterminizeAcceptor(b);
   if (Failed(right)) {
-    *error = "difference failed (more than " + std::to_string(kMaxStates) + " states)";
+    *error = "difference failed (more than " + std::to_string(MaxStates()) + " states)";
     return false;
   }
   ExpandWithinLimit(nlp_fst::DifferenceFst<StdArc>(left, right, nlp_fst::CacheOptions(true, 0)),
                     out);
   if (Failed(*out)) {
-    *error = "difference failed (or more than " + std::to_string(kMaxStates) + " states)";
+    *error = "difference failed (or more than " + std::to_string(MaxStates()) + " states)";
     return false;
   }
   nlp_fst::Connect(out);

@@ -29,6 +29,13 @@ using ByteSet = std::bitset<256>;
 // needs about 90000; a determinization that reaches the bound takes seconds).
 constexpr int64_t kMaxStates = 1 << 18;
 
+// The bound in force: kMaxStates unless LowerMaxStates set a lower one for
+// the process (a fuzzer, which must try many sources a second: a rewrite
+// whose pattern repeats one byte determinizes into exponentially many
+// states, 20 "a"s taking most of a minute before the bound).
+int64_t MaxStates();
+void LowerMaxStates(int64_t max_states);
+
 // The acceptor of exactly `bytes` (the empty string for "").
 Fst StringFst(const std::string& bytes);
 

@@ -61,7 +61,7 @@ class Parser {
   // operations.
   bool Charge(const Fst& fst) {
     if (fst.Properties(nlp_fst::kError, false) != 0) {
-      return Fail("operation failed or grew beyond " + std::to_string(kMaxStates) + " states");
+      return Fail("operation failed or grew beyond " + std::to_string(MaxStates()) + " states");
     }
     compiler_->built_states_ += fst.NumStates();
     if (compiler_->built_states_ <= kMaxBuiltStates) return true;

@@ -15,12 +15,14 @@
 
 #include "base/fuzzing/fuzz_support.h"
 #include "grammar/manager/grm_manager.h"
+#include "grammar/rule_compiler/fst_ops.h"
 #include "grammar/rule_compiler/rule_compiler.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 
 namespace {
 
 constexpr size_t kMaxSource = 8192;
+constexpr int64_t kFuzzMaxStates = 1 << 12;
 
 // A scratch directory of this process for the archives, and the archive.
 std::string* archive = nullptr;
@@ -34,6 +36,9 @@ void RemoveScratch() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::SilenceLogs();
+  // A rewrite of a pattern that repeats one byte grows exponentially up to
+  // the state bound, most of a minute at the tool's bound.
+  speech::tts::grammar_compiler::LowerMaxStates(kFuzzMaxStates);
   char dir[] = "/tmp/rule_compiler_fuzzer.XXXXXX";
   if (mkdtemp(dir) == nullptr) std::abort();
   archive = new std::string(std::string(dir) + "/rules.far");
