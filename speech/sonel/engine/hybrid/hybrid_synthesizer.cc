@@ -269,8 +269,10 @@ bool HybridSynthesizer::Synthesize(SynthesisOutput* output, int n_best,
       output->parametric = true;
     }
     if (prosody_track != nullptr) output->parametric = true;
-    ok = Hmm(output);
-    output->whole_wave_made = ok && output->wave != nullptr;
+    // A buffered caller's state synthesizes the utterance itself; a whole
+    // pass here would only double the work.
+    ok = output->buffered || Hmm(output);
+    output->whole_wave_made = ok && !output->buffered && output->wave != nullptr;
   } else if (method == "unit_selection") {
     if (prosody == "hmm") {
       if (!Vantok(output, n_best, true)) return false;
@@ -505,6 +507,12 @@ SynthesisState* HybridSynthesizer::InitStreaming(SynthesisOutput* output) const 
     if (hmm_voice_ == nullptr) {
       SONEL_ERROR("No HMM voice");
       return nullptr;
+    }
+    // The copycat flag Synthesize set (the units' or a reference's prosody)
+    // holds for the buffered F0 as for the whole one.
+    if (output->parametric) {
+      return hmm_voice_->CreateCopycatSynthesisState(mutable_params(), nullptr,
+                                                     output->utterance);
     }
     return hmm_voice_->CreateSynthesisState(mutable_params(), nullptr, output->utterance);
   }

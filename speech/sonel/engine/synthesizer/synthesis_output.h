@@ -40,6 +40,10 @@ struct SynthesisOutput {
   // (HMM synthesis), so that whole-wave generation keeps it instead of
   // synthesizing the utterance a second time.
   bool whole_wave_made = false;
+  // Set by the caller before Synthesize when the wave will come from
+  // InitStreaming: the HMM roads then stop before their whole-wave pass
+  // (the buffered state synthesizes the same utterance itself).
+  bool buffered = false;
   // The request's own words, consulted before the voice's lexicon.
   CombinedLexicon user_lexicon;
   SpeechMorphingTransform* transform = nullptr;

@@ -67,6 +67,14 @@ class HmmVoice {
   virtual SynthesisState* CreateSynthesisState(TreeMap* config,
                                                const SpeechMorphingTransform* transform,
                                                LinguisticUtterance* utterance) = 0;
+  // As CreateSynthesisState, with the F0 of the units' prosody as whole
+  // synthesis with its copycat flag set gives it (durations follow the
+  // units in both). Voices without that F0 path prepare as above.
+  virtual SynthesisState* CreateCopycatSynthesisState(TreeMap* config,
+                                                      const SpeechMorphingTransform* transform,
+                                                      LinguisticUtterance* utterance) {
+    return CreateSynthesisState(config, transform, utterance);
+  }
   // Fills up to `size` samples of `buffer` from `state`; the samples
   // written.
   virtual int GenerateBuffer(SynthesisOutput* output, int16_t* buffer, unsigned size,

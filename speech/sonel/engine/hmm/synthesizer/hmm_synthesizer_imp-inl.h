@@ -110,8 +110,14 @@ class HmmSynthesizerImp {
   explicit HmmSynthesizerImp(const Voice& voice) : voice_(voice) {}
 
   bool Synthesize(TreeMap* config, bool copycat, SynthesisOutput* output) const;
+  // With `copycat`, parameter generation takes the option map whole
+  // synthesis builds with its copycat flag set (the units' F0); without it
+  // no option map (the models' F0).
   SynthesisState* CreateSynthesisState(TreeMap* config, const SpeechMorphingTransform* transform,
-                                       LinguisticUtterance* utterance) const;
+                                       LinguisticUtterance* utterance, bool copycat = false) const;
+  // The option map of parameter generation: "copycat", then the F0,
+  // scaling and emphasis keys the configuration holds.
+  static void ProsodyOptions(const TreeMap* config, bool copycat, TreeMap* options);
   int GenerateBuffer(int16_t* buffer, unsigned size, SynthesisState* state) const;
 
   // A new initialised state with checked parameters, or null after its
@@ -493,17 +499,7 @@ bool HmmSynthesizerImp<Voice>::Synthesize(TreeMap* config, bool copycat,
   if (params->verbose) diags = CollectDiagnostics(*utterance);
 
   TreeMap options;
-  Val* copycat_val = new Val;
-  copycat_val->SetBool(copycat);
-  options.set_val("copycat", copycat_val);
-  if (config != nullptr) {
-    for (const char* key :
-         {"f0_alpha_e", "f0_alpha_m", "param_state_align_dump_file", "param_scale_factors_file",
-          "no_gv_for_excitation_and_f0", "mcep_do_deemphasis", "apply_mcep_hp_filter",
-          "param_scale_over_emphasis"}) {
-      if (config->contains(key)) options.set_val(key, new Val(*config->GetVal(key)));
-    }
-  }
+  ProsodyOptions(config, copycat, &options);
 
   if (diags != nullptr &&
       !SaveDiagnostics(config, *params, *state->utterance_hmm, *diags, utterance)) {
@@ -569,9 +565,24 @@ bool HmmSynthesizerImp<Voice>::Synthesize(TreeMap* config, bool copycat,
 }
 
 template <typename Voice>
+void HmmSynthesizerImp<Voice>::ProsodyOptions(const TreeMap* config, bool copycat,
+                                              TreeMap* options) {
+  Val* copycat_val = new Val;
+  copycat_val->SetBool(copycat);
+  options->set_val("copycat", copycat_val);
+  if (config == nullptr) return;
+  for (const char* key :
+       {"f0_alpha_e", "f0_alpha_m", "param_state_align_dump_file", "param_scale_factors_file",
+        "no_gv_for_excitation_and_f0", "mcep_do_deemphasis", "apply_mcep_hp_filter",
+        "param_scale_over_emphasis"}) {
+    if (config->contains(key)) options->set_val(key, new Val(*config->GetVal(key)));
+  }
+}
+
+template <typename Voice>
 SynthesisState* HmmSynthesizerImp<Voice>::CreateSynthesisState(
-    TreeMap* config, const SpeechMorphingTransform* transform,
-    LinguisticUtterance* utterance) const {
+    TreeMap* config, const SpeechMorphingTransform* transform, LinguisticUtterance* utterance,
+    bool copycat) const {
   if (utterance == nullptr) {
     SONEL_ERROR("Failed to initialize state");
     return nullptr;
@@ -600,8 +611,12 @@ SynthesisState* HmmSynthesizerImp<Voice>::CreateSynthesisState(
     return nullptr;
   }
   if (!synthesis::SetUnitTimes(*state->utterance_hmm, *params, utterance)) return nullptr;
-  if (!Pdf2SpeechConverter<Voice>::Initialise(state.get(), voice_, nullptr, *state->modification,
-                                              nullptr)) {
+  // Whole synthesis with its copycat flag set gives the units' F0; the
+  // buffered state of the same utterance must give the same samples.
+  TreeMap options;
+  if (copycat) ProsodyOptions(config, true, &options);
+  if (!Pdf2SpeechConverter<Voice>::Initialise(state.get(), voice_, copycat ? &options : nullptr,
+                                              *state->modification, nullptr)) {
     SONEL_ERROR("Failed to initialize parameter generator");
     return nullptr;
   }

@@ -185,6 +185,68 @@ TEST_F(FixtureSynthesisTest, BufferedOutputEqualsWholeWaveForAnySplit) {
   }
 }
 
+// Units whose prosody drives the voice: every unit takes its duration and
+// a rising F0 target from its "uf" map ("morph" f0 and duration).
+void AddCopycatProsody(LinguisticUtterance* utterance) {
+  float f0 = 120;
+  for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
+       item = item->next(), f0 += 15) {
+    TreeMap* morph = item->features().add("morph");
+    for (const char* key : {"f0", "duration"}) {
+      Val* flag = new Val;
+      flag->SetBool(true);
+      morph->set_val(key, flag);
+    }
+    TreeMap* uf = item->features().add("uf");
+    const std::pair<const char*, float> values[] = {
+        {"val_duration", 0.06f},    {"val_f0_first", f0},       {"val_f0_leftmid", f0 + 3},
+        {"val_f0_mid", f0 + 6},     {"val_f0_rightmid", f0 + 9}, {"val_f0_last", f0 + 12}};
+    for (const auto& value : values) {
+      Val* val = new Val;
+      val->SetFloat(value.second);
+      uf->set_val(value.first, val);
+    }
+  }
+}
+
+// The copycat state gives the F0 that whole synthesis with the copycat flag
+// gives (the units' targets), so both give the same samples; the plain
+// state keeps the models' F0 and so speaks otherwise.
+TEST_F(FixtureSynthesisTest, CopycatBufferedOutputEqualsCopycatWholeWave) {
+  const std::vector<std::string> labels = Labels(8);
+  SynthesisOutput output;
+  output.utterance = new LinguisticUtterance;
+  LabelsToUtterance(labels, output.utterance);
+  AddCopycatProsody(output.utterance);
+  ASSERT_TRUE(voice_.Synthesize(nullptr, true, &output));
+  std::vector<int16_t> whole = output.wave->samples();
+  ASSERT_GT(whole.size(), 160u);
+  whole.resize(whole.size() - 160);
+  for (bool copycat : {true, false}) {
+    SCOPED_TRACE(copycat);
+    LinguisticUtterance utterance;
+    LabelsToUtterance(labels, &utterance);
+    AddCopycatProsody(&utterance);
+    std::unique_ptr<SynthesisState> state(
+        copycat ? voice_.CreateCopycatSynthesisState(nullptr, nullptr, &utterance)
+                : voice_.CreateSynthesisState(nullptr, nullptr, &utterance));
+    ASSERT_NE(state, nullptr);
+    std::vector<int16_t> samples, buffer(1024);
+    while (!state->finished() && !state->failed()) {
+      const int got = voice_.GenerateBuffer(nullptr, buffer.data(), 1024, state.get());
+      samples.insert(samples.end(), buffer.begin(), buffer.begin() + got);
+    }
+    ASSERT_TRUE(state->finished());
+    // The units' durations hold either way: 8 units of 60 ms.
+    EXPECT_EQ(samples.size() + 160, 8u * 960);
+    if (copycat) {
+      EXPECT_EQ(samples, whole);
+    } else {
+      EXPECT_NE(samples, whole);
+    }
+  }
+}
+
 // With 80-sample frames and 1024-sample calls: frames 1 to 12 whole and 64
 // samples of frame 13, then the remaining 16 samples of frame 13 first.
 TEST_F(FixtureSynthesisTest, SplitFrameContinuesInTheNextCall) {

@@ -52,6 +52,13 @@ SynthesisState* SpecializedHmmVoice<Traits>::CreateSynthesisState(
 }
 
 template <typename Traits>
+SynthesisState* SpecializedHmmVoice<Traits>::CreateCopycatSynthesisState(
+    TreeMap* config, const SpeechMorphingTransform* transform, LinguisticUtterance* utterance) {
+  return HmmSynthesizerImp<SpecializedHmmVoice<Traits>>(*this).CreateSynthesisState(
+      config, transform, utterance, true);
+}
+
+template <typename Traits>
 int SpecializedHmmVoice<Traits>::GenerateBuffer(SynthesisOutput*, int16_t* buffer, unsigned size,
                                                 SynthesisState* state) {
   return HmmSynthesizerImp<SpecializedHmmVoice<Traits>>(*this).GenerateBuffer(buffer, size, state);

@@ -41,6 +41,11 @@ class SpecializedHmmVoice : public SpecializedHmmVoiceBase<Traits> {
   // until its status is finished or failed; null after an ERROR line.
   SynthesisState* CreateSynthesisState(TreeMap* config, const SpeechMorphingTransform* transform,
                                        LinguisticUtterance* utterance) override;
+  // Buffered synthesis with the option map whole synthesis builds with
+  // `copycat` set, so that both give the same F0.
+  SynthesisState* CreateCopycatSynthesisState(TreeMap* config,
+                                              const SpeechMorphingTransform* transform,
+                                              LinguisticUtterance* utterance) override;
   // Up to `size` samples into `buffer`; the samples written. `output` is
   // not used.
   int GenerateBuffer(SynthesisOutput* output, int16_t* buffer, unsigned size,

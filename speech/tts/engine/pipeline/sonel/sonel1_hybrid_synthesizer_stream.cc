@@ -144,6 +144,7 @@ Res Sonel1HybridSynthesizerStream::InitializeBuffered(const sonel::UtteranceP& m
   const bool units_drive_hmm = *method == "hmm" && prosody != nullptr &&
                                *prosody == "unit_selection";
   if ((*method != "embedded_hmm" && *method != "hmm") || units_drive_hmm) {
+    output->buffered = true;
     Res res = Synthesize(output);
     if (!res.ok()) return res;
   }

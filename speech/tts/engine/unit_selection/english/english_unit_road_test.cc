@@ -144,6 +144,18 @@ double Rms(const std::vector<int16_t>& samples, size_t begin, size_t end) {
   return end > begin ? std::sqrt(sum / static_cast<double>(end - begin)) : 0.0;
 }
 
+// The HMM voice's whole wave ends in two silent frames (5 ms each) that
+// its buffered generation does not send: `samples` without them, or
+// nothing when they are not silent.
+std::vector<int16_t> WithoutHmmTail(const std::vector<int16_t>& samples, int sample_rate) {
+  const size_t tail = 2 * static_cast<size_t>(sample_rate) / 200;
+  if (samples.size() < tail ||
+      std::any_of(samples.end() - tail, samples.end(), [](int16_t s) { return s != 0; })) {
+    return {};
+  }
+  return std::vector<int16_t>(samples.begin(), samples.end() - tail);
+}
+
 // Pimlo: the HMM voice speaks every specification for the duration of the
 // unit selection chose for it. The first diphone's left half is the
 // leading pause, which the HMM voice speaks as a pause specification of
@@ -153,7 +165,8 @@ double Rms(const std::vector<int16_t>& samples, size_t begin, size_t end) {
 // duration out among its five states and rounds each share to whole 5 ms
 // frames, so a unit may differ by half a frame per state; a pause the text
 // commands (a comma's) keeps its commanded length. Buffered, the units
-// drive it too (the same length within two frames, the same silence).
+// drive it too: the same samples, without the whole wave's two silent
+// closing frames.
 TEST_F(EnglishUnitRoadTest, PimloSpeaksTheSelectedUnitsDurations) {
   const Spoken whole = Speak(testing::kPimloRoad, testing::TextSentence(kSentence), false, true);
   ASSERT_EQ(whole.status, READ_STATUS_END_OF_STREAM);
@@ -185,12 +198,40 @@ TEST_F(EnglishUnitRoadTest, PimloSpeaksTheSelectedUnitsDurations) {
   const Spoken buffered = Speak(testing::kPimloRoad, testing::TextSentence(kSentence), true);
   ASSERT_EQ(buffered.status, READ_STATUS_END_OF_STREAM);
   EXPECT_GT(buffered.events, 2);
-  EXPECT_NEAR(static_cast<double>(buffered.samples.size()), whole.samples.size(), 2 * 160.0);
+  EXPECT_EQ(Difference(WithoutHmmTail(whole.samples, whole.sample_rate), buffered.samples), "");
   const size_t first_100ms = static_cast<size_t>(whole.sample_rate) / 10;
   for (const Spoken* spoken : {&whole, &buffered}) {
     const double speech = Rms(spoken->samples, 0, spoken->samples.size());
     ASSERT_GT(speech, 500.0);
     EXPECT_LT(Rms(spoken->samples, 0, first_100ms), 0.01 * speech);
+  }
+}
+
+// Pimlo, whole and buffered, on texts of many words without a pause (a
+// long digit run and a sentence): the same samples both ways (the units'
+// prosody drives the buffered HMM voice too), none at full scale, and
+// speech in every half second (the filter never leaves its range and
+// falls silent).
+TEST_F(EnglishUnitRoadTest, PimloSpeaksLongRunsWholeAndBuffered) {
+  for (const char* text : {"999999999999999999999999999999", "Hello world."}) {
+    SCOPED_TRACE(text);
+    const Spoken whole = Speak(testing::kPimloRoad, testing::TextSentence(text), false);
+    const Spoken buffered = Speak(testing::kPimloRoad, testing::TextSentence(text), true);
+    ASSERT_EQ(whole.status, READ_STATUS_END_OF_STREAM);
+    ASSERT_EQ(buffered.status, READ_STATUS_END_OF_STREAM);
+    ASSERT_EQ(whole.sample_rate, 32000);
+    EXPECT_EQ(Difference(WithoutHmmTail(whole.samples, whole.sample_rate), buffered.samples), "");
+    for (const Spoken* spoken : {&whole, &buffered}) {
+      EXPECT_EQ(Clipped(spoken->samples), 0);
+      const double speech = Rms(spoken->samples, 0, spoken->samples.size());
+      EXPECT_GT(speech, 500.0);
+      // The leading and trailing pauses aside, every half second speaks.
+      const size_t half = static_cast<size_t>(spoken->sample_rate) / 2;
+      for (size_t at = half / 2; at + half + half / 2 <= spoken->samples.size(); at += half) {
+        SCOPED_TRACE(at);
+        EXPECT_GT(Rms(spoken->samples, at, at + half), 0.1 * speech);
+      }
+    }
   }
 }
 
