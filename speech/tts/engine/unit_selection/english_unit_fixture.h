@@ -4,6 +4,7 @@
 #ifndef SPEECH_TTS_ENGINE_UNIT_SELECTION_ENGLISH_UNIT_FIXTURE_H_
 #define SPEECH_TTS_ENGINE_UNIT_SELECTION_ENGLISH_UNIT_FIXTURE_H_
 
+#include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -164,6 +165,21 @@ inline bool TwentyWordEvent(const std::string& data_dir, TtsControllerEvent* eve
   std::istringstream in(kTwentyWords);
   for (std::string word; in >> word;) words.push_back(word);
   return EnglishWordsEvent(data_dir, words, event, nullptr, error);
+}
+
+// "" when the two waves are equal, else where they first differ.
+inline std::string Difference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+  if (a.size() != b.size()) {
+    return std::to_string(a.size()) + " against " + std::to_string(b.size()) + " samples";
+  }
+  size_t differ = 0, first = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && differ++ == 0) first = i;
+  }
+  if (differ == 0) return "";
+  return std::to_string(differ) + " samples differ, the first at sample " +
+         std::to_string(first) + " (" + std::to_string(a[first]) + " against " +
+         std::to_string(b[first]) + ")";
 }
 
 }  // namespace testing

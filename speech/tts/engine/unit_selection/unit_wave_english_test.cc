@@ -67,20 +67,6 @@ std::vector<int16_t> Concatenated(const std::vector<std::unique_ptr<sonel::UnitA
   return out;
 }
 
-// "" when the two waves are equal, else where they first differ.
-std::string Difference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
-  if (a.size() != b.size()) {
-    return std::to_string(a.size()) + " against " + std::to_string(b.size()) + " samples";
-  }
-  size_t differ = 0, first = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && differ++ == 0) first = i;
-  }
-  if (differ == 0) return "";
-  return std::to_string(differ) + " samples differ, the first at sample " +
-         std::to_string(first) + " (" + std::to_string(a[first]) + " against " +
-         std::to_string(b[first]) + ")";
-}
 
 // The searched utterance of `event` through SearchChain().
 bool Search(const std::string& dir, const TtsControllerEvent& event,
@@ -149,7 +135,7 @@ TEST(EnglishUnitWaveTest, TheWaveIsTheSelectedUnitsOverlapAdded) {
   whole.utterance = utterance;
   ASSERT_TRUE(generator.GenerateWhole(&whole));
   EXPECT_EQ(whole.wave->sample_rate(), 16000);
-  EXPECT_EQ(Difference(whole.wave->samples(), expected), "");
+  EXPECT_EQ(testing::Difference(whole.wave->samples(), expected), "");
   // Each unit's output end in seconds; the last one ends the wave.
   float end = 0;
   ASSERT_TRUE(utterance->specifications()->tail()->GetFloat("end", &end));
@@ -170,8 +156,8 @@ TEST(EnglishUnitWaveTest, TheWaveIsTheSelectedUnitsOverlapAdded) {
     buffered.insert(buffered.end(), buffer, buffer + written);
   }
   EXPECT_TRUE(state.finished());
-  EXPECT_EQ(Difference(again.wave->samples(), expected), "");
-  EXPECT_EQ(Difference(buffered, expected), "");
+  EXPECT_EQ(testing::Difference(again.wave->samples(), expected), "");
+  EXPECT_EQ(testing::Difference(buffered, expected), "");
   EXPECT_EQ(generator.GenerateBuffered(&whole, buffer, 100, &state), 0);
   whole.utterance = nullptr;
 
@@ -189,7 +175,7 @@ TEST(EnglishUnitWaveTest, TheWaveIsTheSelectedUnitsOverlapAdded) {
   ASSERT_TRUE(generator.GenerateWhole(&amplified));
   amplified.utterance = nullptr;
   const std::vector<int16_t> expected8 = Concatenated(units, 8.0f);
-  EXPECT_EQ(Difference(amplified.wave->samples(), expected8), "");
+  EXPECT_EQ(testing::Difference(amplified.wave->samples(), expected8), "");
   EXPECT_GT(std::count(expected8.begin(), expected8.end(), 32767), 100);
   EXPECT_EQ(std::count(amplified.wave->samples().begin(), amplified.wave->samples().end(),
                        static_cast<int16_t>(-32768)), 0);

@@ -13,6 +13,7 @@
 
 #include "gtest/gtest.h"
 #include "speech/tts/engine/unit_selection/english/english_unit_road.h"
+#include "speech/tts/engine/unit_selection/english_unit_fixture.h"
 
 namespace speech {
 namespace tts {
@@ -34,21 +35,6 @@ int Clipped(const std::vector<int16_t>& samples) {
                                         [](int16_t s) { return s >= 32767 || s <= -32767; }));
 }
 
-// "" when the two waves are equal, else where they first differ.
-std::string Difference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
-  if (a.size() != b.size()) {
-    return std::to_string(a.size()) + " against " + std::to_string(b.size()) + " samples";
-  }
-  size_t differ = 0, first = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && differ++ == 0) first = i;
-  }
-  if (differ == 0) return "";
-  return std::to_string(differ) + " samples differ, the first at sample " +
-         std::to_string(first) + " (" + std::to_string(a[first]) + " against " +
-         std::to_string(b[first]) + ")";
-}
-
 TEST_F(EnglishUnitRoadTest, WholeAndBufferedAgree) {
   const Sentence sentence = testing::TextSentence("Hello world, this is unit selection.");
   const Spoken unit = Speak(testing::kUnitRoad, sentence, false);
@@ -62,11 +48,11 @@ TEST_F(EnglishUnitRoadTest, WholeAndBufferedAgree) {
     EXPECT_EQ(whole.sample_rate, 16000);
     EXPECT_GT(whole.samples.size(), 16000u);
     EXPECT_GT(buffered.events, 2);
-    EXPECT_EQ(Difference(whole.samples, buffered.samples), "");
+    EXPECT_EQ(testing::Difference(whole.samples, buffered.samples), "");
     EXPECT_EQ(Clipped(whole.samples), 0);
     // The stages choose the units the synthesizer chooses.
     if (std::string(road.definition) == testing::kUnitStagesRoad.definition) {
-      EXPECT_EQ(Difference(whole.samples, unit.samples), "");
+      EXPECT_EQ(testing::Difference(whole.samples, unit.samples), "");
     }
   }
 }
@@ -198,7 +184,7 @@ TEST_F(EnglishUnitRoadTest, PimloSpeaksTheSelectedUnitsDurations) {
   const Spoken buffered = Speak(testing::kPimloRoad, testing::TextSentence(kSentence), true);
   ASSERT_EQ(buffered.status, READ_STATUS_END_OF_STREAM);
   EXPECT_GT(buffered.events, 2);
-  EXPECT_EQ(Difference(WithoutHmmTail(whole.samples, whole.sample_rate), buffered.samples), "");
+  EXPECT_EQ(testing::Difference(WithoutHmmTail(whole.samples, whole.sample_rate), buffered.samples), "");
   const size_t first_100ms = static_cast<size_t>(whole.sample_rate) / 10;
   for (const Spoken* spoken : {&whole, &buffered}) {
     const double speech = Rms(spoken->samples, 0, spoken->samples.size());
@@ -220,7 +206,7 @@ TEST_F(EnglishUnitRoadTest, PimloSpeaksLongRunsWholeAndBuffered) {
     ASSERT_EQ(whole.status, READ_STATUS_END_OF_STREAM);
     ASSERT_EQ(buffered.status, READ_STATUS_END_OF_STREAM);
     ASSERT_EQ(whole.sample_rate, 32000);
-    EXPECT_EQ(Difference(WithoutHmmTail(whole.samples, whole.sample_rate), buffered.samples), "");
+    EXPECT_EQ(testing::Difference(WithoutHmmTail(whole.samples, whole.sample_rate), buffered.samples), "");
     for (const Spoken* spoken : {&whole, &buffered}) {
       EXPECT_EQ(Clipped(spoken->samples), 0);
       const double speech = Rms(spoken->samples, 0, spoken->samples.size());
