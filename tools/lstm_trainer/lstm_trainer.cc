@@ -24,7 +24,7 @@
 // (default 4) is the sentences per optimiser step, --epochs defaults to 10.
 // --weight=D:W (repeatable) makes target dimension D (from 0) weigh W > 0
 // in the loss instead of 1 (trainer.h); --final_rate=R (0 < R <= 1,
-// default 1) lowers the learning rate geometrically to R times the spec's
+// default 1) lowers the learning rate geometrically to R times the model file's
 // in the last epoch.
 //
 // --evaluate prints the held-out figures of MODEL beside the mean

@@ -300,7 +300,7 @@ TEST_F(TrainerToolTest, AWeightedTargetIsNormalisedByItsDeviationOverTheRootOfIt
   }
 }
 
-// --final_rate: the last epoch steps with the spec's rate times R. Without
+// --final_rate: the last epoch steps with the model file's rate times R. Without
 // momentum, a vanishing final rate leaves epoch 2's weights (and held-out
 // loss) those of epoch 1; bad ratios are refused.
 TEST_F(TrainerToolTest, TheFinalRateScalesTheLastEpochsSteps) {
@@ -311,7 +311,7 @@ TEST_F(TrainerToolTest, TheFinalRateScalesTheLastEpochsSteps) {
   const std::vector<double> still = HeldoutLosses(Train("still", "--seed=3 --final_rate=1e-9"));
   ASSERT_EQ(plain.size(), 3u);
   ASSERT_EQ(still.size(), 3u);
-  EXPECT_EQ(still[1], plain[1]);  // epoch 1 steps with the spec's rate
+  EXPECT_EQ(still[1], plain[1]);  // epoch 1 steps with the model file's rate
   EXPECT_NEAR(still[2], still[1], 1e-5 * still[1]);
   EXPECT_GT(std::abs(plain[2] - plain[1]), 1e-3 * plain[1]);
   for (const char* flag : {"--final_rate=0", "--final_rate=1.5", "--final_rate=x",

@@ -42,8 +42,8 @@ struct TrainerOptions {
   // deviation over sqrt(w), so that its squared error counts w times, and
   // the model stores that deviation, which its users denormalise with.
   std::vector<std::pair<int, float>> target_weights;
-  // The learning rate of the last epoch over the spec's (in (0, 1]): epoch
-  // e of E steps with the spec's rate times final_rate^((e - 1) / (E - 1)).
+  // The learning rate of the last epoch over the model file's (in (0, 1]): epoch
+  // e of E steps with the model file's rate times final_rate^((e - 1) / (E - 1)).
   float final_rate = 1.0f;
 };
 
