@@ -89,6 +89,39 @@ constexpr char kEnglishUnitResources[] =
     "[speech.tts.Sonel1UnitSelectionVoiceResourceParams.id] { data_source { path: "
     "'slt_unit_d.voice' type: MEMORY } treemap_config_ref: 'config' } } }\n";
 
+// Beside those, the DI voice with the Velkor configuration ("di_config",
+// "usel_di"), the fill stage's configuration that names the velkor method
+// ("fill_config"), the HMM voice slt ("hmm", search path en-US/unit) and
+// the Velkor voice pairing them ("velkor").
+constexpr char kVelkorResources[] =
+    "resource { name: 'di_config' classname: 'TreeMapConfigResource' params { "
+    "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'slt_unit.config' } "
+    "data_sources { path: 'slt_unit_di.params' } data_sources { path: 'slt_velkor.params' } } } }\n"
+    "resource { name: 'usel_di' classname: 'Sonel1UnitSelectionVoiceResource' params { "
+    "[speech.tts.Sonel1UnitSelectionVoiceResourceParams.id] { data_source { path: "
+    "'slt_unit_di.voice' type: MEMORY } treemap_config_ref: 'di_config' } } }\n"
+    "resource { name: 'fill_config' classname: 'TreeMapConfigResource' params { "
+    "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'slt_unit.config' } "
+    "data_sources { path: 'slt_unit_synthesis.params' } "
+    "data_sources { path: 'slt_velkor_labels.params' } } } }\n"
+    "resource { name: 'hmm_config' classname: 'TreeMapConfigResource' params { "
+    "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: "
+    "'../hmm/english_hmm_phones.params' } data_sources { path: '../hmm/slt.config' } } } }\n"
+    "resource { name: 'hmm' classname: 'HmmVoiceResource' params { "
+    "[speech.tts.HmmVoiceResourceParams.id] { data_source { path: '../hmm/slt.voice' } "
+    "treemap_config_ref: 'hmm_config' } } }\n"
+    "resource { name: 'velkor' classname: 'Sonel1VelkorVoiceResource' params { "
+    "[speech.tts.Sonel1VelkorVoiceResourceParams.id] { data_source { path: "
+    "'slt_unit_di.velkor' type: MEMORY } usel_voice_ref: 'usel_di' hmm_voice_ref: 'hmm' } } }\n";
+
+// The chain "input" -> "fill" (Sonel1FillSpecificationStream over
+// "fill_config").
+constexpr char kVelkorFillChain[] =
+    "stream { name: 'input' classname: 'CopyStream' }\n"
+    "stream { name: 'fill' classname: 'Sonel1FillSpecificationStream' params { "
+    "[speech.tts.ResourceReferenceParams.id] { treemap_config_ref: 'fill_config' } } }\n"
+    "connect { from: 'input' to: 'fill' }\n";
+
 constexpr char kEnglishUnitReferences[] =
     "params { [speech.tts.ResourceReferenceParams.id] { treemap_config_ref: 'config' "
     "sonel1_usel_voice_ref: 'usel' } } }\n";

@@ -26,34 +26,11 @@ namespace tts {
 namespace {
 
 // Every resource of both roads (search path en-US/unit).
-constexpr char kResources[] =
-    "resource { name: 'config' classname: 'TreeMapConfigResource' params { "
-    "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'slt_unit.config' } } } }\n"
-    "resource { name: 'usel' classname: 'Sonel1UnitSelectionVoiceResource' params { "
-    "[speech.tts.Sonel1UnitSelectionVoiceResourceParams.id] { data_source { path: "
-    "'slt_unit_d.voice' type: MEMORY } treemap_config_ref: 'config' } } }\n"
-    "resource { name: 'di_config' classname: 'TreeMapConfigResource' params { "
-    "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'slt_unit.config' } "
-    "data_sources { path: 'slt_unit_di.params' } data_sources { path: 'slt_velkor.params' } } } }\n"
-    "resource { name: 'usel_di' classname: 'Sonel1UnitSelectionVoiceResource' params { "
-    "[speech.tts.Sonel1UnitSelectionVoiceResourceParams.id] { data_source { path: "
-    "'slt_unit_di.voice' type: MEMORY } treemap_config_ref: 'di_config' } } }\n"
+const std::string kResources =
+    std::string(testing::kEnglishUnitResources) + testing::kVelkorResources +
     "resource { name: 'other_di' classname: 'Sonel1UnitSelectionVoiceResource' params { "
     "[speech.tts.Sonel1UnitSelectionVoiceResourceParams.id] { data_source { path: "
-    "'slt_unit_di.voice' type: MEMORY } treemap_config_ref: 'di_config' } } }\n"
-    "resource { name: 'fill_config' classname: 'TreeMapConfigResource' params { "
-    "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'slt_unit.config' } "
-    "data_sources { path: 'slt_unit_synthesis.params' } "
-    "data_sources { path: 'slt_velkor_labels.params' } } } }\n"
-    "resource { name: 'hmm_config' classname: 'TreeMapConfigResource' params { "
-    "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: "
-    "'../hmm/english_hmm_phones.params' } data_sources { path: '../hmm/slt.config' } } } }\n"
-    "resource { name: 'hmm' classname: 'HmmVoiceResource' params { "
-    "[speech.tts.HmmVoiceResourceParams.id] { data_source { path: '../hmm/slt.voice' } "
-    "treemap_config_ref: 'hmm_config' } } }\n"
-    "resource { name: 'velkor' classname: 'Sonel1VelkorVoiceResource' params { "
-    "[speech.tts.Sonel1VelkorVoiceResourceParams.id] { data_source { path: "
-    "'slt_unit_di.velkor' type: MEMORY } usel_voice_ref: 'usel_di' hmm_voice_ref: 'hmm' } } }\n";
+    "'slt_unit_di.voice' type: MEMORY } treemap_config_ref: 'di_config' } } }\n";
 
 std::string Stage(const std::string& name, const std::string& classname,
                   const std::string& references) {
@@ -67,9 +44,7 @@ const char kVelkor[] =
     "sonel1_velkor_voice_ref: 'velkor'";
 
 std::string FillChain() {
-  return std::string(kResources) + "stream { name: 'input' classname: 'CopyStream' }\n" +
-         Stage("fill", "Sonel1FillSpecificationStream", "treemap_config_ref: 'fill_config'") +
-         "connect { from: 'input' to: 'fill' }\n";
+  return kResources + testing::kVelkorFillChain;
 }
 
 std::string Road(const char* target, const char* join, const std::string& references) {

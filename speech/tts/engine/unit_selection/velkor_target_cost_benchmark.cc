@@ -22,35 +22,9 @@ namespace speech {
 namespace tts {
 namespace {
 
-constexpr char kResources[] =
-    "resource { name: 'config' classname: 'TreeMapConfigResource' params { "
-    "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'slt_unit.config' } } } }\n"
-    "resource { name: 'usel' classname: 'Sonel1UnitSelectionVoiceResource' params { "
-    "[speech.tts.Sonel1UnitSelectionVoiceResourceParams.id] { data_source { path: "
-    "'slt_unit_d.voice' type: MEMORY } treemap_config_ref: 'config' } } }\n"
-    "resource { name: 'di_config' classname: 'TreeMapConfigResource' params { "
-    "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'slt_unit.config' } "
-    "data_sources { path: 'slt_unit_di.params' } data_sources { path: 'slt_velkor.params' } } } }\n"
-    "resource { name: 'usel_di' classname: 'Sonel1UnitSelectionVoiceResource' params { "
-    "[speech.tts.Sonel1UnitSelectionVoiceResourceParams.id] { data_source { path: "
-    "'slt_unit_di.voice' type: MEMORY } treemap_config_ref: 'di_config' } } }\n"
-    "resource { name: 'fill_config' classname: 'TreeMapConfigResource' params { "
-    "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: 'slt_unit.config' } "
-    "data_sources { path: 'slt_unit_synthesis.params' } "
-    "data_sources { path: 'slt_velkor_labels.params' } } } }\n"
-    "resource { name: 'hmm_config' classname: 'TreeMapConfigResource' params { "
-    "[speech.tts.TreeMapConfigResourceParams.id] { data_sources { path: "
-    "'../hmm/english_hmm_phones.params' } data_sources { path: '../hmm/slt.config' } } } }\n"
-    "resource { name: 'hmm' classname: 'HmmVoiceResource' params { "
-    "[speech.tts.HmmVoiceResourceParams.id] { data_source { path: '../hmm/slt.voice' } "
-    "treemap_config_ref: 'hmm_config' } } }\n"
-    "resource { name: 'velkor' classname: 'Sonel1VelkorVoiceResource' params { "
-    "[speech.tts.Sonel1VelkorVoiceResourceParams.id] { data_source { path: "
-    "'slt_unit_di.velkor' type: MEMORY } usel_voice_ref: 'usel_di' hmm_voice_ref: 'hmm' } } }\n"
-    "stream { name: 'input' classname: 'CopyStream' }\n"
-    "stream { name: 'fill' classname: 'Sonel1FillSpecificationStream' params { "
-    "[speech.tts.ResourceReferenceParams.id] { treemap_config_ref: 'fill_config' } } }\n"
-    "connect { from: 'input' to: 'fill' }\n";
+const std::string kResources =
+    std::string(testing::kEnglishUnitResources) + testing::kVelkorResources +
+    testing::kVelkorFillChain;
 
 // The labelled sentence twice (with each voice's target features), both
 // voices and their configurations; null voices when the build has no
