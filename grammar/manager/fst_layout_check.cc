@@ -272,6 +272,18 @@ bool CountFits(int64_t count, int64_t remaining) { return count >= -1 && count <
 
 bool LayoutFits(std::istream* stream, int64_t end, int depth, bool non_negative_costs);
 
+// Whether a reader of FST type `type` over the standard arc is registered in
+// this process. OpenFst looks an unknown type up as a shared object
+// ("<type>-fst.so", opened from the library path), so an unchecked type name
+// would let a data file choose code to load; the lookup here never does.
+struct StandardFstRegistry : nlp_fst::FstRegister<nlp_fst::StdArc> {
+  static bool Knows(const std::string& type) {
+    const nlp_fst::FstRegister<nlp_fst::StdArc>* registry =
+        nlp_fst::FstRegister<nlp_fst::StdArc>::GetRegister();
+    return (registry->*(&StandardFstRegistry::LookupEntry))(type) != nullptr;
+  }
+};
+
 // The wrapped FST of an add-on FST, after its header: the add-on number,
 // then an FST whose header OpenFst reads as unchecked as the outer one. Null
 // when it fits (or the number is missing, which OpenFst refuses itself).
@@ -298,6 +310,8 @@ bool LayoutFits(std::istream* stream, int64_t end, int depth, bool non_negative_
     // OpenFst refuses such data before reading anything by a count.
   } else if (!walk.SkipString(&fst_type) || !walk.SkipString(&arc_type)) {
     problem = "a type name runs past the end of the data";
+  } else if (!StandardFstRegistry::Knows(fst_type)) {
+    problem = "an FST type that no reader here knows";
   } else if (!walk.Read(&version) || !walk.Read(&flags) || !walk.Read(&properties) ||
              !walk.Read(&start_state) || !walk.Read(&num_states) || !walk.Read(&num_arcs)) {
     problem = "the header runs past the end of the data";

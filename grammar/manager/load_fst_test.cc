@@ -97,6 +97,16 @@ TEST_F(LoadFstTest, Cases) {
   }
 }
 
+// A type no reader is registered for is refused by the walk itself, before
+// OpenFst would look its name up as a shared object to load.
+TEST_F(LoadFstTest, UnregisteredTypeIsRefusedBeforeOpenFstReads) {
+  for (const char* file : {"unknown.fst", "vector.fst"}) {
+    const std::string bytes = file::ReadFile(dir_.Path(file));
+    std::istringstream stream(bytes);
+    EXPECT_EQ(FstLayoutFits(&stream, bytes.size()), std::string(file) == "vector.fst") << file;
+  }
+}
+
 // With non_negative_costs the walk refuses a negative or NaN weight of a
 // vector or const FST (final or arc) that loads without it; map_in_place
 // reads the same FST.

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "grammar/manager/load_fst.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/neural_network/lstm_portable/neural_network.h"
+#include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 
 namespace lstm_portable {
 
@@ -139,7 +141,14 @@ void AlignerLayer::Initialize() {
   }
   if (!aligner_spec_.label_transducer().empty()) {
     const std::string& path = aligner_spec_.label_transducer();
-    label_transducer_std_.reset(StdFst::Read(path));
+    // Read through the engine's checked loader: the path comes from the
+    // model file, and OpenFst alone trusts the counts a damaged file holds.
+    speech::tts::SimpleFileResource file;
+    std::unique_ptr<nlp_fst::Fst<StdArc>> loaded;
+    if (file.Get(path, speech::tts::FileResource::READ, speech::tts::FileResource::DEFAULT_HINT)) {
+      loaded.reset(speech::tts::LoadFst(&file));
+    }
+    if (loaded != nullptr) label_transducer_std_.reset(new StdFst(*loaded));
     if (label_transducer_std_ == nullptr) {
       Refuse("Check failed: label_transducer_std_ != nullptr Failed to load FST: " +
              path);

@@ -431,6 +431,31 @@ TEST(AlignerLayerTest, RefusalsAtSetUp) {
   EXPECT_THAT(log.Text(), HasSubstr("the blank 4 is not a row of 4"));
 }
 
+// A label transducer whose arc leads to a state it does not have is refused
+// when the layer is set up (OpenFst alone reads it and the alignment then
+// reads outside it).
+TEST(AlignerLayerTest, DamagedLabelTransducerIsRefused) {
+  const std::string dir = TempDir();
+  nlp_fst::StdVectorFst t;
+  const auto s = t.AddState();
+  t.SetStart(s);
+  t.SetFinal(s, nlp_fst::TropicalWeight::One());
+  t.AddArc(s, nlp_fst::StdArc(2, 3, nlp_fst::TropicalWeight::One(), 7));
+  const std::string path = dir + "/labels.fst";
+  ASSERT_TRUE(t.Write(path));
+  Model model;
+  SymbolNetwork nn(&model, kSymbols);
+  LayerSpec spec = AlignerSpec(AlignerLayerSpec::CTC, true);
+  spec.MutableExtension(OutputLayerSpec::ext)
+      ->MutableExtension(AlignerLayerSpec::ext)
+      ->set_label_transducer(path);
+  android_host::ScopedLogCapture log;
+  EXPECT_FALSE(Make(spec, &nn)->valid());
+  EXPECT_THAT(log.Text(), HasSubstr("Failed to load FST: " + path));
+  unlink(path.c_str());
+  rmdir(dir.c_str());
+}
+
 TEST(AlignerLayerDeathTest, MalformedTargets) {
   Model model;
   SymbolNetwork nn(&model, kSymbols);

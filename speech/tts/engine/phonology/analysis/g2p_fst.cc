@@ -1,5 +1,7 @@
 #include "speech/tts/engine/phonology/analysis/g2p_fst.h"
 
+#include <limits>
+
 #include "grammar/manager/load_fst.h"
 #include "i18n/unicode/unicode_utils.h"
 #include "speech/portable/compat/logging.h"
@@ -28,6 +30,18 @@ bool CostsAreNonNegative(const nlp_fst::StdConstFst& fst) {
     for (nlp_fst::ArcIterator<nlp_fst::StdConstFst> arcs(fst, states.Value()); !arcs.Done();
          arcs.Next()) {
       if (!(arcs.Value().weight.Value() >= 0.0f)) return false;
+    }
+  }
+  return true;
+}
+
+// Whether every key of `symbols` can label an arc. Keys are 64-bit, labels
+// 32-bit: a larger key would be cut to another label (-1, "no label", among
+// them) when the spellings and the phonotactic acceptor are built from it.
+bool KeysFitLabels(const nlp_fst::SymbolTable& symbols) {
+  for (const auto& symbol : symbols) {
+    if (symbol.Label() < 0 || symbol.Label() > std::numeric_limits<StdArc::Label>::max()) {
+      return false;
     }
   }
   return true;
@@ -72,10 +86,17 @@ bool G2pFstDecoder::Load(FileResource* file) {
   }
   if (fst_->InputSymbols() == nullptr) {
     LOG(ERROR) << "FST does not contain grapheme symbols!";
+    fst_.reset();
     return false;
   }
   if (fst_->OutputSymbols() == nullptr) {
     LOG(ERROR) << "FST does not contain phoneme symbols!";
+    fst_.reset();
+    return false;
+  }
+  if (!KeysFitLabels(*fst_->InputSymbols()) || !KeysFitLabels(*fst_->OutputSymbols())) {
+    LOG(ERROR) << "FST symbol table holds a key that no arc label can hold!";
+    fst_.reset();
     return false;
   }
   if (!costs_checked && !CostsAreNonNegative(*fst_)) {

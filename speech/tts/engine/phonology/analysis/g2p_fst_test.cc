@@ -187,8 +187,24 @@ TEST_F(G2pFstTest, LoadAndSetupErrors) {
     EXPECT_TRUE(model->Write(dir_.Path(name)));
     return dir_.Path(name);
   };
+  // The model with the phoneme "a" at a key beyond 32 bits, which a label
+  // would hold as -1 ("no label").
+  auto with_wide_key = [&](const std::string& name) {
+    std::unique_ptr<nlp_fst::VectorFst<StdArc>> model(
+        nlp_fst::VectorFst<StdArc>::Read(dir_.Path("model.fst")));
+    nlp_fst::SymbolTable phonemes;
+    for (const auto& symbol : *model->OutputSymbols()) {
+      phonemes.AddSymbol(symbol.Symbol(),
+                         symbol.Symbol() == "a" ? int64_t{0xFFFFFFFF} : symbol.Label());
+    }
+    model->SetOutputSymbols(&phonemes);
+    EXPECT_TRUE(model->Write(dir_.Path(name)));
+    return dir_.Path(name);
+  };
   const std::vector<Case> cases = {
       {"missing", dir_.Path("nothing.fst"), "Failed to open: " + dir_.Path("nothing.fst")},
+      {"wide key", with_wide_key("wide.fst"),
+       "FST symbol table holds a key that no arc label can hold!"},
       {"no phonemes", no_outputs, "FST does not contain phoneme symbols!"},
       {"truncated", dir_.Write("truncated.fst", good.substr(0, good.size() / 2)),
        "FST not loaded from file!"},

@@ -1,5 +1,6 @@
 #include "speech/tts/engine/phonology/analysis/phonotactic_grammar_compiler.h"
 
+#include <limits>
 #include <vector>
 
 namespace speech {
@@ -30,7 +31,8 @@ std::vector<std::string> GroupPhonemes(const std::string& group) {
 void PhonotacticGrammarCompiler::AddPhoneme(const std::string& phoneme, StateId from,
                                             StateId to) {
   const int64_t label = symbols_ == nullptr ? -1 : symbols_->Find(phoneme);
-  if (label < 0) {
+  // A key no arc label can hold (labels are 32-bit) counts as missing.
+  if (label < 0 || label > std::numeric_limits<StdArc::Label>::max()) {
     if (!phonology_->archiphoneme(phoneme)) {
       LOG(WARNING) << "Missing symbol for phoneme: " << phoneme;
     }
