@@ -22,6 +22,19 @@
 set(ENGINE_FUZZ_SEED_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH
     "An ordinary build of this tree whose data files seed the fuzzing corpora")
 
+# engine_fuzz_untraced_comparisons()
+# In a fuzzing build, the comparisons of the calling directory's sources are
+# not traced for the fuzzer; their edges still count as coverage and the
+# sanitizers still check them. For numeric inner loops (parameter
+# generation, vocoder filters), whose comparisons are bounds of frames and
+# orders that no input byte steers, and whose tracing took half the time of
+# the synthesis harnesses.
+function(engine_fuzz_untraced_comparisons)
+  if(ENGINE_FUZZ)
+    set_property(DIRECTORY APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+  endif()
+endfunction()
+
 function(engine_fuzzer)
   if(NOT ENGINE_FUZZ)
     return()
