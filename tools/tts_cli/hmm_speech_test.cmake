@@ -88,3 +88,23 @@ endif()
 if(leading_loud GREATER 0)
   message(FATAL_ERROR "the leading pause is not quiet (${leading_loud} loud samples)")
 endif()
+
+# A request with nothing to say (punctuation and a symbol only) succeeds
+# and stays quiet: an empty wave or the voice's pause, no loud sample.
+execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --pipeline=${PIPELINE} --search_path=${DATA} ${mode}
+                        --output=${OUTPUT}.wordless.wav "... 😀 ?!"
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "tts_cli failed on a wordless request (${status}):\n${output}\n${errors}")
+endif()
+file(READ ${OUTPUT}.wordless.wav wav HEX)
+string(FIND "${wav}" "64617461" data)
+math(EXPR first "${data} + 16")
+string(SUBSTRING "${wav}" ${first} -1 samples)
+string(REGEX MATCHALL "...." pairs "${samples}")
+foreach(pair IN LISTS pairs)
+  string(SUBSTRING "${pair}" 2 2 high)
+  if(NOT high MATCHES "^(00|01|02|03|ff|fe|fd|fc)$")
+    message(FATAL_ERROR "a wordless request is not quiet: sample ${pair}")
+  endif()
+endforeach()

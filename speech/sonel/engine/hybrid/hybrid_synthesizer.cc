@@ -17,6 +17,7 @@
 #include "speech/sonel/engine/ling_arch/wave.h"
 #include "speech/sonel/engine/synthesizer/output_info_builder.h"
 #include "speech/sonel/engine/synthesizer/voice_info.h"
+#include "speech/sonel/engine/unit_selection/wave/generate_unit_wave.h"
 
 namespace speech {
 namespace sonel {
@@ -74,22 +75,6 @@ const LinguisticItem* LastSpecification(const LinguisticItem* word) {
   const LinguisticItem* syllable = word->last_daughter();
   const LinguisticItem* phoneme = syllable == nullptr ? nullptr : syllable->last_daughter();
   return phoneme == nullptr ? nullptr : phoneme->last_daughter();
-}
-
-// Whether some specification's phoneme is no silence of the attributes'
-// "silence" list (a specification without a named phoneme counts as
-// speech).
-bool HasSpeech(const LinguisticUtterance& utterance, const LinguisticAttributes* attributes) {
-  for (const LinguisticItem* spec = utterance.specifications()->head(); spec != nullptr;
-       spec = spec->next()) {
-    const LinguisticItem* phoneme = spec->parent();
-    std::string name;
-    if (phoneme == nullptr || !phoneme->contains("name") || !phoneme->GetString("name", &name) ||
-        attributes == nullptr || !attributes->InList(name, "silence", false)) {
-      return true;
-    }
-  }
-  return false;
 }
 
 const UnitSelectionOperations*& InstalledOperations() {
@@ -263,7 +248,8 @@ bool HybridSynthesizer::Synthesize(SynthesisOutput* output, int n_best,
   if (method == "hmm") {
     if (prosody == "unit_selection") {
       if (!Pimlo(output, n_best, true)) return false;
-      output->parametric = true;
+      // An utterance of pauses only takes no prosody from units.
+      output->parametric = UtteranceHasSpeech(*output->utterance, linguistic_attributes());
     } else if (prosody == "copycat") {
       if (!copycat()) return false;
       output->parametric = true;
@@ -309,11 +295,13 @@ bool HybridSynthesizer::UnitSelection(SynthesisOutput* output, int n_best) const
   }
   const TreeMap& config = *params();
   LinguisticUtterance* utterance = output->utterance;
-  // Nothing but pauses (a request of punctuation only) has no unit to
-  // select; the voice's fallback would speak a vowel instead.
-  if (!HasSpeech(*utterance, linguistic_attributes())) {
-    SONEL_ERROR("The utterance has nothing but silence to select units for");
-    return false;
+  // Nothing but pauses (a request of punctuation or symbols only) has no
+  // unit to select (the voice's fallback would speak a vowel instead): the
+  // request succeeds with an empty wave.
+  output->silence_only = !UtteranceHasSpeech(*utterance, linguistic_attributes());
+  if (output->silence_only) {
+    SONEL_INFO("The utterance has nothing but silence: no units to select");
+    return true;
   }
   if (!usel_voice_->FastifyUtterance(utterance, linguistic_attributes())) {
     SONEL_ERROR("Failed to attach the target features");
@@ -413,6 +401,11 @@ bool HybridSynthesizer::Hmm(SynthesisOutput* output) const {
 bool HybridSynthesizer::Pimlo(SynthesisOutput* output, int n_best, bool skip_last) const {
   output->parametric = false;
   if (!UnitSelection(output, n_best)) return false;
+  // Only pauses: the HMM voice speaks them with its own durations.
+  if (output->silence_only) {
+    output->silence_only = false;
+    return skip_last || Hmm(output);
+  }
   std::string unit_type;
   if (!RequiredString(*params(), "unit_type", &unit_type)) return false;
   const std::string copycat_type = StringOr(*params(), "copycat_type", "all");
@@ -490,7 +483,9 @@ bool HybridSynthesizer::UnitsToWaveWhole(SynthesisOutput* output) const {
   int path_index = 0;
   if (IntOf(config, "spec_path_id", &path_index)) output->path_index = path_index;
   if (!generate(config, audio_collection_, linguistic_attributes(), 0, output)) return false;
-  if (output->utterance->phonemes()->head() != nullptr) {
+  // An utterance of pauses only has no unit times (its wave is empty).
+  if (output->utterance->phonemes()->head() != nullptr &&
+      UtteranceHasSpeech(*output->utterance, linguistic_attributes())) {
     output->utterance->AddPhoneTimesFromDiphones();
   }
   return true;

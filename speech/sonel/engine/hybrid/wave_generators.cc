@@ -39,7 +39,9 @@ bool UnitSelectionWaveGen::Generate(SynthesisOutput* output) const {
     SONEL_ERROR("Error: !(gw.GenerateWhole(synth_out))");
     return false;
   }
-  if (output->utterance->phonemes()->head() != nullptr) {
+  // An utterance of pauses only has no unit times (its wave is empty).
+  if (output->utterance->phonemes()->head() != nullptr &&
+      UtteranceHasSpeech(*output->utterance, attributes_)) {
     output->utterance->AddPhoneTimesFromDiphones();
   }
   return true;

@@ -7,6 +7,7 @@
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/common/core/wave_data.h"
 #include "speech/sonel/engine/dsp/core/dynamic_range_compression.h"
+#include "speech/sonel/engine/ling_arch/linguistic_attributes.h"
 #include "speech/sonel/engine/ling_arch/linguistic_item.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 #include "speech/sonel/engine/ling_arch/track.h"
@@ -270,6 +271,20 @@ void GenerateUnitWave::Prepare(const std::string& path, LinguisticUtterance* utt
   }
 }
 
+bool UtteranceHasSpeech(const LinguisticUtterance& utterance,
+                        const LinguisticAttributes* attributes) {
+  for (const LinguisticItem* spec = utterance.specifications()->head(); spec != nullptr;
+       spec = spec->next()) {
+    const LinguisticItem* phoneme = spec->parent();
+    std::string name;
+    if (phoneme == nullptr || !phoneme->contains("name") || !phoneme->GetString("name", &name) ||
+        attributes == nullptr || !attributes->InList(name, "silence", false)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool GenerateUnitWave::GenerateWhole(SynthesisOutput* output) const {
   if (output == nullptr || output->utterance == nullptr || config_ == nullptr) {
     SONEL_ERROR("Unit wave generation needs an utterance and a voice configuration");
@@ -284,6 +299,12 @@ bool GenerateUnitWave::GenerateWhole(SynthesisOutput* output) const {
   output->wave = new Wave;
   delete output->track;
   output->track = new Track;
+  if (!UtteranceHasSpeech(*output->utterance, attributes_)) {
+    WaveData empty;
+    empty.Set(0, rate, nullptr);
+    output->wave->copy_data(empty);
+    return true;
+  }
   std::vector<int16_t> samples(3 * rate, 0);
   const std::string path = PathName(output->path_index);
   bool voice_modification = false, joint_smoothing = false;
@@ -323,6 +344,10 @@ int GenerateUnitWave::GenerateBuffered(SynthesisOutput* output, int16_t* buffer,
       CollectionRate(collection_) <= 0) {
     SONEL_ERROR("Unit wave generation needs an utterance, a voice configuration and audio");
     state->set_status(SYNTHESIS_FAILED);
+    return 0;
+  }
+  if (!UtteranceHasSpeech(*output->utterance, attributes_)) {
+    state->set_status(SYNTHESIS_FINISHED);
     return 0;
   }
   const std::string path = PathName(output->path_index);

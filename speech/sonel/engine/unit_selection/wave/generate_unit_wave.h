@@ -87,6 +87,15 @@ class ConcatenativeWaveSynthesizer {
   bool ok_ = true;
 };
 
+// Whether some specification's phoneme is no silence of the attributes'
+// "silence" list (a specification without a named phoneme counts as
+// speech). An utterance without speech (a request of punctuation or symbols
+// only) has nothing to say: unit wave generation makes an empty wave of it
+// whatever units were chosen (a search over pauses alone falls back to a
+// vowel's units).
+bool UtteranceHasSpeech(const LinguisticUtterance& utterance,
+                        const LinguisticAttributes* attributes);
+
 class GenerateUnitWave {
  public:
   // Keeps the pointers (not owned).

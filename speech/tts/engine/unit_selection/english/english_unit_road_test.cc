@@ -1,9 +1,11 @@
 // The shipped English unit-selection definitions through the controller:
 // whole and buffered output agree, the stage road speaks what the
 // synthesizer road speaks, word-level voice modification changes pitch and
-// duration measurably on the unit and the HMM roads, and bad requests fail
-// without harming the next one. Skipped when the build has no English unit
-// voice (no Debian data).
+// duration measurably on the unit and the HMM roads, and requests with
+// nothing to say speak nothing without harming the next one. Skipped when
+// the build has no English unit voice (no Debian data).
+#include <android/host_log_sink.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -57,17 +59,26 @@ TEST_F(EnglishUnitRoadTest, WholeAndBufferedAgree) {
   }
 }
 
-TEST_F(EnglishUnitRoadTest, BadRequestsFailAndTheNextIsServed) {
-  const char* const kBad[] = {"", " ,.;!? ", "\xff\xfe\xc3"};
-  for (const char* text : kBad) {
-    SCOPED_TRACE(text);
-    for (bool buffered : {false, true}) {
-      const Spoken bad = Speak(testing::kUnitRoad, testing::TextSentence(text), buffered);
-      EXPECT_EQ(bad.status, READ_STATUS_ERROR) << bad.samples.size();
-      const Spoken next = Speak(testing::kUnitRoad, testing::TextSentence("Hello world"), buffered);
-      EXPECT_EQ(next.status, READ_STATUS_END_OF_STREAM);
-      EXPECT_GT(next.samples.size(), 8000u);
+// Requests with nothing to say (empty, punctuation or symbols only, bytes
+// that are no text; they failed the request before) succeed with no audio, as on the HMM road, on the
+// synthesizer's roads and the stage road; the next request is served.
+TEST_F(EnglishUnitRoadTest, WordlessRequestsSayNothingAndTheNextIsServed) {
+  const char* const kWordless[] = {"", " ,.;!? ", "\xff\xfe\xc3", "\xf0\x9f\x98\x80 #"};
+  for (const Road& road : {testing::kUnitRoad, testing::kUnitDiRoad, testing::kUnitStagesRoad,
+                           testing::kVantokRoad}) {
+    for (const char* text : kWordless) {
+      for (bool buffered : {false, true}) {
+        SCOPED_TRACE(std::string(road.name) + " [" + text + "]" + (buffered ? " buffered" : ""));
+        android_host::ScopedLogCapture log;
+        const Spoken wordless = Speak(road, testing::TextSentence(text), buffered);
+        EXPECT_EQ(wordless.status, READ_STATUS_END_OF_STREAM);
+        EXPECT_EQ(wordless.samples.size(), 0u);
+        EXPECT_EQ(log.Text().find("ERROR"), std::string::npos) << log.Text();
+      }
     }
+    const Spoken next = Speak(road, testing::TextSentence("Hello world"), false);
+    EXPECT_EQ(next.status, READ_STATUS_END_OF_STREAM);
+    EXPECT_GT(next.samples.size(), 8000u);
   }
 }
 
