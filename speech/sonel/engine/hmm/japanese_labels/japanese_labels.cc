@@ -203,10 +203,8 @@ bool LabelMaker::Analyse(const UtteranceP& utt, std::string* error) {
     }
     words_.push_back(std::move(spoken));
   }
-  if (words_.empty()) {
-    *error = "no spoken word";
-    return false;
-  }
+  // No spoken word (a text of punctuation or symbols only): one silence.
+  if (words_.empty()) return true;
   moras_ = 0;
   SplitLongBreathGroups();
   // Breath groups and accent phrases.
@@ -390,7 +388,8 @@ void LabelMaker::Write(std::vector<std::string>* labels, std::vector<int>* phone
     segment.next_group = next_group;
     segments.push_back(segment);
   };
-  pause(kJapaneseSilenceName, 0, 0, 0);
+  // With no word the one silence has no neighbours.
+  if (last_word >= 0) pause(kJapaneseSilenceName, 0, 0, 0);
   int phrase = -1, mora_in_phrase = 0;
   for (int w = 0; w <= last_word; ++w) {
     if (phrase < last_phrase && phrases_[phrase + 1].first_word == w) {

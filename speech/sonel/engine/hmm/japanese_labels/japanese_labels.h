@@ -97,10 +97,11 @@ constexpr int kMaxJapanesePhrasesPerBreathGroup = 7;
 constexpr int kMaxJapaneseLabelMoras = 4000;
 
 // One label per segment, in order: "sil", the phonemes of the spoken words
-// with a "pau" for each run of pauses between them, "sil".
+// with a "pau" for each run of pauses between them, "sil"; an utterance
+// without a spoken word (punctuation or symbols only) has one "sil".
 // *phoneme_of_label (optional) receives, per label, the index of its
 // phoneme in utt.phonemes(), or -1 for a silence or pause. False, with
-// *error set, when the utterance has no spoken word or more than
+// *error set, when the utterance has more than
 // kMaxJapaneseLabelMoras moras, a word's syllables or
 // a syllable's phonemes lie outside the utterance, a syllable has no
 // phoneme, or a word has a negative accent type.

@@ -261,12 +261,18 @@ TEST(JapaneseLabelsTest, PosCodes) {
   }
 }
 
-TEST(JapaneseLabelsTest, BadUtterancesFail) {
+TEST(JapaneseLabelsTest, WordlessAndBadUtterances) {
   std::vector<std::string> labels;
   std::string error;
-  EXPECT_FALSE(MakeJapaneseFullContextLabels(MakeUtterance({{"sil", ""}, {"、", ""}}), &labels,
-                                             nullptr, &error));
-  EXPECT_EQ(error, "no spoken word");
+  // No spoken word: one silence without neighbours (it failed before).
+  std::vector<int> phonemes;
+  EXPECT_TRUE(MakeJapaneseFullContextLabels(MakeUtterance({{"sil", ""}, {"、", ""}}), &labels,
+                                            &phonemes, &error));
+  EXPECT_EQ(labels, std::vector<std::string>(
+                        {"xx^xx-sil+xx=xx/A:xx+xx+xx/B:xx-xx_xx/C:xx_xx+xx/D:xx+xx_xx"
+                         "/E:xx_xx!xx_xx-xx/F:xx_xx#xx_xx@xx_xx|xx_xx/G:xx_xx%xx_xx-xx"
+                         "/H:xx_xx/I:xx-xx@xx+xx&xx-xx|xx+xx/J:xx_xx/K:0+0-0"}));
+  EXPECT_EQ(phonemes, std::vector<int>({-1}));
   UtteranceP utt = MakeUtterance({{"あ_0", "a", 0, true}});
   utt.mutable_words(0)->set_last_daughter(3);
   EXPECT_FALSE(MakeJapaneseFullContextLabels(utt, &labels, nullptr, &error));

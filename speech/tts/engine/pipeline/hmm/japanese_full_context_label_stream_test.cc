@@ -439,7 +439,8 @@ TEST_F(JapaneseSpeechTest, NoSentenceClips) {
 }
 
 // Bad requests fail through the controller's error path or speak nothing
-// bad; the next request is served.
+// bad; a text of no spoken word (empty too) speaks the voice's silence (it
+// failed before); the next request is served.
 TEST_F(JapaneseSpeechTest, BadRequestsFailAndTheNextIsServed) {
   TtsController controller;
   ASSERT_TRUE(controller.Init(DataDir() + "/ja_pipeline.pbtxt", DataDir()));
@@ -449,20 +450,25 @@ TEST_F(JapaneseSpeechTest, BadRequestsFailAndTheNextIsServed) {
     const char* what;
     std::string text;
     bool speaks;
+    int peak;  // the loudest sample allowed
   } kCases[] = {
-      {"empty", "", false},
-      {"punctuation only", "。、！？", false},
-      {"Latin only", "abc", true},
-      {"invalid UTF-8", "\xff\xfe\x80", false},
-      {"truncated UTF-8", "今日\xe3\x81", false},
-      {"10,000 characters", long_text, false},
+      {"empty", "", true, 1024},
+      {"punctuation only", "。、！？", true, 1024},
+      {"a symbol only", "\xf0\x9f\x98\x80", true, 1024},
+      {"Latin only", "abc", true, 32766},
+      {"invalid UTF-8", "\xff\xfe\x80", false, 0},
+      {"truncated UTF-8", "今日\xe3\x81", false, 0},
+      {"10,000 characters", long_text, false, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    const Spoken spoken = Speak(controller, Text(c.text), false);
-    EXPECT_EQ(spoken.ok, c.speaks);
-    if (c.speaks) {
-      EXPECT_GT(spoken.samples.size(), 4800u);
+    for (bool buffered : {false, true}) {
+      const Spoken spoken = Speak(controller, Text(c.text), buffered);
+      EXPECT_EQ(spoken.ok, c.speaks) << buffered;
+      if (c.speaks) {
+        EXPECT_GT(spoken.samples.size(), 4800u);
+        EXPECT_LE(Peak(spoken.samples), c.peak);
+      }
     }
     const Spoken next = Speak(controller, Text(kSentence), false);
     ASSERT_TRUE(next.ok);
