@@ -23,6 +23,71 @@ void ForEachArc(const nlp_fst::Fst<Arc>& fst, Visit visit) {
 
 bool IsByte(int64_t label) { return label >= 1 && label <= 255; }
 
+// Whether the trimmed lattice `fst` holds a cycle whose costs sum below
+// zero: the lowest-cost path search of a rewrite would never end on it (a
+// damaged or hostile grammar: a rule's cycles that read no input become
+// the lattice's cycles). Acyclic lattices, those of sound grammars, cost
+// one depth-first pass; otherwise costs are relaxed (Bellman-Ford) within
+// each strongly connected component that holds a negative arc, as often as
+// it has states.
+template <typename Arc>
+bool HasNegativeCycle(const nlp_fst::Fst<Arc>& fst) {
+  using StateId = typename Arc::StateId;
+  if (fst.Properties(nlp_fst::kAcyclic, true) & nlp_fst::kAcyclic) return false;
+  std::vector<StateId> component;
+  uint64_t properties = 0;
+  nlp_fst::SccVisitor<Arc> visitor(&component, nullptr, nullptr, &properties);
+  nlp_fst::DfsVisit(fst, &visitor);
+  // The arcs inside each component, and whether one of them costs below 0.
+  struct Inside {
+    StateId from, to;
+    float cost;
+  };
+  std::vector<std::vector<Inside>> arcs;
+  std::vector<bool> negative;
+  std::vector<std::vector<StateId>> states;
+  for (StateId s = 0; s < static_cast<StateId>(component.size()); ++s) {
+    const StateId c = component[s];
+    if (c < 0) continue;
+    if (c >= static_cast<StateId>(arcs.size())) {
+      arcs.resize(c + 1);
+      negative.resize(c + 1, false);
+      states.resize(c + 1);
+    }
+    states[c].push_back(s);
+    for (nlp_fst::ArcIterator<nlp_fst::Fst<Arc>> it(fst, s); !it.Done(); it.Next()) {
+      const Arc& arc = it.Value();
+      if (arc.nextstate < 0 || arc.nextstate >= static_cast<StateId>(component.size()) ||
+          component[arc.nextstate] != c) {
+        continue;
+      }
+      const float cost = arc.weight.Value();
+      arcs[c].push_back({s, arc.nextstate, cost});
+      if (cost < 0) negative[c] = true;
+    }
+  }
+  std::vector<float> distance(component.size(), 0.0f);
+  for (size_t c = 0; c < arcs.size(); ++c) {
+    if (!negative[c]) continue;
+    for (StateId s : states[c]) distance[s] = 0.0f;
+    // After as many rounds as the component has states, a cost that still
+    // falls lies on a negative cycle.
+    for (size_t round = 0; round <= states[c].size(); ++round) {
+      bool lowered = false;
+      for (const Inside& arc : arcs[c]) {
+        const float through = distance[arc.from] + arc.cost;
+        if (through < distance[arc.to] - nlp_fst::kShortestDelta) {
+          distance[arc.to] = through;
+          lowered = true;
+        }
+      }
+      if (!lowered) break;
+      if (round == states[c].size()) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 template <typename Arc>
@@ -114,6 +179,12 @@ bool AbstractGrmManager<Arc>::Rewrite(
   }
   if (output->Properties(nlp_fst::kError, false)) {
     LOG(ERROR) << "Rewriting with rule " << rule << " failed.";
+    output->DeleteStates();
+    return false;
+  }
+  if (HasNegativeCycle(*output)) {
+    LOG(ERROR) << "Rewriting with rule " << rule
+               << " failed: the rule has a cycle of negative cost that reads no input.";
     output->DeleteStates();
     return false;
   }

@@ -56,7 +56,9 @@ class AbstractGrmManager {
   // for `pdt_parens_rule` / `mpdt_assignments_rule` mean none; an
   // assignments rule without a parentheses rule is looked up but unused.
   // False after an ERROR line when a named rule is missing, the parentheses
-  // and assignments rules do not match, or the composition fails. An input
+  // and assignments rules do not match, the composition fails, or the
+  // composition has a cycle of negative cost (a rule's negative cycle that
+  // reads no input, on which no lowest-cost path exists). An input
   // outside the rule's domain gives true and an output without states.
   virtual bool Rewrite(const std::string& rule, const Fst& input,
                        MutableTransducer* output,

@@ -89,6 +89,13 @@ TEST(AbstractGrmManagerTest, RewriteBytesCases) {
   empty_only->AddArc(0, StdArc(0, 'e', Weight::One(), 1));
   empty_only->SetFinal(1, Weight::One());
   manager.AddFst("EMPTY", empty_only);
+  // Copies 'a' and may insert 'n' at cost -1 (or 'p' at 1) as often as it
+  // likes: the lattice of any input has that cycle, and with the negative
+  // cost no lowest-cost path (the search looped for ever before).
+  manager.AddFst("NEGATIVE_INSERTION", Loop({{'a', 'a', 0}, {0, 'n', -1}}));
+  manager.AddFst("POSITIVE_INSERTION", Loop({{'a', 'a', 0}, {0, 'p', 1}}));
+  // Negative costs without such a cycle are sound grammar.
+  manager.AddFst("NEGATIVE_CHOICE", Loop({{'a', 'p', -2}, {'a', 'q', -1}}));
 
   struct Case {
     const char* what;
@@ -104,6 +111,10 @@ TEST(AbstractGrmManagerTest, RewriteBytesCases) {
       {"an input outside the domain fails and leaves the output", "COPY", "a1", "<failed> <untouched>"},
       {"a label that is not a byte fails", "WIDE", "axa", "<failed> <untouched>"},
       {"a missing rule fails", "NOPE", "a", "<failed> <untouched>"},
+      {"a negative cycle that reads no input fails", "NEGATIVE_INSERTION", "aa",
+       "<failed> <untouched>"},
+      {"a positive one is left out", "POSITIVE_INSERTION", "aa", "aa"},
+      {"negative costs on input arcs are sound", "NEGATIVE_CHOICE", "aa", "pp"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Rewritten(manager, c.rule, c.input), c.expected) << c.what;
