@@ -87,7 +87,7 @@ inline Spoken Speak(const Road& road, const Sentence& sentence, bool buffered,
     spoken.status = controller->SyncReadBuffered(state.get(), &event);
     if (spoken.status != READ_STATUS_SUCCESS) break;
     ++spoken.events;
-    if (event.has_audio()) {
+    if (event.has_audio() && event.audio().samples().size() >= 2) {
       spoken.sample_rate = event.audio().sample_rate();
       const std::string& bytes = event.audio().samples();
       const size_t first = spoken.samples.size();
