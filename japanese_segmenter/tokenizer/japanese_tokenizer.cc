@@ -245,9 +245,11 @@ void JapaneseTokenizerImpl::Viterbi(Lattice* lattice) const {
       LatticeNode* prev = nullptr;
       for (LatticeNode* r = lattice->end_nodes(i); r != nullptr; r = r->enext) {
         if (r->next != nullptr) continue;
-        const int32_t c = r->cost + connector_->GetTransitionCost(r->rid, p->lid);
+        // In 64 bits: a transition costs up to 30000 times the matrix's
+        // resolution (some 2^31), on top of a path cost up to kMaxPathCost.
+        const int64_t c = int64_t{r->cost} + connector_->GetTransitionCost(r->rid, p->lid);
         if (c < best) {
-          best = c;
+          best = static_cast<int32_t>(c);
           prev = r;
         }
       }

@@ -440,6 +440,34 @@ TEST_F(JapaneseTokenizerTest, ArbitraryBytes) {
   }
 }
 
+// A matrix at the largest resolution (65535): a noun after a noun costs 254
+// steps of it (16.6 million), a particle after a noun the one-byte
+// "infinite" cost (30000 steps, near 2^31, more than any path may cost).
+// After a dozen nouns the path cost and that step added up past 32 bits:
+// the sanitizers reported it, and the wrapped sum made the impossible step
+// the cheapest. Summed in 64 bits, the particle has no path (the parse
+// fails) and the nouns alone still parse.
+TEST_F(JapaneseTokenizerTest, HugeTransitionCostsDoNotOverflow) {
+  DataSetContents c = FixtureContents();
+  std::vector<int> costs(kPosCount * kPosCount, kConnection);
+  costs[kNoun * kPosCount + kNoun] = 508;        // 254 at resolution 2
+  costs[kNoun * kPosCount + kParticle] = 65535;  // beyond 254 * 2: the infinite byte
+  std::string error;
+  ASSERT_TRUE(WriteConnectionMatrix(costs, kPosCount, 2, &c.matrix, &error)) << error;
+  c.matrix[2] = '\xff';  // the resolution, now 65535
+  c.matrix[3] = '\xff';
+  const std::string bytes = Serialized(c);
+  JapaneseTokenizer tokenizer(bytes.data(), bytes.size());
+  std::string nouns;
+  for (int i = 0; i < 8; ++i) nouns += "あいう";
+  std::vector<Node> nodes;
+  ASSERT_TRUE(tokenizer.Parse(nouns, {}, &nodes));
+  std::string surfaces;
+  for (const Node& n : nodes) surfaces += n.surface;
+  EXPECT_EQ(surfaces, nouns);
+  EXPECT_FALSE(tokenizer.Parse(nouns + "は", {}, &nodes));
+}
+
 TEST_F(JapaneseTokenizerTest, BadDataSetsFailInit) {
   std::string bytes = *bytes_;
   const struct {

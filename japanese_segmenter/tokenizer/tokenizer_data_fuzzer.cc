@@ -41,7 +41,7 @@ void ReadMatrix(const char* data, size_t size) {
   auto connector = ruzen::Connector::Create(data, size, 16);
   if (connector == nullptr) return;
   const int n = std::min(connector->size(), 64);
-  int sum = 0;
+  int64_t sum = 0;
   for (int r = 0; r < n; ++r) {
     for (int l = 0; l < n; ++l) sum += connector->GetTransitionCost(r, l);
   }
