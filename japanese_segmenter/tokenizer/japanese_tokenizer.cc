@@ -41,6 +41,9 @@ class NodeListBuilder : public Dictionary::Callback {
     return HasConstraintAt(slice_, start_ + key.size()) ? TRAVERSE_NEXT_KEY : TRAVERSE_CONTINUE;
   }
   ResultType OnToken(StringPiece key, const Dictionary::Token& token) override {
+    // A word of no bytes (only a damaged image holds one) would begin where
+    // it ends and could become its own predecessor in the lattice.
+    if (key.empty()) return TRAVERSE_CONTINUE;
     LatticeNode* node = lattice_->NewNode();
     node->key.assign(key.data(), key.size());
     node->value = token.value;
