@@ -194,6 +194,15 @@ class TrainerToolTest : public ::testing::Test {
     return output;
   }
 
+  // The exit status of one epoch of training with `flag`, written to `out`.
+  int TrainOneEpoch(const std::string& flag, const std::string& out) {
+    std::string output;
+    return RunTool("lstm_trainer", "--spec=" + spec_ + " --train=" + train_list_ +
+                                       " --heldout=" + heldout_list_ + " --epochs=1 " + flag +
+                                       " " + out,
+                   &output);
+  }
+
   file::ScratchDir dir_;
   std::vector<Sequence> heldout_;
   std::string train_list_, heldout_list_, stats_, spec_;
@@ -289,13 +298,7 @@ TEST_F(TrainerToolTest, AWeightedTargetIsNormalisedByItsDeviationOverTheRootOfIt
   dir_.Write("kept", "earlier model");
   for (const char* flag : {"--weight=1:0", "--weight=1:-2", "--weight=x:1", "--weight=1:",
                            "--weight=1:nan", "--weight=2:1"}) {
-    std::string output;
-    EXPECT_EQ(RunTool("lstm_trainer", "--spec=" + spec_ + " --train=" + train_list_ +
-                                          " --heldout=" + heldout_list_ + " --epochs=1 " + flag +
-                                          " " + dir_.Path("kept"),
-                      &output),
-              1)
-        << flag;
+    EXPECT_EQ(TrainOneEpoch(flag, dir_.Path("kept")), 1) << flag;
     EXPECT_EQ(file::ReadFile(dir_.Path("kept")), "earlier model") << flag;
   }
 }
@@ -316,13 +319,7 @@ TEST_F(TrainerToolTest, TheFinalRateScalesTheLastEpochsSteps) {
   EXPECT_GT(std::abs(plain[2] - plain[1]), 1e-3 * plain[1]);
   for (const char* flag : {"--final_rate=0", "--final_rate=1.5", "--final_rate=x",
                            "--final_rate="}) {
-    std::string output;
-    EXPECT_EQ(RunTool("lstm_trainer", "--spec=" + spec_ + " --train=" + train_list_ +
-                                          " --heldout=" + heldout_list_ + " --epochs=1 " + flag +
-                                          " " + dir_.Path("none"),
-                      &output),
-              1)
-        << flag;
+    EXPECT_EQ(TrainOneEpoch(flag, dir_.Path("none")), 1) << flag;
     EXPECT_FALSE(file::Exists(dir_.Path("none"))) << flag;
   }
 }

@@ -298,8 +298,7 @@ bool HybridSynthesizer::UnitSelection(SynthesisOutput* output, int n_best) const
   // Nothing but pauses (a request of punctuation or symbols only) has no
   // unit to select (the voice's fallback would speak a vowel instead): the
   // request succeeds with an empty wave.
-  output->silence_only = !UtteranceHasSpeech(*utterance, linguistic_attributes());
-  if (output->silence_only) {
+  if (!UtteranceHasSpeech(*utterance, linguistic_attributes())) {
     SONEL_INFO("The utterance has nothing but silence: no units to select");
     return true;
   }
@@ -402,8 +401,7 @@ bool HybridSynthesizer::Pimlo(SynthesisOutput* output, int n_best, bool skip_las
   output->parametric = false;
   if (!UnitSelection(output, n_best)) return false;
   // Only pauses: the HMM voice speaks them with its own durations.
-  if (output->silence_only) {
-    output->silence_only = false;
+  if (!UtteranceHasSpeech(*output->utterance, linguistic_attributes())) {
     return skip_last || Hmm(output);
   }
   std::string unit_type;

@@ -44,10 +44,6 @@ struct SynthesisOutput {
   // InitStreaming: the HMM roads then stop before their whole-wave pass
   // (the buffered state synthesizes the same utterance itself).
   bool buffered = false;
-  // Set by the unit-selection step when the utterance holds nothing but
-  // pauses (a request of punctuation or symbols only): no unit is selected
-  // (unit wave generation then makes an empty wave).
-  bool silence_only = false;
   // The request's own words, consulted before the voice's lexicon.
   CombinedLexicon user_lexicon;
   SpeechMorphingTransform* transform = nullptr;

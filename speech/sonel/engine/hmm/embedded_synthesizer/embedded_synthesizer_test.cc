@@ -88,26 +88,7 @@ class EmbeddedFixtureTest : public ::testing::Test {
   void SetUp() override {
     StandardHmmVoice full;
     ASSERT_TRUE(testing_util::BuildFixtureVoice(dir_, &full));
-    const uint32_t kStatic = 13;
-    StandardPdfPools* pools = full.mutable_pools();
-    for (auto& state : *pools->mutable_cepstra()->mutable_states()) {
-      for (size_t p = 0; p < state.size(); ++p) {
-        std::vector<OneDimPdf> pdf(3 * kStatic);
-        for (uint32_t j = 0; j < pdf.size(); ++j) {
-          const uint32_t m = j % kStatic;
-          pdf[j] = {j < kStatic ? (m == 0 ? 1.0f + 0.5f * p : 0.3f / (m + 1)) : 0.0f, 0.01f};
-        }
-        state[p] = pdf;
-      }
-    }
-    pools->mutable_cepstra()->set_dimension(3 * kStatic);
-    pools->UpdateDimensions(pools->num_states(), false);
-    gv::Model* gv = new gv::Model(kStatic);
-    for (uint32_t i = 0; i < kStatic; ++i) {
-      gv->mutable_mean()[i] = 0.01f;
-      gv->mutable_variance()[i] = 1.0f;
-    }
-    full.SetGvModel(kModelMcp, gv);
+    testing_util::WidenFixtureCepstra(&full);
     ASSERT_TRUE(full.CheckModels());
     const std::string path = dir_.Path("fixture.voice");
     {
