@@ -12,6 +12,7 @@
 #include "android/host_log_sink.h"
 #include "crfpp_tts/crfpp_test_util.h"
 #include "gtest/gtest.h"
+#include "i18n/unicode/icu_normalizers.h"
 #include "i18n/unicode/utf8_normalizers.h"
 #include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
@@ -24,11 +25,6 @@ namespace {
 using crfpp_tts::testing_util::BytesResource;
 using grad_boost::ModelSpec;
 using ::nlp::morphology::MorphologyUtilities;
-
-bool Identity(const std::string& in, std::string* out) {
-  *out = in;
-  return true;
-}
 
 // A multi-class model with bias ln p per label (so its probabilities are
 // the given ones when no feature fires) and the given weight rows.
@@ -171,7 +167,7 @@ std::string PolishPackBytes() {
 
 class SequenceAnalyzerTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetUtf8Normalizers(&Identity, &Identity); }
+  void SetUp() override { InstallIcuNormalizers(); }
   void TearDown() override { SetUtf8Normalizers(nullptr, nullptr); }
 
   static std::vector<std::string> Strings(const std::vector<AttributeMap>& analyses) {
