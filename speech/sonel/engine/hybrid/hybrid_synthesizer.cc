@@ -266,6 +266,12 @@ bool HybridSynthesizer::Synthesize(SynthesisOutput* output, int n_best,
       if (!copycat()) return false;
     }
     ok = hybrid_type == "tavrin" ? Tavrin(output, caf_, n_best) : UnitSelection(output, n_best);
+  } else if (method == "embedded_hmm") {
+    // The embedded voices synthesize frame by frame only.
+    SONEL_ERROR("Unknown synthesis method '%s' for a whole request: the embedded voice serves "
+                "buffered requests only",
+                method.c_str());
+    return false;
   } else {
     SONEL_ERROR("Unknown synthesis method '%s'", method.c_str());
     return false;

@@ -227,7 +227,9 @@ TEST(HybridSynthesizerTest, SynthesizeDispatchesEveryMethod) {
       {"missing method", "unit_type \"phone\" ;", true, false, false, false, "",
        "Feature 'synthesis_method' not defined!"},
       {"embedded_hmm has no whole synthesis", "synthesis_method \"embedded_hmm\" ;", true, false,
-       false, false, "", "Unknown synthesis method 'embedded_hmm'"},
+       false, false, "",
+       "Unknown synthesis method 'embedded_hmm' for a whole request: the embedded voice serves "
+       "buffered requests only"},
       // The copycat road without its reference fails instead of reading it.
       {"copycat without reference", us + "prosody_method \"copycat\" ;", true, false, false,
        false, "", "Copycat prosody needs a prosody track and a prosody utterance"},
