@@ -657,6 +657,7 @@ public final class TtsControllerTest {
   private static void soakOtherRoads() throws Exception {
     final int requests = Integer.getInteger("soak.road_requests", 50);
     for (String[] road : otherRoads()) {
+      long start = System.nanoTime();
       Controller controller = roadController(road);
       byte[] options = options(Boolean.parseBoolean(road[2]), 4096);
       Sentence[] bad = {
@@ -670,14 +671,17 @@ public final class TtsControllerTest {
                   .setDurScale(Float.NaN))).build(),
           sentence("lorem ipsum ".repeat(100 * 1024 / 12)),
       };
+      int next = 0;
       for (int i = 1; i <= requests; ++i) {
         if (i % 5 == 0) {
           check(speaks(controller, sentence(road[3]), options), road[0] + " request " + i);
         } else {
-          speaks(controller, bad[i % bad.length], options);
+          speaks(controller, bad[next++ % bad.length], options);
         }
       }
       controller.jniDelete(controller.handle);
+      System.out.println("soak: " + requests + " requests on " + road[0] + " in "
+          + (System.nanoTime() - start) / 1000000 + " ms");
     }
   }
 
