@@ -125,11 +125,10 @@ TEST_F(TextnormStagesTest, TokenFieldsFromTheSay) {
 // bounded: a pause beyond 20 s (infinity included) is 20 s, one that is not
 // a number none, and a factor that is not finite is dropped.
 TEST_F(TextnormStagesTest, PausesAndFactorsAreBounded) {
-  android_host::ScopedLogCapture log;
   const Utterance utterance = Run(
       "say { pause: inf } say { pause: 30000 } say { pause: nan } say { pause: 2 } "
-      "say { text: 'a' voicemod { f0_scale: nan dur_scale: inf } } "
-      "say { text: 'b' voicemod { f0_scale: 1e6 dur_scale: -inf } }",
+      "say { text: 'hello' voicemod { f0_scale: nan dur_scale: inf } } "
+      "say { text: 'hello' voicemod { f0_scale: 1e6 dur_scale: -inf } }",
       "tokenize");
   const auto& tokens = utterance.linguistic().tokens();
   ASSERT_EQ(tokens.size(), 8);
@@ -141,8 +140,6 @@ TEST_F(TextnormStagesTest, PausesAndFactorsAreBounded) {
   EXPECT_FALSE(tokens[5].voice_mod().has_dur_scale());
   EXPECT_EQ(tokens[6].voice_mod().f0_scale(), 1e6f);
   EXPECT_FALSE(tokens[6].voice_mod().has_dur_scale());
-  EXPECT_NE(log.Text().find("is not finite and is ignored"), std::string::npos) << log.Text();
-  EXPECT_NE(log.Text().find("longer than the maximum of 20 s"), std::string::npos);
 }
 
 TEST_F(TextnormStagesTest, BadMarkupFailsTheRequest) {

@@ -73,6 +73,9 @@ TEST_F(SuffixLexiconTest, WholeFormsEndingsAndRequiredAttributes) {
       {"missing attribute does not reject", "большой", {{"case", "ins"}},
        {"большый|ADJ|-", "больша|NOUN|ins"}},
       {"stored empty value", "соль", {{"case", "dat"}}, {"соль|NOUN|"}},
+      // "й" as "и" and U+0306: found, its lemma made from the composed word.
+      {"decomposed word", "\u0431\u043e\u043b\u044c\u0448\u043e\u0438\u0306",
+       {{"POS", "ADJ"}}, {"большый|ADJ|-"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
