@@ -2,8 +2,9 @@
 # indented code blocks (split at "&&") and every inline command of its
 # bullets (a code span starting with "tts_cli " or "build/bin/") runs from
 # the source tree against the build, and fails the test on a non-zero exit,
-# an empty WAV (a run without --output writes one of its own here) or, for
-# --print and --help, an empty standard output. In a command, "..." is a
+# an empty WAV (a run without --output writes one of its own here) or a line
+# besides the result ("audio: ..."), or, for --print and --help, an empty
+# standard output. In a command, "..." is a
 # short sentence of its language (Japanese for a ja-JP definition), [x] is x,
 # "build/" is the build directory, "tts_cli" is the built tool, "--labels=F"
 # a label file written by the section's "--output=F" command and
@@ -155,6 +156,8 @@ foreach(command IN LISTS commands)
     file(SIZE ${wav} bytes)
     if(bytes LESS_EQUAL 44)
       set(problem "an empty WAV")
+    elseif(NOT errors STREQUAL "" OR NOT output MATCHES "^audio: [^\n]*\n$")
+      set(problem "more than the result line")
     endif()
   elseif(line MATCHES "--(print|help)" AND output STREQUAL "")
     set(problem "no output")
