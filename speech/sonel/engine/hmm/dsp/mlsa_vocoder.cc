@@ -152,6 +152,7 @@ bool MlsaVocoder::FilterFirstFrame(const MlsaVocoderParams& params, float* frame
     cc_ = c_ + (m + 1);
     cinc_ = cc_ + (m + 1);
     d_ = cinc_ + (m + 1);
+    mlsa_filter_.Reset(m, pd_);
   }
   if (use_lattice_) {
     // The lattice works on the postfiltered mel-cepstrum itself, as every
@@ -185,7 +186,7 @@ bool MlsaVocoder::RunMlsaFilterOnExcitation(const MlsaVocoderParams& params, flo
     float y;
     if (!use_lsp_) {
       if (x != 0 && apply_gain) x *= params.output_gain * std::exp(c_[0]);
-      y = mlsadf(x, c_, m, alpha, pd_, d_);
+      y = mlsa_filter_.Filter(x, c_, alpha);
     } else {
       x = params.output_gain * c_[0] * x;
       for (unsigned k = 0; k < stage_; ++k) x = mglsadff(x, c_, m, alpha, d_ + k * (m + 1));
@@ -255,6 +256,7 @@ void MlsaVocoder::Reset(int order, bool mlsa_allowed) {
     cc_ = c_ + (m_ + 1);
     cinc_ = cc_ + (m_ + 1);
     d_ = cinc_ + (m_ + 1);
+    mlsa_filter_.Reset(m_, pd_);
   } else {
     m_ = -1;
     first_frame_marker_ = -1;

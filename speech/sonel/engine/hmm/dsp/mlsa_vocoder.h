@@ -25,6 +25,7 @@
 #include "speech/sonel/engine/dsp/core/dynamic_range_compression.h"
 #include "speech/sonel/engine/dsp/core/low_shelf_equalizer.h"
 #include "speech/sonel/engine/hmm/dsp/lsp2lpc.h"
+#include "speech/sonel/engine/hmm/dsp/mlsa_filter.h"
 #include "speech/sonel/engine/hmm/dsp/pole_scaling_postfilter.h"
 #include "speech/sonel/engine/hmm/dsp/sptk.h"
 #include "speech/sonel/engine/hmm/dsp/warped_lattice_filter.h"
@@ -129,7 +130,9 @@ class MlsaVocoder {
   float* c_ = nullptr;
   float* cc_ = nullptr;
   float* cinc_ = nullptr;
-  float* d_ = nullptr;
+  float* d_ = nullptr;  // the MGLSA delays
+  // The MLSA filter's delays, its sections side by side.
+  MlsaFilter mlsa_filter_;
   SptkWorkspace workspace_;
   Lsp2LpcConverter converter_;
   float sample_rate_ = 0;
