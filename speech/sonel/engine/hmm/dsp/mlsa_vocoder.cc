@@ -169,6 +169,9 @@ bool MlsaVocoder::FilterFirstFrame(const MlsaVocoderParams& params, float* frame
 
 int16_t MlsaVocoder::Output(const MlsaVocoderParams& params, float y) {
   if (params.apply_low_shelf_equalizer) y = equalizer_.Process(y);
+  // A filter whose state overflowed stays non-finite for good, and the
+  // output stage would hide that as silence.
+  if (!std::isfinite(y)) non_finite_output_ = true;
   y = output_stage_.Compress(y);
   return static_cast<int16_t>(y);
 }
@@ -239,8 +242,13 @@ bool MlsaVocoder::FilterNextFrame(const MlsaVocoderParams& params, float* frame,
     ok = false;
   }
   if (ok) {
+    non_finite_output_ = false;
     ok = use_lattice_ ? RunLatticeFilterOnExcitation(params, frame, m, out, excitation, apply_gain)
                       : RunMlsaFilterOnExcitation(params, frame, m, out, excitation, apply_gain);
+    if (ok && non_finite_output_) {
+      SONEL_ERROR("MlsaVocoder: the filter output is not finite (spectral parameters out of range)");
+      ok = false;
+    }
   }
   if (!ok) std::fill(out, out + std::max(fprd_, 0), int16_t{0});
   return ok;

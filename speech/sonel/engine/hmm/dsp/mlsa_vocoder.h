@@ -80,8 +80,8 @@ class MlsaVocoder {
   // frame: this frame's parameters (m + 1 values, may be modified). The
   // voiced flag is not used. With apply_gain the gain of the frame (and
   // "output_gain") scales the excitation. On failure (no first frame, a
-  // different m, a failing postfilter) it logs, writes zeros and returns
-  // false.
+  // different m, a failing postfilter, a filter output that is not finite)
+  // it logs, writes zeros and returns false.
   bool FilterNextFrame(const MlsaVocoderParams& params, float* frame, int m, int16_t* out,
                        const float* excitation, bool voiced, bool apply_gain);
 
@@ -147,6 +147,7 @@ class MlsaVocoder {
   sonel::dsp::LowShelfEqualizer equalizer_;
   bool use_lsp_ = false;
   bool use_lattice_ = false;
+  bool non_finite_output_ = false;  // in the frame being filtered
 };
 
 }  // namespace dsp

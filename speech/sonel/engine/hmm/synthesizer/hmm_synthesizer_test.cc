@@ -185,6 +185,32 @@ TEST_F(FixtureSynthesisTest, BufferedOutputEqualsWholeWaveForAnySplit) {
   }
 }
 
+// A damaged mel-cepstral mean drives the synthesis filter out of range:
+// whole and buffered synthesis fail with the vocoder's error instead of
+// speaking silence after it.
+TEST_F(FixtureSynthesisTest, NonFiniteFilterOutputFailsTheUtterance) {
+  testing_util::DamageFixtureCepstrum(&voice_);
+  const std::vector<std::string> labels = Labels(6);
+  {
+    ScopedSonelLog log;
+    bool ok = true;
+    SynthesizeLabels(&voice_, nullptr, labels, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(log.Has("the filter output is not finite")) << log.Text();
+  }
+  ScopedSonelLog log;
+  LinguisticUtterance utterance;
+  LabelsToUtterance(labels, &utterance);
+  std::unique_ptr<SynthesisState> state(voice_.CreateSynthesisState(nullptr, nullptr, &utterance));
+  ASSERT_NE(state, nullptr);
+  std::vector<int16_t> buffer(160);
+  for (int i = 0; i < 10000 && !state->finished() && !state->failed(); ++i) {
+    voice_.GenerateBuffer(nullptr, buffer.data(), 160, state.get());
+  }
+  EXPECT_TRUE(state->failed());
+  EXPECT_TRUE(log.Has("the filter output is not finite")) << log.Text();
+}
+
 // Units whose prosody drives the voice: every unit takes its duration and
 // a rising F0 target from its "uf" map ("morph" f0 and duration).
 void AddCopycatProsody(LinguisticUtterance* utterance) {
