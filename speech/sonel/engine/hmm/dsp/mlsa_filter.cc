@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "speech/sonel/engine/hmm/dsp/sptk.h"
 

@@ -18,15 +18,36 @@ constexpr float kMinGvVariance = 1e-10f;
 // Floats of GV scratch of a stream: R x and R d.
 size_t GvScratchSize(int frames) { return 2 * static_cast<size_t>(frames); }
 
-// Mean and variance (divided by T) of x[0 .. T-1].
-void MeanAndVariance(const float* x, int num_frames, float* mean, float* variance) {
+// Whether frame t of the stream counts in its utterance variance.
+bool InVariance(const MlParameterStream& stream, int t) {
+  const BitVector* pauses = stream.gv.pauses;
+  return pauses == nullptr || static_cast<uint32_t>(t) >= pauses->size() ||
+         !pauses->test(static_cast<uint32_t>(t));
+}
+
+// Mean and variance (divided by their number) of the frames of x that
+// count in the variance; their number into *count.
+void MeanAndVariance(const MlParameterStream& stream, const float* x, float* mean,
+                     float* variance, int* count) {
   float sum = 0;
-  for (int t = 0; t < num_frames; ++t) sum += x[t];
-  const float mu = sum / static_cast<float>(num_frames);
+  int n = 0;
+  for (int t = 0; t < stream.num_frames; ++t) {
+    if (!InVariance(stream, t)) continue;
+    sum += x[t];
+    ++n;
+  }
+  *count = n;
+  if (n == 0) {
+    *mean = *variance = 0;
+    return;
+  }
+  const float mu = sum / static_cast<float>(n);
   float squares = 0;
-  for (int t = 0; t < num_frames; ++t) squares += (x[t] - mu) * (x[t] - mu);
+  for (int t = 0; t < stream.num_frames; ++t) {
+    if (InVariance(stream, t)) squares += (x[t] - mu) * (x[t] - mu);
+  }
   *mean = mu;
-  *variance = squares / static_cast<float>(num_frames);
+  *variance = squares / static_cast<float>(n);
 }
 
 // A stream on which EstimateSize never ran has no band (and no work area):
@@ -183,12 +204,15 @@ bool ApplyGlobalVariance(MlParameterStream* stream, int m) {
   const int frames = stream->num_frames;
   float* x = stream->gv.trajectory;
   float mu_f = 0, v_f = 0;
-  MeanAndVariance(x, frames, &mu_f, &v_f);
+  int counted = 0;
+  MeanAndVariance(*stream, x, &mu_f, &v_f, &counted);
   const double g = stream->gv.gv_mean[m];
   const double p = stream->gv.gv_precision[m];
-  if (!(v_f > kMinGvVariance) || !(g > 0)) return false;
+  if (counted == 0 || !(v_f > kMinGvVariance) || !(g > 0)) return false;
   const float ratio = static_cast<float>(std::sqrt(g / v_f));
-  for (int t = 0; t < frames; ++t) x[t] = mu_f + (x[t] - mu_f) * ratio;
+  for (int t = 0; t < frames; ++t) {
+    if (InVariance(*stream, t)) x[t] = mu_f + (x[t] - mu_f) * ratio;
+  }
   // A negative GV precision has no maximum to climb to.
   if (stream->gv.max_steps == 0 || !(p >= 0)) return true;
 
@@ -205,15 +229,22 @@ bool ApplyGlobalVariance(MlParameterStream* stream, int m) {
   float* rx = stream->gv_scratch.data();
   float* rd = rx + frames;
   BandProduct(*stream, x, rx);
-  const double n = static_cast<double>(frames);
+  // n counts the frames of the variance; the HMM term's weight follows
+  // them too, so that the balance of the two terms does not move with the
+  // length of the pauses.
+  const double n = static_cast<double>(counted);
   const double w = 1.0 / (static_cast<double>(stream->windows->num_windows()) * n);
   double step = kGvFirstStep;
   for (unsigned iteration = 0; iteration < stream->gv.max_steps; ++iteration) {
     double sum = 0;
-    for (int t = 0; t < frames; ++t) sum += x[t];
+    for (int t = 0; t < frames; ++t) {
+      if (InVariance(*stream, t)) sum += x[t];
+    }
     const double mu = sum / n;
     double squares = 0;
-    for (int t = 0; t < frames; ++t) squares += (x[t] - mu) * (x[t] - mu);
+    for (int t = 0; t < frames; ++t) {
+      if (InVariance(*stream, t)) squares += (x[t] - mu) * (x[t] - mu);
+    }
     const double v = squares / n;
     const double dv = -2.0 * p * (v - g) / n;  // GV term's gradient: dv (x_t - mu)
     const double spread = std::max(0.0, 2.0 * p * (n - 1.0) * (v - g) / (n * n));
@@ -223,21 +254,26 @@ bool ApplyGlobalVariance(MlParameterStream* stream, int m) {
     line.variance = v;
     double direction_sum = 0;
     for (int t = 0; t < frames; ++t) {
+      const bool counts = InVariance(*stream, t);
       const double deviation = x[t] - mu;
-      const double gradient = w * (wum[t] - rx[t]) + dv * deviation;
-      const double curvature =
-          w * wuw[t * stride] + spread + 4.0 * p * deviation * deviation / (n * n);
+      double gradient = w * (wum[t] - rx[t]);
+      double curvature = w * wuw[t * stride];
+      if (counts) {
+        gradient += dv * deviation;
+        curvature = w * wuw[t * stride] + spread + 4.0 * p * deviation * deviation / (n * n);
+      }
       direction[t] = static_cast<float>(gradient / curvature);
       line.hmm += w * x[t] * (wum[t] - 0.5 * rx[t]);
-      direction_sum += direction[t];
+      if (counts) direction_sum += direction[t];
     }
     BandProduct(*stream, direction, rd);
     const double direction_mean = direction_sum / n;
     double direction_squares = 0, cross = 0;
     for (int t = 0; t < frames; ++t) {
-      const double centred = direction[t] - direction_mean;
       line.slope += w * direction[t] * (wum[t] - rx[t]);
       line.curvature += w * direction[t] * rd[t];
+      if (!InVariance(*stream, t)) continue;
+      const double centred = direction[t] - direction_mean;
       direction_squares += centred * centred;
       cross += (x[t] - mu) * centred;
     }

@@ -50,6 +50,10 @@ struct GlobalVarianceParameters {
   float* gv_precision = nullptr;  // static_size: weight of the GV term
   float gv_weight = 0;            // share of the GV trajectory in the result
   unsigned max_steps = 0;         // gradient steps
+  // Frames left out of the utterance variance (bit set; the interiors of
+  // long pauses, which would otherwise change the level of the words), or
+  // null. Not owned.
+  const BitVector* pauses = nullptr;
 };
 
 struct MlParameterStream {
@@ -97,7 +101,9 @@ class MlParameterGenerator {
   // weight of 0 costs no GV work), to the first dimension only with
   // gv_on_first_dimension, and blended only into the frames whose
   // bit is set in gv_frames (all frames when it is null). A dimension whose
-  // trajectory has (almost) no variance keeps its ML values. False after an
+  // trajectory has (almost) no variance keeps its ML values. The variance,
+  // its scaling and the GV steps cover the frames that are not in
+  // gv.pauses; pause frames keep their ML values. False after an
   // ERROR line for a stream without a band width or a matrix that is not
   // positive definite; the dimensions before the failing one are generated.
   bool Run(MlParameterStream* stream, bool use_gv, bool gv_on_first_dimension,
