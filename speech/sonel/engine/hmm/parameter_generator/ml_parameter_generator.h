@@ -56,6 +56,21 @@ struct GlobalVarianceParameters {
   const BitVector* pauses = nullptr;
 };
 
+// One term of an interior row of the normal equations: frame t + j of
+// window d adds u = coef * precision to wum and u * other to row[k] for each
+// of its entries.
+struct MlNormalTerm {
+  int d = 0;
+  int j = 0;
+  float coef = 0;
+  int first_entry = 0;
+  int end_entry = 0;
+};
+struct MlNormalEntry {
+  int k = 0;
+  float other = 0;
+};
+
 struct MlParameterStream {
   MlParameterStream() = default;
   MlParameterStream(const MlParameterStream&) = delete;
@@ -87,9 +102,14 @@ struct MlParameterStream {
   GlobalVarianceParameters gv;
   // One vector per frame for the pole-scaling postfilter; owned.
   std::vector<std::vector<float>> frame_factors;
-  // With a GV model, 2 T floats of scratch for the GV steps, sized by
-  // Initialize (so that Run allocates nothing); owned.
+  // With a GV model, (2 + band_width) T floats of scratch for the GV steps
+  // (R x, R d and a copy of R), sized by Initialize (so that Run allocates
+  // nothing); owned.
   std::vector<float> gv_scratch;
+  // The terms of the interior rows of the normal equations, worked out by
+  // each solve of a dimension; owned.
+  std::vector<MlNormalTerm> normal_terms;
+  std::vector<MlNormalEntry> normal_entries;
 };
 
 class MlParameterGenerator {
