@@ -22,13 +22,17 @@ namespace {
 constexpr int kLanes = 8;
 
 #ifdef MLSA_FILTER_HAS_AVX
-// The portable path's operations on eight lanes at once (AVX has no fused
-// multiply-add, so none can be contracted into one).
-__attribute__((target("avx"))) void AvxSections(const float* in, const float* b, int m, float a,
-                                                int pd, float* e, float* out) {
+// The whole second stage of one sample in eight lanes: the portable path's
+// operations (AVX2 has no fused multiply-add, so none can be contracted into
+// one), the sections' outputs summed in mlsadf's order, and the next
+// sample's inputs left in `in` by one store, which the next sample's load
+// takes straight from the store.
+__attribute__((target("avx2"))) float Avx2SecondStage(float x, const float* b, int m,
+                                                      float a, int pd, const float* pade,
+                                                      float* in, float* e) {
   const __m256 va = _mm256_set1_ps(a);
   const __m256 vaa = _mm256_set1_ps(1 - a * a);
-  __m256 previous = _mm256_add_ps(_mm256_mul_ps(vaa, _mm256_loadu_ps(in)),
+  __m256 previous = _mm256_add_ps(_mm256_mul_ps(vaa, _mm256_load_ps(in)),
                                   _mm256_mul_ps(va, _mm256_load_ps(e + kLanes)));
   _mm256_store_ps(e + kLanes, previous);
   __m256 y = _mm256_setzero_ps();
@@ -44,9 +48,24 @@ __attribute__((target("avx"))) void AvxSections(const float* in, const float* b,
     delay = next;
   }
   _mm256_store_ps(e + (m + 1) * kLanes, previous);
-  alignas(32) float lanes[kLanes];
-  _mm256_store_ps(lanes, y);
-  std::copy(lanes, lanes + pd, out);
+  alignas(32) float outputs[kLanes];
+  _mm256_store_ps(outputs, y);
+  // MlsaCombineSections with pt[i] = outputs[i - 1].
+  float out = 0;
+  for (int i = pd; i >= 1; --i) {
+    const float v = outputs[i - 1] * pade[i];
+    x += (i & 1) ? v : -v;
+    out += v;
+  }
+  // Lane j of the next sample reads x (j = 0) or section j - 1's output;
+  // the lanes from pd on stay zero.
+  __m256 inputs = _mm256_permutevar8x32_ps(y, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
+  inputs = _mm256_blend_ps(inputs, _mm256_set1_ps(x), 1);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(pd), lane);
+  inputs = _mm256_and_ps(inputs, _mm256_castsi256_ps(used));
+  _mm256_store_ps(in, inputs);
+  return out + x;
 }
 #endif
 
@@ -90,9 +109,10 @@ void MlsaFilter::Reset(int m, int pd, Path path) {
   const uintptr_t address = reinterpret_cast<uintptr_t>(delays_.data());
   rows_ = delays_.data() + (kLanes - (address / sizeof(float)) % kLanes) % kLanes;
   pade_ = PadeRow(pd_);
-  sections_ = &PortableSections;
+  std::fill(std::begin(lanes_in_), std::end(lanes_in_), 0.0f);
+  vector_ = false;
 #ifdef MLSA_FILTER_HAS_AVX
-  if (path == Path::kFastest && __builtin_cpu_supports("avx")) sections_ = &AvxSections;
+  vector_ = path == Path::kFastest && __builtin_cpu_supports("avx2");
 #else
   (void)path;
 #endif
@@ -100,10 +120,13 @@ void MlsaFilter::Reset(int m, int pd, Path path) {
 
 float MlsaFilter::Filter(float x, const float* b, float a) {
   x = MlsaFirstStage(x, b, a, pd_, first_.data());
+#ifdef MLSA_FILTER_HAS_AVX
+  if (vector_) return Avx2SecondStage(x, b, m_, a, pd_, pade_, lanes_in_, rows_);
+#endif
   float* pt = second_.data();
   float* in = pt + kPadeOrder + 1;
   std::copy(pt, pt + pd_, in);
-  sections_(in, b, m_, a, pd_, rows_, pt + 1);
+  PortableSections(in, b, m_, a, pd_, rows_, pt + 1);
   return MlsaCombineSections(x, pade_, pd_, pt);
 }
 

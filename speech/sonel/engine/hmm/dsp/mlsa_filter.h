@@ -7,9 +7,9 @@
 // the coefficients, run together, one section per lane, with the same
 // scalar operations in the same order per section and the outputs summed in
 // mlsadf's order: every sample equals mlsadf's bit for bit. The lanes are
-// 256-bit vectors where the processor has them (x86 with AVX, chosen at run
-// time), otherwise interleaved scalar chains (the portable path, also used on
-// 32-bit ARM). No fused multiply-add is used on either path.
+// 256-bit vectors where the processor has them (x86 with AVX2, chosen at
+// run time), otherwise interleaved scalar chains (the portable path, also
+// used on 32-bit ARM). No fused multiply-add is used on either path.
 //
 // Use: Reset with the order before the first sample of an utterance, then
 // Filter every sample. A filter is used by one thread.
@@ -44,21 +44,21 @@ class MlsaFilter {
   float Filter(float x, const float* b, float a);
 
   // True when Filter runs in vector lanes.
-  bool vectorized() const { return sections_ != &PortableSections; }
+  bool vectorized() const { return vector_; }
 
  private:
-  // The second stage's sections of one sample: per lane j < pd, input
-  // in[j] (the previous sample's output of section j), out[j] its output;
-  // e holds (m + 2) rows of kLanes delays, row k for delay k of every
-  // section.
-  using Sections = void (*)(const float* in, const float* b, int m, float a, int pd, float* e,
-                            float* out);
+  // The second stage's sections of one sample on the portable path: per
+  // lane j < pd, input in[j] (the previous sample's output of section j),
+  // out[j] its output; e holds (m + 2) rows of 8 delays, row k for delay k
+  // of every section.
   static void PortableSections(const float* in, const float* b, int m, float a, int pd,
                                float* e, float* out);
 
   int m_ = 0;
   int pd_ = 0;
-  Sections sections_ = &PortableSections;
+  bool vector_ = false;
+  // The vector path's inputs of the next sample, one per lane.
+  alignas(32) float lanes_in_[8] = {};
   std::vector<float> first_;   // first stage: delays [0..pd], outputs [pd+1 .. 2pd+1]
   std::vector<float> second_;  // section outputs pt[0..pd], then the lanes' inputs
   std::vector<float> delays_;  // (m + 2) x kLanes, lane-major, from rows_
