@@ -579,9 +579,12 @@ bool HybridSynthesizer::LoadVoice(tts::FileResource* file) {
   if (!CompileLinguisticAttributes()) return false;
   if (file == nullptr) return false;
   while (true) {
+    const int64_t start = file->Tell();
     const voiceinfo::Type type = VoiceInfo().Load(file);
     if (type == voiceinfo::UNKNOWN) {
-      if (file->eof()) return true;
+      // Only an empty last line ends the file; a line of anything else is a
+      // section this loader cannot read, also when it is the last.
+      if (file->eof() && file->Tell() - start <= 2) return true;
       SONEL_ERROR("Unsupported voice type");
       return false;
     }
