@@ -16,6 +16,7 @@
 #include "speech/mirel3/pipeline/pipeline_builder.h"
 #include "speech/sonel/engine/common/core/project_file.h"
 #include "speech/sonel/engine/hybrid/hybrid_synthesizer.h"
+#include "speech/sonel/engine/hybrid/wave_generators.h"
 #include "speech/sonel/engine/ling_arch/linguistic_builder.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 #include "speech/sonel/engine/ling_arch/wave.h"
@@ -172,18 +173,29 @@ class EnglishProjectRoadTest : public ::testing::Test {
         sonel::Synthesizer::Create(loaded, false, holder, &files_, &memory_));
   }
 
-  // What the pipeline's synthesis stage does with the event, on `synthesizer`.
-  std::vector<int16_t> Speak(const sonel::Synthesizer& synthesizer) {
-    sonel::SynthesisOutput output;
-    output.utterance = new sonel::LinguisticUtterance;
+  // What the pipeline's synthesis stage does with the event on
+  // `synthesizer`, up to the wave: the event's utterance with its
+  // specifications filled, synthesized with `n_best` (the configuration's
+  // when 0).
+  void Synthesize(const sonel::Synthesizer& synthesizer, int n_best,
+                  sonel::SynthesisOutput* output) {
+    output->utterance = new sonel::LinguisticUtterance;
     const sonel::TreeMap& params = *synthesizer.params();
     const bool diphone = params.contains("unit_type") &&
                          *params.GetVal("unit_type")->string_value() == "diphone";
-    EXPECT_TRUE(sonel::Convert(diphone, event_.utterance(), output.utterance));
+    EXPECT_TRUE(sonel::Convert(diphone, event_.utterance(), output->utterance));
     const sonel::LinguisticBuilder builder(params, *synthesizer.linguistic_attributes());
-    EXPECT_TRUE(synthesizer.SpecificationsToUtterance(builder, &output));
-    const int n_best = params.contains("n_best") ? static_cast<int>(params.GetVal("n_best")->int_value()) : 1;
-    EXPECT_TRUE(synthesizer.Synthesize(&output, n_best, nullptr, nullptr));
+    EXPECT_TRUE(synthesizer.SpecificationsToUtterance(builder, output));
+    if (n_best == 0) {
+      n_best = params.contains("n_best") ? static_cast<int>(params.GetVal("n_best")->int_value())
+                                         : 1;
+    }
+    EXPECT_TRUE(synthesizer.Synthesize(output, n_best, nullptr, nullptr));
+  }
+
+  std::vector<int16_t> Speak(const sonel::Synthesizer& synthesizer) {
+    sonel::SynthesisOutput output;
+    Synthesize(synthesizer, 0, &output);
     EXPECT_TRUE(synthesizer.UnitsToWaveWhole(&output));
     return output.wave == nullptr ? std::vector<int16_t>() : output.wave->samples();
   }
@@ -211,6 +223,77 @@ TEST_F(EnglishProjectRoadTest, TheProjectSpeaksThePipelinesSamples) {
         << road.name;
     EXPECT_EQ(testing::Difference(Speak(*synthesizer), pipeline), "") << road.name;
   }
+}
+
+// The unit-selection wave generator over the project's composite audio
+// speaks the units the synthesizer chose: its whole wave, the same in
+// buffers (also with "waveform_coding" "ulaw8"); "spec_path_id" picks the
+// path of whole generation only.
+TEST_F(EnglishProjectRoadTest, UnitWaveGeneratorSpeaksTheChosenUnits) {
+  sonel::ProjectResourceHolder holder;
+  std::unique_ptr<sonel::Synthesizer> made = ProjectRoad(
+      kRoads[0], {"unit/slt_unit.config", "unit/slt_unit_synthesis.params"}, &holder);
+  const auto* synthesizer = dynamic_cast<const sonel::HybridSynthesizer*>(made.get());
+  ASSERT_NE(synthesizer, nullptr);
+  const sonel::TreeMap& params = *synthesizer->params();
+  const sonel::LinguisticAttributes* attributes = synthesizer->linguistic_attributes();
+  // Two paths: the second differs somewhere.
+  auto whole = [&](int path) {
+    sonel::SynthesisOutput output;
+    Synthesize(*synthesizer, 2, &output);
+    output.path_index = path;
+    EXPECT_TRUE(synthesizer->UnitsToWaveWhole(&output));
+    return output.wave == nullptr ? std::vector<int16_t>() : output.wave->samples();
+  };
+  const std::vector<int16_t> first = whole(0), second = whole(1);
+  ASSERT_GT(first.size(), 8000u);
+  ASSERT_NE(first, second);
+
+  const sonel::UnitSelectionWaveGen generator(&params, attributes,
+                                              synthesizer->audio_collection());
+  sonel::SynthesisOutput output;
+  Synthesize(*synthesizer, 2, &output);
+  ASSERT_TRUE(generator.Generate(&output));
+  EXPECT_EQ(testing::Difference(output.wave->samples(), first), "");
+
+  sonel::TreeMap chosen, ulaw;
+  ASSERT_TRUE(chosen.DeepCopy(params));
+  ASSERT_TRUE(ulaw.DeepCopy(params));
+  auto* path = new sonel::Val;
+  path->SetInt(1);
+  chosen.set_val("spec_path_id", path);
+  ulaw.set_val("waveform_coding", new sonel::Val(std::string("ulaw8")));
+  const sonel::UnitSelectionWaveGen second_path(&chosen, attributes,
+                                                synthesizer->audio_collection());
+  const sonel::UnitSelectionWaveGen coded(&ulaw, attributes, synthesizer->audio_collection());
+  sonel::SynthesisOutput other;
+  Synthesize(*synthesizer, 2, &other);
+  ASSERT_TRUE(second_path.Generate(&other));
+  EXPECT_EQ(testing::Difference(other.wave->samples(), second), "");
+
+  auto buffered = [&](const sonel::WaveGen& wave_gen, unsigned chunk) {
+    sonel::SynthesisOutput out;
+    Synthesize(*synthesizer, 2, &out);
+    std::unique_ptr<sonel::SynthesisState> state(wave_gen.InitBuffer(&out));
+    std::vector<int16_t> samples;
+    std::vector<short> buffer(chunk);
+    for (int calls = 0; state != nullptr && !state->finished() && !state->failed() &&
+                        calls < 100000;
+         ++calls) {
+      const unsigned got = wave_gen.GenerateBuffer(&out, buffer.data(), chunk, state.get());
+      samples.insert(samples.end(), buffer.begin(), buffer.begin() + got);
+    }
+    EXPECT_TRUE(state != nullptr && state->finished());
+    return samples;
+  };
+  for (unsigned chunk : {160u, 4096u}) {
+    EXPECT_EQ(testing::Difference(buffered(generator, chunk), first), "") << chunk;
+    // Buffers read no "spec_path_id": path 0.
+    EXPECT_EQ(testing::Difference(buffered(second_path, chunk), first), "") << chunk;
+  }
+  // "ulaw8" names the coding of the unit audio to the wave generation; the
+  // composite audio's own coding (linear here) decides how units are read.
+  EXPECT_EQ(testing::Difference(buffered(coded, 4096), first), "");
 }
 
 }  // namespace
