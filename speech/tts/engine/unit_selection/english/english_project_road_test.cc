@@ -128,7 +128,8 @@ class EnglishProjectRoadTest : public ::testing::Test {
     for (int i = 0; i < 1000 && stream != nullptr; ++i) {
       std::shared_ptr<const mirel::Object> object;
       if (!stream->Read(&object).ok()) break;
-      const auto* event = dynamic_cast<const mirel::MessageObject<TtsControllerEvent>*>(object.get());
+      const auto* event =
+          dynamic_cast<const mirel::MessageObject<TtsControllerEvent>*>(object.get());
       if (event != nullptr) events.push_back(event->message());
     }
     return SamplesOf(events);
@@ -154,9 +155,12 @@ class EnglishProjectRoadTest : public ::testing::Test {
     dir_.Write("compile.params", "# Nothing compiled.\n");
     dir_.Write("voice.params", config);
     dir_.Write("voice.bin", voice);
-    dir_.Write("lexicon.textproto",
-               "header: \"CombinedLexicon\"\nw { id: \"sil\" p { id: \"en.1\" v: \"sil\" } c: \"\" }\n");
-    std::string project = "EngineParamsFile \"engine.params\" ;\nDataParamsFile \"voice.params\" ;\n"
+    // The synthesizer speaks specifications; the lexicon it must have is
+    // not read.
+    dir_.Write("lexicon.textproto", "header: \"CombinedLexicon\"\n"
+                                    "w { id: \"sil\" p { id: \"en.1\" v: \"sil\" } c: \"\" }\n");
+    std::string project = "EngineParamsFile \"engine.params\" ;\n"
+                          "DataParamsFile \"voice.params\" ;\n"
                           "CompileParamsFile \"compile.params\" ;\n"
                           "SpeakerParamsFile \"voice.params\" ;\n"
                           "ActiveLexicon \"lexicon.textproto\" ;\nRunVoiceFile \"voice.bin\" ;\n"
