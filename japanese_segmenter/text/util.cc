@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -515,6 +516,44 @@ Util::FormType Util::GetFormType(StringPiece str) {
     const FormType type = GetFormType(w);
     if (result != UNKNOWN_FORM && type != result) return UNKNOWN_FORM;
     result = type;
+  }
+  return result;
+}
+
+namespace {
+#include "japanese_segmenter/text/character_set_table.inc"
+
+template <size_t N>
+bool Listed(const char32 (&list)[N], char32 w) {
+  return std::binary_search(list, list + N, w);
+}
+}  // namespace
+
+Util::CharacterSet Util::GetCharacterSet(char32 w) {
+  if (w > 0x10FFFF) return UNICODE_ONLY;
+  if (w < 0x80) return ASCII;
+  if (w >= 0xFF61 && w <= 0xFF9F) return JISX0201;
+  if (w >= 0x10000) return Listed(kSupplementaryJisCharacters, w) ? VENDOR : UNICODE_ONLY;
+  if (Listed(kVendorCharacters, w)) return VENDOR;
+  switch ((kJisSetEntries[w >> 2] >> ((w & 3) * 2)) & 3) {
+    case 1:
+      return JISX0208;
+    case 2:
+      return JISX0212;
+    case 3:
+      return JISX0213;
+    default:
+      return UNICODE_ONLY;
+  }
+}
+
+Util::CharacterSet Util::GetCharacterSet(StringPiece str) {
+  CharacterSet result = ASCII;
+  StringPiece rest = str;
+  while (!rest.empty()) {
+    char32 w;
+    if (!SplitFirstChar32(rest, &w, &rest)) return UNICODE_ONLY;
+    result = std::max(result, GetCharacterSet(w));
   }
   return result;
 }
