@@ -98,6 +98,21 @@ bool AllChars(StringPiece input, Predicate predicate) {
   return true;
 }
 
+// `step` (a character, the value so far) over the characters of `str`
+// from `start`, until a step returns false; `malformed` at the first
+// malformed sequence.
+template <typename T, typename Step>
+T FoldChars(StringPiece str, T start, T malformed, Step step) {
+  T result = start;
+  StringPiece rest = str;
+  while (!rest.empty()) {
+    char32 w;
+    if (!Util::SplitFirstChar32(rest, &w, &rest)) return malformed;
+    if (!step(w, &result)) break;
+  }
+  return result;
+}
+
 template <typename Predicate>
 bool AnyChar(StringPiece input, Predicate predicate) {
   for (ConstChar32Iterator it(input); !it.Done(); it.Next()) {
@@ -508,16 +523,12 @@ Util::FormType Util::GetFormType(char32 w) {
 }
 
 Util::FormType Util::GetFormType(StringPiece str) {
-  FormType result = UNKNOWN_FORM;
-  StringPiece rest = str;
-  while (!rest.empty()) {
-    char32 w;
-    if (!SplitFirstChar32(rest, &w, &rest)) return UNKNOWN_FORM;
+  return FoldChars(str, UNKNOWN_FORM, UNKNOWN_FORM, [](char32 w, FormType* result) {
     const FormType type = GetFormType(w);
-    if (result != UNKNOWN_FORM && type != result) return UNKNOWN_FORM;
-    result = type;
-  }
-  return result;
+    const bool same = *result == UNKNOWN_FORM || type == *result;
+    *result = same ? type : UNKNOWN_FORM;
+    return same;
+  });
 }
 
 namespace {
@@ -548,14 +559,10 @@ Util::CharacterSet Util::GetCharacterSet(char32 w) {
 }
 
 Util::CharacterSet Util::GetCharacterSet(StringPiece str) {
-  CharacterSet result = ASCII;
-  StringPiece rest = str;
-  while (!rest.empty()) {
-    char32 w;
-    if (!SplitFirstChar32(rest, &w, &rest)) return UNICODE_ONLY;
-    result = std::max(result, GetCharacterSet(w));
-  }
-  return result;
+  return FoldChars(str, ASCII, UNICODE_ONLY, [](char32 w, CharacterSet* result) {
+    *result = std::max(*result, GetCharacterSet(w));
+    return true;
+  });
 }
 
 bool Util::IsOpenBracket(StringPiece key, std::string* close_bracket) {
