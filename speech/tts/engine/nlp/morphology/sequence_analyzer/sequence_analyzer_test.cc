@@ -219,6 +219,42 @@ TEST_F(SequenceAnalyzerTest, PackLoadsAndRefusesOtherLexiconTypes) {
   }
 }
 
+// Every model the configuration needs must be in the pack: "POS" and each
+// listed attribute but the affixes. A pack without one fails to load, and
+// an analyzer refuses a pack without it.
+TEST_F(SequenceAnalyzerTest, PacksWithoutANeededModelAreRefused) {
+  SuffixLexicon lexicon;
+  BuildRussianLexicon(&lexicon);
+  for (const char* missing : {"POS", "case", "animacy", "tense"}) {
+    std::map<std::string, ModelSpec> models = RussianModels();
+    models.erase(missing);
+    std::string bytes;
+    StringFileResource writer(&bytes);
+    ASSERT_TRUE(WriteMorphologyPack(kRussianConfig, lexicon, models, 1e-6, &writer));
+    android_host::ScopedLogCapture log;
+    Fixture fixture(bytes);
+    EXPECT_FALSE(fixture.ok) << missing;
+    const std::string message = std::string("The pack has no model for attribute ") + missing;
+    EXPECT_NE(log.Text().find(message), std::string::npos) << log.Text();
+    // The configuration was read; the models were not taken.
+    EXPECT_EQ(fixture.pack.config().GetNumPos(), 5);
+    EXPECT_TRUE(fixture.pack.models().models().empty());
+    PortableSequenceAnalyzer analyzer;
+    EXPECT_FALSE(analyzer.Init("ru", &fixture.pack)) << missing;
+    EXPECT_NE(log.Text().find("The pack has no model for attribute POS"), std::string::npos);
+    std::vector<AttributeMap> analyses;
+    EXPECT_FALSE(analyzer.Analyze({"мама"}, &analyses, nullptr));
+  }
+  // Prefix models are the lexicon's affixes: a pack without them loads.
+  std::map<std::string, ModelSpec> models = RussianModels();
+  models.erase("PRE_1");
+  models.erase("PRE_2");
+  std::string bytes;
+  StringFileResource writer(&bytes);
+  ASSERT_TRUE(WriteMorphologyPack(kRussianConfig, lexicon, models, 1e-6, &writer));
+  EXPECT_TRUE(Fixture(bytes).ok);
+}
+
 TEST_F(SequenceAnalyzerTest, LanguageSwitch) {
   Fixture fixture(RussianPackBytes());
   ASSERT_TRUE(fixture.ok);
