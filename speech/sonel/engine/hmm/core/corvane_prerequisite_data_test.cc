@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "speech/sonel/engine/hmm/core/frequency_scale_converter.h"
 #include "speech/sonel/engine/hmm/core/mel_frequency_warper.h"
@@ -86,6 +88,30 @@ TEST(MelFrequencyWarperTest, TablesAgainstDoubleReference) {
   ASSERT_EQ(warper.harmonics(100).size(), 50u);
   EXPECT_NEAR(warper.harmonics(100)[0], Allpass(2 * M_PI / 100, 0.42f), 1e-6);
   EXPECT_NEAR(warper.WarpFrequency(0.5f), Allpass(0.5, 0.42f), 1e-6);
+}
+
+// The rows are computed on first use: threads that ask at once all see the
+// rows of a warper used from one thread.
+TEST(MelFrequencyWarperTest, FirstUseFromSeveralThreads) {
+  MelFrequencyWarper<float> reference;
+  ASSERT_TRUE(reference.Initialize(32000));
+  MelFrequencyWarper<float> shared;
+  ASSERT_TRUE(shared.Initialize(32000));
+  constexpr int kThreads = 8;
+  std::vector<int> mismatches(kThreads, -1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      int count = 0;
+      for (int t0 = shared.num_periods() - 1; t0 >= 0; --t0) {
+        if (shared.harmonics(t0) != reference.harmonics(t0)) ++count;
+      }
+      mismatches[i] = count;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(shared.num_periods(), 1280);
+  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(mismatches[i], 0) << i;
 }
 
 TEST(CorvanePrerequisiteDataTest, BuildsBothTables) {

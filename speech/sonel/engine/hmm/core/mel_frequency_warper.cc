@@ -18,20 +18,27 @@ template <typename T>
 bool MelFrequencyWarper<T>::Initialize(float sample_rate) {
   sample_rate_ = sample_rate;
   table_.clear();
+  table_ready_.store(true, std::memory_order_release);
   SOFT_CHECK(mel_scale_converter_.Initialize(sample_rate), false);
   SOFT_CHECK(mel_scale_approx_converter_.Initialize(sample_rate), false);
-  if (exact_mel()) {
-    SOFT_CHECK(Initialize<true>(&mel_scale_converter_), false);
-  } else {
-    SOFT_CHECK(Initialize<false>(&mel_scale_approx_converter_), false);
-  }
+  table_ready_.store(false, std::memory_order_release);
   return true;
 }
 
 template <typename T>
-template <bool kExactMel>
-bool MelFrequencyWarper<T>::Initialize(FrequencyScaleConverter* converter) {
-  SOFT_CHECK(converter->Initialize(sample_rate_), false);
+const std::vector<std::vector<T>>& MelFrequencyWarper<T>::Table() const {
+  if (!table_ready_.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(table_mutex_);
+    if (!table_ready_.load(std::memory_order_relaxed)) {
+      Fill(exact_mel() ? mel_scale_converter_ : mel_scale_approx_converter_);
+      table_ready_.store(true, std::memory_order_release);
+    }
+  }
+  return table_;
+}
+
+template <typename T>
+void MelFrequencyWarper<T>::Fill(const FrequencyScaleConverter& converter) const {
   const int periods = static_cast<int>(std::ceil(0.04 * sample_rate_));
   table_.assign(periods, std::vector<T>());
   const float pi2 = static_cast<float>(2 * M_PI);
@@ -41,11 +48,10 @@ bool MelFrequencyWarper<T>::Initialize(FrequencyScaleConverter* converter) {
     const float step = pi2 / static_cast<float>(t0);
     float w = step;
     for (T& value : row) {
-      value = static_cast<T>(converter->Warp(w));
+      value = static_cast<T>(converter.Warp(w));
       w += step;
     }
   }
-  return true;
 }
 
 template <typename T>

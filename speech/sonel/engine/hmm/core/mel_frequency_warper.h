@@ -5,6 +5,8 @@
 #ifndef SPEECH_SONEL_ENGINE_HMM_CORE_MEL_FREQUENCY_WARPER_H_
 #define SPEECH_SONEL_ENGINE_HMM_CORE_MEL_FREQUENCY_WARPER_H_
 
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "speech/sonel/engine/hmm/core/frequency_scale_converter.h"
@@ -25,10 +27,13 @@ class MelFrequencyWarper {
   MelFrequencyWarper(const MelFrequencyWarper&) = delete;
   MelFrequencyWarper& operator=(const MelFrequencyWarper&) = delete;
 
-  // Builds the table for the sample rate: ceil(0.04 sample_rate) rows, row
+  // Sets up the table for the sample rate: ceil(0.04 sample_rate) rows, row
   // t0 holding NumberOfHarmonics(t0) warped frequencies of the
   // harmonics (j + 1) 2 pi / t0. False (with an ERROR line) for a rate
-  // below 1000 Hz.
+  // below 1000 Hz. The rows are computed on the first call of num_periods()
+  // or harmonics() (once, also when several threads ask at once), so that a
+  // voice that never speaks through a harmonic vocoder does not pay for them
+  // at load.
   bool Initialize(float sample_rate);
 
   float sample_rate() const { return sample_rate_; }
@@ -38,22 +43,27 @@ class MelFrequencyWarper {
   bool exact_mel() const { return sample_rate_ > 22050.0f; }
 
   // Number of rows (periods 0 .. num_periods() - 1).
-  int num_periods() const { return static_cast<int>(table_.size()); }
+  int num_periods() const { return static_cast<int>(Table().size()); }
   // Row t0 (0 <= t0 < num_periods()): warped harmonic frequencies in
   // radians.
-  const std::vector<T>& harmonics(int t0) const { return table_[t0]; }
+  const std::vector<T>& harmonics(int t0) const { return Table()[t0]; }
 
   // One angular frequency through the table's conversion.
   T WarpFrequency(T w) const;
 
  private:
-  // Fills the table with the given converter (the exact mel scale when
-  // kExactMel).
-  template <bool kExactMel>
-  bool Initialize(FrequencyScaleConverter* converter);
+  // The rows, computed on first use.
+  const std::vector<std::vector<T>>& Table() const;
+  // Fills the table with the given converter (the exact mel scale or its
+  // all-pass approximation).
+  void Fill(const FrequencyScaleConverter& converter) const;
 
   float sample_rate_ = 0;
-  std::vector<std::vector<T>> table_;
+  // Whether table_ is complete: true for the empty table before or after a
+  // failed Initialize, false from a successful Initialize to the first use.
+  mutable std::atomic<bool> table_ready_{true};
+  mutable std::mutex table_mutex_;
+  mutable std::vector<std::vector<T>> table_;
   FrequencyScaleConverter mel_scale_approx_converter_;
   FrequencyScaleConverter mel_scale_converter_;
 };
