@@ -447,8 +447,9 @@ TEST_F(CompiledLexiconTest, DamagedFilesFailToLoad) {
 
 // The byte ranges of the packed arrays of a compiled file (its trailer
 // included in `bytes`): in format 05 the values of the three key-value tries
-// after the header (each its total size, a dictionary of its image size and
-// the image padded to 4 bytes, then descriptor, word count and words); in
+// after the header (each its total size, a dictionary of its image size,
+// the image's checksum and the image padded to 4 bytes, then descriptor,
+// word count and words); in
 // format 06 the mapping array, the last section.
 std::vector<std::pair<size_t, size_t>> PackedArrays(const std::string& bytes, Format format) {
   constexpr size_t kHeader = 32, kTrailer = 16;
@@ -462,7 +463,7 @@ std::vector<std::pair<size_t, size_t>> PackedArrays(const std::string& bytes, Fo
     size_t at = kHeader;
     for (int trie = 0; trie < 3; ++trie) {
       const uint32_t image = word32(at + 4);
-      const size_t values = at + 8 + image + (4 - image % 4) % 4;
+      const size_t values = at + 8 + (image > 0 ? 8 : 0) + image + (4 - image % 4) % 4;
       const uint32_t words = word32(values + 16);
       if (words > 0) ranges.emplace_back(values, 20 + 8ull * words);
       at += word32(at);
