@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
   outputs.Add(output, bytes);
   if (!text_model.empty()) outputs.Add(text_model, index->TextModel());
   if (!outputs.Commit()) {
-    fprintf(stderr, "crf_trainer: cannot write %s (no output was changed)\n",
-            outputs.failed().c_str());
+    fprintf(stderr, "crf_trainer: cannot write the %s %s (no output was changed)\n",
+            outputs.failed() == text_model ? "text model" : "model", outputs.failed().c_str());
     return 1;
   }
   return 0;

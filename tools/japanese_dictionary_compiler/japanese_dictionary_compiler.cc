@@ -62,7 +62,7 @@ bool Fail(const std::string& message) {
 
 bool ReadWholeFile(const std::string& path, std::string* out) {
   std::string why;
-  return file::ReadToolInput(path, out, &why) || Fail("cannot read " + why);
+  return file::ReadToolInput(path, out, &why) || Fail("cannot open " + why);
 }
 
 bool EucJpToUtf8(const std::string& in, const std::string& path, std::string* out) {
