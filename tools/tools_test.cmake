@@ -75,3 +75,28 @@ foreach(output o.voice o.config out.far out.textproto g2p.fst o.wav out.lex)
     message(FATAL_ERROR "a refused run wrote ${output}")
   endif()
 endforeach()
+
+# g2p_trainer gives the same model bytes on one thread and on three (the
+# work is cut into fixed chunks), with its provenance beside the model.
+set(words "")
+foreach(entry "cat;k ae;1;t;0" "cats;k ae;1;t s;0" "bat;b ae;1;t;0" "tab;t ae;1;b;0"
+              "stab;s t ae;1;b;0" "taco;t aa;1;k ow;0" "cobra;k ow;1;b r ax;0"
+              "boat;b ow;1;t;0" "coat;k ow;1;t;0" "tact;t ae;1;k t;0")
+  list(GET entry 0 spelling)
+  list(GET entry 1 first)
+  list(GET entry 2 first_stress)
+  list(GET entry 3 second)
+  list(GET entry 4 second_stress)
+  string(APPEND words "(\"${spelling}\" nil (((${first}) ${first_stress}) ((${second}) "
+                      "${second_stress})))\n")
+endforeach()
+file(WRITE ${WORK}/small_dict.out "${words}")
+foreach(threads 1 3)
+  expect("g2p_trainer --threads=${threads}" 0 ERR "heldout_phonemes_right_percent"
+         ${BIN}/g2p_trainer --threads=${threads} ${WORK}/small_dict.out ${WORK}/g2p_${threads}.fst)
+endforeach()
+file(SHA256 ${WORK}/g2p_1.fst one_thread)
+file(SHA256 ${WORK}/g2p_3.fst three_threads)
+if(NOT one_thread STREQUAL three_threads OR NOT EXISTS ${WORK}/g2p_1.fst.provenance)
+  message(FATAL_ERROR "g2p_trainer: the model depends on the thread count")
+endif()

@@ -1,13 +1,19 @@
+#include <android/host_log_sink.h>
+#include <pthread.h>
+
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file/testing/scratch_dir.h"
 #include "gtest/gtest.h"
 #include "japanese_segmenter/base/flags.h"
 #include "japanese_segmenter/base/hash.h"
+#include "japanese_segmenter/base/logging.h"
 #include "japanese_segmenter/base/mmap.h"
 #include "japanese_segmenter/base/once.h"
 #include "japanese_segmenter/base/version.h"
@@ -167,6 +173,54 @@ TEST(FlagsTest, SetFlagParsesByType) {
   EXPECT_EQ(FLAGS_v, 3);
   ruzen_flags::SetFlag("v", "0");
   ruzen_flags::SetFlag("logtostderr", "false");
+}
+
+// A finished statement goes to the Android log with its severity and the
+// library's tag, one line each, and leaves its stream empty.
+TEST(LoggingTest, TheFinalizerSendsTheLineAndEmptiesTheStream) {
+  android_host::ScopedLogCapture log;
+  std::ostringstream stream;
+  const struct {
+    int severity;
+    const char* text;
+  } kCases[] = {{2, "verbose"}, {4, "two words"}, {6, "an error"}, {5, ""}};
+  for (const auto& c : kCases) {
+    stream << c.text;
+    { LogFinalizer finalizer(c.severity, &stream); }
+    EXPECT_EQ(stream.str(), "") << c.text;
+  }
+  const std::vector<android_host::LogLine> lines = log.lines();
+  ASSERT_EQ(lines.size(), 4u);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].priority, kCases[i].severity);
+    EXPECT_EQ(lines[i].tag, "ruzen");
+    EXPECT_EQ(lines[i].text, std::string(kCases[i].text) + "\n");
+  }
+}
+
+// Above severity 6 the line is written and the process ends with -1.
+TEST(LoggingDeathTest, TheFinalizerEndsTheProcessAboveSix) {
+  EXPECT_EXIT(
+      {
+        std::ostringstream stream;
+        stream << "the end";
+        LogFinalizer finalizer(7, &stream);
+      },
+      ::testing::ExitedWithCode(255), "the end");
+}
+
+// The header is the calling thread's id and a blank.
+TEST(LoggingTest, TheHeaderIsTheThreadId) {
+  auto expected = [] { return std::to_string(static_cast<unsigned long>(pthread_self())) + " "; };
+  EXPECT_EQ(GetLogMessageHeader(), expected());
+  std::string other, other_expected;
+  std::thread thread([&] {
+    other = GetLogMessageHeader();
+    other_expected = expected();
+  });
+  thread.join();
+  EXPECT_EQ(other, other_expected);
+  EXPECT_NE(other, GetLogMessageHeader());
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "japanese_segmenter/base/logging.h"
 
+#include <android/log.h>
+#include <pthread.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <streambuf>
 
@@ -24,5 +28,21 @@ std::ostream& Logging::GetNullLogStream() {
 }
 
 void NullLogFinalizer::OnFatal() { std::exit(-1); }
+
+std::string GetLogMessageHeader() {
+  char header[32];
+  std::snprintf(header, sizeof(header), "%lu ", static_cast<unsigned long>(pthread_self()));
+  return header;
+}
+
+const char LogFinalizer::kTag[] = "ruzen";
+
+LogFinalizer::~LogFinalizer() {
+  *stream_ << "\n";
+  __android_log_write(severity_, kTag, stream_->str().c_str());
+  stream_->str("");
+  stream_->clear();
+  if (severity_ > 6) std::exit(-1);
+}
 
 }  // namespace ruzen

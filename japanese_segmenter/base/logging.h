@@ -13,6 +13,8 @@
 #define JAPANESE_SEGMENTER_BASE_LOGGING_H_
 
 #include <ostream>
+#include <sstream>
+#include <string>
 
 #include "speech/portable/compat/logging.h"
 
@@ -45,6 +47,32 @@ class Logging {
 class NullLogFinalizer {
  public:
   [[noreturn]] static void OnFatal();
+};
+
+// "<thread id> ": the thread id as "%lu" and a blank, the text a log line
+// of the library begins with.
+std::string GetLogMessageHeader();
+
+// Sends one statement's text to the Android log when destroyed (not used
+// by the library's own statements, which discard theirs): the text of
+// `stream` with a line end goes out with `severity` as the Android
+// priority (2 verbose ... 6 error, 7 fatal) and the tag "ruzen", and the
+// stream is emptied. A severity above 6 then ends the process with exit
+// status -1.
+class LogFinalizer {
+ public:
+  LogFinalizer(int severity, std::ostringstream* stream)
+      : severity_(severity), stream_(stream) {}
+  ~LogFinalizer();
+  LogFinalizer(const LogFinalizer&) = delete;
+  LogFinalizer& operator=(const LogFinalizer&) = delete;
+
+  // The Android log's tag of the library's lines.
+  static const char kTag[];
+
+ private:
+  int severity_;
+  std::ostringstream* stream_;
 };
 
 namespace internal {

@@ -1,10 +1,48 @@
 #include "japanese_segmenter/lattice/lattice.h"
 
 #include <algorithm>
+#include <mutex>
+#include <sstream>
+#include <vector>
 
 #include "japanese_segmenter/base/logging.h"
 
 namespace ruzen {
+namespace {
+
+// The node DebugString explains.
+struct DebugDisplayNode {
+  std::mutex mutex;
+  bool set = false;
+  size_t begin = 0, end = 0;
+  std::string text;
+};
+
+DebugDisplayNode& Traced() {
+  static DebugDisplayNode* traced = new DebugDisplayNode;
+  return *traced;
+}
+
+std::string Name(const Node& node) {
+  if (node.node_type == Node::BOS_NODE) return "BOS";
+  if (node.node_type == Node::EOS_NODE) return "EOS";
+  return node.key;
+}
+
+// The keys of the path that ends in `node`, from its first node on.
+std::string PathText(const Node* node) {
+  std::vector<const Node*> path;
+  for (const Node* n = node; n != nullptr && path.size() <= 1u << 20; n = n->prev) {
+    path.push_back(n);
+  }
+  std::string text;
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    text += (text.empty() ? "" : " ") + Name(**it);
+  }
+  return text;
+}
+
+}  // namespace
 
 void Node::Init() {
   prev = next = bnext = enext = constrained_prev = nullptr;
@@ -185,6 +223,75 @@ void Lattice::UpdateKey(StringPiece key) {
   while (common < key_.size() && common < key.size() && key_[common] == key[common]) ++common;
   ShrinkKey(common);
   AddSuffix(StringPiece(key.data() + common, key.size() - common));
+}
+
+void Lattice::SetDebugDisplayNode(size_t begin, size_t end, const std::string& text) {
+  DebugDisplayNode& traced = Traced();
+  std::lock_guard<std::mutex> lock(traced.mutex);
+  traced.set = true;
+  traced.begin = begin;
+  traced.end = end;
+  traced.text = text;
+}
+
+void Lattice::ResetDebugDisplayNode() {
+  DebugDisplayNode& traced = Traced();
+  std::lock_guard<std::mutex> lock(traced.mutex);
+  traced.set = false;
+  traced.text.clear();
+}
+
+std::string Lattice::DebugString(
+    const std::function<int(uint16_t rid, uint16_t lid)>& transition_cost) const {
+  if (!has_lattice()) return "";
+  std::vector<const Node*> path;
+  for (const Node* n = eos_nodes(); n != nullptr && path.size() <= key_.size() + 2; n = n->prev) {
+    path.push_back(n);
+  }
+  std::reverse(path.begin(), path.end());
+  std::ostringstream out;
+  for (const Node* n : path) {
+    const int64_t connection =
+        n->prev == nullptr ? 0 : int64_t{n->cost} - n->wcost - n->prev->cost;
+    out << Name(*n) << " " << n->value << " [con:" << connection << "][lid:" << n->lid
+        << "][rid:" << n->rid << "][wcost:" << n->wcost << "][cost:" << n->cost << "]\n";
+  }
+
+  size_t begin = 0, end = 0;
+  std::string text;
+  {
+    DebugDisplayNode& traced = Traced();
+    std::lock_guard<std::mutex> lock(traced.mutex);
+    if (!traced.set) return out.str();
+    begin = traced.begin;
+    end = traced.end;
+    text = traced.text;
+  }
+  if (begin > key_.size()) return out.str();
+  const Node* node = nullptr;
+  for (const Node* n = begin_nodes_[begin]; n != nullptr; n = n->bnext) {
+    if (n->end_pos == end && n->key == text) node = n;
+  }
+  if (node == nullptr || std::find(path.begin(), path.end(), node) != path.end()) {
+    return out.str();
+  }
+  // Where the traced node ends, the path went on from another node.
+  const Node* at = nullptr;
+  for (const Node* n : path) {
+    if (n->begin_pos == node->end_pos && n->prev != nullptr) at = n;
+  }
+  out << "The path " << PathText(node) << " was defeated";
+  if (at == nullptr) {
+    out << ": no node of the best path begins at " << node->end_pos << "\n";
+    return out.str();
+  }
+  out << " by the path " << PathText(at->prev) << " connecting to the node " << Name(*at);
+  if (transition_cost) {
+    const int64_t through = int64_t{node->cost} + transition_cost(node->rid, at->lid) + at->wcost;
+    out << " ( + connection cost + wcost: " << through << " against " << at->cost << ")";
+  }
+  out << "\n";
+  return out.str();
 }
 
 }  // namespace ruzen

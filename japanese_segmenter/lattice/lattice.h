@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,24 @@ class Lattice {
   void ShrinkKey(size_t pos);
   // Keeps the nodes within the common prefix of the old and new key.
   void UpdateKey(StringPiece key);
+
+  // The node to explain in DebugString, for the whole process: the one
+  // spanning [begin, end) with the key `text`. Reset forgets it.
+  static void SetDebugDisplayNode(size_t begin, size_t end, const std::string& text);
+  static void ResetDebugDisplayNode();
+  // After the search (prev and cost set): one line per node of the best
+  // path from the beginning to the end of the sentence,
+  //   <key> <value> [con:<c>][lid:<l>][rid:<r>][wcost:<w>][cost:<t>]
+  // with c the connection cost the path paid to reach the node. When a
+  // traced node lies off that path, a last line says why it lost: at the
+  // path node beginning where it ends, "The path <its path> was defeated by
+  // the path <the winner's path> connecting to the node <key> ( +
+  // connection cost + wcost: <through it> against <cost>)"; the sums need
+  // `transition_cost` (rid, lid), without which the parenthesis is left
+  // out. Paths are their keys from the first word, "BOS" and "EOS" for the
+  // sentence nodes.
+  std::string DebugString(
+      const std::function<int(uint16_t rid, uint16_t lid)>& transition_cost = nullptr) const;
 
  private:
   Node* NewBosNode();

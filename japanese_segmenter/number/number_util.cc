@@ -141,6 +141,239 @@ void NumberUtil::KanjiNumberToArabicNumber(StringPiece input, std::string* outpu
   Util::KanjiNumberToArabicNumber(input, output);
 }
 
+namespace {
+
+// What one character of a number is: a digit (0..9) or a unit (its power of
+// ten), with its normalised kanji form.
+struct NumberChar {
+  bool digit;
+  int value;  // the digit, or the unit's power of ten
+  const char* kanji;
+};
+
+bool ClassifyNumberChar(char32 w, NumberChar* c) {
+  static const char* const kKanjiDigits[] = {"〇", "一", "二", "三", "四",
+                                             "五", "六", "七", "八", "九"};
+  static const struct {
+    char32 w;
+    NumberChar c;
+  } kTable[] = {
+      {0x3007, {true, 0, "〇"}}, {0x4E00, {true, 1, "一"}}, {0x4E8C, {true, 2, "二"}},
+      {0x4E09, {true, 3, "三"}}, {0x56DB, {true, 4, "四"}}, {0x4E94, {true, 5, "五"}},
+      {0x516D, {true, 6, "六"}}, {0x4E03, {true, 7, "七"}}, {0x516B, {true, 8, "八"}},
+      {0x4E5D, {true, 9, "九"}}, {0x58F1, {true, 1, "一"}}, {0x5F10, {true, 2, "二"}},
+      {0x53C2, {true, 3, "三"}}, {0x5341, {false, 1, "十"}}, {0x62FE, {false, 1, "十"}},
+      {0x767E, {false, 2, "百"}}, {0x5343, {false, 3, "千"}}, {0x9621, {false, 3, "千"}},
+      {0x4E07, {false, 4, "万"}}, {0x842C, {false, 4, "万"}}, {0x5104, {false, 8, "億"}},
+      {0x5146, {false, 12, "兆"}}, {0x4EAC, {false, 16, "京"}},
+  };
+  if (w >= '0' && w <= '9') {
+    *c = {true, static_cast<int>(w - '0'), kKanjiDigits[w - '0']};
+    return true;
+  }
+  if (w >= 0xFF10 && w <= 0xFF19) {
+    *c = {true, static_cast<int>(w - 0xFF10), kKanjiDigits[w - 0xFF10]};
+    return true;
+  }
+  for (const auto& entry : kTable) {
+    if (entry.w == w) {
+      *c = entry.c;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint64_t Power10(int n) {
+  uint64_t p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+
+// Reads a number one character at a time: the large groups, the group of
+// units below ten thousand and the run of digits since the last unit.
+class NumberReader {
+ public:
+  explicit NumberReader(bool trim) : trim_(trim) {}
+
+  // Takes one character; false when it cannot continue the number (and
+  // overflowed() when it would not fit in 64 bits).
+  bool Take(const NumberChar& c) {
+    if (c.digit) {
+      uint64_t run;
+      if (__builtin_mul_overflow(run_, 10, &run) || __builtin_add_overflow(run, c.value, &run)) {
+        overflowed_ = true;
+        return false;
+      }
+      // After a unit, the digits stay below it.
+      if ((small_ != 0 && run >= Power10(small_)) ||
+          (big_ != 0 && group_ + run >= Power10(big_))) {
+        return false;
+      }
+      if (c.value == 0 && run_ == 0 && total_ == 0 && group_ == 0 && small_ == 0 && big_ == 0) {
+        ++leading_zeros_;
+      }
+      run_ = run;
+      ++run_digits_;
+      AppendKanji(c);
+      return true;
+    }
+    if (c.value < 4) {  // 十, 百, 千
+      if ((small_ != 0 && c.value >= small_) || run_digits_ > 1 ||
+          (run_digits_ == 1 && run_ == 0)) {
+        return false;
+      }
+      const uint64_t m = run_digits_ == 0 ? 1 : run_;
+      group_ += m * Power10(c.value);
+      small_ = c.value;
+      run_ = 0;
+      run_digits_ = 0;
+      AppendKanji(c);
+      return true;
+    }
+    // 万, 億, 兆, 京
+    if (big_ != 0 && c.value >= big_) return false;
+    uint64_t g = group_ + run_;
+    if (small_ == 0 && run_digits_ == 0) g = 1;
+    if (g == 0) return false;
+    uint64_t part;
+    if (__builtin_mul_overflow(g, Power10(c.value), &part)) {
+      overflowed_ = true;
+      return false;
+    }
+    if (big_ != 0 && part >= Power10(big_)) return false;
+    if (__builtin_add_overflow(total_, part, &total_)) {
+      overflowed_ = true;
+      return false;
+    }
+    big_ = c.value;
+    group_ = 0;
+    small_ = 0;
+    run_ = 0;
+    run_digits_ = 0;
+    AppendKanji(c);
+    return true;
+  }
+
+  // The value so far; false when it overflows or what follows a large
+  // unit is not below it.
+  bool Value(uint64_t* value) const {
+    const uint64_t rest = group_ + run_;
+    if (big_ != 0 && rest >= Power10(big_)) return false;
+    if (__builtin_add_overflow(total_, rest, value)) overflowed_ = true;
+    return !overflowed_;
+  }
+
+  // The Arabic digits of `value`, the zeros of a plain run of digits kept
+  // unless trimming.
+  std::string Arabic(uint64_t value) const {
+    std::string zeros;
+    if (!trim_ && big_ == 0 && small_ == 0 && leading_zeros_ > 0) {
+      zeros.assign(leading_zeros_ == run_digits_ ? leading_zeros_ - 1 : leading_zeros_, '0');
+    }
+    char digits[24];
+    std::snprintf(digits, sizeof(digits), "%llu", static_cast<unsigned long long>(value));
+    return zeros + digits;
+  }
+  const std::string& kanji() const { return kanji_; }
+  bool overflowed() const { return overflowed_; }
+
+ private:
+  void AppendKanji(const NumberChar& c) {
+    // A leading zero of a run of digits at the start is dropped when
+    // trimming, unless the number turns out to be zero (Finish keeps one).
+    if (trim_ && c.digit && c.value == 0 && kanji_.empty()) {
+      pending_zero_ = true;
+      return;
+    }
+    kanji_ += c.kanji;
+  }
+
+ public:
+  // The kanji text of a number that was all zeros when trimming.
+  void Finish() {
+    if (kanji_.empty() && pending_zero_) kanji_ = "〇";
+  }
+
+ private:
+  bool trim_;
+  uint64_t total_ = 0;  // the large groups so far
+  uint64_t group_ = 0;  // the units below ten thousand of this group
+  uint64_t run_ = 0;    // the digits since the last unit
+  int run_digits_ = 0;
+  int leading_zeros_ = 0;
+  int small_ = 0;  // the last unit below ten thousand of the group, or 0
+  int big_ = 0;    // the last large unit, or 0
+  bool pending_zero_ = false;
+  mutable bool overflowed_ = false;
+  std::string kanji_;
+};
+
+// The longest start of `input` that is a number: its outputs and length.
+bool ReadNumber(StringPiece input, bool trim, std::string* kanji, std::string* arabic,
+                size_t* length) {
+  NumberReader reader(trim);
+  // The reader's state after each accepted character, as far as it makes a
+  // whole number.
+  std::string best_kanji, best_arabic;
+  size_t best = 0, used = 0;
+  StringPiece rest = input;
+  while (!rest.empty()) {
+    char32 w;
+    StringPiece after;
+    NumberChar c;
+    if (!Util::SplitFirstChar32(rest, &w, &after) || !ClassifyNumberChar(w, &c) ||
+        !reader.Take(c)) {
+      break;
+    }
+    used += rest.size() - after.size();
+    rest = after;
+    uint64_t value;
+    if (reader.Value(&value)) {
+      NumberReader copy = reader;
+      copy.Finish();
+      best_kanji = copy.kanji();
+      best_arabic = reader.Arabic(value);
+      best = used;
+    }
+  }
+  // A number too large for 64 bits is no number, not a shorter one.
+  if (best == 0 || reader.overflowed()) return false;
+  *kanji = best_kanji;
+  *arabic = best_arabic;
+  *length = best;
+  return true;
+}
+
+}  // namespace
+
+bool NumberUtil::NormalizeNumbers(StringPiece input, bool trim_leading_zeros,
+                                  std::string* kanji_output, std::string* arabic_output) {
+  kanji_output->clear();
+  arabic_output->clear();
+  std::string kanji, arabic;
+  size_t length = 0;
+  if (!ReadNumber(input, trim_leading_zeros, &kanji, &arabic, &length) ||
+      length != input.size()) {
+    return false;
+  }
+  *kanji_output = kanji;
+  *arabic_output = arabic;
+  return true;
+}
+
+bool NumberUtil::NormalizeNumbersWithSuffix(StringPiece input, bool trim_leading_zeros,
+                                            std::string* kanji_output,
+                                            std::string* arabic_output, std::string* suffix) {
+  kanji_output->clear();
+  arabic_output->clear();
+  suffix->clear();
+  size_t length = 0;
+  if (!ReadNumber(input, trim_leading_zeros, kanji_output, arabic_output, &length)) return false;
+  *suffix = input.substr(length).as_string();
+  return true;
+}
+
 bool NumberUtil::ArabicToSeparatedArabic(StringPiece input, std::vector<NumberString>* output) {
   if (input.empty() || input[0] == '0') return false;
   const size_t dot = input.find('.');

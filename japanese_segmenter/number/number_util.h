@@ -67,6 +67,29 @@ class NumberUtil {
   // Kanji digits to Arabic digits, character by character.
   static void KanjiNumberToArabicNumber(StringPiece input, std::string* output);
 
+  // A number written with digits (ASCII, full-width, kanji 〇一二三四五六七八九
+  // and the old forms 壱弐参), units below ten thousand (十 or 拾, 百, 千 or
+  // 阡) and large units (万 or 萬, 億, 兆, 京), as its Arabic digits
+  // ("%llu") and its normalised kanji text (every digit a kanji digit,
+  // every unit its common form). Each unit takes the digit before it (1
+  // when none); the units of a group descend, as do the large units, and
+  // what follows a unit stays below it ("二十三" but not "二十三四" or
+  // "一万12345"); a digit run stands before a large unit or ends the
+  // number, one digit before a unit below ten thousand. Every group's value
+  // is checked against 64-bit overflow. With `trim_leading_zeros` the
+  // leading zeros of a run of digits are dropped from both outputs ("007":
+  // 7 and 七; all zeros leave one), else kept ("007" and 〇〇七). False,
+  // with the outputs cleared, for an empty text, a character that is none
+  // of these, a misplaced unit or an overflow.
+  static bool NormalizeNumbers(StringPiece input, bool trim_leading_zeros,
+                               std::string* kanji_output, std::string* arabic_output);
+  // The same for the longest start of `input` that is a number; the rest
+  // (which may be empty) goes to `suffix`. False when the text does not
+  // begin with a number.
+  static bool NormalizeNumbersWithSuffix(StringPiece input, bool trim_leading_zeros,
+                                         std::string* kanji_output, std::string* arabic_output,
+                                         std::string* suffix);
+
   // Digits with at most one "." as the comma-separated form; a leading "0"
   // or any other character gives false.
   static bool ArabicToSeparatedArabic(StringPiece input, std::vector<NumberString>* output);

@@ -74,6 +74,79 @@ TEST(NumberUtilTest, SafeParsing) {
   EXPECT_EQ(NumberUtil::SimpleItoa(UINT64_MAX), "18446744073709551615");
 }
 
+// Numbers in kanji and digits, their units, leading zeros, suffixes and
+// the limits of 64 bits.
+TEST(NumberUtilTest, NormalizeNumbers) {
+  const char kLargest[] = "18446744073709551615";  // 2^64 - 1
+  const char kLargestDigits[] = "一八四四六七四四〇七三七〇九五五一六一五";
+  const char kLargestKanji[] = "千八百四十四京六千七百四十四兆七百三十七億九百五十五万千六百十五";
+  const char kPastLargestKanji[] = "千八百四十四京六千七百四十四兆七百三十七億九百五十五万千六百十六";
+  const struct {
+    const char* what;
+    const char* input;
+    bool trim;
+    bool ok;
+    const char* kanji;
+    const char* arabic;
+    const char* suffix;  // with NormalizeNumbersWithSuffix; null: it fails too
+  } kCases[] = {
+      {"ASCII digits", "2023", true, true, "二〇二三", "2023", ""},
+      {"full-width digits", "４５", true, true, "四五", "45", ""},
+      {"kanji digits", "二〇二三", true, true, "二〇二三", "2023", ""},
+      {"units below ten thousand", "千二百三十四", true, true, "千二百三十四", "1234", ""},
+      {"a unit without a digit", "十", true, true, "十", "10", ""},
+      {"the ones after a unit", "二十三", true, true, "二十三", "23", ""},
+      {"a zero after a unit", "千〇五", true, true, "千〇五", "1005", ""},
+      {"digits and units mixed", "1万2千", true, true, "一万二千", "12000", ""},
+      {"a run of digits before a large unit", "12345万", true, true, "一二三四五万",
+       "123450000", ""},
+      {"every large unit", "一京二兆三億四万五", true, true, "一京二兆三億四万五",
+       "10002000300040005", ""},
+      {"old forms", "壱萬弐阡参拾", true, true, "一万二千三十", "12030", ""},
+      {"leading zeros trimmed", "007", true, true, "七", "7", ""},
+      {"leading zeros kept", "007", false, true, "〇〇七", "007", ""},
+      {"zeros trimmed to one", "000", true, true, "〇", "0", ""},
+      {"zeros kept", "〇〇〇", false, true, "〇〇〇", "000", ""},
+      {"a suffix", "三百円", true, false, "三百", "300", "円"},
+      {"a counter after digits", "12個", true, false, "一二", "12", "個"},
+      {"the largest value", "18446744073709551615", true, true, kLargestDigits, kLargest, ""},
+      {"the largest value with units", kLargestKanji, true, true, kLargestKanji, kLargest, ""},
+      {"one past 64 bits", "18446744073709551616", true, false, "", "", nullptr},
+      {"a large unit past 64 bits", "二千京", true, false, "", "", nullptr},
+      {"a sum past 64 bits", kPastLargestKanji, true, false, "", "", nullptr},
+      {"units that do not descend", "百千", true, false, "百", "100", "千"},
+      {"large units that do not descend", "一万一億", true, false, "一万一", "10001", "億"},
+      {"ones that reach the unit", "二十三四", true, false, "二十三", "23", "四"},
+      {"a group that reaches the large unit", "一万12345", true, false, "一万一二三四",
+       "11234", "5"},
+      {"two digits before a small unit", "12百", true, false, "一二", "12", "百"},
+      {"a zero before a unit", "〇百", true, false, "〇", "0", "百"},
+      {"no number", "円", true, false, "", "", nullptr},
+      {"the empty text", "", true, false, "", "", nullptr},
+      {"a malformed byte", "1\xFF", true, false, "一", "1", "\xFF"},
+  };
+  for (const auto& c : kCases) {
+    std::string kanji = "x", arabic = "x", suffix = "x";
+    EXPECT_EQ(NumberUtil::NormalizeNumbers(c.input, c.trim, &kanji, &arabic), c.ok) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(kanji, c.kanji) << c.what;
+      EXPECT_EQ(arabic, c.arabic) << c.what;
+    } else {
+      EXPECT_EQ(kanji + arabic, "") << c.what;
+    }
+    const bool with_suffix =
+        NumberUtil::NormalizeNumbersWithSuffix(c.input, c.trim, &kanji, &arabic, &suffix);
+    EXPECT_EQ(with_suffix, c.suffix != nullptr) << c.what;
+    if (c.suffix != nullptr) {
+      EXPECT_EQ(kanji, c.kanji) << c.what;
+      EXPECT_EQ(arabic, c.arabic) << c.what;
+      EXPECT_EQ(suffix, c.suffix) << c.what;
+    } else {
+      EXPECT_EQ(kanji + arabic + suffix, "") << c.what;
+    }
+  }
+}
+
 TEST(NumberUtilTest, OtherForms) {
   std::string arabic;
   NumberUtil::KanjiNumberToArabicNumber("三〇五", &arabic);

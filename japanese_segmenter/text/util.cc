@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -95,6 +96,21 @@ bool AllChars(StringPiece input, Predicate predicate) {
     if (!predicate(it.Get())) return false;
   }
   return true;
+}
+
+// `step` (a character, the value so far) over the characters of `str`
+// from `start`, until a step returns false; `malformed` at the first
+// malformed sequence.
+template <typename T, typename Step>
+T FoldChars(StringPiece str, T start, T malformed, Step step) {
+  T result = start;
+  StringPiece rest = str;
+  while (!rest.empty()) {
+    char32 w;
+    if (!Util::SplitFirstChar32(rest, &w, &rest)) return malformed;
+    if (!step(w, &result)) break;
+  }
+  return result;
 }
 
 template <typename Predicate>
@@ -507,16 +523,46 @@ Util::FormType Util::GetFormType(char32 w) {
 }
 
 Util::FormType Util::GetFormType(StringPiece str) {
-  FormType result = UNKNOWN_FORM;
-  StringPiece rest = str;
-  while (!rest.empty()) {
-    char32 w;
-    if (!SplitFirstChar32(rest, &w, &rest)) return UNKNOWN_FORM;
+  return FoldChars(str, UNKNOWN_FORM, UNKNOWN_FORM, [](char32 w, FormType* result) {
     const FormType type = GetFormType(w);
-    if (result != UNKNOWN_FORM && type != result) return UNKNOWN_FORM;
-    result = type;
+    const bool same = *result == UNKNOWN_FORM || type == *result;
+    *result = same ? type : UNKNOWN_FORM;
+    return same;
+  });
+}
+
+namespace {
+#include "japanese_segmenter/text/character_set_table.inc"
+
+template <size_t N>
+bool Listed(const char32 (&list)[N], char32 w) {
+  return std::binary_search(list, list + N, w);
+}
+}  // namespace
+
+Util::CharacterSet Util::GetCharacterSet(char32 w) {
+  if (w > 0x10FFFF) return UNICODE_ONLY;
+  if (w < 0x80) return ASCII;
+  if (w >= 0xFF61 && w <= 0xFF9F) return JISX0201;
+  if (w >= 0x10000) return Listed(kSupplementaryJisCharacters, w) ? VENDOR : UNICODE_ONLY;
+  if (Listed(kVendorCharacters, w)) return VENDOR;
+  switch ((kJisSetEntries[w >> 2] >> ((w & 3) * 2)) & 3) {
+    case 1:
+      return JISX0208;
+    case 2:
+      return JISX0212;
+    case 3:
+      return JISX0213;
+    default:
+      return UNICODE_ONLY;
   }
-  return result;
+}
+
+Util::CharacterSet Util::GetCharacterSet(StringPiece str) {
+  return FoldChars(str, ASCII, UNICODE_ONLY, [](char32 w, CharacterSet* result) {
+    *result = std::max(*result, GetCharacterSet(w));
+    return true;
+  });
 }
 
 bool Util::IsOpenBracket(StringPiece key, std::string* close_bracket) {

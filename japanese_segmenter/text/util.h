@@ -130,6 +130,26 @@ class Util {
   // The form shared by all characters, else unknown.
   static FormType GetFormType(StringPiece str);
 
+  // The JIS character set a character belongs to, as the C library's
+  // converters decide it (gen_character_sets.py): a character in several
+  // sets takes the first of JIS X 0208, JIS X 0212, JIS X 0213. VENDOR is
+  // a CP932 vendor extension (NEC and IBM) in none of them, and also a JIS
+  // X 0213 character beyond the BMP.
+  enum CharacterSet {
+    ASCII = 0,         // below U+0080
+    JISX0201 = 1,      // half-width katakana U+FF61..U+FF9F
+    JISX0208 = 2,
+    JISX0212 = 3,
+    JISX0213 = 4,
+    VENDOR = 5,
+    UNICODE_ONLY = 6,  // also everything above U+10FFFF
+    CHARACTER_SET_SIZE = 7,
+  };
+  static CharacterSet GetCharacterSet(char32 w);
+  // The largest set over the characters (ASCII for the empty text,
+  // UNICODE_ONLY from a malformed sequence on).
+  static CharacterSet GetCharacterSet(StringPiece str);
+
   // With `pair` set to the other bracket of a listed pair.
   static bool IsOpenBracket(StringPiece key, std::string* close_bracket);
   static bool IsCloseBracket(StringPiece key, std::string* open_bracket);

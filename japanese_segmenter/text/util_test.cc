@@ -1,5 +1,7 @@
 #include "japanese_segmenter/text/util.h"
 
+#include <iconv.h>
+
 #include <string>
 #include <vector>
 
@@ -274,6 +276,126 @@ TEST(ClassTest, ScriptTypes) {
   EXPECT_FALSE(Util::IsCapitalizedAscii("ABc"));
   EXPECT_TRUE(Util::IsUpperOrCapitalizedAscii("ABC"));
   EXPECT_FALSE(Util::IsLowerOrUpperAscii("Abc"));
+}
+
+// The named members and the boundary of every class.
+TEST(ClassTest, CharacterSetsOfNamedCharacters) {
+  const struct {
+    const char* what;
+    char32 code_point;
+    Util::CharacterSet set;
+  } kCases[] = {
+      {"the last ASCII character", 0x7F, Util::ASCII},
+      {"a C1 control", 0x80, Util::UNICODE_ONLY},
+      {"hiragana a", 0x3042, Util::JISX0208},
+      {"a JIS X 0212 kanji", 0x4E02, Util::JISX0212},
+      {"circled one, JIS X 0213", 0x2460, Util::JISX0213},
+      {"n-ary summation, a vendor symbol", 0x2211, Util::VENDOR},
+      {"the first compatibility ideograph", 0xFA0E, Util::VENDOR},
+      {"a compatibility ideograph of JIS X 0213", 0xFA10, Util::JISX0213},
+      {"the last vendor compatibility ideograph", 0xFA2D, Util::VENDOR},
+      {"full-width broken bar, an IBM extension", 0xFFE4, Util::VENDOR},
+      {"before the half-width katakana, JIS X 0213", 0xFF60, Util::JISX0213},
+      {"the first half-width katakana", 0xFF61, Util::JISX0201},
+      {"the last half-width katakana", 0xFF9F, Util::JISX0201},
+      {"the half-width hangul filler", 0xFFA0, Util::UNICODE_ONLY},
+      {"a private-use character", 0xE000, Util::UNICODE_ONLY},
+      {"a surrogate", 0xD800, Util::UNICODE_ONLY},
+      {"the last BMP code point", 0xFFFF, Util::UNICODE_ONLY},
+      {"a JIS X 0213 kanji beyond the BMP", 0x20B9F, Util::VENDOR},
+      {"an emoji", 0x1F600, Util::UNICODE_ONLY},
+      {"the last code point", 0x10FFFF, Util::UNICODE_ONLY},
+      {"beyond Unicode", 0x110000, Util::UNICODE_ONLY},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(Util::GetCharacterSet(c.code_point), c.set) << c.what;
+  // Of the compatibility ideographs U+FA0E..U+FA2D, those outside JIS X 0213
+  // are vendor characters; all are one or the other.
+  int vendor = 0;
+  for (char32 w = 0xFA0E; w <= 0xFA2D; ++w) {
+    const Util::CharacterSet set = Util::GetCharacterSet(w);
+    EXPECT_TRUE(set == Util::VENDOR || set == Util::JISX0213) << std::hex << w;
+    vendor += set == Util::VENDOR;
+  }
+  EXPECT_EQ(vendor, 16);
+
+  const struct {
+    const char* text;
+    Util::CharacterSet set;
+  } kTexts[] = {
+      {"", Util::ASCII},         {"abc", Util::ASCII},          {"ｱa", Util::JISX0201},
+      {"あｱ", Util::JISX0208},  {"丂あ", Util::JISX0212},      {"a①丂", Util::JISX0213},
+      {"∑①", Util::VENDOR},     {"あ\xF0\x9F\x98\x80", Util::UNICODE_ONLY},
+      {"あ\xFF", Util::UNICODE_ONLY},
+  };
+  for (const auto& t : kTexts) EXPECT_EQ(Util::GetCharacterSet(t.text), t.set) << t.text;
+}
+
+// Every code point against the C library's converters, the sets'
+// definition (skipped where the machine has no such converters).
+TEST(ClassTest, CharacterSetsAreTheConvertersSets) {
+  struct Converter {
+    iconv_t cd;
+    explicit Converter(const char* to) : cd(iconv_open(to, "UTF-32LE")) {}
+    ~Converter() {
+      if (ok()) iconv_close(cd);
+    }
+    bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
+    // The bytes of `w`, empty when the set lacks it.
+    std::string operator()(char32 w) const {
+      char in[4] = {static_cast<char>(w), static_cast<char>(w >> 8), static_cast<char>(w >> 16),
+                    static_cast<char>(w >> 24)};
+      char out[16];
+      char* src = in;
+      char* dst = out;
+      size_t src_left = 4, dst_left = sizeof(out);
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<size_t>(-1) ||
+          iconv(cd, nullptr, nullptr, &dst, &dst_left) == static_cast<size_t>(-1)) {
+        return "";
+      }
+      return std::string(out, dst);
+    }
+  };
+  const Converter euc_jp("EUC-JP"), jisx0213("EUC-JISX0213"), cp932("CP932");
+  if (!euc_jp.ok() || !jisx0213.ok() || !cp932.ok()) GTEST_SKIP() << "no JIS converters";
+  auto two = [](const std::string& b) {
+    return b.size() == 2 && static_cast<unsigned char>(b[0]) >= 0xA1;
+  };
+  auto three = [](const std::string& b) {
+    return b.size() == 3 && static_cast<unsigned char>(b[0]) == 0x8F;
+  };
+  int counts[Util::CHARACTER_SET_SIZE] = {};
+  for (char32 w = 0; w < 0x110000; ++w) {
+    if (w >= 0xD800 && w < 0xE000) continue;
+    Util::CharacterSet want = Util::UNICODE_ONLY;
+    const std::string e = euc_jp(w), x = jisx0213(w);
+    const std::string v = w < 0x10000 ? cp932(w) : "";
+    const unsigned lead = v.size() == 2 ? static_cast<unsigned char>(v[0]) : 0;
+    if (w < 0x80) {
+      want = Util::ASCII;
+    } else if (w >= 0xFF61 && w <= 0xFF9F) {
+      want = Util::JISX0201;
+    } else if (w >= 0x10000) {
+      if (two(x) || three(x)) want = Util::VENDOR;
+    } else if (two(e)) {
+      want = Util::JISX0208;
+    } else if (three(e)) {
+      want = Util::JISX0212;
+    } else if (two(x) || three(x)) {
+      want = Util::JISX0213;
+    } else if (lead == 0x87 || lead == 0xED || lead == 0xEE || (lead >= 0xFA && lead <= 0xFC)) {
+      want = Util::VENDOR;
+    }
+    ASSERT_EQ(Util::GetCharacterSet(w), want) << std::hex << w;
+    ++counts[want];
+  }
+  // Every class is there in the numbers the sets have.
+  EXPECT_EQ(counts[Util::ASCII], 128);
+  EXPECT_EQ(counts[Util::JISX0201], 63);
+  EXPECT_GT(counts[Util::JISX0208], 6000);
+  EXPECT_GT(counts[Util::JISX0212], 5000);
+  EXPECT_GT(counts[Util::JISX0213], 1000);
+  EXPECT_EQ(counts[Util::VENDOR], 36 + 303);
 }
 
 TEST(CaseTest, AsciiAndFullWidthLetters) {

@@ -205,6 +205,7 @@ TEST_F(UnitVoiceTest, VoiceChecks) {
     ASSERT_NE(voice, nullptr) << set;
     FileResource* file = std::string(set) == "D" ? d_file.get() : di_file.get();
     ASSERT_TRUE(file->Seek(FileResource::FROM_START, 0));
+    ASSERT_EQ(VoiceInfo().Load(file), voiceinfo::MEMORY_MAPPED) << set;
     EXPECT_TRUE(voice->LoadMemoryMapped(file)) << set;
     EXPECT_TRUE(voice->Init(config, voice->attributes())) << set;
   }

@@ -120,7 +120,7 @@ inline constexpr Reading kReadings[] = {
     {"From 1990-1995.", "from nineteen ninety to nineteen ninety five"},
     {"10-20% more", "ten to twenty percent more"},
     {"$5-$10", "five dollars to ten dollars"},
-    {"Open 9am-5pm, 9:30-17:00.", "open nine a m to five p m nine thirty to seventeen oclock"},
+    {"Open 9am-5pm, 9:30-17:00.", "open nine a m to five p m nine thirty to seventeen hundred"},
     {"It was -5 today, 3 -2.", "it was minus five today three minus two"},
     // Years where the context says year; other numbers as cardinals.
     {"In 1990 and since 2005.", "in nineteen ninety and since two thousand five"},
@@ -140,6 +140,53 @@ inline constexpr Reading kReadings[] = {
     {"1600 Pennsylvania Avenue", "sixteen hundred pennsylvania avenue"},
     {"350 5th Avenue", "three fifty fifth avenue"},
     {"1234 apples", "one thousand two hundred thirty four apples"},
+    {"She lives at 221B Baker St.", "she lives at two twenty one b baker street"},
+    {"12a Elm Street", "twelve a elm street"},
+    {"221B is a flat.", "two hundred twenty one b is a flat"},
+    // Abbreviated units, metric and imperial.
+    {"Add 250 ml of milk.", "add two hundred fifty milliliters of milk"},
+    {"2L and 0.5 mL", "two liters and zero point five milliliters"},
+    {"5 gal, 1 qt and 2 fl oz", "five gallons one quart and two fluid ounces"},
+    {"3 yd by 12 sq ft", "three yards by twelve square feet"},
+    {"2 tbsp and 1 tsp", "two tablespoons and one teaspoon"},
+    {"8 GB and 500 kB", "eight gigabytes and five hundred kilobytes"},
+    {"Wait 1 min, then 30 min.", "wait one minute then thirty minutes"},
+    {"It uses 60 kWh; 2 MW.", "it uses sixty kilowatt hours two megawatts"},
+    {"200 cal in 5 ha", "two hundred calories in five hectares"},
+    {"32 psi and 250 cc", "thirty two pounds per square inch and two hundred fifty cubic centimeters"},
+    {"10 mcg, 3h", "ten micrograms three hours"},
+    // Every currency in the singular, the plural and with cents.
+    {"\xe2\x82\xac" "1 and \xe2\x82\xac" "100", "one euro and one hundred euros"},
+    {"\xe2\x82\xac" "2.50 and \xe2\x82\xac" "0.01", "two euros and fifty cents and one cent"},
+    {"\xc2\xa3" "1 and \xc2\xa3" "3.01", "one pound and three pounds and one penny"},
+    {"\xc2\xa3" "0.50", "fifty pence"},
+    {"$1 and $2.01", "one dollar and two dollars and one cent"},
+    {"\xc2\xa5" "1 and \xc2\xa5" "500", "one yen and five hundred yen"},
+    {"C$1 and A$5.25", "one canadian dollar and five australian dollars and twenty five cents"},
+    {"\xe2\x82\xb9" "1 and \xe2\x82\xb9" "10.50", "one rupee and ten rupees and fifty paise"},
+    {"CHF 1 and CHF 20.05", "one franc and twenty francs and five centimes"},
+    {"EUR 3 and JPY 1", "three euros and one yen"},
+    // Service numbers digit by digit after a word that calls them.
+    {"Call 911 now.", "call nine one one now"},
+    {"In Europe dial 112.", "in europe dial one one two"},
+    {"Emergency: 999", "emergency nine nine nine"},
+    {"He had 911 coins.", "he had nine hundred eleven coins"},
+    // A sentence's period or question mark after a web address.
+    {"See www.example.com/help.", "see w w w dot example dot com slash help"},
+    {"Is it example.com/faq?", "is it example dot com slash faq"},
+    {"Go to www.example.com.", "go to w w w dot example dot com"},
+    {"See example.com/a.html now", "see example dot com slash a dot html now"},
+    // Abbreviations read as words before a number only.
+    {"See fig. 3 and Fig. 4.", "see figure three and figure four"},
+    {"No. 5 and no. 6", "number five and number six"},
+    {"Vol. 2, ch. 7, p. 12 and pp. 7-9.",
+     "volume two chapter seven page twelve and pages seven to nine"},
+    {"It is approx. 40 km.", "it is approximately forty kilometers"},
+    {"I said no.", "i said no"},
+    // Times on the hour: hundreds from 13:00, oclock before.
+    {"At 17:00 and 23:00.", "at seventeen hundred and twenty three hundred"},
+    {"At 13:00, 9:00 or 12:00.", "at thirteen hundred nine oclock or twelve oclock"},
+    {"At 17:30.", "at seventeen thirty"},
 };
 
 // Readings that need the stages after the grammars (the letter-sequence

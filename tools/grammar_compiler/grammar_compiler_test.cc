@@ -302,7 +302,8 @@ TEST_F(EnglishArchiveTest, WordListsWriteLexiconWordIds) {
   }
   ASSERT_GT(ids.size(), 1000u);
   // Lists whose second column is spoken words (the rest map to field values).
-  const char* lists[] = {"abbreviations.tsv", "title_abbreviations.tsv", "decades.tsv", "denominators_plural.tsv",
+  const char* lists[] = {"abbreviations.tsv", "title_abbreviations.tsv", "number_abbreviations.tsv",
+                         "decades.tsv", "denominators_plural.tsv",
                          "denominators_singular.tsv", "digits.tsv", "letters.tsv",
                          "months.tsv", "ordinals.tsv", "quantities.tsv", "symbols.tsv",
                          "teens.tsv", "tens.tsv", "time_suffixes.tsv", "unit_plurals.tsv",

@@ -370,7 +370,7 @@ bool Convert(const std::string& contents, const std::string& gv_label, bool twin
     return false;
   }
   const std::string me_trees =
-      twin ? "<me>\n" + TwinAperiodicityTrees(num_states) + "</me>\n" : std::string();
+      twin ? "<me>\n" + TwinAperiodicityTrees(lf0_tree) + "\n</me>\n" : std::string();
   const std::string trees = "<TREES>\n<mcp>\n" + mcp_tree + "\n</mcp>\n" + me_trees + "<lf0>\n" +
                             lf0_tree + "\n</lf0>\n<dur>\n" + dur_tree + "\n</dur>\n</TREES>\n";
   {

@@ -482,7 +482,7 @@ TEST_F(DebianVoiceTest, MixedExcitationTwinKeepsTheEnvelopeBelow8kHz) {
   for (uint32_t s = 0; s < pools.num_states(); ++s) {
     ASSERT_EQ(pools.cepstra().num_pdfs(s), source.cepstra().num_pdfs(s));
     ASSERT_EQ(pools.f0().num_pdfs(s), source.f0().num_pdfs(s));
-    ASSERT_EQ(pools.mixed_excitation().num_pdfs(s), 1u);
+    ASSERT_EQ(pools.mixed_excitation().num_pdfs(s), source.f0().num_pdfs(s));
   }
   ASSERT_EQ(pools.duration().num_pdfs(0), source.duration().num_pdfs(0));
   EXPECT_EQ(pools.duration().pdf(2, 7)[0].mean, source.duration().pdf(2, 7)[0].mean);
@@ -507,17 +507,34 @@ TEST_F(DebianVoiceTest, MixedExcitationTwinKeepsTheEnvelopeBelow8kHz) {
   EXPECT_LT(rms, 0.05);
   EXPECT_LT(worst, 0.3);
 
-  // The aperiodicity profile: nearly periodic to 4 kHz, rising above.
+  // The aperiodicities follow the voicing of the log F0 pdf of the same
+  // number: voiced, nearly periodic to 4 kHz and rising above; unvoiced,
+  // pure noise (0 dB) in every band. Both kinds occur in every state.
   sonel::dsp::me::ApBands bands(16000);
   ASSERT_TRUE(bands.Init(false));
-  ASSERT_EQ(pools.mixed_excitation().dimension(), 3 * bands.NumBands());
-  const std::vector<OneDimPdf>& profile = pools.mixed_excitation().pdf(0, 0);
-  for (unsigned b = 0; b < bands.NumBands(); ++b) {
-    if (bands.Start(b) < 4000) EXPECT_EQ(profile[b].mean, -30.0f) << b;
-    if (b > 0) EXPECT_GE(profile[b].mean, profile[b - 1].mean) << b;
-    EXPECT_EQ(profile[bands.NumBands() + b].mean, 0.0f) << b;
+  const unsigned num_bands = bands.NumBands();
+  ASSERT_EQ(pools.mixed_excitation().dimension(), 3 * num_bands);
+  for (uint32_t s = 0; s < pools.num_states(); ++s) {
+    int kinds[2] = {0, 0};
+    for (uint32_t p = 0; p < pools.f0().num_pdfs(s); ++p) {
+      SCOPED_TRACE(::testing::Message() << "state " << s << ", pdf " << p);
+      const std::vector<OneDimPdf>& ap = pools.mixed_excitation().pdf(s, p);
+      const bool voiced = pools.f0().pdf(s, p).voiced;
+      ++kinds[voiced];
+      for (unsigned b = 0; b < num_bands; ++b) {
+        if (!voiced) {
+          ASSERT_EQ(ap[b].mean, 0.0f) << b;
+        } else {
+          if (bands.Start(b) < 4000) ASSERT_EQ(ap[b].mean, -30.0f) << b;
+          if (b > 0) ASSERT_GE(ap[b].mean, ap[b - 1].mean) << b;
+        }
+        ASSERT_EQ(ap[num_bands + b].mean, 0.0f) << b;
+      }
+      if (voiced) ASSERT_GT(ap[num_bands - 1].mean, -20.0f);
+    }
+    EXPECT_GT(kinds[0], 0) << s;
+    EXPECT_GT(kinds[1], 0) << s;
   }
-  EXPECT_GT(profile[bands.NumBands() - 1].mean, -20.0f);
 
   const struct {
     const char* suffix;

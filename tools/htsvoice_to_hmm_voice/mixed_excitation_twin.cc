@@ -64,13 +64,7 @@ std::vector<double> MelCepstrumRateMap(int in_size, double in_alpha, double in_r
   return out;
 }
 
-std::string TwinAperiodicityTrees(int num_states) {
-  std::string text;
-  for (int s = 2; s < num_states + 2; ++s) {
-    text += StringPrintf("{*}[%d]\n \"me_s%d_1\"\n", s, s);
-  }
-  return text;
-}
+std::string TwinAperiodicityTrees(const std::string& lf0_trees) { return lf0_trees; }
 
 bool MakeMixedExcitationTwin(int source_rate, int source_period, float source_alpha,
                              const std::string& window_text, StandardHmmVoice* voice,
@@ -133,18 +127,29 @@ bool MakeMixedExcitationTwin(int source_rate, int source_period, float source_al
     voice->SetGvModel(kModelMcp, twin.release());
   }
 
-  // Band aperiodicities: one pdf per state, the fixed profile.
+  // Band aperiodicities: per log F0 pdf, the voiced profile or pure noise.
   sonel::dsp::me::ApBands bands(kTwinSampleRate);
   if (!bands.Init(false)) {
     *error = "no band layout at 16 kHz";
     return false;
   }
   const int num_bands = static_cast<int>(bands.NumBands());
-  std::vector<OneDimPdf> profile(static_cast<size_t>(num_bands) * windows, OneDimPdf{0.0f, 1.0f});
-  for (int b = 0; b < num_bands; ++b) profile[b].mean = TwinBandAperiodicityDb(bands.Start(b));
+  std::vector<OneDimPdf> voiced(static_cast<size_t>(num_bands) * windows, OneDimPdf{0.0f, 1.0f});
+  for (int b = 0; b < num_bands; ++b) voiced[b].mean = TwinBandAperiodicityDb(bands.Start(b));
+  const std::vector<OneDimPdf> unvoiced(voiced.size(), OneDimPdf{0.0f, 1.0f});
+  const auto& f0_states = pools->f0().states();
+  if (f0_states.size() != pools->num_states()) {
+    *error = "the log F0 pool does not fit the states";
+    return false;
+  }
   StandardPdfPool* me = pools->mutable_mixed_excitation();
   me->set_dimension(num_bands * windows);
-  me->mutable_states()->assign(pools->num_states(), {profile});
+  me->mutable_states()->assign(pools->num_states(), {});
+  for (size_t s = 0; s < f0_states.size(); ++s) {
+    for (const F0Pdf& f0 : f0_states[s]) {
+      (*me->mutable_states())[s].push_back(f0.voiced ? voiced : unvoiced);
+    }
+  }
   if (voice->gv_model(kModelMcp) != nullptr) {
     // A voice holds GV models for all its streams or none; the profile is
     // constant, so its GV is weighted 0 in the twin's configurations.

@@ -15,12 +15,17 @@
 // of that variance) moves likewise, neglecting the correlations between
 // the source's coefficients.
 //
-// Band aperiodicities. The source has none, so the twin gets one pdf per
-// state, the same for every context: a fixed profile in dB over the bands
-// of the 16 kHz layout, -30 dB (nearly periodic) up to 4 kHz, then rising
-// linearly with the band's start frequency to -5 dB at 8 kHz, as breathy
-// voices are in their upper bands. Deltas have mean 0. The profile is a
-// stand-in for measured aperiodicities, not a property of the speaker.
+// Band aperiodicities. The source has none, so the twin's "me" trees are
+// its log F0 trees (a leaf names the same pdf number in both streams) and
+// each aperiodicity pdf follows the voicing of its log F0 pdf: a voiced one
+// holds a fixed profile in dB over the bands of the 16 kHz layout, -30 dB
+// (nearly periodic) up to 4 kHz, then rising linearly with the band's start
+// frequency to -5 dB at 8 kHz, as breathy voices are in their upper bands;
+// an unvoiced one holds 0 dB in every band (pure noise), as measured
+// aperiodicities are in unvoiced speech. (With the voiced profile on
+// unvoiced frames too, a band mixer gives fricatives and bursts a
+// thirtieth of their noise.) Deltas have mean 0. The profile is a stand-in
+// for measured aperiodicities, not a property of the speaker.
 //
 // Durations (in frames) and log F0 are unchanged; the frame period keeps
 // its length in seconds. The twin is of voice type 5 (mel-cepstra, mixed
@@ -51,14 +56,13 @@ float TwinBandAperiodicityDb(double start_hz);
 std::vector<double> MelCepstrumRateMap(int in_size, double in_alpha, double in_rate, int out_size,
                                        double out_alpha, double out_rate);
 
-// The band-aperiodicity trees text (a one-leaf tree per state, states 2 ..
-// num_states + 1 as HTS numbers them) of the twin's "me" stream.
-std::string TwinAperiodicityTrees(int num_states);
+// The twin's "me" trees text: the log F0 trees `lf0_trees` as they stand.
+std::string TwinAperiodicityTrees(const std::string& lf0_trees);
 
 // Turns a converted voice (voice type kTwinVoiceType, its trees already
 // holding the "me" trees of TwinAperiodicityTrees) into its twin: rate,
-// frame period, warping, cepstral pools and GV, the aperiodicity pool, GV
-// and window (`window_text`, the cepstral stream's windows). False, with
+// frame period, warping, cepstral pools and GV, the aperiodicity pool (one
+// pdf per log F0 pdf), GV and window (`window_text`, the cepstral stream's windows). False, with
 // the reason in *error, when the source rate is below 16 kHz or its frame
 // period does not scale to whole samples.
 bool MakeMixedExcitationTwin(int source_rate, int source_period, float source_alpha,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "file/file.h"
+#include "i18n/unicode/icu_normalizers.h"
 #include "i18n/unicode/utf8_normalizers.h"
 #include "nlp/morphology/morphology_utilities.h"
 #include "speech/tts/engine/nlp/morphology/sequence_analyzer/sequence_analyzer.h"
@@ -31,11 +32,6 @@ using ::nlp::morphology::MorphologyUtilities;
 int Fail(const std::string& message) {
   std::fprintf(stderr, "morphology_analyze: %s\n", message.c_str());
   return 1;
-}
-
-bool Identity(const std::string& in, std::string* out) {
-  *out = in;
-  return true;
 }
 
 class BytesResource
@@ -108,7 +104,7 @@ void PrintCandidates(const sa::MorphologyPack& pack, const std::string& language
 }  // namespace
 
 int main(int argc, char** argv) {
-  speech::tts::SetUtf8Normalizers(&Identity, &Identity);
+  speech::tts::InstallIcuNormalizers();
   std::string pack_path, language = "ru", text;
   bool all = false, have_text = false;
   for (int i = 1; i < argc; ++i) {

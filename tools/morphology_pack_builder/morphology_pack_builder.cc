@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "file/file.h"
+#include "i18n/unicode/icu_normalizers.h"
 #include "i18n/unicode/utf8_case_converter.h"
 #include "i18n/unicode/utf8_normalizers.h"
 #include "nlp/morphology/config.h"
@@ -173,15 +174,8 @@ const char* const kPunctuation[] = {".", ",", "!", "?", ":", ";", "-", "--", "â€
 
 }  // namespace
 
-// The Debian texts and dictionaries are precomposed (NFC) already; the tool
-// takes them as they are.
-bool Identity(const std::string& in, std::string* out) {
-  *out = in;
-  return true;
-}
-
 int main(int argc, char** argv) {
-  speech::tts::SetUtf8Normalizers(&Identity, &Identity);
+  speech::tts::InstallIcuNormalizers();
   const auto start = std::chrono::steady_clock::now();
   std::string language, config_path, lexicon_path, text_dir, out_path, sample_path;
   std::string max_forms_text = "300000", max_tokens_text = "200000", epochs_text = "3";

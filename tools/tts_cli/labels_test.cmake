@@ -46,7 +46,7 @@ endif()
 
 # The samples of a buffered run, checking its events.
 function(buffered_samples definition out_var)
-  run_cli(status output --pipeline=${definition} --labels=${hello} --buffered
+  run_cli(status output --verbose --pipeline=${definition} --labels=${hello} --buffered
           --audio_buffer_size=1000 --output=${OUT}/labels.wav)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${definition}: status ${status}:\n${output}")
@@ -88,7 +88,7 @@ if(WITH_SLT)
   if(full LESS 16000 OR NOT full EQUAL embedded)
     message(FATAL_ERROR "buffered sample counts: ${full} full, ${embedded} embedded")
   endif()
-  run_cli(status output --pipeline=${DATA}/en-US/hmm/slt_labels.pbtxt --labels=${hello}
+  run_cli(status output --verbose --pipeline=${DATA}/en-US/hmm/slt_labels.pbtxt --labels=${hello}
           --output=${OUT}/slt_labels.wav)
   if(NOT status EQUAL 0 OR
      NOT output MATCHES "event 1: TTS_EVENT_AUDIO_FINISHED[^\n]*, [0-9]+ samples at 32000 Hz")
@@ -96,16 +96,49 @@ if(WITH_SLT)
   endif()
   # The largest buffer size a request may name: one chunk of all the
   # samples, with memory for those samples only.
-  run_cli(status output --pipeline=${DATA}/en-US/hmm/slt_labels.pbtxt --labels=${hello}
+  run_cli(status output --verbose --pipeline=${DATA}/en-US/hmm/slt_labels.pbtxt --labels=${hello}
           --buffered --audio_buffer_size=2147483647 --output=${OUT}/one_chunk.wav)
   if(NOT status EQUAL 0 OR
      NOT output MATCHES "TTS_EVENT_AUDIO_FINISHED[^\n]*, ${full} samples at 32000 Hz")
     message(FATAL_ERROR "one chunk of ${full} samples expected (${status}):\n${output}")
   endif()
+  # The embedded voice refuses a whole request and says why.
+  run_cli(status output --pipeline=${DATA}/en-US/hmm/slt_labels_embedded.pbtxt --labels=${hello}
+          --output=${OUT}/embedded_whole.wav)
+  if(NOT status EQUAL 1 OR NOT output MATCHES
+     "tts_cli: the engine failed after 0 event\\(s\\): [^\n]*the embedded voice serves buffered requests only; use --buffered\n")
+    message(FATAL_ERROR "an embedded whole request (${status}):\n${output}")
+  endif()
+  # A label file beyond the default request size (the 100-word paragraph
+  # twice: 682 labels, over 64 KiB) speaks as one request; the limit a host
+  # sets still holds.
+  if(EXISTS ${PARAGRAPH_LABELS})
+    file(READ ${PARAGRAPH_LABELS} paragraph)
+    file(WRITE ${OUT}/long.lab "${paragraph}${paragraph}")
+    file(SIZE ${OUT}/long.lab bytes)
+    file(STRINGS ${OUT}/long.lab long_labels)
+    list(LENGTH long_labels count)
+    if(bytes LESS 65537 OR count LESS 518)
+      message(FATAL_ERROR "the long label file has ${count} labels of ${bytes} bytes")
+    endif()
+    run_cli(status output --pipeline=${DATA}/en-US/hmm/slt_labels.pbtxt --labels=${OUT}/long.lab
+            --output=${OUT}/long.wav)
+    if(NOT status EQUAL 0 OR NOT output MATCHES "audio: [0-9.]+ seconds \\(([0-9]+) samples")
+      message(FATAL_ERROR "${count} labels (${status}):\n${output}")
+    endif()
+    if(CMAKE_MATCH_1 LESS 1000000)
+      message(FATAL_ERROR "${count} labels spoke only ${CMAKE_MATCH_1} samples")
+    endif()
+    run_cli(status output --pipeline=${DATA}/en-US/hmm/slt_labels.pbtxt --labels=${OUT}/long.lab
+            --max_request_bytes=65536 --output=${OUT}/limited.wav)
+    if(NOT status EQUAL 1 OR NOT output MATCHES "exceeds the maximum request size of 65536 bytes")
+      message(FATAL_ERROR "--max_request_bytes=65536 (${status}):\n${output}")
+    endif()
+  endif()
 endif()
 
 if(WITH_M001)
-  run_cli(status output --pipeline=${DATA}/ja-JP/hmm/m001_labels.pbtxt
+  run_cli(status output --verbose --pipeline=${DATA}/ja-JP/hmm/m001_labels.pbtxt
           --labels=${TESTDATA}/m001_konnichiwa.mlf --output=${OUT}/m001_labels.wav)
   if(NOT status EQUAL 0 OR NOT output MATCHES "request: 24 label\\(s\\)" OR
      NOT output MATCHES "TTS_EVENT_AUDIO_FINISHED[^\n]*, [0-9][0-9][0-9][0-9]+ samples")

@@ -17,7 +17,7 @@ function(samples_of output variable)
   set(${variable} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
 
-execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --buffered --output=${WORK}/text.wav -
+execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --verbose --buffered --output=${WORK}/text.wav -
                 INPUT_FILE ${WORK}/text.txt RESULT_VARIABLE status OUTPUT_VARIABLE output
                 ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)

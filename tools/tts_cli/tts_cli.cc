@@ -1,9 +1,9 @@
 // tts_cli: runs synthesis requests through the engine's controller and
 // writes what they produced.
 //
-//   tts_cli [--pipeline=<definition>] [--search_path=<dir>] [--output=<wav>]
-//           [--buffered] [--audio_buffer_size=<n>] [--print=words|phonemes]
-//           <text>... | - | --labels=<file> | --markup=<file>
+//   tts_cli [options] <text>... | - | --labels=<file> | --markup=<file>
+//
+// (tts_cli --help lists the options.)
 //
 // The definition (text or binary format, by default the English text-to-
 // speech road of tools/tts_cli/data/default_pipeline.pbtxt) is loaded with its data files relative to the
@@ -12,10 +12,14 @@
 // argument "-": all of standard input) is cut into sentences
 // (tools/tts_cli/splitter/sentence_splitter.h), each sent as one say item in
 // a request of its own on the one controller, in order, so that the engine
-// holds one sentence at a time. Every event is summarised on standard
-// output; the audio of all events goes to the WAV file (16-bit mono, default
-// tts_cli.wav) as it comes. With --buffered the time from the start to the
-// first audio event is printed: it waits for the first sentence only.
+// holds one sentence at a time. The audio of all events goes to the WAV file
+// (16-bit mono, default tts_cli.wav; "-" is standard output, which then gets
+// nothing else) as it comes, and one line says how much was written. The
+// engine's warnings and errors go to standard error; a failure's last line
+// names the engine's first error. --verbose adds the engine's informational
+// log lines, a summary of every event and, with --buffered, the time from
+// the start to the first audio event (it waits for the first sentence only).
+// --max_request_bytes sets the largest request the engine accepts.
 //
 // --labels sends the labels of a file instead of text, each as one say item,
 // verbatim (for definitions that speak model labels, such as the HMM
@@ -23,7 +27,9 @@
 // "start end label" (the times are ignored), or a master label file
 // ("#!MLF!#", then per utterance a quoted name line, its labels and a line
 // "."), of which the first utterance is sent. Blank lines are skipped.
-// Labels together with text or --print are bad arguments.
+// The request may be as large as the file needs: without --max_request_bytes
+// its limit is raised to the request's size. Labels together with text or
+// --print are bad arguments.
 //
 // --markup sends one request whose speech.tts.Sentence is read from a file
 // in protobuf text format, for instance a word-level voice modification:
@@ -40,24 +46,28 @@
 // each line of standard input a sentence. A failed sentence prints an empty
 // line and a message on standard error.
 //
-// --help prints the usage on standard output. A bad argument is named on
-// standard error before the usage. The definition must exist and have the
+// --help prints every option and two examples on standard output. A bad
+// argument is named on standard error before the usage line. The definition must exist and have the
 // stream "controller_events", which yields the events. The tool links every
 // library of the engine, so a definition may use any shipped stage or
 // resource.
 //
 // Exit status 0 on success, 1 when the definition or the engine fails (with
 // --print: when any sentence failed), 2 for bad arguments.
+#include <android/host_log_sink.h>
+#include <android/log.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -87,7 +97,10 @@ struct Options {
   std::string search_path;
   std::string output = "tts_cli.wav";
   bool buffered = false;
+  bool verbose = false;
   int audio_buffer_size = 0;
+  // --max_request_bytes, or -1 for the engine's default.
+  int max_request_bytes = -1;
   std::string text;
   // "words", "phonemes", or empty for the plain run.
   std::string print;
@@ -102,15 +115,48 @@ struct Options {
 };
 
 const char kUsage[] =
-    "usage: tts_cli [--pipeline=<definition>] [--search_path=<dir>]"
-    " [--output=<wav>] [--buffered] [--audio_buffer_size=<n>]"
-    " [--print=words|phonemes] <text>... | - | --labels=<file> | --markup=<file>\n";
+    "usage: tts_cli [options] <text>... | - | --labels=<file> | --markup=<file>\n";
+
+// --help: the usage line, every option, two examples.
+const char kHelp[] =
+    "Speaks text through the engine's controller and writes the speech to a WAV file.\n"
+    "\n"
+    "  <text>...                 the text to speak, sentence by sentence; - reads standard input\n"
+    "  --pipeline=<definition>   the pipeline definition, text or binary format (default: the\n"
+    "                            English road, tools/tts_cli/data/default_pipeline.pbtxt)\n"
+    "  --search_path=<dir>       where the definition's data files are (default: the build's\n"
+    "                            English data for the default definition, else its directory)\n"
+    "  --output=<wav>            the WAV file written (default tts_cli.wav; - for standard output)\n"
+    "  --buffered                buffered requests: the audio comes in chunks as it is made\n"
+    "  --audio_buffer_size=<n>   the samples of one chunk of a buffered request (default 1024)\n"
+    "  --max_request_bytes=<n>   the largest request the engine accepts, in bytes of serialized\n"
+    "                            sentence (default 65536; --labels raises it to the file's need)\n"
+    "  --labels=<file>           speaks the full-context labels of a file (one per line, HTK\n"
+    "                            lines or a master label file) through a label definition\n"
+    "  --markup=<file>           sends one request read from a speech.tts.Sentence in text format\n"
+    "  --print=words|phonemes    prints the front end's words or phonemes, one line per sentence,\n"
+    "                            instead of speaking\n"
+    "  --verbose                 also prints every event and the engine's informational lines\n"
+    "  --help                    prints this help\n"
+    "\n"
+    "examples:\n"
+    "  tts_cli \"Hello world\"\n"
+    "  tts_cli --pipeline=build/data/ja-JP/ja_pipeline.pbtxt --output=- \"今日は良い天気です。\" | aplay\n";
 
 // The value of "--name=value" in `arg`, when it has that name.
 bool Flag(const std::string& arg, const std::string& name, std::string* value) {
   const std::string prefix = "--" + name + "=";
   if (arg.compare(0, prefix.size(), prefix) != 0) return false;
   *value = arg.substr(prefix.size());
+  return true;
+}
+
+// Whether `text` is a decimal number from 1 to INT32_MAX, stored in *number.
+bool PositiveNumber(const std::string& text, int* number) {
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || value <= 0 || value > INT32_MAX) return false;
+  *number = static_cast<int>(value);
   return true;
 }
 
@@ -144,14 +190,18 @@ std::string ParseArguments(int argc, char** argv, Options* options) {
       }
     } else if (arg == "--buffered") {
       options->buffered = true;
+    } else if (arg == "--verbose") {
+      options->verbose = true;
     } else if (Flag(arg, "audio_buffer_size", &value)) {
-      char* end = nullptr;
-      const long size = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || size <= 0 || size > INT32_MAX) {
+      if (!PositiveNumber(value, &options->audio_buffer_size)) {
         return "bad value of --audio_buffer_size: \"" + value + "\" (a number of samples, 1 to " +
                std::to_string(INT32_MAX) + ")";
       }
-      options->audio_buffer_size = static_cast<int>(size);
+    } else if (Flag(arg, "max_request_bytes", &value)) {
+      if (!PositiveNumber(value, &options->max_request_bytes)) {
+        return "bad value of --max_request_bytes: \"" + value + "\" (a number of bytes, 1 to " +
+               std::to_string(INT32_MAX) + ")";
+      }
     } else if (arg.compare(0, 2, "--") == 0) {
       return "unknown argument " + arg;
     } else {
@@ -322,23 +372,88 @@ std::string PrintedWords(const speech::tts::Utterance& utterance, bool phonemes)
   return line;
 }
 
+// The engine's log lines on standard error, in the Android log's form
+// ("E/sonel: ..."): warnings and errors always, the informational lines only
+// when verbose. The first error since the last Clear is kept for the line
+// that reports a failure. Installed for the lifetime of the object.
+class EngineLog {
+ public:
+  explicit EngineLog(bool verbose) : verbose_(verbose) {
+    previous_ = android_host::SetLogSink(
+        [this](const android_host::LogLine& line) { Write(line); });
+  }
+  ~EngineLog() { android_host::SetLogSink(previous_); }
+  EngineLog(const EngineLog&) = delete;
+  EngineLog& operator=(const EngineLog&) = delete;
+
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    first_error_.clear();
+  }
+
+  // The first error's message without its severity and call-site prefixes,
+  // after ": ", or the empty string.
+  std::string Reason() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return first_error_.empty() ? "" : ": " + first_error_;
+  }
+
+ private:
+  // The engine's own lines all have the priority INFO and carry their
+  // severity in the text; the engine core's carry it in the priority.
+  static bool Starts(const std::string& text, const char* prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+  }
+  void Write(const android_host::LogLine& line) {
+    const bool error = line.priority >= ANDROID_LOG_ERROR || Starts(line.text, "ERROR: ") ||
+                       Starts(line.text, "FATAL: ");
+    const bool warning = error || line.priority == ANDROID_LOG_WARN ||
+                         Starts(line.text, "WARNING: ");
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (error && first_error_.empty()) {
+      std::string message = line.text;
+      if (Starts(message, "ERROR: ")) message.erase(0, 7);
+      if (Starts(message, "[") && message.find("] ") != std::string::npos) {
+        message.erase(0, message.find("] ") + 2);
+      }
+      first_error_ = message;
+    }
+    if (!warning && !verbose_) return;
+    static const char kLetters[] = "??VDIWEFS";
+    const char letter =
+        line.priority >= 0 && line.priority <= ANDROID_LOG_SILENT ? kLetters[line.priority] : '?';
+    std::fprintf(stderr, "%c/%s: %s\n", letter, line.tag.c_str(), line.text.c_str());
+  }
+
+  const bool verbose_;
+  mutable std::mutex mutex_;
+  std::string first_error_;
+  android_host::LogSink previous_;
+};
+
 // Runs one sentence and writes its printed line (empty on failure, with a
 // message on standard error); false when the sentence failed.
-bool PrintSentence(TtsController* controller, const Options& options, const std::string& text) {
+bool PrintSentence(TtsController* controller, const Options& options, EngineLog* log,
+                   const std::string& text) {
   speech::tts::Sentence sentence;
   sentence.add_say()->set_text(text);
   SessionParams session;
+  if (options.max_request_bytes > 0) session.set_max_request_bytes(options.max_request_bytes);
+  log->Clear();
   std::unique_ptr<TtsController::State, void (*)(const TtsController::State*)> state(
       controller->SyncSetupBuffered(sentence, session), &TtsController::SyncFinalizeBuffered);
   std::string line;
   bool ok = state != nullptr;
-  if (!ok) std::cerr << "tts_cli: the request could not be set up: \"" << text << "\"\n";
+  if (!ok) {
+    std::cerr << "tts_cli: the request could not be set up: \"" << text << "\"" << log->Reason()
+              << "\n";
+  }
   while (ok) {
     TtsControllerEvent event;
     const ReadStatus status = controller->SyncReadBuffered(state.get(), &event);
     if (status == speech::tts::READ_STATUS_END_OF_STREAM) break;
     if (status == speech::tts::READ_STATUS_ERROR) {
-      std::cerr << "tts_cli: the engine failed on \"" << text << "\"\n";
+      std::cerr << "tts_cli: the engine failed on \"" << text << "\"" << log->Reason() << "\n";
       ok = false;
       break;
     }
@@ -359,12 +474,14 @@ bool PrintSentence(TtsController* controller, const Options& options, const std:
 }
 
 // The --print run: one line per sentence; exit status 1 when any failed.
-int PrintSentences(TtsController* controller, const Options& options) {
+int PrintSentences(TtsController* controller, const Options& options, EngineLog* log) {
   bool all_ok = true;
-  if (!options.sentences_from_stdin) return PrintSentence(controller, options, options.text) ? 0 : 1;
+  if (!options.sentences_from_stdin) {
+    return PrintSentence(controller, options, log, options.text) ? 0 : 1;
+  }
   std::string text;
   while (std::getline(std::cin, text)) {
-    if (!PrintSentence(controller, options, text)) all_ok = false;
+    if (!PrintSentence(controller, options, log, text)) all_ok = false;
   }
   return all_ok ? 0 : 1;
 }
@@ -376,12 +493,12 @@ int PrintSentences(TtsController* controller, const Options& options) {
 // half-written file and nothing planted beside the target is used. A target that exists and is
 // no regular file (a device such as /dev/stdout, which cannot be rewound)
 // is written directly at Finish from the samples kept until then: renaming
-// would replace the device's name.
+// would replace the device's name. "-" is standard output, written so.
 class WaveSink {
  public:
-  explicit WaveSink(const std::string& path) : path_(path) {
+  explicit WaveSink(const std::string& path) : path_(path == "-" ? "/dev/stdout" : path) {
     struct stat target;
-    device_ = stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode);
+    device_ = path == "-" || (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode));
   }
   ~WaveSink() { file_.reset(); }
 
@@ -448,7 +565,7 @@ class WaveSink {
 
 int main(int argc, char** argv) {
   if (base::HelpRequested(argc, argv)) {
-    std::cout << kUsage;
+    std::cout << kUsage << kHelp;
     return 0;
   }
   Options options;
@@ -466,12 +583,13 @@ int main(int argc, char** argv) {
   // Engine-core log lines go to the engine's log (standard error), never
   // into the words --print writes on standard output.
   speech::tts::InstallLogHandlers();
+  EngineLog log(options.verbose);
   TtsController controller;
   if (!controller.Init(definition, options.search_path)) {
-    std::cerr << "tts_cli: cannot load the pipeline " << options.pipeline << "\n";
+    std::cerr << "tts_cli: cannot load the pipeline " << options.pipeline << log.Reason() << "\n";
     return 1;
   }
-  if (!options.print.empty()) return PrintSentences(&controller, options);
+  if (!options.print.empty()) return PrintSentences(&controller, options, &log);
   if (options.text_from_stdin) {
     std::ostringstream text;
     text << std::cin.rdbuf();
@@ -511,45 +629,64 @@ int main(int argc, char** argv) {
   SessionParams session;
   session.set_buffered_mode(options.buffered);
   if (options.audio_buffer_size > 0) session.set_audio_buffer_size(options.audio_buffer_size);
-
-  if (options.labels.empty()) {
-    std::cout << "request: \"" << options.text << "\"";
-    if (requests.size() > 1) std::cout << " (" << requests.size() << " sentences)";
-    std::cout << "\n";
-  } else {
-    std::cout << "request: " << labels.size() << " label(s) from " << options.labels << "\n";
+  if (options.max_request_bytes > 0) {
+    session.set_max_request_bytes(options.max_request_bytes);
+  } else if (!options.labels.empty()) {
+    // A label file is one request however long; it may be as large as it is.
+    const size_t bytes = requests.back().ByteSizeLong();
+    if (bytes > static_cast<size_t>(session.max_request_bytes()) && bytes <= INT32_MAX) {
+      session.set_max_request_bytes(static_cast<int>(bytes));
+    }
   }
-  std::cout << "pipeline: " << options.pipeline << " (search path " << options.search_path
-            << ")\n";
+
+  // Standard output carries the WAV with --output=-; the lines go to
+  // standard error then.
+  std::ostream& out = options.output == "-" ? std::cerr : std::cout;
+  if (options.verbose) {
+    if (options.labels.empty()) {
+      out << "request: \"" << options.text << "\"";
+      if (requests.size() > 1) out << " (" << requests.size() << " sentences)";
+      out << "\n";
+    } else {
+      out << "request: " << labels.size() << " label(s) from " << options.labels << "\n";
+    }
+    out << "pipeline: " << options.pipeline << " (search path " << options.search_path << ")\n";
+  }
   WaveSink wave(options.output);
   const auto start = std::chrono::steady_clock::now();
   bool first_audio = true;
   int events = 0;
   for (size_t r = 0; r < requests.size(); ++r) {
-    if (requests.size() > 1) {
-      std::cout << "sentence " << r + 1 << ": \"" << requests[r].say(0).text() << "\"\n";
+    if (requests.size() > 1 && options.verbose) {
+      out << "sentence " << r + 1 << ": \"" << requests[r].say(0).text() << "\"\n";
     }
+    log.Clear();
     std::unique_ptr<TtsController::State, void (*)(const TtsController::State*)> state(
         controller.SyncSetupBuffered(requests[r], session), &TtsController::SyncFinalizeBuffered);
     if (state == nullptr) {
-      std::cerr << "tts_cli: the request could not be set up\n";
+      std::cerr << "tts_cli: the request could not be set up" << log.Reason() << "\n";
       return 1;
     }
     while (true) {
       TtsControllerEvent event;
       const ReadStatus status = controller.SyncReadBuffered(state.get(), &event);
       if (status == speech::tts::READ_STATUS_ERROR) {
-        std::cerr << "tts_cli: the engine failed after " << events << " event(s)\n";
+        std::string reason = log.Reason();
+        if (!options.buffered && reason.find("buffered requests only") != std::string::npos) {
+          reason += "; use --buffered";
+        }
+        std::cerr << "tts_cli: the engine failed after " << events << " event(s)" << reason
+                  << "\n";
         return 1;
       }
       if (status == speech::tts::READ_STATUS_END_OF_STREAM) break;
       ++events;
-      std::cout << "event " << events << ": " << Summary(event) << "\n";
+      if (options.verbose) out << "event " << events << ": " << Summary(event) << "\n";
       if (event.has_audio() && options.buffered && first_audio) {
         first_audio = false;
         const std::chrono::duration<double, std::milli> elapsed =
             std::chrono::steady_clock::now() - start;
-        std::cout << "first audio after " << elapsed.count() << " ms\n";
+        if (options.verbose) out << "first audio after " << elapsed.count() << " ms\n";
       }
       if (event.has_audio() && !wave.Add(event.audio().samples(), event.audio().sample_rate())) {
         std::cerr << "tts_cli: cannot write " << options.output << "\n";
@@ -557,7 +694,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::cout << "end of stream after " << events << " event(s)\n";
+  if (options.verbose) out << "end of stream after " << events << " event(s)\n";
   if (!wave.Finish()) {
     std::cerr << "tts_cli: cannot write " << options.output << "\n";
     return 1;
@@ -565,9 +702,10 @@ int main(int argc, char** argv) {
   char seconds[32];
   std::snprintf(seconds, sizeof(seconds), "%.2f",
                 static_cast<double>(wave.num_samples()) / static_cast<double>(wave.sample_rate()));
-  std::cout << "audio: " << seconds << " seconds (" << wave.num_samples() << " samples at "
-            << wave.sample_rate() << " Hz) written to " << options.output;
-  if (wave.num_samples() == 0) std::cout << " (no stage of this pipeline makes audio)";
-  std::cout << "\n";
+  out << "audio: " << seconds << " seconds (" << wave.num_samples() << " samples at "
+      << wave.sample_rate() << " Hz) written to "
+      << (options.output == "-" ? "standard output" : options.output);
+  if (wave.num_samples() == 0) out << " (no stage of this pipeline makes audio)";
+  out << "\n";
   return 0;
 }

@@ -34,6 +34,15 @@ function(expect_run name expected_status stream expected)
 endfunction()
 
 expect_run(help 0 OUT "usage: tts_cli" --help)
+# --help names every option, one line each, and gives examples.
+foreach(option "<text>... " "--pipeline=<definition> " "--search_path=<dir> " "--output=<wav> "
+               "--buffered " "--audio_buffer_size=<n> " "--max_request_bytes=<n> "
+               "--labels=<file> " "--markup=<file> " "--print=" "--verbose " "--help "
+               "examples:\n  tts_cli \"Hello world\"\n")
+  expect_run(help_${option} 0 OUT "${option}" --help)
+endforeach()
+expect_run(zero_request_size 2 ERR "tts_cli: bad value of --max_request_bytes: \"0\""
+           --max_request_bytes=0 Hello)
 expect_run(help_among_others 0 OUT "usage: tts_cli" --print=words --help Hello)
 expect_run(zero_buffer 2 ERR "tts_cli: bad value of --audio_buffer_size: \"0\"" --audio_buffer_size=0 Hello)
 expect_run(unknown_flag 2 ERR "tts_cli: unknown argument --speed=2" --speed=2 Hello)
@@ -65,4 +74,34 @@ execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --pipeline=${WORK}/labels
 string(FIND "${errors}" "Attempt to instantiate unregistered class" unregistered)
 if(NOT unregistered EQUAL -1)
   message(FATAL_ERROR "labels: the label stage was not linked:\n${errors}")
+endif()
+
+# A plain run prints its result line and nothing else; --verbose adds the
+# events and the engine's informational lines.
+execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --output=${WORK}/quiet.wav "Hello world"
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 60)
+if(NOT status EQUAL 0 OR NOT errors STREQUAL "" OR
+   NOT output MATCHES "^audio: [0-9.]+ seconds \\([0-9]+ samples at 32000 Hz\\) written to [^\n]*quiet.wav\n$")
+  message(FATAL_ERROR "a plain run (${status}) printed\n[${output}]\nand\n[${errors}]")
+endif()
+execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --verbose --output=${WORK}/quiet.wav "Hello world"
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 60)
+if(NOT status EQUAL 0 OR NOT output MATCHES "event 1: TTS_EVENT_AUDIO_FINISHED" OR
+   NOT errors MATCHES "INFO: ")
+  message(FATAL_ERROR "a verbose run (${status}) printed\n[${output}]\nand\n[${errors}]")
+endif()
+
+# --output=-: the WAV on standard output, the result line on standard error.
+execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --output=- "Hello world"
+                RESULT_VARIABLE status OUTPUT_FILE ${WORK}/stdout.wav ERROR_VARIABLE errors
+                TIMEOUT 60)
+if(NOT status EQUAL 0 OR NOT errors MATCHES "^audio: [0-9.]+ seconds \\(([0-9]+) samples at 32000 Hz\\) written to standard output\n$")
+  message(FATAL_ERROR "--output=- (${status}):\n${errors}")
+endif()
+math(EXPR expected_size "44 + 2 * ${CMAKE_MATCH_1}")
+file(SIZE ${WORK}/stdout.wav size)
+file(READ ${WORK}/stdout.wav riff HEX LIMIT 4)
+if(NOT riff STREQUAL "52494646" OR NOT size EQUAL expected_size)
+  message(FATAL_ERROR "--output=- wrote ${size} bytes starting ${riff}; expected a WAV of "
+                      "${expected_size}")
 endif()

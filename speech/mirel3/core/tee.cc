@@ -97,6 +97,31 @@ void TeeInputStream::AdvanceAndMaybeFree() {
   info_->buffer_.pop_front();
 }
 
+namespace {
+
+// Marks the tee's source as being read and releases the tee's mutex for the
+// lifetime of the object; takes the mutex back, clears the mark and wakes
+// the waiting readers at its end, also when an exception ends the read.
+class SourceRead {
+ public:
+  explicit SourceRead(TeeInfo* info) : info_(info) {
+    info_->reading_ = true;
+    info_->mutex_.Unlock();
+  }
+  ~SourceRead() {
+    info_->mutex_.Lock();
+    info_->reading_ = false;
+    info_->condition_.Broadcast();
+  }
+  SourceRead(const SourceRead&) = delete;
+  SourceRead& operator=(const SourceRead&) = delete;
+
+ private:
+  TeeInfo* const info_;
+};
+
+}  // namespace
+
 Res TeeInputStream::Read(std::shared_ptr<const Object>* out) {
   TeeInfo* info = info_.get();
   MutexLock lock(&info->mutex_);
@@ -113,13 +138,15 @@ Res TeeInputStream::Read(std::shared_ptr<const Object>* out) {
     }
     if (!info->final_status_->ok()) return *info->final_status_;
 
-    info->reading_ = true;
     std::shared_ptr<const Object> object;
-    info->mutex_.Unlock();
-    Res status = info->source_->Read(&object);
-    info->mutex_.Lock();
-    info->reading_ = false;
-    info->condition_.Broadcast();
+    Res status;
+    {
+      // The source is read without the mutex; whatever way the read ends
+      // (an exception from a stage above all), the mutex is taken again
+      // and the readers waiting for this one are woken.
+      SourceRead reading(info);
+      status = info->source_->Read(&object);
+    }
     if (!status.ok()) {
       info->final_status_.reset(new Res(status));
       return status;

@@ -3,6 +3,7 @@
 #include <android/host_log_sink.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +107,41 @@ TEST(TeeTest, SourceErrorReachesEveryReaderAfterTheBufferedObjects) {
   EXPECT_EQ(status_b.code(), GENERIC_STREAM_FAILURE);
   EXPECT_EQ(ReadOne(a.get()), GENERIC_STREAM_FAILURE);
   EXPECT_EQ(source->reads(), 3);
+}
+
+// Yields one number, then throws std::bad_alloc (a stage running out of
+// memory) on its next `throws` reads, then ends.
+class ThrowingSource : public InputStream {
+ public:
+  explicit ThrowingSource(int throws) : throws_(throws) {}
+  Res Read(std::shared_ptr<const Object>* out) override {
+    if (reads_++ == 0) {
+      *out = testing::MakeNumber(7);
+      return Res(0);
+    }
+    if (throws_-- > 0) throw std::bad_alloc();
+    return Res(END_OF_STREAM);
+  }
+
+ private:
+  int reads_ = 0;
+  int throws_;
+};
+
+// An exception from the source leaves the reader with the tee's mutex free
+// and no read marked as running: the reader and its siblings read on, and
+// destroying the tee and its readers (which destroys the mutex) works.
+TEST(TeeTest, ExceptionFromTheSourceReleasesTheTee) {
+  auto source = std::make_shared<ThrowingSource>(2);
+  Tee tee(source);
+  auto a = tee.Split();
+  auto b = tee.Split();
+  EXPECT_EQ(ReadOne(a.get()), 7);
+  EXPECT_THROW(ReadOne(a.get()), std::bad_alloc);
+  EXPECT_EQ(ReadOne(b.get()), 7);
+  EXPECT_THROW(ReadOne(b.get()), std::bad_alloc);
+  EXPECT_EQ(ReadOne(b.get()), END_OF_STREAM);
+  EXPECT_EQ(ReadOne(a.get()), END_OF_STREAM);
 }
 
 TEST(TeeTest, CancelEndsEveryReaderEvenWithObjectsBuffered) {

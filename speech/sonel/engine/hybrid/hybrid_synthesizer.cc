@@ -17,6 +17,7 @@
 #include "speech/sonel/engine/ling_arch/wave.h"
 #include "speech/sonel/engine/synthesizer/output_info_builder.h"
 #include "speech/sonel/engine/synthesizer/voice_info.h"
+#include "speech/sonel/engine/unit_selection/cost_functions/unit_selection_voices.h"
 #include "speech/sonel/engine/unit_selection/wave/generate_unit_wave.h"
 
 namespace speech {
@@ -266,6 +267,12 @@ bool HybridSynthesizer::Synthesize(SynthesisOutput* output, int n_best,
       if (!copycat()) return false;
     }
     ok = hybrid_type == "tavrin" ? Tavrin(output, caf_, n_best) : UnitSelection(output, n_best);
+  } else if (method == "embedded_hmm") {
+    // The embedded voices synthesize frame by frame only.
+    SONEL_ERROR("Unknown synthesis method '%s' for a whole request: the embedded voice serves "
+                "buffered requests only",
+                method.c_str());
+    return false;
   } else {
     SONEL_ERROR("Unknown synthesis method '%s'", method.c_str());
     return false;
@@ -578,9 +585,12 @@ bool HybridSynthesizer::LoadVoice(tts::FileResource* file) {
   if (!CompileLinguisticAttributes()) return false;
   if (file == nullptr) return false;
   while (true) {
+    const int64_t start = file->Tell();
     const voiceinfo::Type type = VoiceInfo().Load(file);
     if (type == voiceinfo::UNKNOWN) {
-      if (file->eof()) return true;
+      // Only an empty last line ends the file; a line of anything else is a
+      // section this loader cannot read, also when it is the last.
+      if (file->eof() && file->Tell() - start <= 2) return true;
       SONEL_ERROR("Unsupported voice type");
       return false;
     }
@@ -591,6 +601,9 @@ bool HybridSynthesizer::LoadVoice(tts::FileResource* file) {
       std::unique_ptr<UnitSelectionVoice> voice(
           manufacture == nullptr ? nullptr : manufacture(*params(), mapped));
       if (voice == nullptr) return false;
+      // The build-time voice names its recordings through the composite audio.
+      auto* flexible = dynamic_cast<FlexibleUnitSelectionVoice*>(voice.get());
+      if (flexible != nullptr) flexible->blocks()->data.set_audio_collection(caf_);
       if (!(mapped ? voice->LoadMemoryMapped(file) : voice->LoadStreamed(file))) return false;
       if (!voice->Init(*params(), *linguistic_attributes())) return false;
       set_usel_voice(voice.release());

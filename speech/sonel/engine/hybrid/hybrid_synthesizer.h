@@ -80,7 +80,13 @@ class HybridSynthesizer : public Synthesizer {
   bool Synthesize(SynthesisOutput* output, int n_best, const Track* prosody_track,
                   const LinguisticUtterance* prosody_utterance) const override;
   int SamplingRate() const override;
-  // The sections of a voice file, each after its voice header line.
+  // The sections of a voice file, each after its voice header line: a
+  // flexible (text) or memory-mapped unit-selection voice, or an HMM voice.
+  // A flexible voice names its recordings through the composite audio, so
+  // LoadCompositeAudioIndex (or set_caf) comes first. True at the end of
+  // the file; false after "Unsupported voice type" for a line that is no
+  // header (also a last one), or when a section does not load or its
+  // voice refuses the configuration (Init).
   bool LoadVoice(tts::FileResource* file) override;
   // "CompositeAudioFile" and the optional "SecondaryVoiceFile" (an HMM
   // voice) of the project.

@@ -12,14 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "file/testing/scratch_dir.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
+#include "speech/sonel/engine/common/core/project_file.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/hmm/synthesizer/specialized_hmm_voice.h"
 #include "speech/sonel/engine/hybrid/english_hmm_fixture.h"
 #include "speech/sonel/engine/hybrid/unit_selection_operations.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 #include "speech/sonel/engine/ling_arch/track.h"
+#include "speech/sonel/engine/ling_arch/voice_config_test_util.h"
 #include "speech/sonel/engine/ling_arch/wave.h"
+#include "speech/sonel/engine/unit_selection/audio/composite_audio_testing.h"
+#include "speech/sonel/engine/unit_selection/search/search_testing.h"
+#include "speech/tts/engine/pipeline/resources/file_resource_factory.h"
+#include "speech/tts/engine/pipeline/resources/memory_file_resource.h"
+#include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+#include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
 namespace speech {
 namespace sonel {
@@ -227,7 +236,9 @@ TEST(HybridSynthesizerTest, SynthesizeDispatchesEveryMethod) {
       {"missing method", "unit_type \"phone\" ;", true, false, false, false, "",
        "Feature 'synthesis_method' not defined!"},
       {"embedded_hmm has no whole synthesis", "synthesis_method \"embedded_hmm\" ;", true, false,
-       false, false, "", "Unknown synthesis method 'embedded_hmm'"},
+       false, false, "",
+       "Unknown synthesis method 'embedded_hmm' for a whole request: the embedded voice serves "
+       "buffered requests only"},
       // The copycat road without its reference fails instead of reading it.
       {"copycat without reference", us + "prosody_method \"copycat\" ;", true, false, false,
        false, "", "Copycat prosody needs a prosody track and a prosody utterance"},
@@ -486,6 +497,175 @@ TEST(HybridSynthesizerTest, TheLibraryTableIsInstalled) {
 TEST(HybridSynthesizerTest, RegisteredAsUnitSelection) {
   std::unique_ptr<Synthesizer> made(SynthesizerFactory::Manufacture("unit_selection"));
   EXPECT_NE(dynamic_cast<HybridSynthesizer*>(made.get()), nullptr);
+}
+
+// ---- Loading ----
+
+// A unit voice made in code (set D, two recordings "r0" and "r1"), in its
+// mapped and flexible files, and the composite audio of its recordings.
+class LoadVoiceTest : public ::testing::Test {
+ protected:
+  LoadVoiceTest() {
+    EXPECT_TRUE(testing_util::ParseParams(
+        testing_util::SearchConfigText() +
+            "synthesis_method \"unit_selection\" ; target_cost_method \"manhattan\" ;\n"
+            "cost_function_set \"D\" ; prosody_method \"none\" ;\n",
+        &config_));
+    const int a = builder_.AddBaseType("a");
+    builder_.AddModel(a);
+    builder_.AddChain(3, 0);
+    builder_.AddModel(builder_.AddBaseType("t"));
+    builder_.AddChain(2, 1);
+    std::string bytes;
+    EXPECT_TRUE(EncodeCompositeAudio(CompositeAudioOptions(),
+                                     {TestRecording("r0", 4800, 160, 80),
+                                      TestRecording("r1", 4800, 160, 80)},
+                                     &bytes));
+    caf_file_ = OpenBytes(dir_, "voice.caf", bytes);
+  }
+
+  std::string MappedVoice() const {
+    std::unique_ptr<DUnitSelectionVoice> voice = builder_.Build<DVoiceTraits>(config_);
+    std::string bytes;
+    tts::StringFileResource out(&bytes);
+    EXPECT_TRUE(voice != nullptr && voice->SaveMemoryMapped(&out));
+    return bytes;
+  }
+  std::string FlexibleVoice() {
+    FlexibleUnitSelectionVoice voice;
+    EXPECT_TRUE(builder_.BuildFlexible(config_, &voice));
+    // The text names a model by its features.
+    FlexibleModelContainer& models = voice.blocks()->models;
+    for (int m = 0; m < models.count(); ++m) {
+      models.at(m)->set_model_name("left+segment+this+stress=0");
+    }
+    CompositeAudio caf;
+    EXPECT_TRUE(caf.LoadIndex(caf_file_.get()));
+    voice.blocks()->data.set_audio_collection(&caf);
+    voice.blocks()->data.mutable_filenames()->assign({"r0", "r1"});
+    std::string bytes;
+    tts::StringFileResource out(&bytes);
+    EXPECT_TRUE(voice.Save(&out));
+    return bytes;
+  }
+
+  // `bytes` as a voice file, mapped into memory or read through the stream.
+  std::unique_ptr<tts::FileResource> VoiceFile(const std::string& bytes, bool mapped) {
+    const std::string path = dir_.Write("voice.bin", bytes);
+    if (!mapped) return OpenBytes(dir_, "voice.bin", bytes);
+    std::unique_ptr<tts::FileResource> file(
+        new tts::MemoryFileResourceImpl<tts::SimpleFileResource>);
+    EXPECT_TRUE(file->Get(path, tts::FileResource::READ, tts::FileResource::DEFAULT_HINT));
+    return file;
+  }
+
+  file::ScratchDir dir_;
+  TreeMap config_;
+  testing_util::FixtureVoiceBuilder builder_;
+  std::unique_ptr<tts::FileResource> caf_file_;
+};
+
+// The sections of a voice file, each after its header line; the composite
+// audio loaded first, as a project loads it.
+TEST_F(LoadVoiceTest, SectionsLoadAfterTheirHeaderLines) {
+  const std::string mapped = MappedVoice();
+  const std::string flexible = FlexibleVoice();
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool mapped_file;
+    bool composite_audio;
+    bool loads;
+    voiceinfo::Type voice;  // UNKNOWN: none
+    const char* error;
+  } kCases[] = {
+      {"a mapped section", mapped, true, true, true, voiceinfo::MEMORY_MAPPED, ""},
+      {"a flexible section", flexible, false, true, true, voiceinfo::ASCII, ""},
+      {"nothing", "", false, true, true, voiceinfo::UNKNOWN, ""},
+      {"a mapped section, then garbage", mapped + "garbage\n", true, true, false,
+       voiceinfo::MEMORY_MAPPED, "Unsupported voice type"},
+      {"a mapped section read as a stream", mapped, false, true, false, voiceinfo::UNKNOWN,
+       "Attempting memory mapped void load from non memory mapped resource"},
+      {"a flexible section without composite audio", flexible, false, false, false,
+       voiceinfo::UNKNOWN, "Composite audio not initialized"},
+      {"an unknown voice type", "VELARTO-VOICE7\r\n", false, true, false, voiceinfo::UNKNOWN,
+       "Unsupported voice type"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    HybridSynthesizer synthesizer;
+    synthesizer.set_params(&config_);
+    if (c.composite_audio) {
+      ASSERT_TRUE(caf_file_->Seek(tts::FileResource::FROM_START, 0));
+      ASSERT_TRUE(synthesizer.LoadCompositeAudioIndex(caf_file_.get()));
+      ASSERT_NE(synthesizer.audio_collection(), nullptr);
+      EXPECT_EQ(synthesizer.SamplingRate(), 16000);
+    }
+    std::unique_ptr<tts::FileResource> file = VoiceFile(c.bytes, c.mapped_file);
+    ScopedSonelLog log;
+    EXPECT_EQ(synthesizer.LoadVoice(file.get()), c.loads) << log.Text();
+    EXPECT_TRUE(log.Has(c.error)) << log.Text();
+    const UnitSelectionVoice* voice = synthesizer.usel_voice();
+    if (c.voice == voiceinfo::UNKNOWN) {
+      EXPECT_EQ(voice, nullptr);
+      continue;
+    }
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->voice_type(), c.voice);
+    // Five units; the fourth was cut from "r1", whose index the flexible
+    // voice found through the composite audio.
+    EXPECT_NE(voice->GetDebugString(5, 0).find("numunits 5"), std::string::npos);
+    EXPECT_NE(voice->GetDebugString(2, 3).find("filename_id 1"), std::string::npos)
+        << voice->GetDebugString(2, 3);
+    if (c.voice == voiceinfo::ASCII) {
+      EXPECT_NE(voice->GetDebugString(2, 3).find("filename \"r1\""), std::string::npos);
+    }
+  }
+}
+
+// The project's extra data: the composite audio and the optional secondary
+// HMM voice, each opened through the project.
+TEST_F(LoadVoiceTest, SpecializedDataNamesWhatFailed) {
+  dir_.Write("bad.caf", "no audio");
+  dir_.Write("bad.voice", "VELARTO-VOICE2\r\nno voice");
+  const struct {
+    const char* name;
+    const char* composite_audio;  // null: not in the project
+    const char* secondary;
+    bool loads;
+    const char* error;
+  } kCases[] = {
+      {"the composite audio", "voice.caf", nullptr, true, ""},
+      {"no composite audio", nullptr, nullptr, false, "'CompositeAudioFile' is not defined"},
+      {"an absent composite audio file", "absent.caf", nullptr, false,
+       "Failed to load \"CompositeAudioFile\" \"absent.caf\" from project file"},
+      {"a damaged composite audio file", "bad.caf", nullptr, false,
+       "Failed to load composite audio"},
+      {"an absent secondary voice", "voice.caf", "absent.voice", false,
+       "Failed to load \"SecondaryVoiceFile\" \"absent.voice\" from project file"},
+      {"a damaged secondary voice", "voice.caf", "bad.voice", false, "Failed to load HMM voice"},
+      {"a secondary file of no voice", "voice.caf", "bad.caf", false,
+       "Cannot determine voice type"},
+  };
+  PlainFileResourceFactory files;
+  MmapFileResourceFactory memory;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ProjectFile project;
+    project.set_prefix(dir_.path());
+    if (c.composite_audio != nullptr) project.set("CompositeAudioFile", c.composite_audio);
+    if (c.secondary != nullptr) project.set("SecondaryVoiceFile", c.secondary);
+    HybridSynthesizer synthesizer;
+    synthesizer.set_params(&config_);
+    ProjectResourceHolder holder;
+    ScopedSonelLog log;
+    EXPECT_EQ(synthesizer.LoadSpecializedData(&project, &files, &memory, false, &holder),
+              c.loads)
+        << log.Text();
+    EXPECT_TRUE(log.Has(c.error)) << log.Text();
+    EXPECT_EQ(synthesizer.caf() != nullptr, c.loads || c.secondary != nullptr);
+    EXPECT_EQ(synthesizer.hmm_voice(), nullptr);
+  }
 }
 
 // ---- The HMM road with the converted English voice ----

@@ -13,6 +13,7 @@
 #include "file/testing/scratch_dir.h"
 #include "google/protobuf/text_format.h"
 #include "gtest/gtest.h"
+#include "i18n/unicode/icu_normalizers.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 #include "speech/sonel/engine/text_normalizer/english_project_testing.h"
@@ -239,14 +240,9 @@ TEST_F(TextNormalizerTest, OnlyTextModulesAreKeptAndAHeldLexiconIsReused) {
 // attribute map the build makes, over a phonology of language "ru", the
 // normalizer loads, and its module system analyses Russian tokens and runs
 // on an utterance without tokens.
-bool Identity(const std::string& in, std::string* out) {
-  *out = in;
-  return true;
-}
-
 TEST_F(TextNormalizerTest, TheMorphologyModuleSetsUpAndAnalysesRussianTokens) {
   // The analyzer normalizes words through the host's normalizers.
-  tts::SetUtf8Normalizers(&Identity, &Identity);
+  tts::InstallIcuNormalizers();
   struct Uninstall {
     ~Uninstall() { tts::SetUtf8Normalizers(nullptr, nullptr); }
   } uninstall;

@@ -11,6 +11,7 @@
 #include "file/testing/scratch_dir.h"
 #include "google/protobuf/text_format.h"
 #include "gtest/gtest.h"
+#include "i18n/unicode/icu_normalizers.h"
 #include "i18n/unicode/utf8_normalizers.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel2/controller/tts_system.h"
@@ -23,11 +24,6 @@ namespace sonel {
 namespace {
 
 using testing_util::ScopedSonelLog;
-
-bool Identity(const std::string& in, std::string* out) {
-  *out = in;
-  return true;
-}
 
 std::string PhonologyBytes(const char* language) {
   tts::PhonologyDefinitions definitions;
@@ -42,7 +38,7 @@ std::string PhonologyBytes(const char* language) {
 class AnalyzeMorphologyModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tts::SetUtf8Normalizers(&Identity, &Identity);
+    tts::InstallIcuNormalizers();
     dir_.Write("ru.bin", PhonologyBytes("ru"));
     dir_.Write("de.bin", PhonologyBytes("de"));
     dir_.Write("ru.pack", tts::morphology_testing::PackBytes());

@@ -13,6 +13,7 @@
 #include "file/testing/scratch_dir.h"
 #include "google/protobuf/text_format.h"
 #include "gtest/gtest.h"
+#include "i18n/unicode/icu_normalizers.h"
 #include "i18n/unicode/utf8_normalizers.h"
 #include "nlp/morphology/morphology_utilities.h"
 #include "speech/mirel3/pipeline/pipeline_builder.h"
@@ -29,11 +30,6 @@ namespace speech {
 namespace sonel {
 namespace {
 
-bool Identity(const std::string& in, std::string* out) {
-  *out = in;
-  return true;
-}
-
 struct Language {
   const char* code;
   const char* locale;
@@ -45,7 +41,7 @@ struct Language {
 class RealPacksTest : public ::testing::TestWithParam<Language> {
  protected:
   void SetUp() override {
-    tts::SetUtf8Normalizers(&Identity, &Identity);
+    tts::InstallIcuNormalizers();
     const char* binary_dir = getenv("ENGINE_BINARY_DIR");
     const std::string data =
         std::string(binary_dir == nullptr ? "." : binary_dir) + "/data/" + GetParam().locale;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "i18n/unicode/unicode_utils.h"
 #include "speech/tts/engine/controller/log_handlers.h"
 
 namespace speech {
@@ -138,6 +139,29 @@ struct FakeVm {
   }
 };
 FakeVm* FakeVm::current = nullptr;
+
+// The engine's normaliser is the VM's once a native call recorded it, and
+// ICU's in a process without one (no error line, real NFC and NFKC).
+TEST(JniUtilsTest, EngineNormalisesThroughTheVmOrIcu) {
+  {
+    android_host::ScopedLogCapture capture;
+    std::string out;
+    ASSERT_TRUE(UnicodeUtils::Utf8NormalizeToNFC("\u0438\u0306", &out));
+    EXPECT_EQ("\u0439", out);
+    ASSERT_TRUE(UnicodeUtils::Utf8NormalizeToNFKC("\uff76\uff9e", &out));
+    EXPECT_EQ("\u30ac", out);
+    EXPECT_EQ("", capture.Text());
+  }
+  FakeVm java;
+  ASSERT_TRUE(JniUtils::Initialize(&java.env, true));
+  std::string out;
+  ASSERT_TRUE(UnicodeUtils::Utf8NormalizeToNFC("abc", &out));
+  EXPECT_EQ("ABC", out);
+  EXPECT_EQ("normalizeNFC", java.called);
+  ASSERT_TRUE(UnicodeUtils::Utf8NormalizeToNFKC("x", &out));
+  EXPECT_EQ("X", out);
+  EXPECT_EQ("normalizeNFKC", java.called);
+}
 
 TEST(JniUtilsTest, NormalisesInTheCallingThreadsEnvironment) {
   FakeVm java;

@@ -13,6 +13,7 @@
 #include "speech/tts/engine/textnorm/protobuf_parser.h"
 #include "speech/tts/engine/textnorm/protobuf_serializer.h"
 #include "speech/tts/engine/textnorm/token_semiotic_class.h"
+#include "speech/tts/engine/utterance/request_bounds.h"
 
 namespace speech {
 namespace tts {
@@ -125,7 +126,7 @@ bool TokenizeAndClassifyGrm::ProcessSay(const Say& say, int say_index, Utterance
     Token* token = helper.AppendTokenWithoutLinks();
     token->set_wordid("sil");
     token->set_type(Token::PUNCT);
-    token->set_pause_duration(say.pause());
+    token->set_pause_duration(BoundedPause(say.pause()));
   } else {
     Token* token = helper.AppendTokenWithoutLinks();
     token->set_type(Token::SEMIOTIC_CLASS);
@@ -135,7 +136,7 @@ bool TokenizeAndClassifyGrm::ProcessSay(const Say& say, int say_index, Utterance
   for (int i = first; i < structure->tokens_size(); ++i) {
     structure->mutable_tokens(i)->mutable_links()->set_parent(say_index);
   }
-  if (say.has_voicemod()) AddVoiceMod(say.voicemod(), first, structure);
+  if (say.has_voicemod()) AddVoiceMod(BoundedVoiceMod(say.voicemod()), first, structure);
   return true;
 }
 

@@ -2,7 +2,9 @@
 // twenty-word sentence through Sonel1FillSpecificationStream, the target
 // cost and the join cost of set D. Skipped when the build has no English
 // unit voice (no Debian data).
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -12,6 +14,7 @@
 #include "google/protobuf/text_format.h"
 #include "gtest/gtest.h"
 #include "speech/mirel3/pipeline/pipeline_builder.h"
+#include "speech/sonel/engine/unit_selection/core/diphone_fallback.h"
 #include "speech/sonel/engine/unit_selection/search/join_costs.h"
 #include "speech/tts/engine/controller/api/session_params.pb.h"
 #include "speech/tts/engine/pipeline/core/single_message_input_stream.h"
@@ -74,8 +77,60 @@ class EnglishUnitVoiceTest : public ::testing::Test {
     return pipelines_.Build(unit_dir_, definition, pipeline);
   }
 
+  // One read of the last stage `stream` of `definition` with `input` as its
+  // input; the pipeline stays alive in the fixture.
+  template <typename Message>
+  Res ReadThrough(const std::string& definition, const std::string& stream,
+                  const Message& input, std::shared_ptr<const mirel::Object>* out) {
+    pipelines_in_use_.emplace_back();
+    Res res = Pipeline(definition, &pipelines_in_use_.back());
+    if (!res.ok()) return res;
+    mirel::Pipeline* pipeline = pipelines_in_use_.back().get();
+    res = pipeline->ConnectInput(std::make_shared<SingleMessageInputStream<Message>>(input),
+                                 "input");
+    if (!res.ok()) return res;
+    std::shared_ptr<mirel::InputStream> last;
+    res = pipeline->GetInputStream(stream, &last);
+    return res.ok() ? last->Read(out) : res;
+  }
+  // The target costs of `event`, then (with `join`) the search: the scored
+  // or searched event, null after a failure.
+  const Sonel1ControllerEvent* Select(const TtsControllerEvent& event, bool join) {
+    std::shared_ptr<const mirel::Object> scored, searched;
+    Res res = ReadThrough(TargetChain(), "target", event, &scored);
+    EXPECT_TRUE(res.ok()) << res.message();
+    const auto* message = dynamic_cast<const mirel::MessageObject<Sonel1ControllerEvent>*>(
+        res.ok() ? scored.get() : nullptr);
+    if (message == nullptr || !join) return Keep(scored, message);
+    res = ReadThrough(JoinChain(), "join", message->message(), &searched);
+    EXPECT_TRUE(res.ok()) << res.message();
+    return Keep(searched, dynamic_cast<const mirel::MessageObject<Sonel1ControllerEvent>*>(
+                              res.ok() ? searched.get() : nullptr));
+  }
+  const Sonel1ControllerEvent* Keep(std::shared_ptr<const mirel::Object> object,
+                                    const mirel::MessageObject<Sonel1ControllerEvent>* message) {
+    kept_.push_back(std::move(object));
+    return message == nullptr ? nullptr : &message->message();
+  }
+  // The D voice and its configuration, once a pipeline has loaded them.
+  const sonel::DUnitSelectionVoice* Voice() {
+    const Sonel1UnitSelectionVoiceResource* resource = nullptr;
+    if (!pipelines_.global()->Get<Sonel1UnitSelectionVoiceResource>("usel", &resource).ok()) {
+      return nullptr;
+    }
+    return dynamic_cast<const sonel::DUnitSelectionVoice*>(resource->voice());
+  }
+  const sonel::TreeMap* Config() {
+    const TreeMapConfigResource* config = nullptr;
+    return pipelines_.global()->Get<TreeMapConfigResource>("config", &config).ok()
+               ? &config->tree_map()
+               : nullptr;
+  }
+
   std::string data_, unit_dir_;
   testing::EnglishUnitPipelines pipelines_;
+  std::vector<std::unique_ptr<mirel::Pipeline>> pipelines_in_use_;
+  std::vector<std::shared_ptr<const mirel::Object>> kept_;
 };
 
 TEST_F(EnglishUnitVoiceTest, TwentyWordsGetAPathWithMoreNaturalJoinsThanChance) {
@@ -84,22 +139,9 @@ TEST_F(EnglishUnitVoiceTest, TwentyWordsGetAPathWithMoreNaturalJoinsThanChance) 
   ASSERT_TRUE(testing::TwentyWordEvent(data_, &event, &error)) << error;
 
   // Target costs.
-  std::unique_ptr<mirel::Pipeline> target;
-  Res res = Pipeline(TargetChain(), &target);
-  ASSERT_TRUE(res.ok()) << res.message();
-  ASSERT_TRUE(
-      target
-          ->ConnectInput(std::make_shared<SingleMessageInputStream<TtsControllerEvent>>(event),
-                         "input")
-          .ok());
-  std::shared_ptr<mirel::InputStream> stream;
-  ASSERT_TRUE(target->GetInputStream("target", &stream).ok());
-  std::shared_ptr<const mirel::Object> out;
-  res = stream->Read(&out);
-  ASSERT_TRUE(res.ok()) << res.message();
-  const auto* scored = dynamic_cast<const mirel::MessageObject<Sonel1ControllerEvent>*>(out.get());
+  const Sonel1ControllerEvent* scored = Select(event, false);
   ASSERT_NE(scored, nullptr);
-  sonel::LinguisticUtterance* utterance = scored->message().utterance().get();
+  sonel::LinguisticUtterance* utterance = scored->utterance().get();
   const int items = utterance->specifications()->size();
   for (const sonel::LinguisticItem* i = utterance->specifications()->head(); i != nullptr;
        i = i->next()) {
@@ -109,16 +151,14 @@ TEST_F(EnglishUnitVoiceTest, TwentyWordsGetAPathWithMoreNaturalJoinsThanChance) 
   ASSERT_GT(items, 40);
 
   // A random path over the lattice the search will use.
-  const Sonel1UnitSelectionVoiceResource* resource = nullptr;
-  ASSERT_TRUE(pipelines_.global()->Get<Sonel1UnitSelectionVoiceResource>("usel", &resource).ok());
-  const auto* voice = dynamic_cast<const sonel::DUnitSelectionVoice*>(resource->voice());
+  const sonel::DUnitSelectionVoice* voice = Voice();
   ASSERT_NE(voice, nullptr);
-  const TreeMapConfigResource* config = nullptr;
-  ASSERT_TRUE(pipelines_.global()->Get<TreeMapConfigResource>("config", &config).ok());
+  const sonel::TreeMap* config = Config();
+  ASSERT_NE(config, nullptr);
   Statistics chance;
   size_t candidates = 0;
   {
-    sonel::JoinCostD lattice(voice, &config->tree_map(), false);
+    sonel::JoinCostD lattice(voice, config, false);
     ASSERT_TRUE(lattice.BuildLattice(utterance, 1));
     std::mt19937 rng(1);
     std::vector<const sonel::IOUnitD*> path;
@@ -129,16 +169,9 @@ TEST_F(EnglishUnitVoiceTest, TwentyWordsGetAPathWithMoreNaturalJoinsThanChance) 
     chance = Measure(path);
   }
 
-  // The search.
-  std::unique_ptr<mirel::Pipeline> join;
-  res = Pipeline(JoinChain(), &join);
-  ASSERT_TRUE(res.ok()) << res.message();
-  ASSERT_TRUE(join->ConnectInput(std::make_shared<SingleMessageInputStream<Sonel1ControllerEvent>>(
-                                     scored->message()),
-                                 "input")
-                  .ok());
-  ASSERT_TRUE(join->GetInputStream("join", &stream).ok());
-  res = stream->Read(&out);
+  // The search, on the utterance scored above.
+  std::shared_ptr<const mirel::Object> searched;
+  const Res res = ReadThrough(JoinChain(), "join", *scored, &searched);
   ASSERT_TRUE(res.ok()) << res.message();
   std::vector<const sonel::IOUnitD*> best;
   const auto& units = voice->records().units();
@@ -158,6 +191,68 @@ TEST_F(EnglishUnitVoiceTest, TwentyWordsGetAPathWithMoreNaturalJoinsThanChance) 
       found.mean_run, chance.mean_run);
   EXPECT_GT(found.natural_share, chance.natural_share);
   EXPECT_GT(found.mean_run, chance.mean_run);
+}
+
+// On sentences of every kind of word and pause, every selected unit is a
+// unit of its specification's diphone: its model's base type is named as
+// the specification, or as one of the replacements the voice's phoneme
+// fallback map gives for a diphone without units, and the unit lies in
+// its model's range. Prints the share of natural joins (a unit that
+// continues the previous unit's recording).
+TEST_F(EnglishUnitVoiceTest, EverySelectedUnitIsOfItsSpecificationsDiphone) {
+  const std::vector<std::vector<std::string>> kSentences = {
+      {"the", "quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog"},
+      {"she", "thought", "it", "was", "cheap", ",", "but", "the", "judge", "disagreed"},
+      {"we", "measured", "the", "rhythm", "of", "twelve", "azure", "wolves", "yesterday"},
+      {"oh", "why", "would", "you", "ever", "choose", "a", "yellow", "boat"}};
+  int specifications = 0, natural = 0, joins = 0, fallbacks = 0;
+  for (const auto& words : kSentences) {
+    SCOPED_TRACE(words[0] + " " + words[1] + " ...");
+    TtsControllerEvent event;
+    std::string error;
+    ASSERT_TRUE(testing::EnglishWordsEvent(data_, words, &event, nullptr, &error)) << error;
+    const Sonel1ControllerEvent* searched = Select(event, true);
+    ASSERT_NE(searched, nullptr);
+    const sonel::DUnitSelectionVoice* voice = Voice();
+    ASSERT_NE(voice, nullptr);
+    sonel::DiphoneFallback fallback(Config());
+    ASSERT_TRUE(fallback.Init());
+    const auto& records = voice->records();
+    const sonel::IOUnitD* previous = nullptr;
+    for (const sonel::LinguisticItem* item = searched->utterance()->specifications()->head();
+         item != nullptr; item = item->next()) {
+      std::string name;
+      ASSERT_TRUE(item->GetString("name", &name));
+      SCOPED_TRACE(name);
+      const sonel::Val* id = item->features().dot_val("path_0.unit_id");
+      ASSERT_NE(id, nullptr);
+      ASSERT_GE(id->int_value(), 0);
+      ASSERT_LT(static_cast<uint32_t>(id->int_value()), records.units().size());
+      const sonel::IOUnitD& unit = records.units().at(static_cast<uint32_t>(id->int_value()));
+      ASSERT_LT(unit.f.head.model_id, records.models().size());
+      const sonel::IOModel& model = records.models().at(unit.f.head.model_id).head;
+      EXPECT_GE(unit.f.head.unit_id, model.first_unit_id);
+      EXPECT_LT(unit.f.head.unit_id, model.first_unit_id + model.unit_count);
+      ASSERT_LT(model.base_type_id, records.base_types().size());
+      const char* chars = records.base_types().at(model.base_type_id).name;
+      const std::string base_type(chars, strnlen(chars, sonel::kBaseTypeNameBytes));
+      std::vector<std::string> alternatives;
+      ASSERT_TRUE(fallback.Alternatives(name, &alternatives));
+      const auto found = std::find(alternatives.begin(), alternatives.end(), base_type);
+      EXPECT_NE(found, alternatives.end()) << "unit of " << base_type;
+      fallbacks += found != alternatives.begin();
+      if (previous != nullptr) {
+        ++joins;
+        natural += previous->f.head.unit_id == unit.f.head.prev_unit_id &&
+                   previous->f.head.filename_id == unit.f.head.filename_id;
+      }
+      previous = &unit;
+      ++specifications;
+    }
+  }
+  std::printf("%d specifications, %d by fallback; natural joins %.3f of %d\n", specifications,
+              fallbacks, joins > 0 ? static_cast<double>(natural) / joins : 0.0, joins);
+  EXPECT_GT(specifications, 100);
 }
 
 }  // namespace

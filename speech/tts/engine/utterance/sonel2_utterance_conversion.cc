@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "google/protobuf/io/tokenizer.h"
 #include "google/protobuf/text_format.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/phonology/base/phonology_defs.pb.h"
@@ -18,6 +19,29 @@ void LogError(const std::string& line) {
   LOG(ERROR) << line;
   compat::BreakpointOnError();
 }
+
+// Reports the text parser's errors and warnings as the parser itself does,
+// but for the use of a deprecated field: the copy carries every field that
+// is set, and a deprecated one (such as the suffix of a time the grammars
+// write) is copied as any other.
+class CopyErrorCollector : public google::protobuf::io::ErrorCollector {
+ public:
+  explicit CopyErrorCollector(const std::string& type) : type_(type) {}
+  void AddError(int line, google::protobuf::io::ColumnNumber column,
+                const std::string& message) override {
+    LOG(ERROR) << "Error parsing text-format " << type_ << ": " << line + 1 << ":"
+               << column + 1 << ": " << message;
+  }
+  void AddWarning(int line, google::protobuf::io::ColumnNumber column,
+                  const std::string& message) override {
+    if (message.find("deprecated field") != std::string::npos) return;
+    LOG(WARNING) << "Warning parsing text-format " << type_ << ": " << line + 1 << ":"
+                 << column + 1 << ": " << message;
+  }
+
+ private:
+  const std::string type_;
+};
 
 // Copies every field of `source` into `target` by name: a copy of the
 // source is cleaned, loses its links, is printed in text format and parsed
@@ -35,6 +59,8 @@ bool CopyByName(const From& source, void (*cleanup)(From*), void (*strip_links)(
     return false;
   }
   google::protobuf::TextFormat::Parser parser;
+  CopyErrorCollector errors(target->GetTypeName());
+  parser.RecordErrorsTo(&errors);
   parser.AllowPartialMessage(true);
   if (!parser.ParseFromString(item_as_text, target)) {
     LogError("Error: !(parser.ParseFromString(item_as_text, target))");

@@ -169,6 +169,24 @@ TEST(Sonel2UtteranceConversionTest, ToEngineCore) {
   }
 }
 
+// A deprecated field that is set (the suffix of a time, as the English
+// grammar writes it) is copied both ways without a warning.
+TEST(Sonel2UtteranceConversionTest, DeprecatedFieldsAreCopiedQuietly) {
+  const Utterance input = Parse<Utterance>(
+      "linguistic { tokens { name: 't' time { hours: 3 minutes: 30 suffix: 'pm' } } }");
+  android_host::ScopedLogCapture log;
+  std::unique_ptr<sonel::UtteranceP> engine_core =
+      ConvertToSonel2Utterance(input, Specification::NONE);
+  ASSERT_NE(engine_core, nullptr);
+  ASSERT_EQ(engine_core->tokens_size(), 1);
+  EXPECT_EQ(engine_core->tokens(0).time().suffix(), "pm");
+  std::unique_ptr<Utterance> back =
+      ConvertFromSonel2Utterance(*engine_core, Specification::NONE);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->linguistic().tokens(0).time().suffix(), "pm");
+  EXPECT_EQ(log.Text(), "");
+}
+
 TEST(Sonel2UtteranceConversionTest, AFieldTheTwinLacksFailsTheConversion) {
   sonel::UtteranceP sonel;
   sonel.add_tokens()->set_name("a");

@@ -152,6 +152,7 @@ bool MlsaVocoder::FilterFirstFrame(const MlsaVocoderParams& params, float* frame
     cc_ = c_ + (m + 1);
     cinc_ = cc_ + (m + 1);
     d_ = cinc_ + (m + 1);
+    mlsa_filter_.Reset(m, pd_);
   }
   if (use_lattice_) {
     // The lattice works on the postfiltered mel-cepstrum itself, as every
@@ -168,6 +169,9 @@ bool MlsaVocoder::FilterFirstFrame(const MlsaVocoderParams& params, float* frame
 
 int16_t MlsaVocoder::Output(const MlsaVocoderParams& params, float y) {
   if (params.apply_low_shelf_equalizer) y = equalizer_.Process(y);
+  // A filter whose state overflowed stays non-finite for good, and the
+  // output stage would hide that as silence.
+  if (!std::isfinite(y)) non_finite_output_ = true;
   y = output_stage_.Compress(y);
   return static_cast<int16_t>(y);
 }
@@ -185,7 +189,7 @@ bool MlsaVocoder::RunMlsaFilterOnExcitation(const MlsaVocoderParams& params, flo
     float y;
     if (!use_lsp_) {
       if (x != 0 && apply_gain) x *= params.output_gain * std::exp(c_[0]);
-      y = mlsadf(x, c_, m, alpha, pd_, d_);
+      y = mlsa_filter_.Filter(x, c_, alpha);
     } else {
       x = params.output_gain * c_[0] * x;
       for (unsigned k = 0; k < stage_; ++k) x = mglsadff(x, c_, m, alpha, d_ + k * (m + 1));
@@ -238,8 +242,13 @@ bool MlsaVocoder::FilterNextFrame(const MlsaVocoderParams& params, float* frame,
     ok = false;
   }
   if (ok) {
+    non_finite_output_ = false;
     ok = use_lattice_ ? RunLatticeFilterOnExcitation(params, frame, m, out, excitation, apply_gain)
                       : RunMlsaFilterOnExcitation(params, frame, m, out, excitation, apply_gain);
+    if (ok && non_finite_output_) {
+      SONEL_ERROR("MlsaVocoder: the filter output is not finite (spectral parameters out of range)");
+      ok = false;
+    }
   }
   if (!ok) std::fill(out, out + std::max(fprd_, 0), int16_t{0});
   return ok;
@@ -255,6 +264,7 @@ void MlsaVocoder::Reset(int order, bool mlsa_allowed) {
     cc_ = c_ + (m_ + 1);
     cinc_ = cc_ + (m_ + 1);
     d_ = cinc_ + (m_ + 1);
+    mlsa_filter_.Reset(m_, pd_);
   } else {
     m_ = -1;
     first_frame_marker_ = -1;

@@ -25,6 +25,7 @@
 #include "speech/sonel/engine/dsp/core/dynamic_range_compression.h"
 #include "speech/sonel/engine/dsp/core/low_shelf_equalizer.h"
 #include "speech/sonel/engine/hmm/dsp/lsp2lpc.h"
+#include "speech/sonel/engine/hmm/dsp/mlsa_filter.h"
 #include "speech/sonel/engine/hmm/dsp/pole_scaling_postfilter.h"
 #include "speech/sonel/engine/hmm/dsp/sptk.h"
 #include "speech/sonel/engine/hmm/dsp/warped_lattice_filter.h"
@@ -79,8 +80,8 @@ class MlsaVocoder {
   // frame: this frame's parameters (m + 1 values, may be modified). The
   // voiced flag is not used. With apply_gain the gain of the frame (and
   // "output_gain") scales the excitation. On failure (no first frame, a
-  // different m, a failing postfilter) it logs, writes zeros and returns
-  // false.
+  // different m, a failing postfilter, a filter output that is not finite)
+  // it logs, writes zeros and returns false.
   bool FilterNextFrame(const MlsaVocoderParams& params, float* frame, int m, int16_t* out,
                        const float* excitation, bool voiced, bool apply_gain);
 
@@ -129,7 +130,9 @@ class MlsaVocoder {
   float* c_ = nullptr;
   float* cc_ = nullptr;
   float* cinc_ = nullptr;
-  float* d_ = nullptr;
+  float* d_ = nullptr;  // the MGLSA delays
+  // The MLSA filter's delays, its sections side by side.
+  MlsaFilter mlsa_filter_;
   SptkWorkspace workspace_;
   Lsp2LpcConverter converter_;
   float sample_rate_ = 0;
@@ -144,6 +147,7 @@ class MlsaVocoder {
   sonel::dsp::LowShelfEqualizer equalizer_;
   bool use_lsp_ = false;
   bool use_lattice_ = false;
+  bool non_finite_output_ = false;  // in the frame being filtered
 };
 
 }  // namespace dsp

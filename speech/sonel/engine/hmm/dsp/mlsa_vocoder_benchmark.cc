@@ -1,8 +1,8 @@
-// Synthesis filters of the HMM vocoder, in samples per second, beside a
-// direct-form baseline: each frame's minimum-phase impulse response (512
-// taps, from the mel-cepstrum by frequency warping and the cepstrum to
-// impulse response recursion) convolved directly with the excitation. Also
-// the size-dispatched FFT against the plain DFT.
+// Synthesis filters of the HMM vocoder, in samples per second: the vocoder's
+// filters, and the bare MLSA filter beside today's scalar form and a
+// direct-form baseline (see RunFilter). Also the size-dispatched FFT against
+// the plain DFT.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "benchmark/benchmark.h"
 #include "speech/sonel/engine/hmm/dsp/fft_dispatch.h"
+#include "speech/sonel/engine/hmm/dsp/mlsa_filter.h"
 #include "speech/sonel/engine/hmm/dsp/mlsa_vocoder.h"
 #include "speech/sonel/engine/hmm/dsp/sptk.h"
 
@@ -78,27 +79,110 @@ void BM_MlsaOrder44At32kHz(benchmark::State& state) {
 }
 BENCHMARK(BM_MlsaOrder44At32kHz);
 
-// The baseline: per frame freqt (alpha -> 0, 512 coefficients) and c2ir
-// (512 taps), then a direct convolution with the excitation.
-void BM_DirectFormBaselineOrder44At32kHz(benchmark::State& state) {
-  const MlsaVocoderParams params = EnglishVoice();
-  const int m = 44;
+// The bare MLSA filter at order m (range 0) and sample rate (range 1, frame
+// period 5 ms), its coefficients moving every sample from frame to frame as
+// the vocoder moves them, in three forms: today's scalar filter (mlsadf,
+// one Pade section after the other), the sections side by side on the
+// processor's vector width and on the portable path; and the direct-form
+// baseline: per frame the impulse response (freqt to 512 cepstral
+// coefficients, c2ir to 512 taps), convolved directly with the excitation.
+float AlphaAt(int sample_rate) {
+  return sample_rate <= 16000 ? 0.42f : sample_rate <= 32000 ? 0.45f : 0.55f;
+}
+
+template <typename Filter>
+void RunFilter(benchmark::State& state, Filter* filter) {
+  const int m = static_cast<int>(state.range(0));
+  const int sample_rate = static_cast<int>(state.range(1));
+  const int period = sample_rate / 200;
+  const float alpha = AlphaAt(sample_rate);
+  std::vector<std::vector<float>> frames = McepFrames(m);
+  for (std::vector<float>& frame : frames) mc2b(frame.data(), frame.data(), m, alpha);
+  const std::vector<float> excitation = Excitation(kFrames * period, sample_rate);
+  std::vector<float> b(m + 1), increment(m + 1), out(period);
+  for (auto _ : state) {
+    filter->Reset(m);
+    b = frames[0];
+    for (int f = 1; f < kFrames; ++f) {
+      for (int i = 0; i <= m; ++i) increment[i] = (frames[f][i] - b[i]) / period;
+      const float* x = excitation.data() + f * period;
+      for (int s = 0; s < period; ++s) {
+        out[s] = filter->Filter(x[s], b.data(), alpha);
+        for (int i = 0; i <= m; ++i) b[i] += increment[i];
+      }
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * (kFrames - 1) * period);
+}
+
+struct ScalarMlsa {
+  int m = 0;
+  std::vector<float> delays;
+  void Reset(int order) {
+    m = order;
+    delays.assign(MlsaDelaySize(m, kPadeOrder), 0.0f);
+  }
+  float Filter(float x, const float* b, float a) {
+    return mlsadf(x, b, m, a, kPadeOrder, delays.data());
+  }
+};
+
+struct SideBySideMlsa {
+  MlsaFilter::Path path;
+  MlsaFilter filter;
+  void Reset(int order) { filter.Reset(order, kPadeOrder, path); }
+  float Filter(float x, const float* b, float a) { return filter.Filter(x, b, a); }
+};
+
+void OrdersAndRates(benchmark::internal::Benchmark* b) {
+  for (int rate : {16000, 32000, 48000}) {
+    for (int m : {24, 34, 44}) b->Args({m, rate});
+  }
+}
+
+void BM_MlsaScalar(benchmark::State& state) {
+  ScalarMlsa filter;
+  RunFilter(state, &filter);
+}
+BENCHMARK(BM_MlsaScalar)->Apply(OrdersAndRates);
+
+void BM_MlsaSideBySideVector(benchmark::State& state) {
+  SideBySideMlsa filter;
+  filter.path = MlsaFilter::Path::kFastest;
+  filter.Reset(1);
+  if (!filter.filter.vectorized()) state.SetLabel("no vector lanes: the portable path");
+  RunFilter(state, &filter);
+}
+BENCHMARK(BM_MlsaSideBySideVector)->Apply(OrdersAndRates);
+
+void BM_MlsaSideBySidePortable(benchmark::State& state) {
+  SideBySideMlsa filter;
+  filter.path = MlsaFilter::Path::kPortable;
+  RunFilter(state, &filter);
+}
+BENCHMARK(BM_MlsaSideBySidePortable)->Apply(OrdersAndRates);
+
+void BM_DirectFormBaseline(benchmark::State& state) {
+  const int m = static_cast<int>(state.range(0));
+  const int sample_rate = static_cast<int>(state.range(1));
+  const int period = sample_rate / 200;
+  const float alpha = AlphaAt(sample_rate);
   constexpr int kTaps = 512;
   const std::vector<std::vector<float>> frames = McepFrames(m);
-  const std::vector<float> excitation = Excitation(kFrames * params.frame_period,
-                                                   params.sample_rate);
+  const std::vector<float> excitation = Excitation(kFrames * period, sample_rate);
   SptkWorkspace ws;
-  std::vector<float> cepstrum(kTaps), h(kTaps), history(kTaps - 1 + params.frame_period);
-  std::vector<int16_t> out(params.frame_period);
+  std::vector<float> cepstrum(kTaps), h(kTaps), history(kTaps - 1 + period);
+  std::vector<int16_t> out(period);
   for (auto _ : state) {
     std::fill(history.begin(), history.end(), 0.0f);
     for (int f = 1; f < kFrames; ++f) {
-      freqt(frames[f].data(), m, cepstrum.data(), kTaps - 1, -params.alpha, &ws);
+      freqt(frames[f].data(), m, cepstrum.data(), kTaps - 1, -alpha, &ws);
       c2ir(cepstrum.data(), kTaps, h.data(), kTaps);
       std::copy(history.end() - (kTaps - 1), history.end(), history.begin());
-      std::copy(excitation.begin() + f * params.frame_period,
-                excitation.begin() + (f + 1) * params.frame_period, history.begin() + kTaps - 1);
-      for (int s = 0; s < params.frame_period; ++s) {
+      std::copy(excitation.begin() + f * period, excitation.begin() + (f + 1) * period,
+                history.begin() + kTaps - 1);
+      for (int s = 0; s < period; ++s) {
         const float* x = history.data() + kTaps - 1 + s;
         float y = 0;
         for (int k = 0; k < kTaps; ++k) y += h[k] * x[-k];
@@ -107,9 +191,9 @@ void BM_DirectFormBaselineOrder44At32kHz(benchmark::State& state) {
       benchmark::DoNotOptimize(out.data());
     }
   }
-  state.SetItemsProcessed(state.iterations() * (kFrames - 1) * params.frame_period);
+  state.SetItemsProcessed(state.iterations() * (kFrames - 1) * period);
 }
-BENCHMARK(BM_DirectFormBaselineOrder44At32kHz);
+BENCHMARK(BM_DirectFormBaseline)->Apply(OrdersAndRates);
 
 void BM_WarpedLatticeOrder40At32kHz(benchmark::State& state) {
   MlsaVocoderParams params = EnglishVoice();

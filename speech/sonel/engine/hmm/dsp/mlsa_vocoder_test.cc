@@ -154,13 +154,16 @@ TEST(MlsaVocoderTest, FailingFramesWriteZeros) {
     float postfilter_coef;
     bool first_frame;
     int next_m;
+    float next_c1;  // the next frame's first cepstral coefficient
     const char* message;
   } cases[] = {
-      {"negative postfilter coefficient", -0.1f, true, kStatic,
+      {"negative postfilter coefficient", -0.1f, true, kStatic, 0.1f,
        "Error: !(enhancement_factor >= 0.0f)"},
-      {"no first frame", 0.4f, false, kStatic, "FilterNextFrame before FilterFirstFrame"},
-      {"different order", 0.4f, true, kStatic - 1, "differs from the first frame's"},
-      {"order above the voice's", 0.4f, true, kOrder + 1, "outside 1 .."},
+      {"no first frame", 0.4f, false, kStatic, 0.1f, "FilterNextFrame before FilterFirstFrame"},
+      {"different order", 0.4f, true, kStatic - 1, 0.1f, "differs from the first frame's"},
+      {"order above the voice's", 0.4f, true, kOrder + 1, 0.1f, "outside 1 .."},
+      // A damaged mean: the filter's output and state overflow.
+      {"output not finite", 0.4f, true, kStatic, 21348.0f, "the filter output is not finite"},
   };
   for (const Case& test : cases) {
     MlsaVocoderParams params;
@@ -172,6 +175,7 @@ TEST(MlsaVocoderTest, FailingFramesWriteZeros) {
       ASSERT_TRUE(vocoder.FilterFirstFrame(good, frame.data(), kStatic)) << test.name;
     }
     params.postfilter_coef = test.postfilter_coef;
+    frame[1] = test.next_c1;
     LogCapture log;
     const std::vector<float> x = Excitation(params.frame_period, 1000);
     std::vector<int16_t> out(params.frame_period, 7);

@@ -29,22 +29,6 @@ void Grow(std::vector<float>* buffer, size_t size) {
   if (buffer->size() < size) buffer->resize(size);
 }
 
-// First stage of the MLSA filter (coefficient b[1]).
-float MlsaFirstStage(float x, const float* b, float a, int pd, const float* pade, float* d) {
-  const float aa = 1 - a * a;
-  float* pt = d + pd + 1;
-  float out = 0;
-  for (int i = pd; i >= 1; --i) {
-    d[i] = aa * pt[i - 1] + a * d[i];
-    pt[i] = d[i] * b[1];
-    const float v = pt[i] * pade[i];
-    x += (i & 1) ? v : -v;
-    out += v;
-  }
-  pt[0] = x;
-  return out + x;
-}
-
 // One FIR section of the second stage (coefficients b[2..m]), delays e[0..m+1].
 float MlsaFir(float x, const float* b, int m, float a, float* e) {
   const float aa = 1 - a * a;
@@ -67,15 +51,8 @@ float MlsaFir(float x, const float* b, int m, float a, float* e) {
 float MlsaSecondStage(float x, const float* b, int m, float a, int pd, const float* pade,
                       float* d) {
   float* pt = d + pd * (m + 2);
-  float out = 0;
-  for (int i = pd; i >= 1; --i) {
-    pt[i] = MlsaFir(pt[i - 1], b, m, a, d + (i - 1) * (m + 2));
-    const float v = pt[i] * pade[i];
-    x += (i & 1) ? v : -v;
-    out += v;
-  }
-  pt[0] = x;
-  return out + x;
+  for (int i = pd; i >= 1; --i) pt[i] = MlsaFir(pt[i - 1], b, m, a, d + (i - 1) * (m + 2));
+  return MlsaCombineSections(x, pade, pd, pt);
 }
 
 }  // namespace
@@ -86,6 +63,30 @@ void SptkWorkspace::Clear() {
   b2en_order = -1;
   std::vector<float>().swap(gc2gc);
   std::vector<float>().swap(mgc2mgc);
+}
+
+const float* PadeRow(int pd) { return kPade + pd * (pd + 1) / 2; }
+
+float MlsaFirstStage(float x, const float* b, float a, int pd, float* d) {
+  const float* pade = PadeRow(pd);
+  const float aa = 1 - a * a;
+  float* pt = d + pd + 1;
+  for (int i = pd; i >= 1; --i) {
+    d[i] = aa * pt[i - 1] + a * d[i];
+    pt[i] = d[i] * b[1];
+  }
+  return MlsaCombineSections(x, pade, pd, pt);
+}
+
+float MlsaCombineSections(float x, const float* pade, int pd, float* pt) {
+  float out = 0;
+  for (int i = pd; i >= 1; --i) {
+    const float v = pt[i] * pade[i];
+    x += (i & 1) ? v : -v;
+    out += v;
+  }
+  pt[0] = x;
+  return out + x;
 }
 
 int MlsaDelaySize(int m, int pd) { return 3 * (pd + 1) + pd * (m + 2); }
@@ -166,9 +167,8 @@ float b2en(const float* b, int m, float a, SptkWorkspace* ws) {
 }
 
 float mlsadf(float x, const float* b, int m, float a, int pd, float* d) {
-  const float* pade = kPade + pd * (pd + 1) / 2;
-  x = MlsaFirstStage(x, b, a, pd, pade, d);
-  return MlsaSecondStage(x, b, m, a, pd, pade, d + 2 * (pd + 1));
+  x = MlsaFirstStage(x, b, a, pd, d);
+  return MlsaSecondStage(x, b, m, a, pd, PadeRow(pd), d + 2 * (pd + 1));
 }
 
 float mglsadff(float x, const float* b, int m, float a, float* d) {

@@ -66,6 +66,15 @@ float b2en(const float* b, int m, float a, SptkWorkspace* ws);
 // order pd (0 .. 5); d holds MlsaDelaySize(m, pd) values of state.
 float mlsadf(float x, const float* b, int m, float a, int pd, float* d);
 
+// mlsadf's parts, shared with MlsaFilter (mlsa_filter.h): the Pade
+// coefficients of order pd (pd + 1 values); the first stage (coefficient
+// b[1], delays d[0..2 pd + 1]); and the sum of a stage's section outputs
+// pt[1..pd], taken in the order pd down to 1, into the stage's input x, which
+// then becomes pt[0]: the stage's output.
+const float* PadeRow(int pd);
+float MlsaFirstStage(float x, const float* b, float a, int pd, float* d);
+float MlsaCombineSections(float x, const float* pade, int pd, float* pt);
+
 // One sample through one generalised-cepstral section of the MGLSA filter
 // (coefficients b[1..m], delays d[0..m]).
 float mglsadff(float x, const float* b, int m, float a, float* d);

@@ -85,10 +85,15 @@ std::vector<int16_t> Drain(HmmVoice* voice, SynthesisState* state, unsigned chun
 // the fixture's order 1), written out and loaded as an embedded voice.
 class EmbeddedFixtureTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { LoadFixture(false); }
+
+  // The embedded voice of the fixture, with one mel-cepstral mean damaged
+  // when `damaged`.
+  void LoadFixture(bool damaged) {
     StandardHmmVoice full;
     ASSERT_TRUE(testing_util::BuildFixtureVoice(dir_, &full));
     testing_util::WidenFixtureCepstra(&full);
+    if (damaged) testing_util::DamageFixtureCepstrum(&full);
     ASSERT_TRUE(full.CheckModels());
     const std::string path = dir_.Path("fixture.voice");
     {
@@ -242,6 +247,26 @@ TEST_F(EmbeddedFixtureTest, AFailedFrameEndsTheUtterance) {
   EXPECT_EQ(got, 0);
   EXPECT_TRUE(log.Has("Mismatching stream/PDF dimensions")) << log.Text();
   EXPECT_EQ(voice_.GenerateBuffer(nullptr, buffer.data(), period, state.get()), 0);
+}
+
+// A damaged mel-cepstral mean drives the synthesis filter out of range: the
+// utterance fails instead of speaking silence after it.
+class DamagedEmbeddedFixtureTest : public EmbeddedFixtureTest {
+ protected:
+  void SetUp() override { LoadFixture(true); }
+};
+
+TEST_F(DamagedEmbeddedFixtureTest, NonFiniteFilterOutputEndsTheUtterance) {
+  MakeUtterance(4);
+  std::unique_ptr<EmbeddedHmmSynthesisState> state = CreateState(&voice_, &config_, &utterance_);
+  ASSERT_NE(state, nullptr);
+  ScopedSonelLog log;
+  std::vector<int16_t> buffer(voice_.frame_period());
+  for (int i = 0; i < 1000 && !state->failed() && !state->finished(); ++i) {
+    voice_.GenerateBuffer(nullptr, buffer.data(), voice_.frame_period(), state.get());
+  }
+  EXPECT_TRUE(state->failed());
+  EXPECT_TRUE(log.Has("the filter output is not finite")) << log.Text();
 }
 
 TEST_F(EmbeddedFixtureTest, CreateSynthesisStateRefusesMissingLabels) {

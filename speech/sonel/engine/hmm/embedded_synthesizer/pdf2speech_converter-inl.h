@@ -55,15 +55,20 @@ inline std::vector<OneDimPdf> FramePdf(const std::vector<OneDimPdf>& pdf, int st
   return out;
 }
 
-// Mean and variance over frames of each static dimension of `pdfs`.
+// Mean and variance over frames of each static dimension of `pdfs`,
+// leaving out the frames marked in `pauses` (when not null: the interiors of
+// long pauses, which would otherwise change the level of the words).
 inline void StoreReferenceStatistics(const std::vector<std::vector<OneDimPdf>>& pdfs,
+                                     const std::vector<bool>* pauses,
                                      RlsMlParameterStream* stream) {
   const int dims = static_cast<int>(stream->reference_statistics.size());
   for (int d = 0; d < dims; ++d) {
     double sum = 0, squares = 0;
     size_t n = 0;
-    for (const std::vector<OneDimPdf>& frame : pdfs) {
+    for (size_t t = 0; t < pdfs.size(); ++t) {
+      const std::vector<OneDimPdf>& frame = pdfs[t];
       if (static_cast<int>(frame.size()) <= d) continue;
+      if (pauses != nullptr && t < pauses->size() && (*pauses)[t]) continue;
       sum += frame[d].mean;
       squares += static_cast<double>(frame[d].mean) * frame[d].mean;
       ++n;
@@ -181,9 +186,12 @@ bool Pdf2SpeechConverter<Voice>::Initialise(EmbeddedHmmSynthesisState* state, co
   c.me_pdfs.clear();
   c.mcep_pdfs.reserve(frames);
   if (with_me) c.me_pdfs.reserve(frames);
+  std::vector<bool> pause_frames;  // per frame: a pause or silence model
+  pause_frames.reserve(frames);
   int t = 0;
   for (size_t i = 0; i < models.models.size(); ++i) {
     const MultiSpaceModel& model = *models.models[i];
+    const bool pause_model = hmm::pdf2speech::IsPauseModel(model.name());
     for (uint32_t s = 0; s < model.num_states(); ++s) {
       const MultiSpaceState& st = model.state(s);
       const bool edge = (i == 0 && s == 0) ||
@@ -200,6 +208,7 @@ bool Pdf2SpeechConverter<Voice>::Initialise(EmbeddedHmmSynthesisState* state, co
       if (with_me) me = FramePdf(st.me_pdf, c.me_stream.static_size, edge);
       for (uint32_t k = 0; k < st.duration; ++k, ++t) {
         c.mcep_pdfs.push_back(mcep);
+        pause_frames.push_back(pause_model);
         if (with_me) c.me_pdfs.push_back(me);
         if (!c.voiced.test(static_cast<uint32_t>(t))) continue;
         const std::vector<OneDimPdf>& lf0 = st.lf0_pdf.dimensions;
@@ -215,9 +224,11 @@ bool Pdf2SpeechConverter<Voice>::Initialise(EmbeddedHmmSynthesisState* state, co
   }
 
   if (use_gv) {
-    StoreReferenceStatistics(c.mcep_pdfs, &c.mcep_stream);
-    StoreReferenceStatistics(c.lf0_pdfs, &c.lf0_stream);
-    if (with_me) StoreReferenceStatistics(c.me_pdfs, &c.me_stream);
+    std::vector<bool> pauses(pause_frames.size(), false);
+    hmm::pdf2speech::LongPauseInteriors(pause_frames, params, [&pauses](int t) { pauses[t] = true; });
+    StoreReferenceStatistics(c.mcep_pdfs, &pauses, &c.mcep_stream);
+    StoreReferenceStatistics(c.lf0_pdfs, nullptr, &c.lf0_stream);
+    if (with_me) StoreReferenceStatistics(c.me_pdfs, &pauses, &c.me_stream);
   }
   if (!c.lf0_pdfs.empty() && !modification.ModifyF0(c.voiced, &c.lf0_pdfs)) {
     SONEL_ERROR("Failed to perform F0 modification.");

@@ -15,18 +15,42 @@ namespace {
 // variance would divide by (almost) zero.
 constexpr float kMinGvVariance = 1e-10f;
 
-// Floats of GV scratch of a stream: R x and R d.
-size_t GvScratchSize(int frames) { return 2 * static_cast<size_t>(frames); }
+// Floats of GV scratch of a stream: R x, R d and a copy of the band of R
+// (the solve factorises R in place; the GV steps need it as it was).
+size_t GvScratchSize(int frames, int band_width) {
+  return (2 + static_cast<size_t>(std::max(band_width, 0))) * static_cast<size_t>(frames);
+}
 
-// Mean and variance (divided by T) of x[0 .. T-1].
-void MeanAndVariance(const float* x, int num_frames, float* mean, float* variance) {
+// Whether frame t of the stream counts in its utterance variance.
+bool InVariance(const MlParameterStream& stream, int t) {
+  const BitVector* pauses = stream.gv.pauses;
+  return pauses == nullptr || static_cast<uint32_t>(t) >= pauses->size() ||
+         !pauses->test(static_cast<uint32_t>(t));
+}
+
+// Mean and variance (divided by their number) of the frames of x that
+// count in the variance; their number into *count.
+void MeanAndVariance(const MlParameterStream& stream, const float* x, float* mean,
+                     float* variance, int* count) {
   float sum = 0;
-  for (int t = 0; t < num_frames; ++t) sum += x[t];
-  const float mu = sum / static_cast<float>(num_frames);
+  int n = 0;
+  for (int t = 0; t < stream.num_frames; ++t) {
+    if (!InVariance(stream, t)) continue;
+    sum += x[t];
+    ++n;
+  }
+  *count = n;
+  if (n == 0) {
+    *mean = *variance = 0;
+    return;
+  }
+  const float mu = sum / static_cast<float>(n);
   float squares = 0;
-  for (int t = 0; t < num_frames; ++t) squares += (x[t] - mu) * (x[t] - mu);
+  for (int t = 0; t < stream.num_frames; ++t) {
+    if (InVariance(stream, t)) squares += (x[t] - mu) * (x[t] - mu);
+  }
   *mean = mu;
-  *variance = squares / static_cast<float>(num_frames);
+  *variance = squares / static_cast<float>(n);
 }
 
 // A stream on which EstimateSize never ran has no band (and no work area):
@@ -81,6 +105,37 @@ void Solve(const MlParameterStream& stream, const float* rhs, float* out) {
   }
 }
 
+// The terms of a row whose frames t + j and t + k all lie inside the
+// utterance, in the order the rows add them; the row's zero coefficients
+// are left out as every row leaves them out.
+void InteriorTerms(const DynamicWindow& windows, int width, std::vector<MlNormalTerm>* terms,
+                   std::vector<MlNormalEntry>* entries) {
+  terms->clear();
+  entries->clear();
+  for (int d = 0; d < windows.num_windows(); ++d) {
+    const int left = windows.left_offset(d);
+    const int right = windows.right_offset(d);
+    for (int j = left; j <= right; ++j) {
+      if (-j < left || -j > right + 1) continue;
+      const float coef = windows.coefficient(d, -j);
+      if (coef == 0.0f) continue;
+      MlNormalTerm term;
+      term.d = d;
+      term.j = j;
+      term.coef = coef;
+      term.first_entry = static_cast<int>(entries->size());
+      for (int k = 0; k < width; ++k) {
+        const int offset = k - j;
+        if (offset > right || offset < left) continue;
+        const float other = windows.coefficient(d, offset);
+        if (other != 0.0f) entries->push_back({k, other});
+      }
+      term.end_entry = static_cast<int>(entries->size());
+      terms->push_back(term);
+    }
+  }
+}
+
 // Fills wuw and wum with the normal equations of dimension m.
 void BuildNormalEquations(MlParameterStream* stream, int m) {
   const int frames = stream->num_frames;
@@ -88,10 +143,28 @@ void BuildNormalEquations(MlParameterStream* stream, int m) {
   const int statics = stream->static_size;
   const DynamicWindow& windows = *stream->windows;
   MlAlgoMatrixStructures& mat = stream->matrices;
+  // Rows whose windows reach past either end check every frame; the others
+  // take the terms worked out once.
+  const int reach = std::max(std::max(-windows.min_offset(), windows.max_offset()), width - 1);
+  std::vector<MlNormalTerm>& terms = stream->normal_terms;
+  std::vector<MlNormalEntry>& entries = stream->normal_entries;
+  InteriorTerms(windows, width, &terms, &entries);
   for (int t = 0; t < frames; ++t) {
     float* row = mat.wuw + t * mat.band_stride;
     for (int k = 0; k < width; ++k) row[k] = 0;
     float wum = 0;
+    if (t >= reach && t + reach < frames) {
+      for (const MlNormalTerm& term : terms) {
+        const int index = term.d * statics + m;
+        const float u = term.coef * mat.precisions[(t + term.j) * mat.precision_stride + index];
+        wum += u * mat.means[(t + term.j) * mat.mean_stride + index];
+        for (int e = term.first_entry; e < term.end_entry; ++e) {
+          row[entries[e].k] += u * entries[e].other;
+        }
+      }
+      mat.wum[t] = wum;
+      continue;
+    }
     for (int d = 0; d < windows.num_windows(); ++d) {
       const int left = windows.left_offset(d);
       const int right = windows.right_offset(d);
@@ -115,20 +188,30 @@ void BuildNormalEquations(MlParameterStream* stream, int m) {
   }
 }
 
+// Row t of R x; kInterior: row t has all of its band inside the matrix
+// (the terms are added in the same order either way).
+template <bool kInterior>
+inline float BandRow(const float* wuw, int stride, int width, int frames, const float* x,
+                     int t) {
+  float value = wuw[t * stride] * x[t];
+  for (int i = 1; i < width; ++i) {
+    if (kInterior || t + i < frames) value += wuw[t * stride + i] * x[t + i];
+    if (kInterior || t >= i) value += wuw[(t - i) * stride + i] * x[t - i];
+  }
+  return value;
+}
+
 // out = R x with the full symmetric band matrix of wuw (unfactorised).
 void BandProduct(const MlParameterStream& stream, const float* x, float* out) {
   const int width = stream.band_width;
   const int frames = stream.num_frames;
   const float* wuw = stream.matrices.wuw;
   const int stride = stream.matrices.band_stride;
-  for (int t = 0; t < frames; ++t) {
-    float value = wuw[t * stride] * x[t];
-    for (int i = 1; i < width; ++i) {
-      if (t + i < frames) value += wuw[t * stride + i] * x[t + i];
-      if (t >= i) value += wuw[(t - i) * stride + i] * x[t - i];
-    }
-    out[t] = value;
-  }
+  const int first = std::min(width - 1, frames);
+  const int last = std::max(first, frames - (width - 1));
+  for (int t = 0; t < first; ++t) out[t] = BandRow<false>(wuw, stride, width, frames, x, t);
+  for (int t = first; t < last; ++t) out[t] = BandRow<true>(wuw, stride, width, frames, x, t);
+  for (int t = last; t < frames; ++t) out[t] = BandRow<false>(wuw, stride, width, frames, x, t);
 }
 
 // The objective the GV steps raise, of a trajectory of dimension m: the
@@ -183,37 +266,48 @@ bool ApplyGlobalVariance(MlParameterStream* stream, int m) {
   const int frames = stream->num_frames;
   float* x = stream->gv.trajectory;
   float mu_f = 0, v_f = 0;
-  MeanAndVariance(x, frames, &mu_f, &v_f);
+  int counted = 0;
+  MeanAndVariance(*stream, x, &mu_f, &v_f, &counted);
   const double g = stream->gv.gv_mean[m];
   const double p = stream->gv.gv_precision[m];
-  if (!(v_f > kMinGvVariance) || !(g > 0)) return false;
+  if (counted == 0 || !(v_f > kMinGvVariance) || !(g > 0)) return false;
   const float ratio = static_cast<float>(std::sqrt(g / v_f));
-  for (int t = 0; t < frames; ++t) x[t] = mu_f + (x[t] - mu_f) * ratio;
+  for (int t = 0; t < frames; ++t) {
+    if (InVariance(*stream, t)) x[t] = mu_f + (x[t] - mu_f) * ratio;
+  }
   // A negative GV precision has no maximum to climb to.
   if (stream->gv.max_steps == 0 || !(p >= 0)) return true;
 
-  BuildNormalEquations(stream, m);
+  // R as it was before the solve factorised it (Run kept a copy; wum is
+  // left alone by the solve).
+  const size_t band = static_cast<size_t>(frames) * stream->matrices.band_stride;
+  float* saved = stream->gv_scratch.data() + 2 * static_cast<size_t>(frames);
+  std::copy(saved, saved + band, stream->matrices.wuw);
   const float* wuw = stream->matrices.wuw;
   const int stride = stream->matrices.band_stride;
   const float* wum = stream->matrices.wum;
   float* direction = stream->matrices.work;
-  // R x and R d (scratch sized by Initialize; regrown only for a stream
-  // resized after it): the product of the trajectory is kept up to date
-  // from that of each step, so a step costs one band product.
-  const size_t scratch = GvScratchSize(frames);
-  if (stream->gv_scratch.size() < scratch) stream->gv_scratch.resize(scratch);
+  // R x and R d: the product of the trajectory is kept up to date from
+  // that of each step, so a step costs one band product.
   float* rx = stream->gv_scratch.data();
   float* rd = rx + frames;
   BandProduct(*stream, x, rx);
-  const double n = static_cast<double>(frames);
+  // n counts the frames of the variance; the HMM term's weight follows
+  // them too, so that the balance of the two terms does not move with the
+  // length of the pauses.
+  const double n = static_cast<double>(counted);
   const double w = 1.0 / (static_cast<double>(stream->windows->num_windows()) * n);
   double step = kGvFirstStep;
   for (unsigned iteration = 0; iteration < stream->gv.max_steps; ++iteration) {
     double sum = 0;
-    for (int t = 0; t < frames; ++t) sum += x[t];
+    for (int t = 0; t < frames; ++t) {
+      if (InVariance(*stream, t)) sum += x[t];
+    }
     const double mu = sum / n;
     double squares = 0;
-    for (int t = 0; t < frames; ++t) squares += (x[t] - mu) * (x[t] - mu);
+    for (int t = 0; t < frames; ++t) {
+      if (InVariance(*stream, t)) squares += (x[t] - mu) * (x[t] - mu);
+    }
     const double v = squares / n;
     const double dv = -2.0 * p * (v - g) / n;  // GV term's gradient: dv (x_t - mu)
     const double spread = std::max(0.0, 2.0 * p * (n - 1.0) * (v - g) / (n * n));
@@ -223,21 +317,26 @@ bool ApplyGlobalVariance(MlParameterStream* stream, int m) {
     line.variance = v;
     double direction_sum = 0;
     for (int t = 0; t < frames; ++t) {
+      const bool counts = InVariance(*stream, t);
       const double deviation = x[t] - mu;
-      const double gradient = w * (wum[t] - rx[t]) + dv * deviation;
-      const double curvature =
-          w * wuw[t * stride] + spread + 4.0 * p * deviation * deviation / (n * n);
+      double gradient = w * (wum[t] - rx[t]);
+      double curvature = w * wuw[t * stride];
+      if (counts) {
+        gradient += dv * deviation;
+        curvature = w * wuw[t * stride] + spread + 4.0 * p * deviation * deviation / (n * n);
+      }
       direction[t] = static_cast<float>(gradient / curvature);
       line.hmm += w * x[t] * (wum[t] - 0.5 * rx[t]);
-      direction_sum += direction[t];
+      if (counts) direction_sum += direction[t];
     }
     BandProduct(*stream, direction, rd);
     const double direction_mean = direction_sum / n;
     double direction_squares = 0, cross = 0;
     for (int t = 0; t < frames; ++t) {
-      const double centred = direction[t] - direction_mean;
       line.slope += w * direction[t] * (wum[t] - rx[t]);
       line.curvature += w * direction[t] * rd[t];
+      if (!InVariance(*stream, t)) continue;
+      const double centred = direction[t] - direction_mean;
       direction_squares += centred * centred;
       cross += (x[t] - mu) * centred;
     }
@@ -293,7 +392,7 @@ void MlParameterStream::Initialize(float* buffer, const gv::Model* gv_model) {
   gv.trajectory = take(frames);
   gv.gv_mean = take(static_size);
   gv.gv_precision = take(static_size);
-  gv_scratch.assign(GvScratchSize(frames), 0.0f);
+  gv_scratch.assign(GvScratchSize(frames, band_width), 0.0f);
   for (int i = 0; i < static_size && i < static_cast<int>(gv_model->dimension()); ++i) {
     gv.gv_mean[i] = static_cast<float>(gv_model->mean()[i]);
     gv.gv_precision[i] = static_cast<float>(gv_model->variance()[i]);
@@ -306,17 +405,22 @@ bool MlParameterGenerator::Run(MlParameterStream* stream, bool use_gv, bool gv_o
   float* work = stream->matrices.work;
   if (!HasBand(*stream)) return false;
   for (int m = 0; m < stream->static_size; ++m) {
+    // A weight of 0 would blend nothing in: the GV work is skipped.
+    const bool gv = use_gv && stream->gv.trajectory != nullptr && frames > 0 &&
+                    stream->gv.gv_weight != 0.0f && (m > 0 || gv_on_first_dimension);
     BuildNormalEquations(stream, m);
+    if (gv) {
+      // The GV steps need R itself: kept before the factorisation.
+      const size_t band = static_cast<size_t>(frames) * stream->matrices.band_stride;
+      const size_t scratch = GvScratchSize(frames, stream->matrices.band_stride);
+      if (stream->gv_scratch.size() < scratch) stream->gv_scratch.resize(scratch);
+      std::copy(stream->matrices.wuw, stream->matrices.wuw + band,
+                stream->gv_scratch.data() + 2 * static_cast<size_t>(frames));
+    }
     if (!Factorize(stream)) return false;
     Solve(*stream, stream->matrices.wum, work);
     for (int t = 0; t < frames; ++t) stream->parameters[t * stream->parameter_stride + m] = work[t];
-
-    // A weight of 0 would blend nothing in: the GV work is skipped.
-    if (!use_gv || stream->gv.trajectory == nullptr || frames == 0 ||
-        stream->gv.gv_weight == 0.0f) {
-      continue;
-    }
-    if (m == 0 && !gv_on_first_dimension) continue;
+    if (!gv) continue;
     float* x = stream->gv.trajectory;
     for (int t = 0; t < frames; ++t) x[t] = stream->parameters[t * stream->parameter_stride + m];
     if (!ApplyGlobalVariance(stream, m)) continue;

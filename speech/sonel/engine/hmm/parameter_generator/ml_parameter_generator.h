@@ -50,6 +50,25 @@ struct GlobalVarianceParameters {
   float* gv_precision = nullptr;  // static_size: weight of the GV term
   float gv_weight = 0;            // share of the GV trajectory in the result
   unsigned max_steps = 0;         // gradient steps
+  // Frames left out of the utterance variance (bit set; the interiors of
+  // long pauses, which would otherwise change the level of the words), or
+  // null. Not owned.
+  const BitVector* pauses = nullptr;
+};
+
+// One term of an interior row of the normal equations: frame t + j of
+// window d adds u = coef * precision to wum and u * other to row[k] for each
+// of its entries.
+struct MlNormalTerm {
+  int d = 0;
+  int j = 0;
+  float coef = 0;
+  int first_entry = 0;
+  int end_entry = 0;
+};
+struct MlNormalEntry {
+  int k = 0;
+  float other = 0;
 };
 
 struct MlParameterStream {
@@ -83,9 +102,14 @@ struct MlParameterStream {
   GlobalVarianceParameters gv;
   // One vector per frame for the pole-scaling postfilter; owned.
   std::vector<std::vector<float>> frame_factors;
-  // With a GV model, 2 T floats of scratch for the GV steps, sized by
-  // Initialize (so that Run allocates nothing); owned.
+  // With a GV model, (2 + band_width) T floats of scratch for the GV steps
+  // (R x, R d and a copy of R), sized by Initialize (so that Run allocates
+  // nothing); owned.
   std::vector<float> gv_scratch;
+  // The terms of the interior rows of the normal equations, worked out by
+  // each solve of a dimension; owned.
+  std::vector<MlNormalTerm> normal_terms;
+  std::vector<MlNormalEntry> normal_entries;
 };
 
 class MlParameterGenerator {
@@ -97,7 +121,9 @@ class MlParameterGenerator {
   // weight of 0 costs no GV work), to the first dimension only with
   // gv_on_first_dimension, and blended only into the frames whose
   // bit is set in gv_frames (all frames when it is null). A dimension whose
-  // trajectory has (almost) no variance keeps its ML values. False after an
+  // trajectory has (almost) no variance keeps its ML values. The variance,
+  // its scaling and the GV steps cover the frames that are not in
+  // gv.pauses; pause frames keep their ML values. False after an
   // ERROR line for a stream without a band width or a matrix that is not
   // positive definite; the dimensions before the failing one are generated.
   bool Run(MlParameterStream* stream, bool use_gv, bool gv_on_first_dimension,

@@ -3,6 +3,7 @@
 // failures.
 #include "speech/sonel/engine/hmm/parameter_generator/ml_parameter_generator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -223,6 +224,80 @@ TEST(MlParameterGeneratorTest, GvScalingGivesTheGvVariance) {
   for (int m = 0; m < 3; ++m) {
     EXPECT_NEAR(scaled.Variance(m), scaled.model->mean()[m], 1e-3 * scaled.model->mean()[m]);
   }
+}
+
+// A pause between the words, however long, leaves them alone: the variance
+// of the word frames is the GV mean after the scaling, and after the GV
+// steps the word frames are the same whatever the pause's length. Without
+// the pause mask a long steady pause shrinks the utterance variance, and the
+// scaling would blow the words up.
+TEST(MlParameterGeneratorTest, PausesStayOutOfTheGvVariance) {
+  auto windows = ThreeWindows();
+  constexpr int kWords = 120;
+  constexpr int kStatics = 3;
+  const RandomStream words(kWords, kStatics, 3, 11);
+  std::unique_ptr<gv::Model> model = MakeGvModel({0.8, 1.5, 3.0}, 2.0);
+  SynthParams params;
+  const MlParameterGenerator generator(params);
+  // The word frames' values of each run, per pause length.
+  std::vector<std::vector<float>> runs;
+  for (int pause : {0, 40, 4000}) {
+    for (unsigned steps : {0u, 10u}) {
+      SCOPED_TRACE(pause);
+      SCOPED_TRACE(steps);
+      const int frames = kWords + pause;
+      StreamFixture f(windows.get(), frames, kStatics, model.get());
+      BitVector pauses;
+      pauses.resize(frames, false);
+      const int vector = words.vector_size;
+      for (int t = 0, w = 0; t < frames; ++t) {
+        const bool in_pause = t >= kWords / 2 && t < kWords / 2 + pause;
+        // A pause holds the last word frame's static means, with flat
+        // dynamics and a high precision.
+        const int source = in_pause ? kWords / 2 - 1 : w++;
+        for (int i = 0; i < vector; ++i) {
+          const bool dynamic = i >= kStatics;
+          f.stream.matrices.means[t * vector + i] =
+              in_pause && dynamic ? 0.0f : words.means[source * vector + i];
+          f.stream.matrices.precisions[t * vector + i] =
+              in_pause ? 50.0f : words.precisions[source * vector + i];
+        }
+        if (in_pause) pauses.set(t);
+      }
+      f.stream.gv.pauses = &pauses;
+      f.stream.gv.gv_weight = 1;
+      f.stream.gv.max_steps = steps;
+      ASSERT_TRUE(generator.Run(&f.stream, true, true));
+      std::vector<float> word_values;
+      for (int t = 0; t < frames; ++t) {
+        if (pauses.test(t)) continue;
+        for (int m = 0; m < kStatics; ++m) word_values.push_back(f.parameter(t, m));
+      }
+      if (steps == 0) {
+        for (int m = 0; m < kStatics; ++m) {
+          double sum = 0, squares = 0;
+          for (int w = 0; w < kWords; ++w) sum += word_values[w * kStatics + m];
+          const double mean = sum / kWords;
+          for (int w = 0; w < kWords; ++w) {
+            squares += std::pow(word_values[w * kStatics + m] - mean, 2);
+          }
+          EXPECT_NEAR(squares / kWords, model->mean()[m], 1e-3 * model->mean()[m]) << m;
+        }
+      } else {
+        runs.push_back(word_values);
+      }
+    }
+  }
+  // The two pauses give the same words, up to where the steps stop (their
+  // end test is relative to the whole objective, pause frames included);
+  // the word values spread over several units. No pause at all is a
+  // different utterance.
+  ASSERT_EQ(runs.size(), 3u);
+  double largest = 0;
+  for (size_t i = 0; i < runs[1].size(); ++i) {
+    largest = std::max(largest, static_cast<double>(std::fabs(runs[1][i] - runs[2][i])));
+  }
+  EXPECT_LT(largest, 2e-2);
 }
 
 // Step by step (a run of k steps is the first k steps of a longer run), the

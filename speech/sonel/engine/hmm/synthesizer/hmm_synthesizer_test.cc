@@ -185,6 +185,67 @@ TEST_F(FixtureSynthesisTest, BufferedOutputEqualsWholeWaveForAnySplit) {
   }
 }
 
+// Of every run of pause frames only what lies beyond its first and last
+// quarter second stays out of the GV's utterance variance (200 frames a
+// second here: 50 frames at each edge count), so that an ordinary pause
+// keeps the variance it always had and a long one counts as half a second.
+TEST(LongPauseInteriorsTest, OnlyTheInteriorOfLongPausesIsLeftOut) {
+  SynthParams params;
+  params.sample_rate = 16000;
+  params.frame_period = 80;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<bool, int>> runs;  // (pause, frames) in order
+    std::vector<int> excluded;               // [begin, end) pairs
+  } cases[] = {
+      {"no pause", {{false, 300}}, {}},
+      {"pauses of at most half a second", {{true, 100}, {false, 50}, {true, 7}}, {}},
+      {"a long pause between words", {{false, 10}, {true, 2000}, {false, 10}}, {60, 1960}},
+      {"long pauses at both ends", {{true, 101}, {false, 5}, {true, 300}}, {50, 51, 156, 356}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<bool> frames;
+    for (const auto& run : c.runs) frames.insert(frames.end(), run.second, run.first);
+    std::vector<bool> excluded(frames.size(), false);
+    pdf2speech::LongPauseInteriors(frames, params, [&excluded](int t) {
+      EXPECT_FALSE(excluded[t]);
+      excluded[t] = true;
+    });
+    std::vector<bool> expected(frames.size(), false);
+    for (size_t i = 0; i < c.excluded.size(); i += 2) {
+      for (int t = c.excluded[i]; t < c.excluded[i + 1]; ++t) expected[t] = true;
+    }
+    EXPECT_EQ(excluded, expected);
+  }
+}
+
+// A damaged mel-cepstral mean drives the synthesis filter out of range:
+// whole and buffered synthesis fail with the vocoder's error instead of
+// speaking silence after it.
+TEST_F(FixtureSynthesisTest, NonFiniteFilterOutputFailsTheUtterance) {
+  testing_util::DamageFixtureCepstrum(&voice_);
+  const std::vector<std::string> labels = Labels(6);
+  {
+    ScopedSonelLog log;
+    bool ok = true;
+    SynthesizeLabels(&voice_, nullptr, labels, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(log.Has("the filter output is not finite")) << log.Text();
+  }
+  ScopedSonelLog log;
+  LinguisticUtterance utterance;
+  LabelsToUtterance(labels, &utterance);
+  std::unique_ptr<SynthesisState> state(voice_.CreateSynthesisState(nullptr, nullptr, &utterance));
+  ASSERT_NE(state, nullptr);
+  std::vector<int16_t> buffer(160);
+  for (int i = 0; i < 10000 && !state->finished() && !state->failed(); ++i) {
+    voice_.GenerateBuffer(nullptr, buffer.data(), 160, state.get());
+  }
+  EXPECT_TRUE(state->failed());
+  EXPECT_TRUE(log.Has("the filter output is not finite")) << log.Text();
+}
+
 // Units whose prosody drives the voice: every unit takes its duration and
 // a rising F0 target from its "uf" map ("morph" f0 and duration).
 void AddCopycatProsody(LinguisticUtterance* utterance) {

@@ -1,10 +1,14 @@
 #include "speech/sonel/engine/hmm/synthesizer/mixed_excitation.h"
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/hmm/dsp/test_log_capture.h"
+#include "speech/sonel/engine/hmm/synthesizer/pulse_excitation.h"
 
 namespace speech {
 namespace sonel {
@@ -133,6 +137,112 @@ TEST(AperiodicMixedExcitationTest, BandsOrBinsDriveTheFramesAndAMissingContourFa
   std::vector<float> frame(kPeriod, 1.0f);
   EXPECT_FALSE(excitation.GenerateFirst(none, frame.data(), false));
   EXPECT_EQ(frame, std::vector<float>(kPeriod, 0.0f));
+}
+
+// The level of every excitation on the same frames, against what its
+// definition gives. A voiced frame: the plain pulse train has one pulse of
+// energy T (the period) per period, RMS 1; the pulse mixer filters those
+// pulses through band filters that sum to about a unit impulse (1.017), the
+// pulse share 1 - w of a band of aperiodicity a being 1 - (1.55 a - 0.014);
+// the cosine mixer's pulse is c harmonics below Nyquist of amplitude
+// 1 / sqrt(c), RMS sqrt(1/2). The aperiodicity-shaped excitation gives each
+// pulse amplitude sqrt(T) and the spectrum 2 x pulse weight x high-pass
+// kernel in every bin, the upper half mirrored: twice a unit spectrum, so
+// it is twice as loud as the pulse train (its RMS is 2 x pulse weight x the
+// kernel's root-mean-square gain, the kernel being one minus the
+// raised-cosine low-pass of 2 round(T) taps). An unvoiced frame: Gaussian
+// noise of variance 1 (pulse train) and 2 (aperiodicity-shaped), uniform
+// noise of +-1.2 (pulse mixer) and +-0.7 (cosine mixer) through the noise
+// filters (sum 1.017) at 0 dB.
+TEST(ExcitationLevelTest, EveryExcitationOnTheSameFrames) {
+  constexpr unsigned kLevelFrames = 200;
+  constexpr float kF0 = 180.0f, kVoicedAp = -30.0f;
+  const double period = kRate / kF0;
+  const double a = std::pow(10.0, kVoicedAp / 20);
+  const double pulse_share = 1 - (1.55 * a - 0.014);
+  // The high-pass kernel's mean power gain over the bins, by Parseval from
+  // its taps: delta minus the normalised raised cosine h[c - |i|], |i| < c.
+  const int c = static_cast<int>(std::floor(period + 0.5));
+  std::vector<double> h(2 * c);
+  for (int i = 0; i < 2 * c; ++i) h[i] = 0.5 * (1 - std::cos(2 * M_PI * (i + 1) / (2 * c + 1)));
+  std::vector<double> taps;
+  double sum = 0;
+  for (int i = -(c - 1); i < c; ++i) {
+    taps.push_back(h[c - std::abs(i)]);
+    sum += taps.back();
+  }
+  double kernel_power = 0;
+  for (size_t i = 0; i < taps.size(); ++i) {
+    const double k = (static_cast<int>(i) == c - 1 ? 1.0 : 0.0) - taps[i] / sum;
+    kernel_power += k * k;
+  }
+  const double ap_pulse_weight = std::sqrt(1 - std::pow(std::min(1.0, 1.5359999 * a), 2));
+  const double ap_voiced = 2 * ap_pulse_weight * std::sqrt(kernel_power);
+
+  using Generator = std::function<bool(unsigned frame, const ExcitationInputs&, float*)>;
+  struct Case {
+    const char* name;
+    Generator generate;
+    double voiced, unvoiced;  // expected RMS
+  };
+  std::unique_ptr<PulseExcitation> train;
+  PulsesEmbeddedMixedExcitation pulses;
+  CosineEmbeddedMixedExcitation cosine;
+  AperiodicMixedExcitation aperiodic;
+  ASSERT_TRUE(pulses.Initialise(kRate, kPeriod));
+  ASSERT_TRUE(cosine.Initialise(kRate, kPeriod));
+  ASSERT_TRUE(aperiodic.Initialise(kRate, kPeriod));
+  const Case kCases[] = {
+      {"pulse train",
+       [&](unsigned i, const ExcitationInputs& in, float* out) {
+         if (i == 0) train = std::make_unique<PulseExcitation>(kRate, kPeriod);
+         return train->GenerateNext(*in.f0, out);
+       },
+       1.0, 1.0},
+      {"pulse mixer",
+       [&](unsigned i, const ExcitationInputs& in, float* out) {
+         return i == 0 ? pulses.GenerateFirst(in, out) : pulses.GenerateNext(in, out);
+       },
+       1.017 * pulse_share, 1.017 * 2.4 / std::sqrt(12.0)},
+      {"cosine mixer",
+       [&](unsigned i, const ExcitationInputs& in, float* out) {
+         return i == 0 ? cosine.GenerateFirst(in, out) : cosine.GenerateNext(in, out);
+       },
+       1.017 * pulse_share * std::sqrt(0.5), 1.017 * 1.4 / std::sqrt(12.0)},
+      {"aperiodicity-shaped",
+       [&](unsigned i, const ExcitationInputs& in, float* out) {
+         return i == 0 ? aperiodic.GenerateFirst(in, out, false)
+                       : aperiodic.GenerateNext(in, out, false);
+       },
+       ap_voiced, std::sqrt(2.0)},
+  };
+  for (const Case& level : kCases) {
+    double rms[2];
+    for (bool voiced : {true, false}) {
+      SCOPED_TRACE(std::string(level.name) + (voiced ? ", voiced" : ", unvoiced"));
+      std::vector<float> f0(kLevelFrames, voiced ? kF0 : 0.0f);
+      std::vector<float> band(kLevelFrames * kBands, voiced ? kVoicedAp : 0.0f);
+      ExcitationInputs inputs;
+      inputs.f0 = &f0;
+      inputs.band_ap = {band.data(), kBands, kLevelFrames};
+      std::vector<float> frame(kPeriod);
+      double energy = 0;
+      size_t count = 0;
+      // Frames 20 to 179: past every generator's start-up and look-ahead.
+      for (unsigned i = 0; i < kLevelFrames; ++i) {
+        const bool ok = level.generate(i, inputs, frame.data());
+        if (i + 1 < kLevelFrames) ASSERT_TRUE(ok) << i;
+        if (i < 20 || i >= 180) continue;
+        for (float v : frame) energy += double(v) * v;
+        count += frame.size();
+      }
+      rms[voiced] = std::sqrt(energy / count);
+      EXPECT_NEAR(rms[voiced], voiced ? level.voiced : level.unvoiced,
+                  0.03 * (voiced ? level.voiced : level.unvoiced));
+    }
+    printf("%-20s voiced RMS %.3f (expected %.3f), unvoiced RMS %.3f (expected %.3f)\n",
+           level.name, rms[1], level.voiced, rms[0], level.unvoiced);
+  }
 }
 
 }  // namespace

@@ -53,12 +53,44 @@ inline float Precision(float variance) {
 }
 
 // Whether the model's centre phone (between the first "-" and the first
-// "+") is "sil".
-inline bool IsSilenceModel(const std::string& name) {
+// "+") is `phone`.
+inline bool CentrePhoneIs(const std::string& name, const char* phone) {
   const size_t dash = name.find('-');
   const size_t plus = name.find('+');
   if (dash == std::string::npos || plus == std::string::npos || plus < dash) return false;
-  return name.compare(dash + 1, plus - dash - 1, "sil") == 0;
+  return name.compare(dash + 1, plus - dash - 1, phone) == 0;
+}
+inline bool IsSilenceModel(const std::string& name) { return CentrePhoneIs(name, "sil"); }
+// A silence or a pause ("pau").
+inline bool IsPauseModel(const std::string& name) {
+  return CentrePhoneIs(name, "sil") || CentrePhoneIs(name, "pau");
+}
+
+// The longest pause that counts whole in the utterance variance of the GV.
+constexpr float kGvPauseSeconds = 0.5f;
+
+// Of each run of pause frames in `pause_frames` longer than kGvPauseSeconds,
+// the frames beyond its first and last quarter second: left out of the
+// utterance variance, a pause of any length counts there as one of half a
+// second, so that it leaves the level of the words around it as an
+// ordinary pause does (and an utterance without longer pauses keeps its
+// variance). Calls exclude(t) for each such frame.
+template <typename Exclude>
+void LongPauseInteriors(const std::vector<bool>& pause_frames, const SynthParams& params,
+                        Exclude exclude) {
+  const int keep = static_cast<int>(kGvPauseSeconds * params.sample_rate /
+                                    std::max(params.frame_period, 1)) / 2;
+  const int frames = static_cast<int>(pause_frames.size());
+  for (int start = 0; start < frames;) {
+    if (!pause_frames[start]) {
+      ++start;
+      continue;
+    }
+    int end = start;
+    while (end < frames && pause_frames[end]) ++end;
+    for (int t = start + keep; t < end - keep; ++t) exclude(t);
+    start = end;
+  }
 }
 
 inline bool OptionFlag(const TreeMap* options, const char* key) {
@@ -164,6 +196,8 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
   }
   const int frames = static_cast<int>(walked);
   c.voiced.resize(walked, false);
+  c.pauses.resize(walked, false);
+  std::vector<bool> pause_frames(walked, false);
   state->silence.resize(walked, false);
   const bool standard = voice.compression_type() == kCompressionStandard;
   int voiced_frames = 0;
@@ -171,10 +205,12 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
     uint32_t t = 0;
     for (const MultiSpaceModel* model : models.models) {
       const bool silence_model = pdf2speech::IsSilenceModel(model->name());
+      const bool pause_model = pdf2speech::IsPauseModel(model->name());
       for (const MultiSpaceState& s : model->states()) {
         const bool voiced = standard ? s.lf0_pdf.voiced_weight > params.uv_threshold
                                      : s.lf0_pdf.voiced;
         for (uint32_t k = 0; k < s.duration; ++k, ++t) {
+          pause_frames[t] = pause_model;
           if (voiced) {
             c.voiced.set(t);
             ++voiced_frames;
@@ -185,6 +221,9 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
       }
     }
   }
+
+  pdf2speech::LongPauseInteriors(pause_frames, params,
+                                 [&c](int t) { c.pauses.set(static_cast<uint32_t>(t)); });
 
   // Stream sizes, then the shared buffer.
   const auto& pools = voice.pools();
@@ -213,6 +252,10 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
   c.mcep.gv.gv_weight = params.mcep_gvweight;
   c.lf0.gv.gv_weight = params.lf0_gvweight;
   c.me.gv.gv_weight = params.me_gvweight;
+  // Long pauses stay out of the utterance variance of the frame-by-frame
+  // streams.
+  c.mcep.gv.pauses = &c.pauses;
+  c.me.gv.pauses = &c.pauses;
   for (MlParameterStream* stream : {&c.mcep, &c.lf0, &c.me}) {
     stream->gv.max_steps = static_cast<unsigned>(std::max(params.gv_max_steps, 0));
   }

@@ -126,6 +126,12 @@ inline void WidenFixtureCepstra(StandardHmmVoice* voice) {
   voice->SetGvModel(kModelMcp, gv);
 }
 
+// Damages one static mel-cepstral mean of the fixture (state 2, which
+// every unit uses): 21348, far outside what any synthesis filter renders.
+inline void DamageFixtureCepstrum(StandardHmmVoice* voice) {
+  (*voice->mutable_pools()->mutable_cepstra()->mutable_states())[2][0][1].mean = 21348.0f;
+}
+
 }  // namespace testing_util
 }  // namespace hmm
 }  // namespace sonel

@@ -29,7 +29,8 @@ const LinguisticItem* WordOf(const LinguisticItem* spec) {
   return spec;
 }
 
-// The factor `key` of a token, clamped; 1 without markup.
+// The factor `key` of a token, clamped; 1 without markup or for a factor
+// that is not finite.
 float Factor(const LinguisticItem* token, const char* key) {
   if (token == nullptr || !token->contains(kVoiceModKey)) return 1.0f;
   const TreeMap* voicemod = token->GetVal(kVoiceModKey)->feats();
@@ -39,6 +40,10 @@ float Factor(const LinguisticItem* token, const char* key) {
   const std::vector<float>* list = word->GetVal(key)->float_list();
   if (list == nullptr || list->empty()) return 1.0f;
   float factor = list->front();
+  if (!std::isfinite(factor)) {
+    SONEL_WARN("Specified %s scaling factor (%f) is not finite, ignored.", key, factor);
+    return 1.0f;
+  }
   if (factor < kMinFactor) {
     SONEL_WARN("Specified %s scaling factor (%f) is smaller than its min value (%f), reset to %f.",
                key, factor, kMinFactor, kMinFactor);

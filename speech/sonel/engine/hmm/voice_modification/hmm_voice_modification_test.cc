@@ -3,6 +3,7 @@
 #include "speech/sonel/engine/hmm/voice_modification/hmm_voice_modification.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +126,20 @@ TEST_F(VoiceModificationTest, DurationFactorsAfterPausesAndClamped) {
                       "(0.100000), reset to 0.100000."))
       << log.Text();
   EXPECT_EQ(small.Totals(), (std::vector<uint32_t>{3, 3, 10, 10}));  // one frame per state
+
+  // A factor that is not finite is ignored with a warning; the words keep
+  // their durations.
+  for (float factor : {std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::infinity()}) {
+    Markup odd;
+    odd.SetFactor(0, "dur", factor);
+    HmmVoiceModification ignored(odd.utterance_, odd.params_, &odd.models_);
+    ASSERT_TRUE(ignored.Init());
+    ScopedSonelLog warned;
+    ASSERT_TRUE(ignored.ModifyDurations());
+    EXPECT_TRUE(warned.Has("is not finite, ignored.")) << warned.Text();
+    EXPECT_EQ(odd.Totals(), (std::vector<uint32_t>{10, 10, 10, 10})) << factor;
+  }
 }
 
 TEST_F(VoiceModificationTest, F0FactorShiftsVoicedFramesOfItsToken) {

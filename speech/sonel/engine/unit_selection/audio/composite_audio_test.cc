@@ -199,10 +199,20 @@ TEST_F(CompositeAudioTest, DamagedFilesAreRefused) {
   // Three records claimed, two whole ones and the data after them: the
   // third record is read from the audio data and its offsets are refused.
   CompositeAudio caf;
-  if (Load(count_too_large, &caf)) {
-    log_.Reset();
-    EXPECT_EQ(caf.GetWave(2), nullptr);
+  ASSERT_TRUE(Load(count_too_large, &caf)) << log_.Text();
+  ASSERT_EQ(caf.size(), 3);
+  for (int whole : {0, 1}) {
+    std::unique_ptr<WaveData> wave(caf.GetWave(whole));
+    ASSERT_NE(wave, nullptr) << whole;
+    EXPECT_EQ(wave->samples().size(), 960u);
   }
+  log_.Reset();
+  EXPECT_EQ(caf.GetWave(2), nullptr);
+  EXPECT_TRUE(log_.Has("CompositeAudio::GetWave: entry 2")) << log_.Text();
+  EXPECT_TRUE(log_.Has("has offsets outside the file")) << log_.Text();
+  log_.Reset();
+  EXPECT_EQ(caf.GetTrack(2), nullptr);
+  EXPECT_TRUE(log_.Has("has offsets outside the file")) << log_.Text();
   std::string no_crc = good;
   no_crc[3] = 4;  // version 4 without its CRC: the count is read from the CRC field
   CompositeAudio v4;

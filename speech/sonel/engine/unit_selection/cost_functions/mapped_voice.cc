@@ -105,12 +105,19 @@ bool MappedVoice<Traits>::SaveMemoryMapped(tts::FileResource* file) {
          data_.SaveMemoryMapped(file);
 }
 
+namespace {
+
+bool DirectlyAddressable(tts::FileResource* file) {
+  if (file->is_memory_mapped() && file->BufferPtr() != nullptr) return true;
+  SONEL_ERROR("Attempting memory mapped void load from non memory mapped resource");
+  return false;
+}
+
+}  // namespace
+
 template <typename Traits>
 bool MappedVoice<Traits>::LoadMemoryMapped(tts::FileResource* file) {
-  if (!file->is_memory_mapped() || file->BufferPtr() == nullptr) {
-    SONEL_ERROR("Attempting memory mapped void load from non memory mapped resource");
-    return false;
-  }
+  if (!DirectlyAddressable(file)) return false;
   // The 16-byte header line, compared in place (a line reader could read
   // on into the binary records).
   const std::string header = std::string(VoiceInfo::kHeaderPrefix) + "1\r\n";
@@ -121,8 +128,14 @@ bool MappedVoice<Traits>::LoadMemoryMapped(tts::FileResource* file) {
     SONEL_ERROR("Expecting memory mapped unit selection voice");
     return false;
   }
-  return base_types_.LoadMemoryMapped(file) && models_.LoadMemoryMapped(file) &&
-         units_.LoadMemoryMapped(file) && data_.LoadMemoryMapped(file) && CheckAndIndex();
+  return LoadSections(file);
+}
+
+template <typename Traits>
+bool MappedVoice<Traits>::LoadSections(tts::FileResource* file) {
+  return DirectlyAddressable(file) && base_types_.LoadMemoryMapped(file) &&
+         models_.LoadMemoryMapped(file) && units_.LoadMemoryMapped(file) &&
+         data_.LoadMemoryMapped(file) && CheckAndIndex();
 }
 
 template <typename Traits>

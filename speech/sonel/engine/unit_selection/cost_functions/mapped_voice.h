@@ -84,8 +84,13 @@ class MappedVoice {
   bool FromFlexible(const FlexibleVoiceBlocks& flexible, const LinguisticAttributes& attributes);
   // Not const: the DI data computes its table when it has none.
   bool SaveMemoryMapped(tts::FileResource* file);
-  // The file position is at the start of the voice file.
+  // The file position is at the start of the voice file: its header line
+  // (type 1), then LoadSections; false after "Expecting memory mapped unit
+  // selection voice" for another header.
   bool LoadMemoryMapped(tts::FileResource* file);
+  // The containers and the voice data at the file's position (just after
+  // the header line, which a voice file's reader has taken already).
+  bool LoadSections(tts::FileResource* file);
 
   const MemoryMappedContainer<BaseTypeRecord>& base_types() const { return base_types_; }
   const MemoryMappedContainer<ModelRecord>& models() const { return models_; }

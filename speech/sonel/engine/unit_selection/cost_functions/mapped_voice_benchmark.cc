@@ -8,6 +8,7 @@
 
 #include "benchmark/benchmark.h"
 #include "file/testing/scratch_dir.h"
+#include "speech/sonel/engine/synthesizer/voice_info.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/target_costs.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/unit_selection_voices.h"
 #include "speech/tts/engine/pipeline/resources/memory_file_resource.h"
@@ -73,7 +74,10 @@ void BM_MappedLoad(benchmark::State& state) {
     tts::MemoryFileResourceImpl<tts::SimpleFileResource> file;
     file.Get(path, tts::FileResource::READ, tts::FileResource::DEFAULT_HINT);
     FastUnitSelectionVoice<Traits> voice;
-    if (!voice.LoadMemoryMapped(&file)) state.SkipWithError("load failed");
+    // The voice's sections follow the header line its reader takes.
+    if (VoiceInfo().Load(&file) != voiceinfo::MEMORY_MAPPED || !voice.LoadMemoryMapped(&file)) {
+      state.SkipWithError("load failed");
+    }
     benchmark::DoNotOptimize(voice.records().units().size());
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -98,6 +99,52 @@ void Forget(LinguisticItem* item, const char* key) {
   if (item->features().contains(key)) item->features().Erase(key);
 }
 
+// Frees and forgets the item's "fast_mf", a `Features` object.
+template <typename Features>
+void DefastifyItem(LinguisticItem* item) {
+  if (!item->features().contains("fast_mf")) return;
+  delete static_cast<Features*>(item->GetVal("fast_mf")->void_value());
+  item->features().Erase("fast_mf");
+}
+
+// The working data of the target costs and the search off every
+// specification; "fast_mf" holds a `Features` object.
+template <typename Features>
+void DefastifyItems(LinguisticUtterance* utterance) {
+  for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
+       item = item->next()) {
+    for (const char* key : {"model_scores", "model_scores_diag", "unit_scores"}) {
+      Forget(item, key);
+    }
+    DefastifyItem<Features>(item);
+    Forget(item, "dynamic_unit");
+  }
+}
+
+// A new `Features` object under "fast_mf" of every specification, filled
+// by `fill` from the item's "mf" map. A specification without "mf", or one
+// that `fill` refuses, undoes the whole utterance (`defastify`): false.
+template <typename Features, typename Fill, typename Defastify>
+bool FastifyItems(LinguisticUtterance* utterance, Fill fill, Defastify defastify) {
+  for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
+       item = item->next()) {
+    const Val* mf = item->features().contains("mf") ? item->GetVal("mf") : nullptr;
+    if (mf == nullptr || mf->feats() == nullptr) {
+      SONEL_ERROR("Feature '%s' not defined!", "mf");
+      defastify(utterance);
+      return false;
+    }
+    auto features = std::make_unique<Features>();
+    if (!fill(*mf->feats(), features.get())) {
+      defastify(utterance);
+      return false;
+    }
+    DefastifyItem<Features>(item);
+    item->features().set_val("fast_mf", new Val(Val::VOID, features.release()));
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- Flexible ----
@@ -106,18 +153,24 @@ bool FlexibleUnitSelectionVoice::Save(tts::FileResource* file) const {
   return VoiceInfo(voiceinfo::ASCII).Save(file) && blocks_.Save(file);
 }
 
-bool FlexibleUnitSelectionVoice::SaveMemoryMapped(tts::FileResource*) const {
-  SONEL_ERROR("No memory-mapped operations on flexible data");
-  return false;
+bool FlexibleUnitSelectionVoice::SaveMemoryMapped(tts::FileResource* file) const {
+  return VoiceInfo(voiceinfo::ASCII).Save(file) && blocks_.base_types.Save(file) &&
+         blocks_.models.Save(file) &&
+         blocks_.units.Save(blocks_.base_types, blocks_.models, blocks_.data, file) &&
+         blocks_.data.SaveMemoryMapped(file);
 }
 
 bool FlexibleUnitSelectionVoice::LoadStreamed(tts::FileResource* file) {
   return blocks_.LoadStreamed(file);
 }
 
-bool FlexibleUnitSelectionVoice::LoadMemoryMapped(tts::FileResource*) {
-  SONEL_ERROR("No memory-mapped operations on flexible data");
-  return false;
+bool FlexibleUnitSelectionVoice::LoadMemoryMapped(tts::FileResource* file) {
+  if (!file->is_memory_mapped() || file->BufferPtr() == nullptr) {
+    SONEL_ERROR("Attempting memory mapped void load from non memory mapped resource");
+    return false;
+  }
+  return blocks_.base_types.LoadStreamed(file) && blocks_.models.LoadStreamed(file) &&
+         blocks_.units.LoadStreamed(&blocks_.data, file) && blocks_.data.LoadMemoryMapped(file);
 }
 
 bool FlexibleUnitSelectionVoice::Init(const TreeMap& config,
@@ -162,13 +215,19 @@ std::string FlexibleUnitSelectionVoice::GetDebugString(int kind, unsigned row) c
   return map.ToString();
 }
 
-bool FlexibleUnitSelectionVoice::FastifyUtterance(LinguisticUtterance*,
-                                                  const LinguisticAttributes*) const {
-  SONEL_ERROR("The build-time voice has no fast target features");
-  return false;
+bool FlexibleUnitSelectionVoice::FastifyUtterance(LinguisticUtterance* utterance,
+                                                  const LinguisticAttributes* attributes) const {
+  return FastifyItems<ManhattanTargetFeaturesFlexible>(
+      utterance,
+      [attributes](const TreeMap& mf, ManhattanTargetFeaturesFlexible* features) {
+        return features->FillFromFeatures(attributes, mf);
+      },
+      [this](LinguisticUtterance* u) { DefastifyUtterance(u); });
 }
 
-void FlexibleUnitSelectionVoice::DefastifyUtterance(LinguisticUtterance*) const {}
+void FlexibleUnitSelectionVoice::DefastifyUtterance(LinguisticUtterance* utterance) const {
+  DefastifyItems<ManhattanTargetFeaturesFlexible>(utterance);
+}
 
 // ---- D and DI ----
 
@@ -192,7 +251,7 @@ bool FastUnitSelectionVoice<Traits>::LoadStreamed(tts::FileResource*) {
 
 template <typename Traits>
 bool FastUnitSelectionVoice<Traits>::LoadMemoryMapped(tts::FileResource* file) {
-  return voice_.LoadMemoryMapped(file);
+  return voice_.LoadSections(file);
 }
 
 template <typename Traits>
@@ -276,39 +335,19 @@ template <typename Traits>
 bool FastUnitSelectionVoice<Traits>::FastifyUtterance(
     LinguisticUtterance* utterance, const LinguisticAttributes* attributes) const {
   if (attributes == nullptr) attributes = &this->attributes();
-  for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
-       item = item->next()) {
-    const Val* mf = item->features().contains("mf") ? item->GetVal("mf") : nullptr;
-    if (mf == nullptr || mf->feats() == nullptr) {
-      SONEL_ERROR("Feature '%s' not defined!", "mf");
-      DefastifyUtterance(utterance);
-      return false;
-    }
-    auto* record = new typename Traits::ModelRecord(NewModelRecord());
-    record->FillFromFeatures(*attributes, *mf->feats());
-    DefastifyItem(item);
-    item->features().set_val("fast_mf", new Val(Val::VOID, record));
-  }
-  return true;
+  return FastifyItems<typename Traits::ModelRecord>(
+      utterance,
+      [attributes](const TreeMap& mf, typename Traits::ModelRecord* record) {
+        *record = typename Traits::ModelRecord(NewModelRecord());
+        record->FillFromFeatures(*attributes, mf);
+        return true;
+      },
+      [this](LinguisticUtterance* u) { DefastifyUtterance(u); });
 }
 
 template <typename Traits>
 void FastUnitSelectionVoice<Traits>::DefastifyUtterance(LinguisticUtterance* utterance) const {
-  for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
-       item = item->next()) {
-    for (const char* key : {"model_scores", "model_scores_diag", "unit_scores"}) {
-      Forget(item, key);
-    }
-    DefastifyItem(item);
-    Forget(item, "dynamic_unit");
-  }
-}
-
-template <typename Traits>
-void FastUnitSelectionVoice<Traits>::DefastifyItem(LinguisticItem* item) {
-  if (!item->features().contains("fast_mf")) return;
-  delete static_cast<typename Traits::ModelRecord*>(item->GetVal("fast_mf")->void_value());
-  item->features().Erase("fast_mf");
+  DefastifyItems<typename Traits::ModelRecord>(utterance);
 }
 
 template <typename Traits>

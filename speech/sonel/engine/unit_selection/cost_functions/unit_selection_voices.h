@@ -4,12 +4,14 @@
 // synthesis voices over a MappedVoice (voice type memory mapped).
 //
 // Working data of a request, on every specification item of the
-// utterance: FastifyUtterance stores under "fast_mf" a model record of the
-// set filled from the item's "mf" features; DefastifyUtterance frees it
-// and the target costs' "model_scores", "model_scores_diag" and
-// "unit_scores" entries, and forgets "dynamic_unit". "dynamic_unit" belongs to
-// whoever set it on the item (a search that makes a unit keeps and frees
-// it); the voice only removes the entry, it never frees the unit.
+// utterance: FastifyUtterance stores under "fast_mf" the voice's target
+// features filled from the item's "mf" features (a model record of the
+// set; the flexible voice's ManhattanTargetFeaturesFlexible);
+// DefastifyUtterance frees it and the target costs' "model_scores",
+// "model_scores_diag" and "unit_scores" entries, and forgets
+// "dynamic_unit". "dynamic_unit" belongs to whoever set it on the item (a
+// search that makes a unit keeps and frees it); the voice only removes the
+// entry, it never frees the unit.
 //
 // "unit_exclude" in the configuration ("3 17", unit ids separated by
 // blanks) marks units the search leaves out; ids past the unit table are
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "speech/sonel/engine/unit_selection/core/phon_pos.h"
 #include "speech/sonel/engine/unit_selection/core/unit_selection_voice.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/mapped_voice.h"
 
@@ -34,15 +37,23 @@ class FlexibleUnitSelectionVoice : public UnitSelectionVoice {
 
   // The header line of type 0, then the four blocks.
   bool Save(tts::FileResource* file) const override;
-  // "No memory-mapped operations on flexible data", false.
+  // The mapped order: the header line of type 0, the base-type, model and
+  // unit blocks, then the voice data's mapped form. The build-time data has
+  // none ("No memory-mapped operations on flexible data"), so both end
+  // false; the load first needs a directly addressable file ("Attempting
+  // memory mapped void load from non memory mapped resource").
   bool SaveMemoryMapped(tts::FileResource* file) const override;
-  // The four blocks (the caller has read the header line).
-  bool LoadStreamed(tts::FileResource* file) override;
   bool LoadMemoryMapped(tts::FileResource* file) override;
+  // The four blocks (the caller has read the header line). Recording names
+  // resolve through the voice data's composite audio, which the caller
+  // attaches first (blocks()->data.set_audio_collection).
+  bool LoadStreamed(tts::FileResource* file) override;
   bool Init(const TreeMap& config, const LinguisticAttributes& attributes) override;
   std::vector<int> GetUnitsInFile(unsigned file_index) const override;
-  // The build-time voice has no fast target features: false after an ERROR
-  // line.
+  // "fast_mf" is a ManhattanTargetFeaturesFlexible: a copy of the item's
+  // "mf" map with its name and phone positions. A specification without
+  // "mf" or without a name in it leaves the utterance unfastified: false
+  // after an ERROR line.
   bool FastifyUtterance(LinguisticUtterance* utterance,
                         const LinguisticAttributes* attributes) const override;
   void DefastifyUtterance(LinguisticUtterance* utterance) const override;
@@ -53,7 +64,8 @@ class FlexibleUnitSelectionVoice : public UnitSelectionVoice {
   const FlexibleVoiceBlocks& blocks() const { return blocks_; }
 
  private:
-  FlexibleVoiceBlocks blocks_;
+  // The voice data's mapped form is not const.
+  mutable FlexibleVoiceBlocks blocks_;
 };
 
 template <typename Traits>
@@ -63,8 +75,11 @@ class FastUnitSelectionVoice : public UnitSelectionVoice {
 
   // Not streamed: the header line, then false.
   bool Save(tts::FileResource* file) const override;
+  // The whole voice file, header line first.
   bool SaveMemoryMapped(tts::FileResource* file) const override;
   bool LoadStreamed(tts::FileResource* file) override;
+  // The sections after the header line, which the caller has read
+  // (VoiceInfo::Load); the file must outlive the voice.
   bool LoadMemoryMapped(tts::FileResource* file) override;
   // Initialize(config), the voice data's Init and the "unit_exclude" edits.
   bool Init(const TreeMap& config, const LinguisticAttributes& attributes) override;
@@ -84,9 +99,6 @@ class FastUnitSelectionVoice : public UnitSelectionVoice {
   const MappedVoice<Traits>& records() const { return voice_; }
 
  private:
-  // Frees and forgets the item's "fast_mf".
-  static void DefastifyItem(LinguisticItem* item);
-
   // Saving may compute the DI table.
   mutable MappedVoice<Traits> voice_;
   std::vector<bool> excluded_;

@@ -4,18 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "file/testing/scratch_dir.h"
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/ling_arch/linguistic_item.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 #include "speech/sonel/engine/ling_arch/voice_config_test_util.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/target_costs_testing.h"
+#include "speech/tts/engine/pipeline/resources/memory_file_resource.h"
+#include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+#include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
 namespace speech {
 namespace sonel {
 namespace {
 
 using testing_util::ScopedSonelLog;
+using tts::FileResource;
 
 // A flexible voice of one base type and one model over `n` units from two
 // recordings: units of recording 0 chain 0 <- 2 <- 4 ..., of recording 1
@@ -164,14 +169,82 @@ TYPED_TEST(UnitSelectionVoicesTest, TargetCostsThroughTheVoice) {
   EXPECT_FLOAT_EQ(cost.UnitTargetCost(uf, voice.records().units().at(0), nullptr), 30.0f + 40.0f);
 }
 
-TEST(FlexibleUnitSelectionVoiceTest, NoMappedForm) {
-  ScopedSonelLog log;
+// The mapped order of the flexible voice: header line, base types, models,
+// units, then the build-time data, which has no mapped form: both
+// directions end in its refusal. The load needs an addressable file.
+TEST(FlexibleUnitSelectionVoiceTest, MappedFormEndsInTheVoiceDataRefusal) {
+  file::ScratchDir dir;
   FlexibleUnitSelectionVoice voice;
-  EXPECT_FALSE(voice.SaveMemoryMapped(nullptr));
-  EXPECT_FALSE(voice.LoadMemoryMapped(nullptr));
-  EXPECT_TRUE(log.Has("No memory-mapped operations on flexible data"));
+  Build(0, &voice);
+  voice.blocks()->models.at(0)->set_model_name("name=a");
+  std::string bytes;
+  {
+    ScopedSonelLog log;
+    tts::StringFileResource out(&bytes);
+    EXPECT_FALSE(voice.SaveMemoryMapped(&out));
+    EXPECT_TRUE(log.Has("No memory-mapped operations on flexible data")) << log.Text();
+  }
+  EXPECT_EQ(bytes.compare(0, 39, "VELARTO-VOICE0\r\n<BASE_TYPE_DEFINITIONS>"), 0) << bytes;
+  EXPECT_NE(bytes.find("<MODEL_DEFINITIONS>"), std::string::npos);
+  EXPECT_NE(bytes.find("<UNIT_DEFINITIONS>"), std::string::npos);
+  EXPECT_EQ(bytes.find("<VOICE_DATA>"), std::string::npos);
+
+  const std::string path = dir.Write("flexible.bin", bytes.substr(16));
+  {
+    ScopedSonelLog log;
+    std::unique_ptr<FileResource> plain(tts::SimpleFileResource::Open(path, FileResource::READ));
+    FlexibleUnitSelectionVoice loaded;
+    EXPECT_FALSE(loaded.LoadMemoryMapped(plain.get()));
+    EXPECT_TRUE(log.Has("Attempting memory mapped void load from non memory mapped resource"));
+    EXPECT_EQ(loaded.blocks()->base_types.size(), 0);
+  }
+  ScopedSonelLog log;
+  std::unique_ptr<FileResource> mapped(new tts::MemoryFileResourceImpl<tts::SimpleFileResource>);
+  ASSERT_TRUE(mapped->Get(path, FileResource::READ, FileResource::DEFAULT_HINT));
+  FlexibleUnitSelectionVoice loaded;
+  EXPECT_FALSE(loaded.LoadMemoryMapped(mapped.get()));
+  EXPECT_TRUE(log.Has("No memory-mapped operations on flexible data")) << log.Text();
+  EXPECT_EQ(loaded.blocks()->base_types.size(), 1);
+  EXPECT_EQ(loaded.blocks()->models.count(), 1);
   EXPECT_TRUE(voice.IsFlexible());
   EXPECT_FALSE(DIUnitSelectionVoice().IsFlexible());
+}
+
+// The flexible voice's fast features: a copy of "mf" with its name and
+// phone positions; an item without a name undoes the utterance.
+TEST(FlexibleUnitSelectionVoiceTest, FastFeaturesCarryTheModelFeatures) {
+  FlexibleUnitSelectionVoice voice;
+  LinguisticUtterance utterance;
+  for (const char* name : {"a-t", "t"}) {
+    LinguisticItem* item = utterance.specifications()->Append();
+    TreeMap* mf = item->features().add("mf");
+    mf->set_val("name", new Val(std::string(name)));
+    mf->set_val("joint+segment+this+phon_pos", new Val(std::string(
+        std::string(name) == "t" ? "#c12" : "#i12-v#")));
+  }
+  ASSERT_TRUE(voice.FastifyUtterance(&utterance, nullptr));
+  const LinguisticItem* first = utterance.specifications()->head();
+  const auto* features =
+      static_cast<const ManhattanTargetFeaturesFlexible*>(first->GetVal("fast_mf")->void_value());
+  ASSERT_NE(features, nullptr);
+  EXPECT_EQ(features->name, "a-t");
+  EXPECT_EQ(features->pair.left.Generate(), "#i12");
+  EXPECT_EQ(features->pair.right.Generate(), "v#");
+  EXPECT_TRUE(features->detail.features().contains("joint+segment+this+phon_pos"));
+  const auto* second = static_cast<const ManhattanTargetFeaturesFlexible*>(
+      first->next()->GetVal("fast_mf")->void_value());
+  EXPECT_EQ(second->pair.left.Generate(), "#c12");
+  voice.DefastifyUtterance(&utterance);
+  EXPECT_FALSE(first->contains("fast_mf"));
+
+  LinguisticItem* nameless = utterance.specifications()->Append();
+  nameless->features().add("mf")->set_val("stress", new Val(std::string("1")));
+  ScopedSonelLog log;
+  EXPECT_FALSE(voice.FastifyUtterance(&utterance, nullptr));
+  EXPECT_TRUE(log.Has("Model features do not contain a name")) << log.Text();
+  for (const LinguisticItem* i = utterance.specifications()->head(); i != nullptr; i = i->next()) {
+    EXPECT_FALSE(i->contains("fast_mf"));
+  }
 }
 
 }  // namespace

@@ -301,29 +301,31 @@ bool Psola::RepeatConstrains(int i) const {
 bool Psola::ComputeSynthesisPitchMarks() {
   const std::vector<int>& pm = analysis_pitchmarks_;
   const int n = static_cast<int>(pm.size());
-  const int length = static_cast<int>(input_.size());
   const double ff = frequency_scaling_factor_;
   map_frames_.clear();
-  auto budget = [&](int j, int distance) {
-    return RepeatConstrains(j) ? static_cast<double>(distance)
-                               : Round(ff * duration_factors_[j] * distance);
-  };
-  double t = budget(0, pm[0]);
+  // t: where analysis pitchmark j belongs in synthesis time, the scaled
+  // distances from sample 0 summed (each stretch by the factor at its
+  // start). Every pitchmark gets the frames that bring its synthesis
+  // pitchmark nearest to t (none when the previous one is already there);
+  // a pitchmark near a voicing change is never repeated, and the time it
+  // would have gained goes to the pitchmarks after it, so a unit is scaled
+  // as a whole. (Stretches near voicing changes that kept their length in
+  // the budget, and frame counts rounded down, left a unit lengthened by
+  // 1.5 about 5 ms short.)
+  double t = Round(ff * duration_factors_[0] * pm[0]);
   double s = ComputeSynthesisPitchPeriod(-1);
   map_frames_.push_back(0);
   int count = 1;  // frames of the current pitchmark
   for (int j = 0; j < n; ++j) {
+    if (j > 0) t += Round(ff * duration_factors_[j - 1] * (pm[j] - pm[j - 1]));
     const int period = ComputeSynthesisPitchPeriod(j - 1);
-    while (count < kMaxFramesPerPitchmark && s + period <= t + 10 &&
-           (count == 0 || !RepeatConstrains(j))) {
+    const bool constrained = RepeatConstrains(j);
+    while (count < kMaxFramesPerPitchmark && s + period < t + 0.5 * period &&
+           (count == 0 || !constrained)) {
       map_frames_.push_back(j);
       s += period;
       ++count;
       if (static_cast<int>(map_frames_.size()) > kMaxSynthesisFrames) return false;
-    }
-    if (j + 1 < n) {
-      const int next_end = j + 2 < n ? pm[j + 2] : length - 1;
-      t += budget(j + 1, next_end - pm[j + 1]);
     }
     count = 0;
   }

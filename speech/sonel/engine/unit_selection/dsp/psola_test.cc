@@ -83,6 +83,37 @@ TEST(PsolaTest, DurationFactorTwoDoublesTheLengthAndKeepsThePitch) {
   EXPECT_EQ(unit.last_frame_end, static_cast<int>(unit.samples.size()) - 1);
 }
 
+// A unit speaks from its sample 0 (the pitchmark before its first frame
+// centre) to its last frame centre, where the next unit's sample 0 joins:
+// a duration factor scales that span. PSOLA repeats or drops whole
+// periods, so one unit lands within a period of the target, and over
+// units of diphone lengths and pitches the spans add up to the factor
+// within 1 % (no period is lost per unit).
+TEST(PsolaTest, DurationFactorScalesTheSpanUpToTheLastFrameCentre) {
+  for (float factor : {1.5f, 2.0f}) {
+    double target = 0, spoken = 0;
+    int cases = 0;
+    for (float f0 : {95.0f, 130.0f, 170.0f, 185.0f, 210.0f, 240.0f}) {
+      for (float seconds : {0.045f, 0.07f, 0.095f, 0.13f, 0.2f}) {
+        SCOPED_TRACE(::testing::Message() << "x" << factor << ", " << f0 << " Hz, " << seconds << " s");
+        UnitAudio unit;
+        MakePulseTrainUnit(&unit, f0, seconds);
+        const double before = unit.last_frame_centre;
+        ASSERT_GT(before, 0);
+        ASSERT_TRUE(Transform(&unit, factor, 1, 1));
+        const double period = 16000.0 / f0;
+        EXPECT_NEAR(unit.last_frame_centre, factor * before, period + 1);
+        target += factor * before;
+        spoken += unit.last_frame_centre;
+        ++cases;
+      }
+    }
+    printf("duration factor %.2f: spans x%.4f over %d units\n", factor,
+           factor * spoken / target, cases);
+    EXPECT_NEAR(spoken / target, 1.0, 0.01) << factor;
+  }
+}
+
 TEST(PsolaTest, PowerFactorHalvesTheRms) {
   UnitAudio unit;
   MakePulseTrainUnit(&unit);

@@ -33,31 +33,48 @@ double MedianF0(const UnitAudio& unit) {
   return f0[f0.size() / 2];
 }
 
-TEST(PsolaVoiceTest, VoicedUnitsOfTheVoiceTakeAPitchFactor) {
-  const char* build = std::getenv("ENGINE_BINARY_DIR");
-  const std::string path =
-      std::string(build != nullptr ? build : ".") + "/data/en-US/unit/slt_unit.caf";
-  std::unique_ptr<tts::FileResource> file(
-      tts::SimpleFileResource::Open(path, tts::FileResource::READ));
-  if (file == nullptr) GTEST_SKIP() << "no unit-selection voice at " << path;
-  std::unique_ptr<CompositeAudio> caf(NewCompositeAudio(file.get()));
-  ASSERT_GT(caf->size(), 0);
-  std::unique_ptr<AudioCollection> collection(caf->NewAudioCollection());
+// The voice's composite audio file, read as units.
+class PsolaVoiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* build = std::getenv("ENGINE_BINARY_DIR");
+    const std::string path =
+        std::string(build != nullptr ? build : ".") + "/data/en-US/unit/slt_unit.caf";
+    file_.reset(tts::SimpleFileResource::Open(path, tts::FileResource::READ));
+    if (file_ == nullptr) GTEST_SKIP() << "no unit-selection voice at " << path;
+    caf_.reset(NewCompositeAudio(file_.get()));
+    ASSERT_GT(caf_->size(), 0);
+    collection_.reset(caf_->NewAudioCollection());
+  }
+  int Pitchmarks(int recording) const {
+    return static_cast<int>(CompositeAudio::PitchmarkCount(caf_->records()[recording]));
+  }
+  // The unit of recording r from pitchmark start_pm, num_pm_to_end long.
+  bool Read(int r, int start_pm, int num_pm_to_end, UnitAudio* unit) {
+    item_.features().Clear();
+    item_.set("filename_id", r);
+    item_.set("start_pm", start_pm);
+    item_.set("num_pm_to_mid", num_pm_to_end / 2);
+    item_.set("num_pm_to_end", num_pm_to_end);
+    unit->SetSpec(&item_, "");
+    WaveIO io;
+    return collection_->ReadSamplesAndPitchmarks(unit, &io);
+  }
+
+  std::unique_ptr<tts::FileResource> file_;
+  std::unique_ptr<CompositeAudio> caf_;
+  std::unique_ptr<AudioCollection> collection_;
+  LinguisticItem item_;
+};
+
+TEST_F(PsolaVoiceTest, VoicedUnitsOfTheVoiceTakeAPitchFactor) {
   int checked = 0;
-  for (int r = 0; r < caf->size() && checked < 3; ++r) {
-    const int count = static_cast<int>(CompositeAudio::PitchmarkCount(caf->records()[r]));
+  for (int r = 0; r < caf_->size() && checked < 3; ++r) {
+    const int count = Pitchmarks(r);
     if (count < 40) continue;
     // The whole recording's voicing, then its longest voiced run.
-    LinguisticItem item;
     const auto read = [&](int start_pm, int num_pm_to_end, UnitAudio* unit) {
-      item.features().Clear();
-      item.set("filename_id", r);
-      item.set("start_pm", start_pm);
-      item.set("num_pm_to_mid", num_pm_to_end / 2);
-      item.set("num_pm_to_end", num_pm_to_end);
-      unit->SetSpec(&item, "");
-      WaveIO io;
-      return collection->ReadSamplesAndPitchmarks(unit, &io);
+      return Read(r, start_pm, num_pm_to_end, unit);
     };
     UnitAudio whole;
     ASSERT_TRUE(read(1, count - 3, &whole));
@@ -91,6 +108,38 @@ TEST(PsolaVoiceTest, VoicedUnitsOfTheVoiceTakeAPitchFactor) {
     ++checked;
   }
   EXPECT_GT(checked, 0) << "no recording with a long voiced stretch";
+}
+
+// The recordings cut into units of 8 to 27 pitchmarks (about the diphones'
+// lengths, voiced, unvoiced and across voicing changes), each lengthened
+// by 1.5 and by 2: over all the units the spans up to their last frame
+// centres add up to the factor times their own within 1 %.
+TEST_F(PsolaVoiceTest, DurationFactorScalesTheSpansOfTheVoicesUnits) {
+  for (float factor : {1.5f, 2.0f}) {
+    double target = 0, spoken = 0;
+    int units = 0;
+    for (int r = 0; r < caf_->size() && units < 400; ++r) {
+      const int count = Pitchmarks(r);
+      for (int start = 1, length = 8; start + length + 2 < count;
+           start += length, length = 8 + (length * 7 + 3) % 20) {
+        UnitAudio unit;
+        ASSERT_TRUE(Read(r, start, length, &unit));
+        const double before = unit.last_frame_centre;
+        sigmod::Psola psola;
+        if (!psola.Initialize(unit)) continue;
+        ASSERT_TRUE(psola.SetDurationFactors({factor}, true));
+        ASSERT_TRUE(psola.VoiceTransformation());
+        psola.SetOutputToUnitAudio(&unit);
+        target += factor * before;
+        spoken += unit.last_frame_centre;
+        ++units;
+      }
+    }
+    std::printf("duration factor %.2f over %d units of the voice: spans x%.4f\n", factor, units,
+                factor * spoken / target);
+    EXPECT_GT(units, 100);
+    EXPECT_NEAR(spoken / target, 1.0, 0.01) << factor;
+  }
 }
 
 }  // namespace

@@ -73,8 +73,20 @@ class FixtureVoiceBuilder {
   template <typename Traits>
   std::unique_ptr<FastUnitSelectionVoice<Traits>> Build(const TreeMap& config) const {
     FlexibleUnitSelectionVoice flexible;
-    if (!flexible.Initialize(config)) return nullptr;
-    FlexibleVoiceBlocks* v = flexible.blocks();
+    if (!BuildFlexible(config, &flexible)) return nullptr;
+    auto voice = std::make_unique<FastUnitSelectionVoice<Traits>>();
+    if (!voice->FromFlexible(flexible) || !voice->Initialize(config) ||
+        !voice->Init(config, voice->attributes())) {
+      return nullptr;
+    }
+    return voice;
+  }
+
+  // The build-time voice the synthesis voices are converted from, into an
+  // empty `flexible`.
+  bool BuildFlexible(const TreeMap& config, FlexibleUnitSelectionVoice* flexible) const {
+    if (!flexible->Initialize(config)) return false;
+    FlexibleVoiceBlocks* v = flexible->blocks();
     for (const std::string& name : base_types_) {
       FlexibleBaseType* b = v->base_types.AllocateNew(-1, name);
       b->characterisations.set_ac("frame_mfcstdv_first",
@@ -86,7 +98,7 @@ class FixtureVoiceBuilder {
     }
     if (!v->models.Reserve(static_cast<int>(models_.size())) ||
         !v->units.Reserve(static_cast<int>(units_.size()))) {
-      return nullptr;
+      return false;
     }
     std::vector<int> model_of(units_.size(), 0);
     for (size_t m = 0; m < models_.size(); ++m) {
@@ -124,12 +136,7 @@ class FixtureVoiceBuilder {
       u->characterisations.set_ac("frame_mfc_last",
                                   AcousticCharacterisation::FromFrame(spec.mfc_last));
     }
-    auto voice = std::make_unique<FastUnitSelectionVoice<Traits>>();
-    if (!voice->FromFlexible(flexible) || !voice->Initialize(config) ||
-        !voice->Init(config, voice->attributes())) {
-      return nullptr;
-    }
-    return voice;
+    return true;
   }
 
  private:

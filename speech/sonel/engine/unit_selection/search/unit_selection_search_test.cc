@@ -7,15 +7,21 @@
 #include <random>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "file/testing/scratch_dir.h"
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
+#include "speech/sonel/engine/synthesizer/voice_info.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/manhattan_target_cost.h"
 #include "speech/sonel/engine/unit_selection/search/join_cost_search.h"
 #include "speech/sonel/engine/unit_selection/search/join_costs.h"
 #include "speech/sonel/engine/unit_selection/search/search_testing.h"
 #include "speech/sonel/engine/unit_selection/search/unit_selection_search-inl.h"
+#include "speech/tts/engine/pipeline/resources/memory_file_resource.h"
+#include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+#include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
 namespace speech {
 namespace sonel {
@@ -26,6 +32,7 @@ using testing_util::FixtureUnit;
 using testing_util::FixtureVoiceBuilder;
 using testing_util::PathUnit;
 using testing_util::ScopedSonelLog;
+using tts::FileResource;
 
 std::unique_ptr<TreeMap> Config(const std::string& extra = "") {
   auto config = std::make_unique<TreeMap>();
@@ -134,6 +141,62 @@ TYPED_TEST(SearchTest, TargetCostScoresSortsAndCutsByUnitBudget) {
   EXPECT_EQ(models.size(), 3u);  // the first base type's models
   (void)last;
   voice->DefastifyUtterance(&utterance);
+}
+
+// The path the target cost and the search of the voice's set choose for
+// "a t a sil-sil" (stress 0 1 1 0).
+template <typename Traits>
+std::vector<int> SearchedPath(const FastUnitSelectionVoice<Traits>& voice, const TreeMap& config) {
+  const std::string set = std::is_same<Traits, DVoiceTraits>::value ? "D" : "DI";
+  LinguisticUtterance utterance;
+  AppendSpecifications({"a", "t", "a", "sil-sil"}, &utterance, {"0", "1", "1", "0"});
+  std::vector<int> path;
+  if (voice.FastifyUtterance(&utterance, nullptr) &&
+      RunManhattanTargetCost(set, voice, config, false, &utterance) &&
+      RunJoinCostSearch(set, config, voice, 1, false, &utterance)) {
+    for (LinguisticItem* item : Items(&utterance)) path.push_back(PathUnit(*item));
+  }
+  voice.DefastifyUtterance(&utterance);
+  return path;
+}
+
+// A voice made in code as the build-time voice, converted to the set
+// (FromFlexible), then written in its mapped form and loaded back (header
+// line first, then the voice's sections): every form finds the same path.
+TYPED_TEST(SearchTest, EveryFormOfAVoiceFindsTheSamePath) {
+  typedef typename TestFixture::Traits Traits;
+  auto config = Config("unit_scoring true ;");
+  FlexibleUnitSelectionVoice flexible;
+  ASSERT_TRUE(BudgetVoice().BuildFlexible(*config, &flexible));
+  FastUnitSelectionVoice<Traits> converted;
+  ASSERT_TRUE(converted.FromFlexible(flexible));
+  ASSERT_TRUE(converted.Init(*config, converted.attributes()));
+  const std::vector<int> path = SearchedPath(converted, *config);
+  ASSERT_EQ(path.size(), 4u);
+  for (int unit : path) EXPECT_GE(unit, 0);
+
+  file::ScratchDir dir;
+  std::string bytes;
+  {
+    tts::StringFileResource out(&bytes);
+    ASSERT_TRUE(converted.SaveMemoryMapped(&out));
+  }
+  std::unique_ptr<FileResource> file(new tts::MemoryFileResourceImpl<tts::SimpleFileResource>);
+  ASSERT_TRUE(file->Get(dir.Write("voice.bin", bytes), FileResource::READ,
+                        FileResource::DEFAULT_HINT));
+  ASSERT_EQ(VoiceInfo().Load(file.get()), voiceinfo::MEMORY_MAPPED);
+  FastUnitSelectionVoice<Traits> loaded;
+  ASSERT_TRUE(loaded.LoadMemoryMapped(file.get()));
+  EXPECT_EQ(file->Tell(), static_cast<int64_t>(bytes.size()));
+  EXPECT_FALSE(loaded.records().units().owned());
+  ASSERT_TRUE(loaded.Init(*config, loaded.attributes()));
+  EXPECT_EQ(SearchedPath(loaded, *config), path);
+
+  // A second conversion of the same build-time voice, and the voice the
+  // fixture makes in one go, agree too.
+  auto again = BudgetVoice().Build<Traits>(*config);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(SearchedPath(*again, *config), path);
 }
 
 TYPED_TEST(SearchTest, UnitScoringHonoursCutoffIncludeAndUnitFeatures) {

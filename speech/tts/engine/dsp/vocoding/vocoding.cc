@@ -73,13 +73,20 @@ int Vocoding::sample_rate() const {
   return vocoding_data_ == nullptr ? 0 : vocoding_data_->sample_rate();
 }
 
-void Vocoding::AppendPcm16(const std::vector<float>& samples, std::vector<int16_t>* pcm) {
-  pcm->reserve(pcm->size() + samples.size());
-  for (float sample : samples) {
-    const float limited =
-        std::max(-32768.0f, std::min(32767.0f, std::isnan(sample) ? 0.0f : sample));
-    pcm->push_back(static_cast<int16_t>(limited));
+bool Vocoding::AppendPcm16(const std::vector<float>& samples, std::vector<int16_t>* pcm) {
+  for (size_t i = 0; i < samples.size(); ++i) {
+    if (!std::isfinite(samples[i])) {
+      LOG(ERROR) << "The vocoder produced a sample that is not finite (" << samples[i]
+                 << ") after " << pcm->size() + i << " samples.";
+      return false;
+    }
   }
+  // push_back grows the capacity geometrically; a reserve of the exact new
+  // size here would copy the whole wave for every frame.
+  for (float sample : samples) {
+    pcm->push_back(static_cast<int16_t>(std::max(-32768.0f, std::min(32767.0f, sample))));
+  }
+  return true;
 }
 
 bool Vocoding::Initialize(const VocodingData* data) {
@@ -154,10 +161,13 @@ bool Vocoding::Run(Utterance* utt) {
       ForgetStream();
       return false;
     }
-    AppendPcm16(waveform, &pcm);
+    if (!AppendPcm16(waveform, &pcm)) {
+      ForgetStream();
+      return false;
+    }
   }
   SOFT_CHECK(Flush(&waveform), false);
-  AppendPcm16(waveform, &pcm);
+  if (!AppendPcm16(waveform, &pcm)) return false;
   AudioBuffer* audio = utt->mutable_audio();
   audio->set_samples(reinterpret_cast<const char*>(pcm.data()), pcm.size() * sizeof(int16_t));
   audio->set_sample_rate(vocoding_data_->sample_rate());

@@ -114,8 +114,12 @@ class Vocoding {
   int sample_rate() const;
 
   // Appends the samples as 16-bit values, truncated toward zero and limited
-  // to the 16-bit range.
-  static void AppendPcm16(const std::vector<float>& samples, std::vector<int16_t>* pcm);
+  // to the 16-bit range; `pcm` grows geometrically, so appending a whole
+  // utterance frame by frame takes linear time. False, after an ERROR line
+  // and with `pcm` unchanged, when a sample is not finite (a vocoder whose
+  // state diverged): such audio fails the request instead of being spoken
+  // as silence.
+  static bool AppendPcm16(const std::vector<float>& samples, std::vector<int16_t>* pcm);
 
  private:
   using Math = sonel::FastMathFunctions<float>;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,65 @@ TEST(VocodingTest, RefusedLayoutsAndUtterances) {
   Utterance short_frames = Frames(10, 20, {0, 0, 0, 0, 0});
   EXPECT_FALSE(vocoding.Run(&short_frames));
   EXPECT_FALSE(short_frames.has_audio());
+}
+
+// Samples become 16-bit values truncated toward zero and limited to the
+// range; a sample that is not finite fails and leaves the wave as it was.
+// Appending an utterance frame by frame reallocates the wave a logarithmic
+// number of times, not once per frame (which made a long whole request
+// quadratic).
+TEST(VocodingTest, AppendPcm16) {
+  struct Case {
+    const char* what;
+    std::vector<float> samples;
+    bool ok;
+    std::vector<int16_t> pcm;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"in range", {0.0f, 1.9f, -1.9f, 32766.5f}, true, {7, 0, 1, -1, 32766}},
+      {"limited", {40000.0f, -40000.0f}, true, {7, 32767, -32768}},
+      {"not a number", {1.0f, nan}, false, {7}},
+      {"infinite", {inf}, false, {7}},
+      {"minus infinity", {2.0f, -inf}, false, {7}},
+  };
+  for (const Case& c : cases) {
+    android_host::ScopedLogCapture log;
+    std::vector<int16_t> pcm = {7};
+    EXPECT_EQ(c.ok, Vocoding::AppendPcm16(c.samples, &pcm)) << c.what;
+    EXPECT_EQ(c.pcm, pcm) << c.what;
+    EXPECT_EQ(c.ok, log.Text().find("not finite") == std::string::npos) << c.what << log.Text();
+  }
+
+  std::vector<int16_t> pcm;
+  const std::vector<float> frame(80, 1.0f);
+  int reallocations = 0;
+  for (int t = 0; t < 10000; ++t) {
+    const size_t capacity = pcm.capacity();
+    ASSERT_TRUE(Vocoding::AppendPcm16(frame, &pcm));
+    if (pcm.capacity() != capacity) ++reallocations;
+  }
+  EXPECT_EQ(800000u, pcm.size());
+  EXPECT_LT(reallocations, 64);
+}
+
+// A frame whose spectrum is not finite fails the utterance instead of
+// leaving silence in its audio.
+TEST(VocodingTest, NonFiniteFrameFailsTheUtterance) {
+  android_host::ScopedLogCapture log;
+  const AcousticFrameConfig config = Config(kBandApVoice);
+  VocodingData data;
+  ASSERT_TRUE(data.Init(config, sonel::CorvaneParams(), sonel::SpeechMorphingTransformPalette()));
+  Vocoding vocoding;
+  ASSERT_TRUE(vocoding.Initialize(&data));
+  Utterance utt = Frames(20, 25, {0, 0, 0, 0, 0});
+  for (int t = 5; t < 20; ++t) {
+    utt.mutable_parametric_synthesis_data()->mutable_output(0)->mutable_frame(t)
+        ->mutable_vocoder_param()->set_amplitude(0, std::numeric_limits<float>::quiet_NaN());
+  }
+  EXPECT_FALSE(vocoding.Run(&utt));
+  EXPECT_FALSE(utt.has_audio());
 }
 
 }  // namespace

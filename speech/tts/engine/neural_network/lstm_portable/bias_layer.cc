@@ -11,7 +11,7 @@ void BiasLayer::ResetForNewSequence(int sequence_length) {
     CHECK(nn_ != nullptr);
     columns = nn_->batch_size() * nn_->bptt_steps();
   }
-  y_ = Matrix::Ones(1, columns);
+  matrix::Fill(&y_, 1, columns, 1);
 }
 
 }  // namespace lstm_portable

@@ -64,8 +64,8 @@ void ContextLayer::ResetForNewSequence(int sequence_length) {
   reset_flags.resize(n, true);
   if (num_context_frames > 0) {
     const Eigen::Index columns = static_cast<Eigen::Index>(batch_size_) * bptt_steps_;
-    history = Matrix::Zero(num_input_units() * history_length, columns);
-    y_ = Matrix::Zero(num_input_units() * num_context_frames, columns);
+    matrix::Fill(&history, num_input_units() * history_length, columns, 0);
+    matrix::Fill(&y_, num_input_units() * num_context_frames, columns, 0);
   }
 }
 

@@ -132,10 +132,10 @@ void ConvolutionLayer::ResetForNewSequence(int sequence_length) {
   Layer::ResetForNewSequence(sequence_length);
   if (!usable_) return;
   const Eigen::Index s = static_cast<Eigen::Index>(batch_size_) * bptt_steps_;
-  y_ = Matrix::Zero(num_output_units(kDefaultOutputEndpoint), s);
-  dy_ = Matrix::Zero(input_size_, s);
+  matrix::Fill(&y_, num_output_units(kDefaultOutputEndpoint), s, 0);
+  matrix::Fill(&dy_, input_size_, s, 0);
   if (input_dimensions_.size() != 1) {
-    patches_ = Matrix::Zero(filter_size_, s * output_size_);
+    matrix::Fill(&patches_, filter_size_, s * output_size_, 0);
   }
 }
 

@@ -23,8 +23,8 @@ Matrix InputLayer::InputError(const std::string&) const {
 
 void InputLayer::SetOutput(const std::string& endpoint, const Matrix& value) {
   CHECK_EQ(endpoint, kDefaultOutputEndpoint);
-  dense_input_ = value;
   sparse_input_.resize(0, 0);
+  matrix::Assign(&dense_input_, value);
   RepeatFlaggedSteps();
 }
 

@@ -339,7 +339,7 @@ Matrix Layer::InputError(const std::string& endpoint) const {
 
 void Layer::SetOutput(const std::string& endpoint, const Matrix& value) {
   CHECK_EQ(endpoint, kDefaultOutputEndpoint);
-  y_ = value;
+  matrix::Assign(&y_, value);
 }
 
 void Layer::SetSparseOutput(const std::string&, const SparseMatrix&) {

@@ -349,13 +349,13 @@ void LSTMLayer::ResetForNewSequence(int sequence_length) {
   const Eigen::Index t = bptt_steps_;
   for (Matrix* m : {&cell_states_, &cell_activations_, &input_gates_,
                     &output_gates_, &cell_inputs_, &cell_outputs_}) {
-    m->setZero(n, (t + 1) * b);
+    matrix::Fill(m, n, (t + 1) * b, 0);
   }
-  forget_gates_.setZero(n, (t + 2) * b);
-  cell_errors_.setZero(n, (t + 2) * b);
-  input_deltas_.setZero(4 * n, (t + 2) * b);
-  projections_.setZero(p, (t + 1) * b);
-  projection_errors_.setZero(p, (t + 1) * b);
+  matrix::Fill(&forget_gates_, n, (t + 2) * b, 0);
+  matrix::Fill(&cell_errors_, n, (t + 2) * b, 0);
+  matrix::Fill(&input_deltas_, 4 * n, (t + 2) * b, 0);
+  matrix::Fill(&projections_, p, (t + 1) * b, 0);
+  matrix::Fill(&projection_errors_, p, (t + 1) * b, 0);
 }
 
 void LSTMLayer::GetState(std::map<std::string, Matrix>* state) const {

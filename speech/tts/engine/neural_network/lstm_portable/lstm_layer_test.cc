@@ -2,6 +2,7 @@
 // between calls, and endpoints.
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,37 @@ TEST(LstmLayerTest, StateRoundTripsThroughGetAndSetState) {
   nn->mutable_layer("l1")->GetState(&again);
   EXPECT_EQ(again.at("l1.sc"), state.at("l1.sc"));
   EXPECT_EQ(again.at("l1.b_p"), state.at("l1.b_p"));
+}
+
+// A sequence too long for the memory fails with std::bad_alloc and leaves
+// the layer usable: a shorter sequence runs as on a fresh layer, and the
+// layer is destroyed without freeing any storage twice.
+TEST(LstmLayerTest, SequenceBeyondTheMemoryLeavesTheLayerUsable) {
+  const int d = 2, n = 2, steps = 4;
+  for (int p : {0, 1}) {
+    SCOPED_TRACE(p);
+    ArchitectureSpec arch;
+    AddInput(&arch, "in0", d);
+    AddLstm(&arch, "l1", n, p);
+    AddConnection(&arch, "in0", "l1");
+    Model model;
+    std::unique_ptr<NeuralNetwork> nn = NeuralNetwork::Create(arch, &model);
+    FillWeights(nn.get(), 1.0f, 3);
+    const Matrix x = Filled(d, steps, 9);
+    nn->ResetForNewSequence(steps);
+    nn->SetInput(x);
+    nn->ForwardPass();
+    const Matrix expected = nn->DenseOutput("l1");
+    // The network's batch of 2^20 sequences of 2^27 steps: 2^50 bytes per
+    // state matrix, beyond any address space.
+    model.set_batch_size(1 << 20);
+    model.set_bptt_steps(1 << 27);
+    EXPECT_THROW(nn->mutable_layer("l1")->ResetForNewSequence(0), std::bad_alloc);
+    nn->ResetForNewSequence(steps);
+    nn->SetInput(x);
+    nn->ForwardPass();
+    EXPECT_EQ(expected, nn->DenseOutput("l1"));
+  }
 }
 
 }  // namespace

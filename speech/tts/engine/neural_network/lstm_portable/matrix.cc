@@ -23,6 +23,25 @@ SparseMatrix Oneof::ToSparse() const {
 }
 
 namespace matrix {
+namespace {
+
+// Frees the storage of *m unless it already holds `size` entries.
+void ReleaseUnlessSized(Matrix* m, Eigen::Index size) {
+  if (m->size() != size) Matrix().swap(*m);
+}
+
+}  // namespace
+
+void Fill(Matrix* m, Eigen::Index rows, Eigen::Index cols, float value) {
+  ReleaseUnlessSized(m, rows * cols);
+  m->setConstant(rows, cols, value);
+}
+
+void Assign(Matrix* m, const Matrix& value) {
+  if (m == &value) return;
+  ReleaseUnlessSized(m, value.size());
+  *m = value;
+}
 
 Matrix Multiply(const Matrix& w, const Oneof& x) {
   CHECK_EQ(w.cols(), x.rows()) << " (" << w.cols() << " vs " << x.rows()

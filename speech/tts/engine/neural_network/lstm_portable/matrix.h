@@ -51,6 +51,16 @@ namespace matrix {
 // invariant of its builder).
 Matrix Multiply(const Matrix& w, const Oneof& x);
 
+// Gives *m the shape rows x cols with every entry `value`. Storage of another
+// size is released before the new one is allocated: when that allocation
+// fails (std::bad_alloc, a request too long for the memory), *m is left
+// empty, never holding the freed storage that a later resize or its
+// destructor would free again.
+void Fill(Matrix* m, Eigen::Index rows, Eigen::Index cols, float value);
+
+// *m = value, with the guarantee of Fill.
+void Assign(Matrix* m, const Matrix& value);
+
 }  // namespace matrix
 }  // namespace lstm_portable
 

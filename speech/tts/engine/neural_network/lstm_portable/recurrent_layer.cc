@@ -16,8 +16,8 @@ const char kWhh[] = "w_hh";
 void Recurrence::Reset(int num_units, int t, int b) {
   steps = t;
   batch = b;
-  outputs.setZero(num_units, static_cast<Eigen::Index>(t + 1) * b);
-  deltas.setZero(num_units, static_cast<Eigen::Index>(t + 2) * b);
+  matrix::Fill(&outputs, num_units, static_cast<Eigen::Index>(t + 1) * b, 0);
+  matrix::Fill(&deltas, num_units, static_cast<Eigen::Index>(t + 2) * b, 0);
 }
 
 void Recurrence::Forward(const Matrix& input, const Matrix& w_hh,

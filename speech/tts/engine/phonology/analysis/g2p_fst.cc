@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "grammar/manager/load_fst.h"
@@ -56,6 +57,74 @@ std::string JoinSpaces(const std::vector<std::string>& pieces) {
     text += piece;
   }
   return text;
+}
+
+// A phoneme symbol of a model that writes stress: a vowel followed by its
+// stress digit ("ah1"); -1 for any other symbol.
+int StressOf(const std::string& symbol) {
+  if (symbol.size() < 2) return -1;
+  const char last = symbol.back();
+  return last >= '0' && last <= '9' ? last - '0' : -1;
+}
+
+// The phonemes without their stress digits, and the digits in order.
+void SplitStress(std::vector<std::string>* phonemes, std::vector<int>* stresses) {
+  stresses->clear();
+  for (std::string& phoneme : *phonemes) {
+    const int stress = StressOf(phoneme);
+    if (stress < 0) continue;
+    stresses->push_back(stress);
+    phoneme.pop_back();
+  }
+}
+
+// For a model whose vowels carry their stress, the phonotactic acceptor is
+// compiled over the bare phonemes (`bare`, which this fills) and then each
+// arc of a bare vowel is copied for every stressed form of it, so that it
+// reads the model's own labels. False when the model writes no stress.
+bool BarePhonemes(const nlp_fst::SymbolTable& symbols, nlp_fst::SymbolTable* bare,
+                  std::map<int64_t, std::vector<int64_t>>* forms) {
+  bool stressed = false;
+  for (const auto& symbol : symbols) {
+    std::string name(symbol.Symbol());
+    if (StressOf(name) >= 0) {
+      name.pop_back();
+      stressed = true;
+    }
+    (*forms)[bare->AddSymbol(name)].push_back(symbol.Label());
+  }
+  return stressed;
+}
+
+void ExpandToStressedForms(const std::map<int64_t, std::vector<int64_t>>& forms,
+                           const nlp_fst::SymbolTable* symbols, StdVectorFst* acceptor) {
+  for (nlp_fst::StateIterator<StdVectorFst> states(*acceptor); !states.Done(); states.Next()) {
+    std::vector<StdArc> arcs;
+    for (nlp_fst::ArcIterator<StdVectorFst> it(*acceptor, states.Value()); !it.Done(); it.Next()) {
+      const StdArc& arc = it.Value();
+      auto form = forms.find(arc.ilabel);
+      if (form == forms.end()) continue;
+      for (int64_t label : form->second) arcs.push_back(StdArc(label, label, arc.weight, arc.nextstate));
+    }
+    acceptor->DeleteArcs(states.Value());
+    for (const StdArc& arc : arcs) acceptor->AddArc(states.Value(), arc);
+  }
+  nlp_fst::ArcSort(acceptor, nlp_fst::ILabelCompare<StdArc>());
+  acceptor->SetInputSymbols(symbols);
+  acceptor->SetOutputSymbols(symbols);
+}
+
+// Sets each syllable's stress from the model's digits when they match the
+// syllables one to one and give the word a primary stress.
+bool ApplyModelStress(const std::vector<int>& stresses, LexicalPronunciation* pronunciation) {
+  if (stresses.empty() || static_cast<int>(stresses.size()) != pronunciation->syllable_size() ||
+      std::find(stresses.begin(), stresses.end(), 1) == stresses.end()) {
+    return false;
+  }
+  for (int s = 0; s < pronunciation->syllable_size(); ++s) {
+    pronunciation->syllable(s)->set_stress(stresses[s]);
+  }
+  return true;
 }
 
 }  // namespace
@@ -254,11 +323,15 @@ bool G2pFst::Load(FileResource* file, const Phonology& phonology) {
   if (!decoder_->Load(file)) return false;
   const nlp_fst::SymbolTable* symbols = decoder_->PhonemeSymbols();
   if (symbols != nullptr && !PhonemesCoveredBy(*symbols, phonology)) return false;
-  PhonotacticGrammarCompiler compiler(&phonology, decoder_->PhonemeSymbols(), &phonotactics_);
+  nlp_fst::SymbolTable bare("bare phonemes");
+  std::map<int64_t, std::vector<int64_t>> forms;
+  const bool stressed = BarePhonemes(*symbols, &bare, &forms);
+  PhonotacticGrammarCompiler compiler(&phonology, stressed ? &bare : symbols, &phonotactics_);
   if (!compiler.Compile()) {
     LOG(ERROR) << "Failed to compile phonotactic grammar!";
     return false;
   }
+  if (stressed) ExpandToStressedForms(forms, symbols, &phonotactics_);
   return true;
 }
 
@@ -273,8 +346,16 @@ bool G2pFst::Load(const std::string& path, const Phonology& phonology) {
 
 bool G2pFst::CreatePhonemes(const std::string& spelling,
                             std::vector<std::string>* phonemes) const {
+  std::vector<int> stresses;
+  return CreatePhonemes(spelling, phonemes, &stresses);
+}
+
+bool G2pFst::CreatePhonemes(const std::string& spelling, std::vector<std::string>* phonemes,
+                            std::vector<int>* stresses) const {
   phonemes->clear();
-  return decoder_->DecodeSingleBest(spelling, true, &phonotactics_, phonemes);
+  if (!decoder_->DecodeSingleBest(spelling, true, &phonotactics_, phonemes)) return false;
+  SplitStress(phonemes, stresses);
+  return true;
 }
 
 bool G2pFst::CreateWord(const std::string& spelling, LexicalWord* word) const {
@@ -290,7 +371,8 @@ bool G2pFst::CreateWordFromSpellingWithStress(const std::string& spelling,
   }
   const std::string s = RemoveStressIfAny(spelling, definitions_.spelling_stress_mark());
   std::vector<std::string> phonemes;
-  if (!CreatePhonemes(s, &phonemes)) return false;
+  std::vector<int> model_stresses;
+  if (!CreatePhonemes(s, &phonemes, &model_stresses)) return false;
   if (phonemes.empty()) {
     LOG(ERROR) << "G2P failed to generate any phonemes for spelling: " << s;
     return false;
@@ -315,7 +397,8 @@ bool G2pFst::CreateWordFromSpellingWithStress(const std::string& spelling,
     }
     return false;
   }
-  if (!AssignStressToPronunciation(definitions_, stressed_spelling, &pronunciation)) {
+  if (!AssignStressToPronunciation(definitions_, stressed_spelling, &pronunciation) &&
+      !ApplyModelStress(model_stresses, &pronunciation)) {
     if (!stress_assigner_.AddStress(pronunciation, s, &pronunciation)) {
       LOG(WARNING) << "Failed to add stress to \"" << pronunciation.ToString() << "\" (from ["
                    << JoinSpaces(phonemes) << "])";

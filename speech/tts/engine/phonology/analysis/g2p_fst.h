@@ -1,7 +1,7 @@
 // Grapheme-to-phoneme conversion through a weighted transducer.
 //
 // speech::tts::G2pFstDecoder holds the transducer (graphemes, one UTF-8
-// character each, to bare phonemes; both symbol tables inside the file) and
+// character each, to phonemes; both symbol tables inside the file) and
 // finds the single best phoneme sequence for a spelling, optionally
 // restricted by a phonotactic acceptor. Compositions are lazy and the
 // shortest-path search stops at the first complete path.
@@ -9,6 +9,9 @@
 // speech::tts::G2pFst adds the language: it compiles the phonotactic
 // acceptor once at Load, and CreateWord syllabifies the decoded phonemes,
 // checks them, legalizes and re-checks when needed, and stresses them.
+// A model may write each vowel with its stress digit ("ah1"): the acceptor
+// then reads every stressed form of a vowel, the digits are taken off the
+// phonemes, and they stress the syllables.
 // Set up once (Setup, then Load); read-only and shareable afterwards.
 #ifndef SPEECH_TTS_ENGINE_PHONOLOGY_ANALYSIS_G2P_FST_H_
 #define SPEECH_TTS_ENGINE_PHONOLOGY_ANALYSIS_G2P_FST_H_
@@ -72,11 +75,18 @@ class G2pFst {
   bool Load(FileResource* file, const Phonology& phonology);
   bool Load(const std::string& path, const Phonology& phonology);
 
-  // Unknown graphemes are skipped; the acceptor always applies.
+  // Unknown graphemes are skipped; the acceptor always applies. The
+  // phonemes come without stress digits; the second form also gives the
+  // digits the model wrote, one per stressed vowel in order (none for a
+  // model without stress).
   bool CreatePhonemes(const std::string& spelling, std::vector<std::string>* phonemes) const;
+  bool CreatePhonemes(const std::string& spelling, std::vector<std::string>* phonemes,
+                      std::vector<int>* stresses) const;
   // A word with the spelling under "<language>.0" and the pronunciation
   // under "<language-region>.0", commented "G2P generated"; the stress
-  // comes from the stressed spelling, else from the default assigner.
+  // comes from the stressed spelling, else from the model (when it writes
+  // one digit per syllable, a primary among them), else from the default
+  // assigner.
   bool CreateWordFromSpellingWithStress(const std::string& spelling,
                                         const std::string& stressed_spelling,
                                         LexicalWord* word) const;

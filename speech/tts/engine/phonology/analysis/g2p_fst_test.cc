@@ -44,13 +44,21 @@ const char kPhonology[] = R"(
 
 // Letter to phoneme, one arc each, in a one-state loop; "x" gives k s (two
 // arcs), "q" gives "s k" through two arcs, the letter "z" has no phoneme
-// arc at all, and "." maps to nothing.
-std::string WriteModel(const file::ScratchDir& dir, bool input_symbols, bool output_symbols) {
+// arc at all, and "." maps to nothing. A `stressed` model writes its
+// vowels with a stress digit: "a" and "i" unstressed (a0, i0), "e" stressed
+// (a1, or i1 at a higher cost).
+std::string WriteModel(const file::ScratchDir& dir, bool input_symbols, bool output_symbols,
+                       bool stressed = false) {
+  const std::string unstressed = stressed ? "0" : "", primary = stressed ? "1" : "";
   nlp_fst::SymbolTable graphemes;
   nlp_fst::SymbolTable phonemes;
   graphemes.AddSymbol("<eps>", 0);
   phonemes.AddSymbol("<eps>", 0);
-  for (const char* phoneme : {"p", "t", "s", "k", "a", "i"}) phonemes.AddSymbol(phoneme);
+  for (const char* phoneme : {"p", "t", "s", "k"}) phonemes.AddSymbol(phoneme);
+  for (const std::string& vowel : {"a", "i"}) {
+    phonemes.AddSymbol(vowel + unstressed);
+    if (stressed) phonemes.AddSymbol(vowel + primary);
+  }
   nlp_fst::VectorFst<StdArc> fst;
   const int home = fst.AddState();
   fst.SetStart(home);
@@ -66,11 +74,12 @@ std::string WriteModel(const file::ScratchDir& dir, bool input_symbols, bool out
     }
     if (outs.empty()) fst.AddArc(home, StdArc(label, 0, weight, home));
   };
-  for (const char* letter : {"p", "t", "s", "k", "a", "i"}) add(letter, {letter}, 1.0f);
+  for (const char* letter : {"p", "t", "s", "k"}) add(letter, {letter}, 1.0f);
+  for (const std::string& letter : {"a", "i"}) add(letter, {letter + unstressed}, 1.0f);
   add("x", {"k", "s"}, 1.0f);
   add("q", {"s", "k"}, 1.0f);
-  add("e", {"i"}, 2.0f);
-  add("e", {"a"}, 1.0f);
+  add("e", {"i" + primary}, 2.0f);
+  add("e", {"a" + primary}, 1.0f);
   add(".", {}, 0.0f);
   graphemes.AddSymbol("z");
   if (input_symbols) fst.SetInputSymbols(&graphemes);
@@ -88,9 +97,10 @@ class G2pFstTest : public ::testing::Test {
     ASSERT_TRUE(g2p_.Load(WriteModel(dir_, true, true), phonology_));
   }
 
-  std::string Word(const std::string& spelling) {
+  // The word `g2p` (by default the fixture's) makes, "<failed>" for none.
+  std::string Word(const std::string& spelling, const G2pFst* g2p = nullptr) {
     LexicalWord word(&phonology_.legal_vowels());
-    if (!g2p_.CreateWord(spelling, &word)) return "<failed>";
+    if (!(g2p != nullptr ? g2p : &g2p_)->CreateWord(spelling, &word)) return "<failed>";
     return word.s("xx.0") + "=" + word.p("xx-YY.0")->ToString();
   }
 
@@ -116,6 +126,28 @@ TEST_F(G2pFstTest, CreatesSyllabifiedStressedWords) {
   EXPECT_EQ(Word("zz"), "<failed>");
   EXPECT_NE(capture.Text().find("G2P failed to generate any phonemes for spelling: zz"),
             std::string::npos);
+}
+
+// A model that writes stress: the acceptor reads its stressed vowels, the
+// phonemes come without the digits, and the digits stress the syllables
+// unless they give the word no primary stress.
+TEST_F(G2pFstTest, ModelStressStressesTheSyllables) {
+  G2pFst g2p;
+  ASSERT_TRUE(g2p.Setup(phonology_.definitions()));
+  ASSERT_TRUE(g2p.Load(WriteModel(dir_, true, true, true), phonology_));
+  std::vector<std::string> phonemes;
+  std::vector<int> stresses;
+  ASSERT_TRUE(g2p.CreatePhonemes("pate", &phonemes, &stresses));
+  EXPECT_EQ(phonemes, (std::vector<std::string>{"p", "a", "t", "a"}));
+  EXPECT_EQ(stresses, (std::vector<int>{0, 1}));
+  const std::map<std::string, std::string> cases = {
+      {"pate", "pate=p a0 . t a1"},   // the model's stress, not the default
+      {"pe", "pe=p a1"},
+      {"pata", "pata=p a1 . t a0"},   // no primary from the model: the default
+      {"asta", "asta=a1 . s t a0"},
+      {"kst", "<failed>"},            // no vowel: the acceptor has no path
+  };
+  for (const auto& c : cases) EXPECT_EQ(Word(c.first, &g2p), c.second) << c.first;
 }
 
 TEST_F(G2pFstTest, IllegalPronunciationThatLegalizationCannotMendIsReported) {
@@ -387,8 +419,12 @@ TEST(EnglishG2pTest, HeldOutAccuracy) {
   }
   // Every held-out word (ENGINE_G2P_ALL=1), else every fifth.
   const int step = getenv("ENGINE_G2P_ALL") != nullptr ? 1 : 5;
+  // The default assigner beside the model's own stress, on the same
+  // syllables.
+  DefaultStressAssigner assigner;
+  ASSERT_TRUE(assigner.Setup(phonology.definitions()));
   int words = 0, phonemes_right = 0, created = 0, bare_right = 0, stressed_right = 0,
-      syllabified_right = 0;
+      syllabified_right = 0, assigner_right = 0;
   int index = 0;
   android_host::ScopedLogCapture quiet;
   for (const auto& reference : references) {
@@ -411,15 +447,28 @@ TEST(EnglishG2pTest, HeldOutAccuracy) {
     bare_right += bare.count(WithoutStress(WithoutBoundaries(text)));
     stressed_right += stressed.count(WithoutBoundaries(text));
     syllabified_right += reference.second.count(text);
+    const LexicalPronunciation& made = *word.p("en-US.0");
+    std::string bare_syllables, assigned;
+    for (int s = 0; s < made.syllable_size(); ++s) {
+      bare_syllables += (s > 0 ? " . " : "") + made.syllable(s)->ToString(false);
+    }
+    if (assigner.AddStress(bare_syllables, reference.first, &assigned)) {
+      assigner_right += stressed.count(WithoutBoundaries(assigned));
+    }
   }
   auto percent = [words](int n) { return 100.0 * n / words; };
   printf("held-out words %d: phonemes %.1f%%; CreateWord made %.1f%%, bare phonemes %.1f%%, "
-         "with stress %.1f%%, with stress and syllables %.1f%%\n",
+         "with stress %.1f%% (the default assigner's %.1f%%), with stress and syllables "
+         "%.1f%%\n",
          words, percent(phonemes_right), percent(created), percent(bare_right),
-         percent(stressed_right), percent(syllabified_right));
-  // Measured 68.2% and 42.0% (every fifth held-out word, 1050 words).
-  EXPECT_GT(percent(phonemes_right), 66.0);
-  EXPECT_GT(percent(stressed_right), 40.0);
+         percent(stressed_right), percent(assigner_right), percent(syllabified_right));
+  // Measured 71.5% and 67.2% with the model's stress, 43.8% with the
+  // default assigner's (every fifth held-out word, 1050 words; all 5250:
+  // 71.4% and 67.7%), as g2p.fst.provenance gives them for the transducer
+  // alone.
+  EXPECT_GT(percent(phonemes_right), 70.0);
+  EXPECT_GT(percent(stressed_right), 65.0);
+  EXPECT_GT(stressed_right, assigner_right);
 }
 
 // The build's model (a const FST, mapped) gives 1,000 held-out words the

@@ -147,17 +147,11 @@ bool LstmSynthesizerStream::FillBuffer(bool* finished) {
     }
     ++frame_index_;
     ++dur_index_;
-    if (!sample_.empty()) {
-      Vocoding::AppendPcm16(sample_, &samples_);
-      return true;
-    }
+    if (!sample_.empty()) return Vocoding::AppendPcm16(sample_, &samples_);
   }
   // After the last frame, the audio the vocoder still owes.
   if (!algo_.Flush(&sample_)) return Failed("algo_.Flush(&sample)");
-  if (!sample_.empty()) {
-    Vocoding::AppendPcm16(sample_, &samples_);
-    return true;
-  }
+  if (!sample_.empty()) return Vocoding::AppendPcm16(sample_, &samples_);
   *finished = true;
   ResetStream();
   return true;

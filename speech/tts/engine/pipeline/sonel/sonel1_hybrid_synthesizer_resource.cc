@@ -2,13 +2,13 @@
 // "Sonel1HybridSynthesizerResourceResourceBuilder": a HybridSynthesizer over
 // the voice configuration named by `treemap_config_ref`, speaking with the
 // HMM voice of the HmmVoiceResource named by `hmm_voice_ref` (taken when
-// that field is present, even empty). The synthesizer borrows the voice and
-// the configuration map; both stay with their own resources.
-//
-// The unit-selection road (`composite_audio_ref`, `usel_voice_ref`) has no
-// resources to borrow from yet: an entry without `hmm_voice_ref` fails with
-// TTS_INITIALIZATION_ERROR "Unit-selection voice resources are not
-// available".
+// that field is present, even empty), with the unit-selection voice of the
+// Sonel1UnitSelectionVoiceResource named by `usel_voice_ref` and the
+// CompositeAudioResource named by `composite_audio_ref` (taken without
+// `hmm_voice_ref`, or when both are present beside it: the hybrid roads).
+// The synthesizer borrows the voices, the composite audio and the
+// configuration map; all stay with their own resources. A resource that
+// cannot be fetched fails the entry with its own error.
 #include <memory>
 #include <string>
 

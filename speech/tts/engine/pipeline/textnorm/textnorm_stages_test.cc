@@ -121,6 +121,27 @@ TEST_F(TextnormStagesTest, TokenFieldsFromTheSay) {
   EXPECT_TRUE(tokens[6].phrase_break());
 }
 
+// A request's pauses and voice-modification factors reach every road
+// bounded: a pause beyond 20 s (infinity included) is 20 s, one that is not
+// a number none, and a factor that is not finite is dropped.
+TEST_F(TextnormStagesTest, PausesAndFactorsAreBounded) {
+  const Utterance utterance = Run(
+      "say { pause: inf } say { pause: 30000 } say { pause: nan } say { pause: 2 } "
+      "say { text: 'hello' voicemod { f0_scale: nan dur_scale: inf } } "
+      "say { text: 'hello' voicemod { f0_scale: 1e6 dur_scale: -inf } }",
+      "tokenize");
+  const auto& tokens = utterance.linguistic().tokens();
+  ASSERT_EQ(tokens.size(), 8);
+  EXPECT_EQ(tokens[1].pause_duration(), 20.0f);
+  EXPECT_EQ(tokens[2].pause_duration(), 20.0f);
+  EXPECT_EQ(tokens[3].pause_duration(), 0.0f);
+  EXPECT_EQ(tokens[4].pause_duration(), 2.0f);
+  EXPECT_FALSE(tokens[5].voice_mod().has_f0_scale());
+  EXPECT_FALSE(tokens[5].voice_mod().has_dur_scale());
+  EXPECT_EQ(tokens[6].voice_mod().f0_scale(), 1e6f);
+  EXPECT_FALSE(tokens[6].voice_mod().has_dur_scale());
+}
+
 TEST_F(TextnormStagesTest, BadMarkupFailsTheRequest) {
   const struct {
     const char* sentence;

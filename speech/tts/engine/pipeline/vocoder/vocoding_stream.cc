@@ -124,18 +124,12 @@ bool VocodingStream::FillBuffer(bool* done) {
       return false;
     }
     frame_index_ += 1;
-    if (!waveform_.empty()) {
-      Vocoding::AppendPcm16(waveform_, &samples_);
-      return true;
-    }
+    if (!waveform_.empty()) return Vocoding::AppendPcm16(waveform_, &samples_);
   }
   // Past the last frame: the samples the vocoder still owes, once (a second
   // flush has nothing left to give).
   if (!algo_.Flush(&waveform_)) return false;
-  if (!waveform_.empty()) {
-    Vocoding::AppendPcm16(waveform_, &samples_);
-    return true;
-  }
+  if (!waveform_.empty()) return Vocoding::AppendPcm16(waveform_, &samples_);
   *done = true;
   return true;
 }

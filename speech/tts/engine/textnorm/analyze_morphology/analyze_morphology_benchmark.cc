@@ -11,6 +11,7 @@
 #include "benchmark/benchmark.h"
 #include "crfpp_tts/crfpp_test_util.h"
 #include "file/file.h"
+#include "i18n/unicode/icu_normalizers.h"
 #include "i18n/unicode/utf8_normalizers.h"
 #include "speech/tts/engine/textnorm/analyze_morphology/analyze_morphology.h"
 
@@ -18,14 +19,9 @@ namespace speech {
 namespace tts {
 namespace {
 
-bool Identity(const std::string& in, std::string* out) {
-  *out = in;
-  return true;
-}
-
 struct Russian {
   Russian() {
-    SetUtf8Normalizers(&Identity, &Identity);
+    InstallIcuNormalizers();
     const char* env = getenv("ENGINE_BINARY_DIR");
     const std::string dir =
         std::string(env != nullptr ? env : ENGINE_BINARY_DIR_DEFAULT) + "/data/ru-RU/";

@@ -12,6 +12,7 @@
 #include "file/testing/scratch_dir.h"
 #include "google/protobuf/text_format.h"
 #include "gtest/gtest.h"
+#include "i18n/unicode/icu_normalizers.h"
 #include "i18n/unicode/utf8_normalizers.h"
 #include "speech/mirel3/core/object_registry.h"
 #include "speech/mirel3/pipeline/pipeline_builder.h"
@@ -129,11 +130,6 @@ TEST(AnalyzeMorphologyTest, FeatureValuesAndWords) {
   EXPECT_EQ(TokenNameWords("   ", "'"), std::vector<std::string>{});
 }
 
-bool Identity(const std::string& in, std::string* out) {
-  *out = in;
-  return true;
-}
-
 const char kPhonologyRu[] =
     "language: 'ru' region: 'RU' wordid_definition: '.+' spelling_definition: '.+' "
     "legalizing_vowel: 'a' spelling_stress_mark: \"'\"";
@@ -164,7 +160,7 @@ connect { from: 'tokens' to: 'morphology' }
 class MorphologyPipelineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetUtf8Normalizers(&Identity, &Identity);
+    InstallIcuNormalizers();
     dir_.Write("ru.pack", PackBytes());
     dir_.Write("map.textproto", kAttributeMap);
     dir_.Write("ru.textproto", kPhonologyRu);

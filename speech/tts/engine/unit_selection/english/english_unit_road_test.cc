@@ -323,9 +323,24 @@ bool SpeechSpan(const Spoken& spoken, double* start, double* end) {
   return last > first;
 }
 
+// The time the units between the leading and the trailing pause fill in
+// the output: the sum of their played lengths ("end" of each played
+// specification minus the one before), the first and last specifications
+// (which hold the pauses' halves) left out; -1 without the times.
+double InnerUnitsSeconds(const Spoken& spoken) {
+  std::vector<double> ends;
+  for (const sonel::Specification& spec : spoken.utterance.specifications()) {
+    double end = -1;
+    if (!FeatureOf(spec.sonel1_diagnostics(), "end", &end)) return -1;
+    ends.push_back(end);
+  }
+  return ends.size() < 3 ? -1 : ends[ends.size() - 2] - ends[0];
+}
+
 // Road (unit, HMM) x markup (f0_scale 1.5, dur_scale 1.5, none) on every
 // word of the request: the median f0 of the voiced frames and the span of
-// the speech against the unmodified request.
+// the speech against the unmodified request; on the unit road also the
+// time its units fill, which dur_scale scales within 1 %.
 TEST_F(EnglishUnitRoadTest, MarkupChangesPitchAndDuration) {
   struct Markup {
     const char* name;
@@ -333,7 +348,8 @@ TEST_F(EnglishUnitRoadTest, MarkupChangesPitchAndDuration) {
   };
   const Markup kMarkups[] = {{"none", 1, 1}, {"f0_scale 1.5", 1.5f, 1}, {"dur_scale 1.5", 1, 1.5f}};
   for (const Road& road : {testing::kUnitRoad, testing::kHmmRoad}) {
-    double base_f0 = 0, base_duration = 0;
+    const bool unit_road = std::string(road.name) == testing::kUnitRoad.name;
+    double base_f0 = 0, base_duration = 0, base_units = 0;
     for (const Markup& markup : kMarkups) {
       SCOPED_TRACE(std::string(road.name) + ", " + markup.name);
       Sentence sentence;
@@ -341,16 +357,24 @@ TEST_F(EnglishUnitRoadTest, MarkupChangesPitchAndDuration) {
       covered->set_text("This is a test of unit selection and the voice of the engine.");
       if (markup.f0_scale != 1) covered->mutable_voicemod()->set_f0_scale(markup.f0_scale);
       if (markup.dur_scale != 1) covered->mutable_voicemod()->set_dur_scale(markup.dur_scale);
-      const Spoken spoken = Speak(road, sentence, false);
+      const Spoken spoken = Speak(road, sentence, false, unit_road);
       ASSERT_EQ(spoken.status, READ_STATUS_END_OF_STREAM);
       double start = 0, end = 0;
       ASSERT_TRUE(SpeechSpan(spoken, &start, &end));
       const double f0 = MedianF0(spoken, start, end), duration = end - start;
+      const double units = unit_road ? InnerUnitsSeconds(spoken) : 0;
       if (markup.f0_scale == 1 && markup.dur_scale == 1) {
         base_f0 = f0;
         base_duration = duration;
+        base_units = units;
         ASSERT_GT(base_f0, 100);
+        if (unit_road) ASSERT_GT(base_units, 1.0);
         continue;
+      }
+      if (unit_road) {
+        std::printf("%s, %s: units %.3f s -> %.3f s (x %.4f)\n", road.name, markup.name,
+                    base_units, units, units / base_units);
+        EXPECT_NEAR(units / base_units, markup.dur_scale, 0.01 * markup.dur_scale);
       }
       std::printf("%s, %s: median f0 %.1f Hz -> %.1f Hz (x %.3f), speech %.3f s -> "
                   "%.3f s (x %.3f)\n",

@@ -41,8 +41,28 @@ bool MorphologyPack::Load(FileResource* resource) {
     LOG(ERROR) << "Failed to load models!";
     return false;
   }
+  const std::string missing = MissingModel(*config_, *models);
+  if (!missing.empty()) {
+    LOG(ERROR) << "The pack has no model for attribute " << missing;
+    return false;
+  }
   models_ = std::move(models);
   return true;
+}
+
+bool IsAffixName(const std::string& name) {
+  return name.compare(0, 4, "PRE_") == 0 || name.compare(0, 4, "SUF_") == 0;
+}
+
+std::string MissingModel(const Config& config, const grad_boost::ModelSuite& models) {
+  std::vector<std::string> names;
+  config.GetAttributeNames(&names);
+  names.insert(names.begin(), "POS");
+  for (const std::string& name : names) {
+    if (IsAffixName(name) || models.models().count(name) > 0) continue;
+    return name;
+  }
+  return "";
 }
 
 bool WriteMorphologyPack(const std::vector<std::string>& config_lines,

@@ -42,7 +42,9 @@ class MorphologyPack {
   // Reads the four parts; false after an ERROR line ("Failed to load
   // configuration!", "Failed to read lexicon type!", "Unknown lexicon type: "
   // and the number, "Failed to load suffix lexicon!", "Failed to load
-  // models!").
+  // models!", or "The pack has no model for attribute " and the name of
+  // the first model the configuration needs that the suite lacks, see
+  // MissingModel).
   bool Load(FileResource* resource);
 
   const Config& config() const { return *config_; }
@@ -60,6 +62,15 @@ class MorphologyPack {
   std::unique_ptr<MorphologicalLexicon> lexicon_;
   std::unique_ptr<grad_boost::ModelSuite> models_;
 };
+
+// Attributes of the lexicon's affixes ("PRE_...", "SUF_..."): the lexicon
+// gives them, no model predicts them.
+bool IsAffixName(const std::string& name);
+
+// The first model the analyzer needs that `models` lacks: "POS", then every
+// attribute a part of speech of `config` lists (affixes aside), by name;
+// empty when the suite has them all.
+std::string MissingModel(const Config& config, const grad_boost::ModelSuite& models);
 
 // Writes a pack: the configuration lines, the lexicon (type 1) and the
 // models (model_writer.h, with `extra_features` in the feature dictionary).

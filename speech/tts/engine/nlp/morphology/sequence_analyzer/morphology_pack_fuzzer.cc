@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/fuzzing/fuzz_support.h"
+#include "i18n/unicode/icu_normalizers.h"
 #include "i18n/unicode/utf8_normalizers.h"
 #include "speech/tts/engine/nlp/morphology/sequence_analyzer/morphology_pack.h"
 #include "speech/tts/engine/nlp/morphology/sequence_analyzer/sequence_analyzer.h"
@@ -24,11 +25,6 @@ namespace {
 
 using speech::tts::grad_boost::ModelSpec;
 using speech::tts::nlp::morphology::AttributeMap;
-
-bool Identity(const std::string& in, std::string* out) {
-  *out = in;
-  return true;
-}
 
 struct Image {
   std::string bytes;
@@ -72,7 +68,7 @@ const Image& ValidImage() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::SilenceLogs();
-  speech::tts::SetUtf8Normalizers(&Identity, &Identity);
+  speech::tts::InstallIcuNormalizers();
   ValidImage();
   return 0;
 }

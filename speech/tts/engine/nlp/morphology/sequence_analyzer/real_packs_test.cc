@@ -13,6 +13,7 @@
 #include "crfpp_tts/crfpp_test_util.h"
 #include "file/file.h"
 #include "gtest/gtest.h"
+#include "i18n/unicode/icu_normalizers.h"
 #include "i18n/unicode/utf8_normalizers.h"
 #include "speech/tts/engine/nlp/morphology/sequence_analyzer/sequence_analyzer.h"
 
@@ -23,11 +24,6 @@ namespace morphology {
 namespace {
 
 using crfpp_tts::testing_util::BytesResource;
-
-bool Identity(const std::string& in, std::string* out) {
-  *out = in;
-  return true;
-}
 
 struct RealPack {
   explicit RealPack(const std::string& locale) {
@@ -46,7 +42,7 @@ struct RealPack {
 
 class RealPacksTest : public ::testing::TestWithParam<const char*> {
  protected:
-  void SetUp() override { SetUtf8Normalizers(&Identity, &Identity); }
+  void SetUp() override { InstallIcuNormalizers(); }
   void TearDown() override { SetUtf8Normalizers(nullptr, nullptr); }
   static std::string Language() { return std::string(GetParam()).substr(0, 2); }
 };

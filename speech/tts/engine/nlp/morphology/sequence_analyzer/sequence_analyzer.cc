@@ -28,10 +28,6 @@ bool StartsWith(const std::string& text, const char* start) {
   return text.compare(0, std::char_traits<char>::length(start), start) == 0;
 }
 
-bool IsAffixName(const std::string& name) {
-  return StartsWith(name, "PRE_") || StartsWith(name, "SUF_");
-}
-
 // The C locale's punctuation class, ASCII only.
 bool IsAsciiPunctuation(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
@@ -57,6 +53,12 @@ bool SequenceAnalyzer::Init(::nlp::morphology::FeatureAttributeCreator* creator,
   attribute_ratio_threshold_ = 1.0;
   pos_ratio_threshold_ = 1.0;
   creator_.reset(creator);
+  const std::string missing = MissingModel(pack->config(), pack->models());
+  if (!missing.empty()) {
+    LOG(ERROR) << "The pack has no model for attribute " << missing;
+    creator_.reset();
+    return false;
+  }
   features_maker_.reset(creator_->CreateFeaturesMaker());
   config_ = &pack->config();
   feature_ids_ = &pack->models().feature_ids();

@@ -69,7 +69,9 @@ class SequenceAnalyzer : public ::nlp::morphology::Analyzer {
   ~SequenceAnalyzer() override;
 
   // Takes `creator`; `pack` is not owned and must outlive the analyzer.
-  // Always true.
+  // False after "The pack has no model for attribute " and the name when
+  // the pack lacks a model its configuration needs (MissingModel); the
+  // analyzer is then not initialised.
   bool Init(::nlp::morphology::FeatureAttributeCreator* creator, const MorphologyPack* pack);
 
   using ::nlp::morphology::Analyzer::Analyze;

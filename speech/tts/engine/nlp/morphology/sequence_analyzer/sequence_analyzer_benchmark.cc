@@ -10,6 +10,7 @@
 #include "benchmark/benchmark.h"
 #include "crfpp_tts/crfpp_test_util.h"
 #include "file/file.h"
+#include "i18n/unicode/icu_normalizers.h"
 #include "i18n/unicode/utf8_normalizers.h"
 #include "speech/tts/engine/nlp/morphology/sequence_analyzer/sequence_analyzer.h"
 
@@ -18,11 +19,6 @@ namespace tts {
 namespace nlp {
 namespace morphology {
 namespace {
-
-bool Identity(const std::string& in, std::string* out) {
-  *out = in;
-  return true;
-}
 
 std::vector<std::string> Split(const std::string& text) {
   std::vector<std::string> out;
@@ -34,7 +30,7 @@ std::vector<std::string> Split(const std::string& text) {
 
 struct Language {
   Language(const char* locale, const char* language, const char* text) {
-    SetUtf8Normalizers(&Identity, &Identity);
+    InstallIcuNormalizers();
     const char* dir = getenv("ENGINE_BINARY_DIR");
     const std::string path =
         std::string(dir != nullptr ? dir : ENGINE_BINARY_DIR_DEFAULT) + "/data/" + locale +

@@ -12,6 +12,7 @@
 #include "android/host_log_sink.h"
 #include "crfpp_tts/crfpp_test_util.h"
 #include "gtest/gtest.h"
+#include "i18n/unicode/icu_normalizers.h"
 #include "i18n/unicode/utf8_normalizers.h"
 #include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
@@ -24,11 +25,6 @@ namespace {
 using crfpp_tts::testing_util::BytesResource;
 using grad_boost::ModelSpec;
 using ::nlp::morphology::MorphologyUtilities;
-
-bool Identity(const std::string& in, std::string* out) {
-  *out = in;
-  return true;
-}
 
 // A multi-class model with bias ln p per label (so its probabilities are
 // the given ones when no feature fires) and the given weight rows.
@@ -171,7 +167,7 @@ std::string PolishPackBytes() {
 
 class SequenceAnalyzerTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetUtf8Normalizers(&Identity, &Identity); }
+  void SetUp() override { InstallIcuNormalizers(); }
   void TearDown() override { SetUtf8Normalizers(nullptr, nullptr); }
 
   static std::vector<std::string> Strings(const std::vector<AttributeMap>& analyses) {
@@ -237,6 +233,42 @@ TEST_F(SequenceAnalyzerTest, DamagedTrieImagesAreRefused) {
     // The engine-core logger names the checksum; the pack says what failed.
     EXPECT_NE(log.Text().find("Failed to load configuration!"), std::string::npos) << at;
   }
+}
+
+// Every model the configuration needs must be in the pack: "POS" and each
+// listed attribute but the affixes. A pack without one fails to load, and
+// an analyzer refuses a pack without it.
+TEST_F(SequenceAnalyzerTest, PacksWithoutANeededModelAreRefused) {
+  SuffixLexicon lexicon;
+  BuildRussianLexicon(&lexicon);
+  for (const char* missing : {"POS", "case", "animacy", "tense"}) {
+    std::map<std::string, ModelSpec> models = RussianModels();
+    models.erase(missing);
+    std::string bytes;
+    StringFileResource writer(&bytes);
+    ASSERT_TRUE(WriteMorphologyPack(kRussianConfig, lexicon, models, 1e-6, &writer));
+    android_host::ScopedLogCapture log;
+    Fixture fixture(bytes);
+    EXPECT_FALSE(fixture.ok) << missing;
+    const std::string message = std::string("The pack has no model for attribute ") + missing;
+    EXPECT_NE(log.Text().find(message), std::string::npos) << log.Text();
+    // The configuration was read; the models were not taken.
+    EXPECT_EQ(fixture.pack.config().GetNumPos(), 5);
+    EXPECT_TRUE(fixture.pack.models().models().empty());
+    PortableSequenceAnalyzer analyzer;
+    EXPECT_FALSE(analyzer.Init("ru", &fixture.pack)) << missing;
+    EXPECT_NE(log.Text().find("The pack has no model for attribute POS"), std::string::npos);
+    std::vector<AttributeMap> analyses;
+    EXPECT_FALSE(analyzer.Analyze({"мама"}, &analyses, nullptr));
+  }
+  // Prefix models are the lexicon's affixes: a pack without them loads.
+  std::map<std::string, ModelSpec> models = RussianModels();
+  models.erase("PRE_1");
+  models.erase("PRE_2");
+  std::string bytes;
+  StringFileResource writer(&bytes);
+  ASSERT_TRUE(WriteMorphologyPack(kRussianConfig, lexicon, models, 1e-6, &writer));
+  EXPECT_TRUE(Fixture(bytes).ok);
 }
 
 TEST_F(SequenceAnalyzerTest, LanguageSwitch) {

@@ -59,8 +59,12 @@ bool SuffixLexicon::NormalizeAndReverse(const std::string& word, std::string* ke
 bool SuffixLexicon::Analyses(const std::string& word, const AttributeMap& required,
                              std::vector<AttributeMap>* analyses) const {
   analyses->clear();
-  std::string key;
-  if (!NormalizeAndReverse(word, &key)) {
+  // The lemmas are made from the word as it is looked up: a word typed
+  // decomposed is composed first, or its endings would be cut at the wrong
+  // characters.
+  std::string composed, key;
+  if (!UnicodeUtils::Utf8NormalizeToNFC(word, &composed) ||
+      !NormalizeAndReverse(composed, &key)) {
     LOG(ERROR) << "Failed to normalize and reverse: " << word;
     return false;
   }
@@ -90,7 +94,7 @@ bool SuffixLexicon::Analyses(const std::string& word, const AttributeMap& requir
     LOG(ERROR) << "Failed to uncompress attribute set " << set_id;
     return false;
   }
-  return SelectMatchingCandidatesAndAddMappingWordForm(candidates, required, word, analyses);
+  return SelectMatchingCandidatesAndAddMappingWordForm(candidates, required, composed, analyses);
 }
 
 bool SuffixLexicon::Element(uint64_t position, uint32_t* value) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "benchmark/benchmark.h"
+#include "i18n/unicode/icu_normalizers.h"
 #include "i18n/unicode/unicode_utils.h"
 #include "i18n/unicode/utf8_normalizers.h"
 #include "speech/tts/engine/nlp/morphology/sequence_analyzer/suffix_lexicon.h"
@@ -21,14 +22,9 @@ namespace {
 
 constexpr int kForms = 100000;
 
-bool Identity(const std::string& in, std::string* out) {
-  *out = in;
-  return true;
-}
-
 struct Fixture {
   Fixture() {
-    SetUtf8Normalizers(&Identity, &Identity);
+    InstallIcuNormalizers();
     const std::vector<std::string> letters = {"б", "в", "г", "д", "ж", "з", "к", "л", "м",
                                               "н", "п", "р", "с", "т", "а", "о", "у", "и"};
     const std::vector<std::string> endings = {"а", "ы", "е", "у", "ой", "ам", "ами", "ах",

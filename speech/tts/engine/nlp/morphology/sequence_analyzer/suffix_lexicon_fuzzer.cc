@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/fuzzing/fuzz_support.h"
+#include "i18n/unicode/icu_normalizers.h"
 #include "i18n/unicode/utf8_normalizers.h"
 #include "speech/sonel/engine/common/core/marisa_dictionary.h"
 #include "speech/sonel/engine/common/core/marisa_key_value_trie.h"
@@ -24,11 +25,6 @@
 #include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
 namespace {
-
-bool Identity(const std::string& in, std::string* out) {
-  *out = in;
-  return true;
-}
 
 const char* const kWords[] = {"дома", "рыбами", "рыба", "соль", "большой", "кот", "Дома"};
 
@@ -95,7 +91,7 @@ std::string Lexicon(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::SilenceLogs();
-  speech::tts::SetUtf8Normalizers(&Identity, &Identity);
+  speech::tts::InstallIcuNormalizers();
   ValidBlocks();
   return 0;
 }

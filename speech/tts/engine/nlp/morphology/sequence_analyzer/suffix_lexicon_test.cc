@@ -6,6 +6,7 @@
 #include "android/host_log_sink.h"
 #include "crfpp_tts/crfpp_test_util.h"
 #include "gtest/gtest.h"
+#include "i18n/unicode/icu_normalizers.h"
 #include "i18n/unicode/utf8_normalizers.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/tts/engine/pipeline/resources/string_file_resource.h"
@@ -19,15 +20,9 @@ namespace {
 using crfpp_tts::testing_util::BytesResource;
 using speech::tts::StringFileResource;
 
-// The fixtures are written in NFC already.
-bool Identity(const std::string& in, std::string* out) {
-  *out = in;
-  return true;
-}
-
 class SuffixLexiconTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetUtf8Normalizers(&Identity, &Identity); }
+  void SetUp() override { InstallIcuNormalizers(); }
   void TearDown() override { SetUtf8Normalizers(nullptr, nullptr); }
 
   // Analyses as "lemma|POS|case" strings, in order.
@@ -78,6 +73,9 @@ TEST_F(SuffixLexiconTest, WholeFormsEndingsAndRequiredAttributes) {
       {"missing attribute does not reject", "большой", {{"case", "ins"}},
        {"большый|ADJ|-", "больша|NOUN|ins"}},
       {"stored empty value", "соль", {{"case", "dat"}}, {"соль|NOUN|"}},
+      // "й" as "и" and U+0306: found, its lemma made from the composed word.
+      {"decomposed word", "\u0431\u043e\u043b\u044c\u0448\u043e\u0438\u0306",
+       {{"POS", "ADJ"}}, {"большый|ADJ|-"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -40,12 +40,15 @@ Res Sonel1UnitSelectionVoiceResource::Init(
   if (resource->voice_ == nullptr) {
     return Res(TTS_INITIALIZATION_ERROR, "Failed to manufacture unit selection voice");
   }
-  // The voice reads its file from the header on.
-  if (!resource->file_->Seek(FileResource::FROM_START, 0) ||
-      !resource->voice_->LoadMemoryMapped(resource->file_.get())) {
+  // The voice reads its sections from just after the header line.
+  if (!resource->voice_->LoadMemoryMapped(resource->file_.get())) {
     return Res(TTS_INITIALIZATION_ERROR, "Failed to load unit selection voice");
   }
-  resource->voice_->Init(tree_map, resource->voice_->attributes());
+  // A configuration the voice cannot work with (no join or target function
+  // weights) is refused here, not met later by a search with zero weights.
+  if (!resource->voice_->Init(tree_map, resource->voice_->attributes())) {
+    return Res(TTS_INITIALIZATION_ERROR, "Failed to initialize unit selection voice");
+  }
   *out = std::move(resource);
   return Res(0);
 }

@@ -17,7 +17,10 @@
 // memory mapped unit selection voice" (another voice type), "Synthesis
 // method not specified in configuration", "Failed to manufacture unit
 // selection voice", "Failed to load unit selection voice" (a file that is
-// not addressable in memory, or whose records fail the load checks).
+// not addressable in memory, or whose records fail the load checks),
+// "Failed to initialize unit selection voice" (the voice refused the
+// configuration, e.g. without "join_function" or "target_function"; its
+// reason is the engine-core ERROR line before).
 #ifndef SPEECH_TTS_ENGINE_PIPELINE_RESOURCES_SONEL_SONEL1_UNIT_SELECTION_VOICE_RESOURCE_H_
 #define SPEECH_TTS_ENGINE_PIPELINE_RESOURCES_SONEL_SONEL1_UNIT_SELECTION_VOICE_RESOURCE_H_
 

@@ -9,6 +9,7 @@
 #include "file/testing/scratch_dir.h"
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/ling_arch/voice_config_test_util.h"
+#include "speech/sonel/engine/unit_selection/cost_functions/target_costs_testing.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/unit_selection_voices.h"
 #include "speech/tts/engine/pipeline/resources/builder_test_util.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
@@ -78,9 +79,30 @@ class Sonel1UnitSelectionVoiceResourceTest : public ::testing::Test {
   mirel::ResourceManager manager_;
 };
 
-const char kUnitSelection[] =
+const char kMethods[] =
     "synthesis_method \"unit_selection\" ;\ntarget_cost_method \"manhattan\" ;\n"
-    "cost_function_set \"DI\" ;\nprosody_method \"none\" ;\nunit_exclude \"0\" ;\n";
+    "cost_function_set \"DI\" ;\nprosody_method \"none\" ;\nunit_exclude \"0\" ;\n"
+    "features.poa { \"labial\" \"velar\" } ;\nfeatures.manner { \"stop\" \"nasal\" } ;\n";
+// The methods and the cost weights the voice needs.
+const std::string kUnitSelection = kMethods + sonel::testing_util::WeightsText();
+
+// The weights without the lines that begin with `prefix`.
+std::string Without(const std::string& prefix) {
+  std::string kept;
+  size_t start = 0;
+  const std::string text = sonel::testing_util::WeightsText();
+  while (start < text.size()) {
+    size_t end = text.find(';', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string statement = text.substr(start, end - start);
+    const size_t first = statement.find_first_not_of(" \n");
+    if (first == std::string::npos || statement.compare(first, prefix.size(), prefix) != 0) {
+      kept += statement;
+    }
+    start = end;
+  }
+  return kMethods + kept;
+}
 
 TEST_F(Sonel1UnitSelectionVoiceResourceTest, MappedVoiceLoads) {
   Configure(kUnitSelection);
@@ -117,6 +139,11 @@ TEST_F(Sonel1UnitSelectionVoiceResourceTest, RefusedFiles) {
       {"corrupt records", kUnitSelection, good.substr(0, 100), "MEMORY",
        "Failed to load unit selection voice"},
       {"streamed file", kUnitSelection, good, "FILE", "Failed to load unit selection voice"},
+      // The voice's Init refuses configurations without cost weights.
+      {"no join function", Without("join_function"), good, "MEMORY",
+       "Failed to initialize unit selection voice"},
+      {"no target function", Without("target_function"), good, "MEMORY",
+       "Failed to initialize unit selection voice"},
   };
   for (const auto& c : kCases) {
     mirel::ResourceManager manager;

@@ -270,6 +270,25 @@ TEST(JapaneseTokenizerStageTest, SayItems) {
   EXPECT_FALSE(RunSentence(bad, "tokenize", &utterance).ok());
 }
 
+// The request's pauses and factors are bounded as on the English road.
+TEST(JapaneseTokenizerStageTest, PausesAndFactorsAreBounded) {
+  Sentence sentence;
+  ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(R"(
+    say { pause: inf }
+    say { pause: nan }
+    say { text: "今日" voicemod { dur_scale: nan f0_scale: 2 } }
+  )", &sentence));
+  android_host::ScopedLogCapture log;
+  Utterance utterance;
+  ASSERT_TRUE(RunSentence(sentence, "tokenize", &utterance).ok());
+  const auto& tokens = utterance.linguistic().tokens();
+  ASSERT_GE(tokens.size(), 4);
+  EXPECT_EQ(tokens[1].pause_duration(), 20.0f);
+  EXPECT_EQ(tokens[2].pause_duration(), 0.0f);
+  EXPECT_FALSE(tokens[3].voice_mod().has_dur_scale());
+  EXPECT_EQ(tokens[3].voice_mod().f0_scale(), 2);
+}
+
 TEST(JapaneseTokenizerStageTest, SegmentationConstraints) {
   JapaneseTokenizerRuzen tokenizer;
   const struct {

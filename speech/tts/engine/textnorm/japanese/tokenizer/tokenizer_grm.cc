@@ -5,6 +5,7 @@
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/textnorm/protobuf_parser.h"
 #include "speech/tts/engine/textnorm/token_semiotic_class.h"
+#include "speech/tts/engine/utterance/request_bounds.h"
 
 namespace speech {
 namespace tts {
@@ -45,7 +46,7 @@ bool TokenizerGrm::Run(Utterance* utterance, bool diagnostics) const {
       piece.set_text(say.verbal_info().text());
       piece.set_pronunciation(say.verbal_info().pronunciation());
     }
-    if (say.has_voicemod()) *piece.mutable_voice_mod() = say.voicemod();
+    if (say.has_voicemod()) *piece.mutable_voice_mod() = BoundedVoiceMod(say.voicemod());
     pending.push_back(piece);
     if (i + 1 == sentence.say_size() || !IsTextItem(sentence.say(i + 1))) {
       if (!TokenizeText(pending, utterance, record)) return false;
@@ -83,13 +84,13 @@ bool TokenizerGrm::ProcessSay(const Say& say, Utterance* utterance) const {
     Token* token = helper.AppendTokenWithoutLinks();
     token->set_wordid("sil");
     token->set_type(Token::PUNCT);
-    token->set_pause_duration(say.pause());
+    token->set_pause_duration(BoundedPause(say.pause()));
   } else {
     Token* token = helper.AppendTokenWithoutLinks();
     token->set_type(Token::SEMIOTIC_CLASS);
     if (!SaySemioticClassAsToken(say, token)) return false;
   }
-  if (say.has_voicemod()) AddVoiceMod(first, say.voicemod(), &helper);
+  if (say.has_voicemod()) AddVoiceMod(first, BoundedVoiceMod(say.voicemod()), &helper);
   return true;
 }
 

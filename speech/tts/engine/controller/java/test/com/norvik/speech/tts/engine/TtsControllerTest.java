@@ -538,8 +538,13 @@ public final class TtsControllerTest {
 
   // Runs a request to its end or its first failure; true when it spoke.
   private static boolean speaks(Controller controller, Sentence sentence) throws Exception {
+    return speaks(controller, sentence, options(true, 4096));
+  }
+
+  private static boolean speaks(Controller controller, Sentence sentence, byte[] options)
+      throws Exception {
     long request = controller.jniSyncSetupBuffered(controller.handle, sentence.toByteArray(),
-        options(true, 4096));
+        options);
     if (request == 0) return false;
     boolean audio = false;
     try {
@@ -609,6 +614,95 @@ public final class TtsControllerTest {
     controller.jniDelete(controller.handle);
   }
 
+  // The shipped definitions of the other roads that the build made, each
+  // with its data directory, whether its requests are buffered, a sentence
+  // of its language and a long one without a full stop (a word repeated):
+  // the English LSTM voice (layer graph, whole requests, whose long
+  // sentence needs more than the lowered limit of the out-of-memory run;
+  // CPU chain, buffered, one frame at a time), the unit voice and the
+  // Japanese voice.
+  private static List<String[]> otherRoads() {
+    Path data = englishData.getParent();
+    String[][] roads = {
+        {"en-US/lstm/lstm_pipeline.pbtxt", "en-US", "false", "Hello there.", "word ", "1500"},
+        {"en-US/lstm/lstm_streaming_pipeline.pbtxt", "en-US", "true", "Hello there.", "word ",
+         "500"},
+        {"en-US/unit/slt_unit_pipeline.pbtxt", "en-US", "true", "Hello there.", "word ", "1000"},
+        {"ja-JP/ja_pipeline.pbtxt", "ja-JP", "false", "今日は晴れです。", "晴れ、", "300"},
+    };
+    List<String[]> found = new ArrayList<>();
+    for (String[] road : roads) {
+      if (Files.exists(data.resolve(road[0]))) {
+        found.add(new String[] {data.resolve(road[0]).toString(),
+            data.resolve(road[1]).toString(), road[2], road[3],
+            road[4].repeat(Integer.parseInt(road[5]))});
+      } else {
+        System.out.println("(the build made no " + road[0] + ")");
+      }
+    }
+    return found;
+  }
+
+  private static Controller roadController(String[] road) throws Exception {
+    Controller controller = new Controller(null);
+    check(controller.jniInit(controller.handle, Files.readString(Path.of(road[0])), road[1]),
+        "init of " + road[0]);
+    return controller;
+  }
+
+  // Good and bad requests on each other road (soak.road_requests of them,
+  // one in five good): empty, invalid UTF-8, an endless pause, a
+  // voice-modification factor that is not a number, a text beyond the
+  // request size. Every good one speaks.
+  private static void soakOtherRoads() throws Exception {
+    final int requests = Integer.getInteger("soak.road_requests", 50);
+    for (String[] road : otherRoads()) {
+      long start = System.nanoTime();
+      Controller controller = roadController(road);
+      byte[] options = options(Boolean.parseBoolean(road[2]), 4096);
+      Sentence[] bad = {
+          Sentence.newBuilder().addSay(Say.newBuilder().setText("")).build(),
+          Sentence.newBuilder().addSay(Say.newBuilder().setTextBytes(
+              com.google.protobuf.ByteString.copyFrom(new byte[] {'a', (byte) 0xff, (byte) 0xc3})))
+              .build(),
+          Sentence.newBuilder().addSay(Say.newBuilder().setPause(Float.POSITIVE_INFINITY)).build(),
+          Sentence.newBuilder().addSay(Say.newBuilder().setText(road[3]).setVoicemod(
+              com.norvik.speech.tts.VoiceModProto.VoiceMod.newBuilder()
+                  .setDurScale(Float.NaN))).build(),
+          sentence("lorem ipsum ".repeat(100 * 1024 / 12)),
+      };
+      int next = 0;
+      for (int i = 1; i <= requests; ++i) {
+        if (i % 5 == 0) {
+          check(speaks(controller, sentence(road[3]), options), road[0] + " request " + i);
+        } else {
+          speaks(controller, bad[next++ % bad.length], options);
+        }
+      }
+      controller.jniDelete(controller.handle);
+      System.out.println("soak: " + requests + " requests on " + road[0] + " in "
+          + (System.nanoTime() - start) / 1000000 + " ms");
+    }
+  }
+
+  // Run under a lowered address-space limit (soak.oom): on each other road
+  // the long sentence either speaks or runs out of memory (the layer-graph
+  // LSTM road's does), and a good request speaks after it; the host
+  // survives both.
+  private static void outOfMemory() throws Exception {
+    for (String[] road : otherRoads()) {
+      Controller controller = roadController(road);
+      byte[] options = options(Boolean.parseBoolean(road[2]), 4096);
+      long start = System.nanoTime();
+      boolean spoke = speaks(controller, sentence(road[4]), options);
+      System.out.println("out of memory: " + road[0] + ": the long sentence "
+          + (spoke ? "spoke" : "failed") + " after " + (System.nanoTime() - start) / 1000000
+          + " ms");
+      check(speaks(controller, sentence(road[3]), options), road[0] + " after the long request");
+      controller.jniDelete(controller.handle);
+    }
+  }
+
   private static void run(String name, Case test) {
     try {
       test.run();
@@ -628,6 +722,12 @@ public final class TtsControllerTest {
       System.exit(2);
     }
     System.load(args[0]);
+    if (Boolean.getBoolean("soak.oom")) {
+      englishData = Path.of(args[2]);
+      run("out of memory on every road", TtsControllerTest::outOfMemory);
+      System.out.println(passed + " passed, " + failed + " failed");
+      System.exit(failed == 0 ? 0 : 1);
+    }
     root = Files.createTempDirectory("tts_controller_test");
     Files.createDirectories(root.resolve("fs"));
     Files.createDirectories(root.resolve("assets/voice"));
@@ -663,6 +763,7 @@ public final class TtsControllerTest {
       run("English LSTM streaming", TtsControllerTest::englishLstmStreaming);
       run("English speech", TtsControllerTest::englishSpeech);
       run("soak of good and bad requests", TtsControllerTest::soak);
+      run("soak of the other roads", TtsControllerTest::soakOtherRoads);
     }
 
     try (java.util.stream.Stream<Path> files = Files.walk(root)) {

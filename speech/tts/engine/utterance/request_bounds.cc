@@ -1,0 +1,39 @@
+#include "speech/tts/engine/utterance/request_bounds.h"
+
+#include <cmath>
+
+#include "speech/portable/compat/logging.h"
+
+namespace speech {
+namespace tts {
+
+float BoundedPause(float seconds) {
+  if (std::isnan(seconds)) {
+    LOG(WARNING) << "Requested pause is not a number; no pause is made.";
+    return 0.0f;
+  }
+  if (seconds > kMaxPauseSeconds) {
+    LOG(WARNING) << "Requested pause of " << seconds << " s is longer than the maximum of "
+                 << kMaxPauseSeconds << " s, reset to " << kMaxPauseSeconds << " s.";
+    return kMaxPauseSeconds;
+  }
+  return seconds;
+}
+
+VoiceMod BoundedVoiceMod(const VoiceMod& voice_mod) {
+  VoiceMod bounded = voice_mod;
+  if (bounded.has_f0_scale() && !std::isfinite(bounded.f0_scale())) {
+    LOG(WARNING) << "Requested f0 scaling factor (" << bounded.f0_scale()
+                 << ") is not finite and is ignored.";
+    bounded.clear_f0_scale();
+  }
+  if (bounded.has_dur_scale() && !std::isfinite(bounded.dur_scale())) {
+    LOG(WARNING) << "Requested duration scaling factor (" << bounded.dur_scale()
+                 << ") is not finite and is ignored.";
+    bounded.clear_dur_scale();
+  }
+  return bounded;
+}
+
+}  // namespace tts
+}  // namespace speech
