@@ -1,6 +1,7 @@
 #include "crfpp_tts/decoder_feature_index.h"
 
 #include <climits>
+#include <cmath>
 #include <memory>
 
 #include "speech/portable/compat/logging.h"
@@ -52,6 +53,11 @@ bool DecoderFeatureIndex::OpenFromFileResource(FileResource* fr) {
   if (fr->read(&type, sizeof(type), 1) != 1) return Fail("fr->read(&type, sizeof(type), 1) == 1");
   if (fr->read(&cost_factor_, sizeof(cost_factor_), 1) != 1) {
     return Fail("fr->read(&cost_factor_, sizeof(cost_factor_), 1) == 1");
+  }
+  // It scales every cost of the search: one that is not finite and
+  // positive would rank the paths upside down or all alike.
+  if (!(std::isfinite(cost_factor_) && cost_factor_ > 0)) {
+    return Fail("the cost factor is finite and positive");
   }
   uint32_t maxid = 0, xsize = 0;
   if (fr->read(&maxid, sizeof(maxid), 1) != 1) {

@@ -265,5 +265,34 @@ TEST(ModelFileTest, CorruptCountsAndHeadersFail) {
   EXPECT_TRUE(quiet.Has("Corrupt fixed-point header")) << quiet.Text();
 }
 
+// The cost factor (the double at byte 8) scales every node and path cost:
+// one that is not finite and positive would turn the search upside down or
+// into NaN, so such a model is refused.
+TEST(ModelFileTest, CostFactorsThatAreNotFiniteAndPositiveAreRefused) {
+  std::string bytes;
+  ASSERT_TRUE(WriteHandModel(RandomHandModel(2, 8), &bytes));
+  ScopedSonelLog quiet;
+  for (double factor : {-1.0, 0.0, std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    std::string bad = bytes;
+    memcpy(&bad[8], &factor, 8);
+    BytesResource resource(bad);
+    EXPECT_EQ(CreateModelFromFileResource(&resource), nullptr) << factor;
+    EXPECT_NE(std::string(getLastError()).find("cost factor"), std::string::npos) << factor;
+  }
+  std::string scaled = bytes;
+  const double factor = 0.5;
+  memcpy(&scaled[8], &factor, 8);
+  BytesResource resource(scaled);
+  std::unique_ptr<Model> model(CreateModelFromFileResource(&resource));
+  EXPECT_NE(model, nullptr);
+  // The same for the factor given as an option.
+  for (const char* option : {"-c -1", "-c 0", "-c nan", "-c inf"}) {
+    std::unique_ptr<Model> refused(createModelFromArray(option, bytes.data(), bytes.size()));
+    EXPECT_EQ(refused, nullptr) << option;
+  }
+  std::unique_ptr<Model> halved(createModelFromArray("-c 0.5", bytes.data(), bytes.size()));
+  EXPECT_NE(halved, nullptr);
+}
+
 }  // namespace
 }  // namespace crfpp_tts

@@ -199,6 +199,12 @@ bool EncoderFeatureIndex::save(const char* filename, bool textmodel) {
 }
 
 bool EncoderFeatureIndex::saveText(const char* filename) {
+  CRF_CHECK(file::ReplaceFileContents(filename, TextModel()), what_, false)
+      << " no such file or directory: " << filename;
+  return true;
+}
+
+std::string EncoderFeatureIndex::TextModel() const {
   std::ostringstream os;
   os << "version: " << kModelVersion << "\n";
   os << "cost-factor: " << cost_factor_ << "\n";
@@ -216,9 +222,7 @@ bool EncoderFeatureIndex::saveText(const char* filename) {
     snprintf(number, sizeof(number), "%.16f\n", alpha_ != nullptr ? alpha_[i] : 0.0);
     os << number;
   }
-  CRF_CHECK(file::ReplaceFileContents(filename, os.str()), what_, false)
-      << " no such file or directory: " << filename;
-  return true;
+  return os.str();
 }
 
 bool EncoderFeatureIndex::convert(const char* text_filename, const char* binary_filename) {

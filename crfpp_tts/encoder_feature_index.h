@@ -54,6 +54,8 @@ class EncoderFeatureIndex : public FeatureIndex {
   bool save(const char* filename, bool textmodel);
   // Writes the text model to `filename` the same way.
   bool saveText(const char* filename);
+  // The text form that saveText writes.
+  std::string TextModel() const;
   // Reads a text model and writes its binary model; the cost factor is 1.
   bool convert(const char* text_filename, const char* binary_filename);
 

@@ -1,5 +1,6 @@
 #include "crfpp_tts/model.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -34,6 +35,17 @@ void setLastError(const char* text) {
 const char* getLastError() { return last_error; }
 const char* getTaggerError() { return last_error; }
 
+bool ModelImpl::SetCostFactor(const Param& param) {
+  const double c = param.get<double>("cost-factor");
+  if (!(std::isfinite(c) && c > 0)) {
+    what_.stream() << "cost factor must be positive";
+    feature_index_.reset();
+    return false;
+  }
+  feature_index_->set_cost_factor(c);
+  return true;
+}
+
 bool ModelImpl::open(const Param& param) {
   nbest_ = param.get<unsigned int>("nbest");
   vlevel_ = param.get<unsigned int>("verbose");
@@ -44,8 +56,7 @@ bool ModelImpl::open(const Param& param) {
     feature_index_.reset();
     return false;
   }
-  feature_index_->set_cost_factor(param.get<double>("cost-factor"));
-  return true;
+  return SetCostFactor(param);
 }
 
 bool ModelImpl::openFromArray(const Param& param, const char* model_buf, size_t model_size) {
@@ -57,8 +68,7 @@ bool ModelImpl::openFromArray(const Param& param, const char* model_buf, size_t 
     feature_index_.reset();
     return false;
   }
-  feature_index_->set_cost_factor(param.get<double>("cost-factor"));
-  return true;
+  return SetCostFactor(param);
 }
 
 bool ModelImpl::open(int argc, char** argv) {

@@ -39,6 +39,9 @@ class ModelImpl : public Model {
  private:
   bool open(const Param& param);
   bool openFromArray(const Param& param, const char* model_buf, size_t model_size);
+  // Sets the "cost-factor" option; false (and no index) when it is not
+  // finite and positive.
+  bool SetCostFactor(const Param& param);
 
   ErrorText what_;
   unsigned int nbest_ = 0;

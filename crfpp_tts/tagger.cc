@@ -90,7 +90,7 @@ bool TaggerImpl::open(const Param& param) {
     return false;
   }
   const double c = param.get<double>("cost-factor");
-  if (!(c > 0.0)) {
+  if (!(std::isfinite(c) && c > 0.0)) {
     what_.stream() << "cost factor must be positive";
     close();
     return false;
@@ -143,7 +143,7 @@ const float* TaggerImpl::weight_vector() const {
 }
 
 void TaggerImpl::set_cost_factor(float cost_factor) {
-  if (cost_factor > 0 && feature_index_ != nullptr) feature_index_->set_cost_factor(cost_factor);
+  if (std::isfinite(cost_factor) && cost_factor > 0 && feature_index_ != nullptr) feature_index_->set_cost_factor(cost_factor);
 }
 
 float TaggerImpl::cost_factor() const {

@@ -166,6 +166,79 @@ bool ReplacementFile::Commit(bool written) {
   return ok;
 }
 
+ReplacementSet::~ReplacementSet() { RemoveTemporaries(); }
+
+void ReplacementSet::RemoveTemporaries() {
+  for (const Output& output : outputs_) unlink(output.temporary.c_str());
+  outputs_.clear();
+}
+
+bool ReplacementSet::Fail(const std::string& path) {
+  if (failed_.empty()) failed_ = path;
+  RemoveTemporaries();
+  return false;
+}
+
+bool ReplacementSet::Add(const std::string& path, const std::string& data) {
+  return AddThrough(path, [&data](const std::string& temporary) {
+    const int fd = open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, data);
+    return close(fd) == 0 && written;
+  });
+}
+
+bool ReplacementSet::AddThrough(const std::string& path,
+                                const std::function<bool(const std::string& temporary)>& write) {
+  if (!failed_.empty()) return false;
+  Output output;
+  if (!ReplacementTarget(path, &output.target)) return Fail(path);
+  const int fd = CreateTemporaryBeside(output.target, &output.temporary);
+  if (fd < 0) return Fail(path);
+  close(fd);
+  outputs_.push_back(output);
+  return write(output.temporary) || Fail(path);
+}
+
+bool ReplacementSet::Commit() {
+  if (!failed_.empty()) return false;
+  // Hard links keep the earlier files, so that a rename that fails can
+  // put back those replaced before it.
+  std::vector<std::string> earlier(outputs_.size());
+  auto drop_earlier = [&earlier] {
+    for (const std::string& name : earlier) {
+      if (!name.empty()) unlink(name.c_str());
+    }
+  };
+  for (size_t i = 0; i < outputs_.size(); ++i) {
+    if (access(outputs_[i].target.c_str(), F_OK) != 0) continue;
+    const int fd = CreateTemporaryBeside(outputs_[i].target, &earlier[i]);
+    if (fd >= 0) close(fd);
+    if (fd < 0 || unlink(earlier[i].c_str()) != 0 ||
+        link(outputs_[i].target.c_str(), earlier[i].c_str()) != 0) {
+      earlier[i].clear();
+      drop_earlier();
+      return Fail(outputs_[i].target);
+    }
+  }
+  for (size_t i = 0; i < outputs_.size(); ++i) {
+    if (rename(outputs_[i].temporary.c_str(), outputs_[i].target.c_str()) == 0) continue;
+    for (size_t j = 0; j < i; ++j) {
+      if (!earlier[j].empty()) {
+        rename(earlier[j].c_str(), outputs_[j].target.c_str());
+        earlier[j].clear();
+      } else {
+        unlink(outputs_[j].target.c_str());
+      }
+    }
+    drop_earlier();
+    return Fail(outputs_[i].target);
+  }
+  drop_earlier();
+  outputs_.clear();
+  return true;
+}
+
 bool ReadToolInput(const std::string& path, std::string* output, std::string* reason) {
   BoundedReadError error = BoundedReadError::kNone;
   if (ReadBoundedFile(path, kMaxToolInputBytes, output, &error)) return true;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace file {
 
@@ -78,6 +79,41 @@ class ReplacementFile {
  private:
   std::string target_;
   std::string temporary_;
+};
+
+// Outputs replaced together, for a tool that writes several files: each
+// Add writes one output to its new temporary file beside its target, and
+// Commit renames them all once every one is written. On any failure no
+// output has changed (a rename that fails gives the targets replaced before
+// it their earlier files back) and failed() names the output that failed.
+// Temporaries not committed are removed with the set.
+class ReplacementSet {
+ public:
+  ReplacementSet() = default;
+  ReplacementSet(const ReplacementSet&) = delete;
+  ReplacementSet& operator=(const ReplacementSet&) = delete;
+  ~ReplacementSet();
+
+  // `data` as the output `path`; false after a failure (this one or one
+  // before: a set that failed takes nothing more).
+  bool Add(const std::string& path, const std::string& data);
+  // The same for a writer that streams into the temporary it is given.
+  bool AddThrough(const std::string& path,
+                  const std::function<bool(const std::string& temporary)>& write);
+  // True when every output was added and renamed over its target.
+  bool Commit();
+  // The path of the output that failed; empty while none did.
+  const std::string& failed() const { return failed_; }
+
+ private:
+  struct Output {
+    std::string target, temporary;
+  };
+  bool Fail(const std::string& path);
+  void RemoveTemporaries();
+
+  std::vector<Output> outputs_;
+  std::string failed_;
 };
 
 // True when something exists at `path`.

@@ -156,6 +156,61 @@ TEST_F(FileTest, ReplaceFileThroughUsesOnlyItsOwnTemporaryFile) {
   EXPECT_FALSE(refused.Open("/dev/null"));
 }
 
+// Several outputs change together or not at all: when one of them cannot
+// be written (a directory in its place, a writer that fails), every
+// existing output keeps its bytes, the failing one is named, and no
+// temporary file stays behind.
+TEST_F(FileTest, ReplacementSetsChangeEveryOutputOrNone) {
+  const std::string a = dir_ + "/a", b = dir_ + "/b", sub = dir_ + "/sub";
+  ASSERT_TRUE(ReplaceFileContents(a, "old a"));
+  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  auto contents = [](const std::string& path) {
+    std::string out = "(missing)";
+    ReadFileToString(path, &out);
+    return out;
+  };
+  auto count_entries = [&] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      if (entry.path().filename().string()[0] != '.') ++n;
+    }
+    return n;
+  };
+  const struct {
+    const char* what;
+    std::string second;          // the second output's path
+    bool writer_fails;           // the third output's writer fails
+    std::string failed;          // the output named, or "" for success
+  } kCases[] = {
+      {"a directory where an output goes", sub, false, sub},
+      {"a writer that fails", b, true, dir_ + "/c"},
+      {"every output written", b, false, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ReplacementSet set;
+    set.Add(a, "new a");
+    set.Add(c.second, "new b");
+    set.AddThrough(dir_ + "/c", [&](const std::string& temporary) {
+      return !c.writer_fails && WriteStringToFile("new c", temporary);
+    });
+    EXPECT_EQ(set.Commit(), c.failed.empty());
+    EXPECT_EQ(set.failed(), c.failed);
+    if (c.failed.empty()) {
+      EXPECT_EQ(contents(a), "new a");
+      EXPECT_EQ(contents(b), "new b");
+      EXPECT_EQ(contents(dir_ + "/c"), "new c");
+      EXPECT_EQ(count_entries(), 4);  // a, b, c, sub
+    } else {
+      EXPECT_EQ(contents(a), "old a");
+      EXPECT_EQ(contents(b), "(missing)");
+      EXPECT_EQ(contents(dir_ + "/c"), "(missing)");
+      EXPECT_TRUE(IsDirectory(sub));
+      EXPECT_EQ(count_entries(), 2);  // a and sub
+    }
+  }
+}
+
 TEST_F(FileTest, BoundedReadsTakeOnlySmallRegularFiles) {
   const std::string path = dir_ + "/small.txt";
   ASSERT_TRUE(WriteStringToFile("12345", path));

@@ -55,6 +55,18 @@ void ForEachResource(const uint8_t* data, size_t size,
   if (mapped != nullptr) load(mapped.get());
 }
 
+void TakeDamage(const uint8_t** data, size_t* size, std::string* block) {
+  if (*size == 0) return;
+  const uint8_t mask = (*data)[0];
+  ++*data;
+  --*size;
+  if ((mask & 1) == 0 || *size == 0) return;
+  const size_t at = static_cast<size_t>((*data)[0]) * block->size() / 256;
+  ++*data;
+  --*size;
+  if (at < block->size()) (*block)[at] = static_cast<char>((*block)[at] ^ mask);
+}
+
 void SilenceLogs() {
   android_host::SetLogSink([](const android_host::LogLine&) {});
   speech::sonel::Logger::SetCallback([](speech::sonel::LogLevel, const char*, const char*) {});

@@ -41,6 +41,14 @@ std::string DataPath(const std::string& name);
 void ForEachResource(const uint8_t* data, size_t size,
                      const std::function<void(speech::tts::FileResource*)>& load);
 
+// Lets the input damage a block that a harness made valid around it (a
+// trie image with its checksum), so that the block's reader meets damage
+// too: the input's first byte is taken from it; when odd, the next one
+// is taken as well and picks the byte of `block` (its position scaled to
+// the block's size) that is XORed with the first. Inputs of an even first
+// byte leave the block as it is.
+void TakeDamage(const uint8_t** data, size_t* size, std::string* block);
+
 // Drops every log line of the engine (Android log and engine-core logger):
 // a harness reports only crashes and sanitizer findings, and logging every
 // refused input would slow it down. For LLVMFuzzerInitialize.

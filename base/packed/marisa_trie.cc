@@ -64,6 +64,16 @@ Result Guarded(const char* what, bool loud, Result failure, Body body) {
   return failure;
 }
 
+// The structure the library can vouch for: the image it read must be all
+// of the bytes it was given (a size field changed within the image makes
+// the parts end elsewhere), and a trie of keys has nodes.
+void CheckWhole(const marisa::Trie& trie, std::size_t size) {
+  if (trie.io_size() != size || (trie.num_keys() > 0 && trie.num_nodes() == 0) ||
+      trie.num_keys() > size) {
+    MARISA_THROW(MARISA_FORMAT_ERROR, "trie image sizes disagree");
+  }
+}
+
 }  // namespace
 
 MarisaTrie::MarisaTrie(std::unique_ptr<marisa::Trie> trie) : trie_(std::move(trie)) {}
@@ -95,7 +105,9 @@ MarisaTrie* MarisaTrie::CreateFromBlob(const std::string& image) {
     // Mapping checks every size the image declares against its length, so
     // that a corrupt size fails here instead of making the stream read
     // below allocate it.
-    marisa::Trie().map(image.data(), image.size());
+    marisa::Trie mapped;
+    mapped.map(image.data(), image.size());
+    CheckWhole(mapped, image.size());
     std::istringstream stream(image);
     auto trie = std::make_unique<marisa::Trie>();
     marisa::read(stream, trie.get());
@@ -107,6 +119,7 @@ MarisaTrie* MarisaTrie::Map(const void* data, unsigned int size) {
   return Guarded("read from map", true, static_cast<MarisaTrie*>(nullptr), [&] {
     auto trie = std::make_unique<marisa::Trie>();
     trie->map(data, size);
+    CheckWhole(*trie, size);
     return new MarisaTrie(std::move(trie));
   });
 }

@@ -38,17 +38,19 @@ class MarisaTrie {
   // when the library fails.
   static MarisaTrie* BuildFromSymbols(const std::vector<std::string>& keys);
   static MarisaTrie* BuildFromSymbols(const std::vector<std::string>& keys, int flags);
-  // Reads a trie image (as WriteToString makes it); null on a bad image.
+  // Reads a trie image (as WriteToString makes it); null on a bad image,
+  // also when the image the library reads is not all of `image`.
   static MarisaTrie* CreateFromBlob(const std::string& image);
   // Maps a trie image of `size` bytes in place: the memory is not copied and
-  // must outlive the trie. Null when the bytes are not a trie image.
+  // must outlive the trie. Null when the bytes are not a trie image of
+  // exactly `size` bytes.
   static MarisaTrie* Map(const void* data, unsigned int size);
 
   // The key's id (always below NumKeys()), or NotFound(). The library
   // checks a mapped image's sizes only: a damaged one can make lookups
   // reach ids it does not hold (refused here) or, in reverse lookups,
-  // loop; images from files are therefore written with a checksum that
-  // their readers verify first (lexicon_checksum.h).
+  // loop; images from files are therefore stored with a checksum that
+  // their reader verifies first (MarisaDictionary).
   uint32_t Lookup(const std::string& key) const;
   // The key of `id`, or the empty string for an id that is not in the trie.
   std::string Restore(unsigned int id) const;

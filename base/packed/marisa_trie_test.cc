@@ -116,6 +116,9 @@ TEST(MarisaTrieTest, BadImagesFailWithAnErrorLine) {
   } cases[] = {{"truncated", image.substr(0, image.size() / 2)},
                {"bad header", damaged},
                {"array size beyond the image", huge_size},
+               // The library stops reading where the image ends: bytes
+               // after it mean that a size inside was changed.
+               {"bytes after the image", image + std::string(8, '\0')},
                {"empty", ""}};
   for (const Case& c : cases) {
     android_host::ScopedLogCapture capture;

@@ -16,6 +16,11 @@ std::string BuildProgramPrefix();
 // ($ENGINE_BINARY_DIR/bin/name), behind the emulator prefix.
 std::string BuildToolCommand(const std::string& name);
 
+// Runs the build's tool `name` with the shell words `arguments`; *output
+// receives what it printed (standard output and error). Its exit status, or
+// -1 when it did not exit.
+int RunBuildTool(const std::string& name, const std::string& arguments, std::string* output);
+
 }  // namespace file
 
 #endif  // FILE_TESTING_BUILD_PROGRAM_H_

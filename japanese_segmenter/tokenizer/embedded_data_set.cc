@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/packed/checksum.h"
 #include "japanese_segmenter/base/logging.h"
 
 namespace ruzen {
@@ -10,6 +11,7 @@ namespace tokenizer {
 namespace {
 
 constexpr uint16_t kEnd16 = 0xFFFF;
+const char kTrailerTag[] = "JDSSUM01";
 
 bool Aligned(const char* p) { return reinterpret_cast<uintptr_t>(p) % 4 == 0; }
 
@@ -228,10 +230,29 @@ const char* ReadElements(StringPiece* rest, AllocatedDataSet* a, StringPiece* im
 
 }  // namespace
 
+std::string SealedDataSet(StringPiece layout) {
+  std::string bytes(layout.data(), layout.size());
+  speech::AppendChecksumTrailer(kTrailerTag, &bytes);
+  return bytes;
+}
+
+StringPiece DataSetLayout(StringPiece data) {
+  const size_t trailer = speech::kChecksumTrailerSize;
+  if (data.size() < trailer || memcmp(data.data() + data.size() - trailer, kTrailerTag, 8) != 0) {
+    return data;
+  }
+  return data.substr(0, data.size() - trailer);
+}
+
 bool DeserializeEmbeddedDataSet(StringPiece data, AllocatedDataSet* a, EmbeddedDataSet* d) {
   *a = AllocatedDataSet();
   *d = EmbeddedDataSet();
-  StringPiece rest = data, image, matrix;
+  size_t layout_size = 0;
+  if (!speech::HasChecksumTrailer(kTrailerTag, data.data(), data.size(), &layout_size)) {
+    RUZEN_ERROR << "Dictionary data set: damaged (its checksum is missing or does not match)";
+    return false;
+  }
+  StringPiece rest = data.substr(0, layout_size), image, matrix;
   if (const char* failed = ReadElements(&rest, a, &image, &matrix)) {
     RUZEN_ERROR << "Dictionary data set: cannot read the " << failed;
     return false;
@@ -315,8 +336,12 @@ bool SerializeEmbeddedDataSet(const DataSetContents& contents, std::string* out,
   }
   auto digits = contents.digits;
   auto number_suffixes = contents.number_suffixes;
-  return SortedUnique(&digits, error) && PutStringU16(digits, out, error) &&
-         SortedUnique(&number_suffixes, error) && PutStringU16(number_suffixes, out, error);
+  if (!SortedUnique(&digits, error) || !PutStringU16(digits, out, error) ||
+      !SortedUnique(&number_suffixes, error) || !PutStringU16(number_suffixes, out, error)) {
+    return false;
+  }
+  speech::AppendChecksumTrailer(kTrailerTag, out);
+  return true;
 }
 
 }  // namespace tokenizer

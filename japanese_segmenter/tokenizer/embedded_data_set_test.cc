@@ -119,7 +119,7 @@ TEST(EmbeddedDataSetTest, CountsAreBigEndian) {
   std::string bytes(8, '\0');
   bytes += std::string("\0\0\0\x02" "a\0b\0", 8);
   bytes += std::string(4 * 9, '\0');  // nine more empty elements
-  Aligned aligned(bytes);
+  Aligned aligned(SealedDataSet(bytes));
   AllocatedDataSet a;
   EmbeddedDataSet d;
   ASSERT_TRUE(DeserializeEmbeddedDataSet(aligned.view(), &a, &d));
@@ -138,9 +138,9 @@ TEST(EmbeddedDataSetTest, CountsAreBigEndian) {
 TEST(EmbeddedDataSetTest, BrokenFramingIsRejected) {
   const std::string good = Serialize(FullContents());
   {
-    // One extra byte at the end.
+    // One extra byte after the last map.
     android_host::ScopedLogCapture capture;
-    Aligned aligned(good + "x");
+    Aligned aligned(SealedDataSet(DataSetLayout(good).as_string() + "x"));
     AllocatedDataSet a;
     EmbeddedDataSet d;
     EXPECT_FALSE(DeserializeEmbeddedDataSet(aligned.view(), &a, &d));
@@ -165,14 +165,37 @@ TEST(EmbeddedDataSetTest, BrokenFramingIsRejected) {
     EXPECT_NE(std::string::npos, capture.Text().find("ERROR: Dictionary data set: ")) << length;
   }
   // A huge count is refused before anything is reserved.
-  std::string huge = good;
+  std::string huge = DataSetLayout(good).as_string();
   huge[16 + 4] = '\x7F';  // the POS name count's top byte
-  Aligned aligned(huge);
+  Aligned aligned(SealedDataSet(huge));
   AllocatedDataSet a;
   EmbeddedDataSet d;
   android_host::ScopedLogCapture capture;
   EXPECT_FALSE(DeserializeEmbeddedDataSet(aligned.view(), &a, &d));
   EXPECT_NE(std::string::npos, capture.Text().find("POS names"));
+}
+
+// The tries of the image cannot tell a changed byte from other words, so
+// any change of the bytes, in the image or elsewhere, refuses the data set.
+TEST(EmbeddedDataSetTest, ChangedBytesAreRefusedByTheChecksum) {
+  const std::string good = Serialize(FullContents());
+  ASSERT_EQ(DataSetLayout(good).size() + 16, good.size());
+  for (size_t at = 0; at < good.size(); ++at) {
+    std::string damaged = good;
+    damaged[at] ^= 0x01;
+    android_host::ScopedLogCapture capture;
+    Aligned aligned(damaged);
+    AllocatedDataSet a;
+    EmbeddedDataSet d;
+    EXPECT_FALSE(DeserializeEmbeddedDataSet(aligned.view(), &a, &d)) << at;
+    EXPECT_NE(std::string::npos, capture.Text().find("Dictionary data set: damaged")) << at;
+  }
+  // A data set without the trailer (as written before it existed).
+  android_host::ScopedLogCapture capture;
+  Aligned aligned(DataSetLayout(good).as_string());
+  AllocatedDataSet a;
+  EmbeddedDataSet d;
+  EXPECT_FALSE(DeserializeEmbeddedDataSet(aligned.view(), &a, &d));
 }
 
 TEST(EmbeddedDataSetTest, WriterRefusesWhatTheLayoutCannotHold) {

@@ -109,6 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < bytes.size() && i < mixed.size(); ++i) mixed[i] ^= bytes[i];
     bytes = mixed;
   }
+  // Data sets carry a checksum that a changed byte breaks; it is made to
+  // match, so that the layout and what it holds are read further.
+  if (data[0] % 4 == 0 || data[0] % 4 == 3) bytes = SealedDataSet(DataSetLayout(bytes));
   std::vector<uint32_t> words(bytes.size() / 4 + 1);
   std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(words.data()));
   const char* p = reinterpret_cast<const char*>(words.data());

@@ -13,7 +13,9 @@ Config::Config(const std::string& /*unused*/) {}
 
 bool Config::ParseLine(const std::string& line, int line_number) {
   std::vector<std::pair<std::string, std::string>> pairs;
-  if (!SplitStringIntoKeyValuePairs(line, "=", "\t", &pairs)) {
+  // The splitter reads a run of "=" as one; "a==b" is no "a=b".
+  if (line.find("==") != std::string::npos ||
+      !SplitStringIntoKeyValuePairs(line, "=", "\t", &pairs)) {
     LOG(ERROR) << "Malformed configuration line " << line_number << ": " << line;
     return false;
   }

@@ -96,6 +96,8 @@ TEST(ConfigTest, MalformedLinesFailWithoutEndingTheProcess) {
       {"POS=N\tattr=a=b=c"},                 // two "=" in an item
       {"POS=N\tattr=a:b:c"},                 // two ":" in an item
       {"POS=N\tjunk"},                       // a field without "="
+      {"POS==N"},                            // an empty piece between "="
+      {"POS=N\tattr=case==nom"},             // the same inside an item
       {"attribute=case\tlong_name=x"},       // no value
       {"attribute=case\tvalue=x"},           // no long name
   };

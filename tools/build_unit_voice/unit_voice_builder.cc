@@ -1300,15 +1300,14 @@ bool WriteVoiceFiles(const std::string& dir, const VoiceFiles& files, std::strin
       {kConfigName, &files.config},
       {kFlexibleName, &files.flexible},
   };
+  // All or none: an output that fails leaves the earlier voice whole.
+  file::ReplacementSet set;
   for (const auto& o : outputs) {
-    if (o.second->empty()) continue;
-    const std::string path = dir + "/" + o.first;
-    if (!file::ReplaceFileContents(path, *o.second)) {
-      *error = "cannot write " + path;
-      return false;
-    }
+    if (!o.second->empty()) set.Add(dir + "/" + o.first, *o.second);
   }
-  return true;
+  if (set.Commit()) return true;
+  *error = "cannot write " + set.failed() + " (no output was changed)";
+  return false;
 }
 
 bool DescribeVoice(const std::string& dir, const std::set<std::string>& types,

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "crfpp_tts/encoder_feature_index.h"
+#include "file/file.h"
 #include "tools/crf_trainer/crf_learner.h"
 
 namespace {
@@ -109,12 +110,18 @@ int main(int argc, char** argv) {
     crfpp_tts::trainer::TrainPerceptron(&set, options, &alpha);
   }
   index->set_alpha(alpha.data());
-  if (!index->save(output.c_str(), false)) {
-    fprintf(stderr, "crf_trainer: cannot write the model %s\n", output.c_str());
+  // The model and its text form change together or not at all.
+  std::string bytes;
+  if (!index->SaveToString(&bytes)) {
+    fprintf(stderr, "crf_trainer: %s\n", index->what());
     return 1;
   }
-  if (!text_model.empty() && !index->saveText(text_model.c_str())) {
-    fprintf(stderr, "crf_trainer: %s\n", index->what());
+  file::ReplacementSet outputs;
+  outputs.Add(output, bytes);
+  if (!text_model.empty()) outputs.Add(text_model, index->TextModel());
+  if (!outputs.Commit()) {
+    fprintf(stderr, "crf_trainer: cannot write the %s %s (no output was changed)\n",
+            outputs.failed() == text_model ? "text model" : "model", outputs.failed().c_str());
     return 1;
   }
   return 0;

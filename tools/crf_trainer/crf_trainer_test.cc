@@ -146,7 +146,7 @@ TEST_F(CrfTrainerTest, BadInputsFailAndLeaveTheTargetAlone) {
   const std::string ragged = dir_.Write("ragged.txt", "w1 n1 X\nw2 X\n");
   const struct {
     std::string arguments;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"--template=/nonexistent --train=" + train_ + " " + out, "open failed: /nonexistent"},
       {"--template=" + templates_ + " --train=/nonexistent " + out,
@@ -161,6 +161,11 @@ TEST_F(CrfTrainerTest, BadInputsFailAndLeaveTheTargetAlone) {
       {"--template=" + templates_ + " --train=" + train_, "an output file are required"},
       {"--template=" + templates_ + " --train=" + train_ + " --iterations=2 /nonexistent/m",
        "cannot write the model /nonexistent/m"},
+      // The text model cannot be written (a directory is there): the
+      // binary model is not replaced either.
+      {"--template=" + templates_ + " --train=" + train_ + " --iterations=2 --text_model=" +
+           dir_.path() + " " + out,
+       "cannot write the text model " + dir_.path() + " (no output was changed)"},
   };
   for (const auto& c : cases) {
     std::string log;

@@ -442,17 +442,14 @@ bool Convert(const std::string& contents, const std::string& gv_label, bool twin
   return true;
 }
 
-// Writes `save`'s output to a temporary file beside `path` and renames it
-// over `path` when complete; on failure only the temporary file is removed.
-bool WriteFile(const std::string& path, const std::function<bool(FileResource*)>& save) {
-  if (file::ReplaceFileThrough(path, [&save](const std::string& temporary) {
-        std::unique_ptr<tts::SimpleFileResource> file(
-            tts::SimpleFileResource::Open(temporary, FileResource::WRITE));
-        return file != nullptr && save(file.get()) && file->flush();
-      })) {
-    return true;
-  }
-  return Fail("cannot write " + path);
+// Adds `save`'s output as the output `path` of `set`.
+bool AddFile(const std::string& path, const std::function<bool(FileResource*)>& save,
+             file::ReplacementSet* set) {
+  return set->AddThrough(path, [&save](const std::string& temporary) {
+    std::unique_ptr<tts::SimpleFileResource> file(
+        tts::SimpleFileResource::Open(temporary, FileResource::WRITE));
+    return file != nullptr && save(file.get()) && file->flush();
+  });
 }
 
 // `postfilter` is empty (the engine's default) or the coefficient's text;
@@ -617,11 +614,14 @@ int Run(int argc, char** argv) {
   if (!Convert(contents, gv_label, twin, &voice)) return 1;
   const std::string full_excitation = twin ? "ap_embedded_pulses" : "";
   const std::string embedded_excitation = twin ? "corvane_mcep_band_ap" : "";
-  if (!WriteFile(paths[1], [&](FileResource* file) { return voice.Save(file); }) ||
-      !file::ReplaceFileContents(paths[2], Config("hmm", postfilter, full_excitation, compression)) ||
-      !file::ReplaceFileContents(EmbeddedConfigPath(paths[2]),
-                                 Config("embedded_hmm", postfilter, embedded_excitation, compression))) {
-    Fail("cannot write the outputs");
+  // The voice and its two configurations change together or not at all.
+  file::ReplacementSet set;
+  AddFile(paths[1], [&](FileResource* file) { return voice.Save(file); }, &set);
+  set.Add(paths[2], Config("hmm", postfilter, full_excitation, compression));
+  set.Add(EmbeddedConfigPath(paths[2]),
+          Config("embedded_hmm", postfilter, embedded_excitation, compression));
+  if (!set.Commit()) {
+    Fail("cannot write " + set.failed() + " (no output was changed)");
     return 1;
   }
   return 0;

@@ -290,7 +290,7 @@ bool LabelledRows(const FrontEnd& front_end, const WordList& list, const std::st
   std::vector<std::string> columns;
   for (int i = 1; i + 1 < n; ++i) {
     ALFeaturesSeed seed;
-    ALFeaturesInterface::GetFeaturesSeed(u, i, &seed);
+    if (!ALFeaturesInterface::GetFeaturesSeed(u, i, &seed)) return false;
     features.ExtractFeatures(seed, &columns);
     std::string label = "I-0";
     if (s.words(i).id() != "sil") {

@@ -61,20 +61,8 @@ bool Fail(const std::string& message) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string* out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return Fail("cannot open " + path);
-  out->clear();
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long size = std::ftell(f);
-    if (size > 0) out->reserve(static_cast<size_t>(size));
-    std::rewind(f);
-  }
-  char buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) out->append(buffer, n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok || Fail("cannot read " + path);
+  std::string why;
+  return file::ReadToolInput(path, out, &why) || Fail("cannot open " + why);
 }
 
 bool EucJpToUtf8(const std::string& in, const std::string& path, std::string* out) {

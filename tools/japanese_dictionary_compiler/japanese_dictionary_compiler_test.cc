@@ -642,6 +642,11 @@ TEST_F(FixtureTest, BadSourcesFailWithoutTouchingTheOutput) {
   EXPECT_NE(0, status);
   EXPECT_NE(std::string::npos, printed.find("cannot open")) << printed;
   EXPECT_EQ("old", file::ReadFile(out));
+  // A device as the tables (the later flag wins) is no file to read.
+  const std::string device = Run("--tables=/dev/zero --max_entries=10", out, &status);
+  EXPECT_NE(0, status);
+  EXPECT_NE(std::string::npos, device.find("/dev/zero is not a regular file")) << device;
+  EXPECT_EQ("old", file::ReadFile(out));
 }
 
 }  // namespace

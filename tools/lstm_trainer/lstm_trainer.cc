@@ -122,7 +122,7 @@ int RunEvaluate(const std::vector<std::string>& args, const std::string& kind, l
     return Fail("--kind must be durations or acoustics");
   }
   std::string bytes, error;
-  if (!file::ReadFileToString(args[0], &bytes)) return Fail("cannot read " + args[0]);
+  if (std::string why; !file::ReadToolInput(args[0], &bytes, &why)) return Fail("cannot read " + why);
   speech::tts::LstmModelFile model;
   if (!speech::tts::ReadLstmModelFile(bytes, &model, &error)) return Fail(args[0] + ": " + error);
   if (!model.parsed_portable) return Fail(args[0] + ": not an lstm_portable model");
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
 
   lstm_trainer::TrainerOptions options;
   std::string text, error;
-  if (!file::ReadFileToString(spec_path, &text)) return Fail("cannot read " + spec_path);
+  if (std::string why; !file::ReadToolInput(spec_path, &text, &why)) return Fail("cannot read " + why);
   if (!google::protobuf::TextFormat::ParseFromString(text, &options.spec)) {
     return Fail(spec_path + ": not a text-format lstm_portable.ModelSpec");
   }
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
   if (stats_path.empty()) {
     stats = lstm_trainer::ComputeStats(training);
   } else {
-    if (!file::ReadFileToString(stats_path, &text) || !stats.ParseFromString(text)) {
+    if (!file::ReadToolInput(stats_path, &text, nullptr) || !stats.ParseFromString(text)) {
       return Fail("cannot read the NNDataStatsProto " + stats_path);
     }
   }
@@ -244,7 +244,6 @@ int main(int argc, char** argv) {
                                        &error)) {
     return Fail(error);
   }
-  if (!file::ReplaceFileContents(out, bytes)) return Fail("cannot write " + out);
   const double seconds =
       std::chrono::duration<double>(std::chrono::system_clock::now() - start).count();
   const std::string provenance =
@@ -256,9 +255,11 @@ int main(int argc, char** argv) {
       "\nepochs: " + std::to_string(epochs) + ", best held-out epoch " +
       std::to_string(best_epoch) + "\nmodel: fnv1a64 " + lstm_trainer::HashHex(bytes) + "\n" +
       losses + "training time: " + Number(seconds) + " s\n";
-  if (!file::ReplaceFileContents(out + ".provenance", provenance)) {
-    return Fail("cannot write " + out + ".provenance");
-  }
+  // The model and its provenance change together or not at all.
+  file::ReplacementSet set;
+  set.Add(out, bytes);
+  set.Add(out + ".provenance", provenance);
+  if (!set.Commit()) return Fail("cannot write " + set.failed() + " (no output was changed)");
   std::printf("wrote %s (best held-out epoch %d)\n", out.c_str(), best_epoch);
   return 0;
 }

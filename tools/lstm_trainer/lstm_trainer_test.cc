@@ -4,6 +4,7 @@
 // threads, another seed another model), and --evaluate on a model that is
 // its own mean predictor.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -271,6 +272,30 @@ TEST_F(TrainerToolTest, RefusalsLeaveTheTargetAlone) {
         << c.what;
     EXPECT_NE(output.find(c.message), std::string::npos) << c.what << ": " << output;
     EXPECT_EQ(file::ReadFile(dir_.Path("kept")), "earlier model") << c.what;
+  }
+}
+
+// A device as the training list is no file to read, and a provenance that
+// cannot be written (a directory is there) leaves the model as it was too.
+TEST_F(TrainerToolTest, UnreadableInputsAndUnwritableOutputsLeaveTheTargetAlone) {
+  dir_.Write("kept", "earlier model");
+  ASSERT_EQ(mkdir(dir_.Path("kept.provenance").c_str(), 0755), 0);
+  const struct {
+    std::string train;
+    std::string message;
+  } kCases[] = {
+      {"/dev/zero", "/dev/zero is not a regular file"},
+      {train_list_, "cannot write " + dir_.Path("kept.provenance") + " (no output was changed)"},
+  };
+  for (const auto& c : kCases) {
+    std::string output;
+    EXPECT_EQ(RunTool("lstm_trainer",
+                      "--spec=" + spec_ + " --train=" + c.train + " --heldout=" + heldout_list_ +
+                          " --epochs=1 " + dir_.Path("kept"),
+                      &output),
+              1);
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_EQ(file::ReadFile(dir_.Path("kept")), "earlier model");
   }
 }
 

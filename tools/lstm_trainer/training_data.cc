@@ -105,8 +105,8 @@ bool DecodeSequence(const NNDataUtteranceRawProto& raw, Sequence* sequence, std:
 bool ReadDataList(const std::string& list_path, std::vector<Sequence>* sequences,
                   std::string* list_bytes, std::string* error) {
   std::string list;
-  if (!file::ReadFileToString(list_path, &list)) {
-    *error = "cannot read " + list_path;
+  if (std::string why; !file::ReadToolInput(list_path, &list, &why)) {
+    *error = "cannot read " + why;
     return false;
   }
   if (list_bytes != nullptr) *list_bytes = list;
@@ -125,8 +125,8 @@ bool ReadDataList(const std::string& list_path, std::vector<Sequence>* sequences
     NNDataUtteranceRawProto raw;
     Sequence sequence;
     std::string why;
-    if (!file::ReadFileToString(path, &bytes)) {
-      *error = "cannot read " + path;
+    if (!file::ReadToolInput(path, &bytes, &why)) {
+      *error = "cannot read " + why;
       return false;
     }
     if (!raw.ParseFromString(bytes)) {

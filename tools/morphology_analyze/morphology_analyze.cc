@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     return Fail("usage: --pack=P [--language=ru|pl] [--all] TEXT | -");
   }
   std::string bytes;
-  if (!file::ReadFileToString(pack_path, &bytes)) return Fail("cannot read " + pack_path);
+  if (std::string why; !file::ReadToolInput(pack_path, &bytes, &why)) return Fail("cannot read " + why);
   BytesResource resource(bytes);
   sa::MorphologyPack pack;
   if (!pack.Load(&resource)) return Fail("cannot load the pack " + pack_path);

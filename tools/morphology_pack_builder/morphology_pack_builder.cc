@@ -207,7 +207,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> config_lines;
   {
     std::string text;
-    if (!file::ReadFileToString(config_path, &text)) return Fail("cannot read " + config_path);
+    if (std::string why; !file::ReadToolInput(config_path, &text, &why)) {
+      return Fail("cannot read " + why);
+    }
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
@@ -235,8 +237,8 @@ int main(int argc, char** argv) {
     std::sort(text_files.begin(), text_files.end());
     for (const std::string& name : text_files) {
       std::string text;
-      if (!file::ReadFileToString(text_dir + "/" + name, &text)) {
-        return Fail("cannot read " + text_dir + "/" + name);
+      if (std::string why; !file::ReadToolInput(text_dir + "/" + name, &text, &why)) {
+        return Fail("cannot read " + why);
       }
       // Entries are separated by "%" lines.
       std::istringstream in(text);
@@ -255,6 +257,8 @@ int main(int argc, char** argv) {
       flush();
     }
   }
+  // A pack learnt from no text would tag every word with one guess.
+  if (sentences.empty()) return Fail(text_dir + " holds no sentences to learn from");
   std::unordered_map<std::string, size_t> text_counts;
   size_t text_tokens = 0;
   for (const auto& s : sentences) {
@@ -266,6 +270,10 @@ int main(int argc, char** argv) {
 
   // Lexicon: count the forms, then keep the text's forms and evenly spaced
   // others; gather ending statistics over all rows.
+  // Read twice as a stream (the rows run to hundreds of megabytes).
+  if (!file::IsRegularFile(lexicon_path)) {
+    return Fail("cannot read " + lexicon_path + " (not a regular file)");
+  }
   std::ifstream count_in(lexicon_path);
   if (!count_in) return Fail("cannot read " + lexicon_path);
   size_t form_count = 0, text_form_count = 0;
@@ -349,6 +357,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (rows == 0) return Fail(lexicon_path + " holds no forms to learn");
   sa::SuffixLexiconBuilder builder(language, true, 1);
   for (const auto& f : forms) builder.AddForm(f.first, f.second);
   for (const char* p : kPunctuation) builder.AddForm(p, {{{"POS", "PNCT"}, {"edit", ""}}});
@@ -541,11 +550,12 @@ int main(int argc, char** argv) {
              << " features seen twice or more; examples are the tokens with lexicon analyses, "
                 "labelled by the value they agree on or (partial) the values they leave open\n"
              << report << "pack bytes: " << bytes.size() << "\n";
-  if (!file::ReplaceFileContents(out_path, bytes) ||
-      !file::ReplaceFileContents(out_path + ".provenance", provenance.str()) ||
-      (!sample_path.empty() && !file::ReplaceFileContents(sample_path, sample))) {
-    return Fail("cannot write " + out_path);
-  }
+  // The pack, its provenance and the sample change together or not at all.
+  file::ReplacementSet set;
+  set.Add(out_path, bytes);
+  set.Add(out_path + ".provenance", provenance.str());
+  if (!sample_path.empty()) set.Add(sample_path, sample);
+  if (!set.Commit()) return Fail("cannot write " + set.failed() + " (no output was changed)");
   std::fputs(provenance.str().c_str(), stdout);
   std::printf("%.1f s\n", seconds);
   return 0;

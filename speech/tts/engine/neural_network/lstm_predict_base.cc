@@ -1,6 +1,7 @@
 #include "speech/tts/engine/neural_network/lstm_predict_base.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "speech/portable/compat/logging.h"
@@ -44,6 +45,21 @@ bool LstmPredictCommon::CheckMeansStdDevs() const {
   }
   for (Eigen::Index i = 0; i < output_std_devs_.size(); ++i) {
     SOFT_CHECK_GT(output_std_devs_(i), 0.0, false);
+  }
+  return true;
+}
+
+bool LstmPredictCommon::OutputsInRange(const Eigen::Ref<const Eigen::MatrixXf>& y,
+                                       float limit) const {
+  for (Eigen::Index t = 0; t < y.cols(); ++t) {
+    for (Eigen::Index i = 0; i < y.rows() && i < output_means_.size(); ++i) {
+      const float deviations = (y(i, t) - output_means_(i)) / output_std_devs_(i);
+      if (std::isfinite(deviations) && std::fabs(deviations) <= limit) continue;
+      LOG(ERROR) << "The acoustic model's output " << i << " of frame " << t << " is " << y(i, t)
+                 << ", " << deviations << " standard deviations from its mean (at most "
+                 << limit << " are taken): the model is damaged";
+      return false;
+    }
   }
   return true;
 }

@@ -13,9 +13,12 @@
 // Init (in the derived predictors) checks the statistics (CheckMeansStdDevs)
 // and the network (CheckNetwork): it must build, with one input layer whose
 // width is input_size_ and an output of output_size_ values, so that
-// Inference never reads or writes outside a column. Failures are ERROR
-// lines and false. A predictor is read-only after Init; per-sequence state
-// lives in the network a caller passes.
+// Inference never reads or writes outside a column. Init then runs one
+// trial frame of mean inputs (TrialFrame): a network that builds but cannot
+// run, or whose outputs are not finite or lie far outside its own output
+// statistics, is refused there rather than at a request. Failures are
+// ERROR lines and false. A predictor is read-only after Init; per-sequence
+// state lives in the network a caller passes.
 #ifndef SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PREDICT_BASE_H_
 #define SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PREDICT_BASE_H_
 
@@ -53,6 +56,21 @@ class LstmPredictCommon {
   // The statistics lists have equal lengths and every standard deviation is
   // above 0 (NaN fails); otherwise an ERROR line and false.
   bool CheckMeansStdDevs() const;
+
+  // How far (in standard deviations of the output statistics) an output
+  // may lie from its mean: at the trial frame of mean inputs, and at any
+  // frame of a request. The trained voice stays within 4 at the trial and
+  // reaches 6.2 on ordinary speech; a damaged model (a changed output
+  // bias) does not stay inside, and its frames would be noise or silence.
+  static constexpr float kMaxTrialStdDevs = 8.0f;
+  static constexpr float kMaxOutputStdDevs = 16.0f;
+  // True when every value of the de-normalised outputs `y` (output_size_
+  // rows) is finite and within `limit` deviations of its mean; else an
+  // ERROR line naming the first that is not, and false.
+  bool OutputsInRange(const Eigen::Ref<const Eigen::MatrixXf>& y,
+                      float limit = kMaxOutputStdDevs) const;
+  // One column of mean inputs (all zero once normalised).
+  Eigen::MatrixXf MeanInput() const { return Eigen::MatrixXf(input_means_); }
 
   int input_size() const { return input_size_; }
   int output_size() const { return output_size_; }
@@ -157,6 +175,20 @@ class PortableLstmPredictBase
   // after the last column, otherwise it carries over to the next call.
   void Inference(bool batch, Network* network, Frames x, Frames y) const;
 };
+
+// Runs one frame of mean inputs through a new network of `base` as a whole
+// sequence; *output receives the de-normalised outputs (one column). False
+// after an ERROR line when no network builds.
+template <typename Base>
+bool TrialFrame(const Base& base, Eigen::MatrixXf* output) {
+  std::unique_ptr<typename Base::Network> network = base.NewNetwork();
+  if (network == nullptr) return false;
+  Eigen::MatrixXf input = base.MeanInput();
+  output->setZero(base.output_size(), 1);
+  Base::ResetForSequence(network.get(), 1);
+  base.Inference(/*batch=*/true, network.get(), input, *output);
+  return true;
+}
 
 }  // namespace tts
 }  // namespace speech

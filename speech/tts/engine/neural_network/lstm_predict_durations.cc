@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/utterance/request_bounds.h"
 #include "speech/tts/engine/utterance/specification_helper.h"
 #include "speech/tts/engine/utterance/voice_mod_helper.h"
 
@@ -61,6 +62,16 @@ bool DurationPredictor<Base>::Init() const {
     return false;
   }
   SOFT_CHECK(this->CheckNetwork(), false);
+  Eigen::MatrixXf trial;
+  SOFT_CHECK(TrialFrame(*this, &trial), false);
+  const float predicted = trial(0, 0);
+  if (!(predicted >= this->frame_shift_ && predicted <= kMaxSegmentSeconds)) {
+    LOG(ERROR) << "The duration model predicts " << predicted
+               << " s for a specification of mean features, outside one frame ("
+               << this->frame_shift_ << " s) to " << kMaxSegmentSeconds
+               << " s: the model is damaged";
+    return false;
+  }
   return true;
 }
 
@@ -75,21 +86,33 @@ float DurationPredictor<Base>::FloorDuration(float duration) const {
 }
 
 template <typename Base>
-float DurationPredictor<Base>::Adjust(const Utterance& utterance, float predicted,
-                                      int word_index) const {
+bool DurationPredictor<Base>::Adjust(const Utterance& utterance, float predicted,
+                                     int word_index, float* duration) const {
   const VoiceModHelper voice_mod(utterance, this->apply_voicemod_);
-  return FloorDuration(voice_mod.ModifyDuration(predicted, word_index));
+  const float modified = voice_mod.ModifyDuration(predicted, word_index);
+  if (!(modified <= kMaxSegmentSeconds)) {  // NaN too
+    LOG(ERROR) << "A duration of " << modified << " s (predicted " << predicted
+               << " s) lies beyond the bound of " << kMaxSegmentSeconds << " s for one segment";
+    return false;
+  }
+  *duration = FloorDuration(modified);
+  return true;
 }
 
 template <typename Base>
-void DurationPredictor<Base>::Store(Utterance* utterance, const Eigen::MatrixXf& output,
+bool DurationPredictor<Base>::Store(Utterance* utterance, const Eigen::MatrixXf& output,
                                     const std::vector<int>& words) const {
-  const VoiceModHelper voice_mod(*utterance, this->apply_voicemod_);
-  SpecificationHelper helper(utterance, Specification::PARAMETRIC_SYNTHESIS);
-  for (int i = 0; i < static_cast<int>(words.size()); ++i) {
-    helper.GetMutable(i)->add_durations(
-        FloorDuration(voice_mod.ModifyDuration(output(0, i), words[i])));
+  std::vector<float> durations(words.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (!Adjust(*utterance, output(0, static_cast<Eigen::Index>(i)), words[i], &durations[i])) {
+      return false;
+    }
   }
+  SpecificationHelper helper(utterance, Specification::PARAMETRIC_SYNTHESIS);
+  for (size_t i = 0; i < words.size(); ++i) {
+    helper.GetMutable(static_cast<int>(i))->add_durations(durations[i]);
+  }
+  return true;
 }
 
 template <typename Base>
@@ -129,8 +152,7 @@ bool DurationPredictor<Base>::RunBatch(Network* neural_network, Utterance* utter
   }
   Base::ResetForSequence(neural_network, n);
   this->Inference(/*batch=*/true, neural_network, input, output);
-  Store(utterance, output, words);
-  return true;
+  return Store(utterance, output, words);
 }
 
 template <typename Base>
@@ -151,7 +173,9 @@ bool DurationPredictor<Base>::RunOneStep(Network* neural_network, Utterance* utt
                                             &buffers->input),
              false);
   this->Inference(/*batch=*/false, neural_network, buffers->input, buffers->output);
-  spec->add_durations(Adjust(*utterance, buffers->output(0, 0), word));
+  float duration = 0;
+  if (!Adjust(*utterance, buffers->output(0, 0), word, &duration)) return false;
+  spec->add_durations(duration);
   return true;
 }
 

@@ -3,7 +3,10 @@
 // features (one network input column per specification, no extra inputs),
 // then replaced by its word's pause length when the word has one, scaled by
 // the word's duration factor when apply_voicemod is set, and floored at one
-// frame shift ("Overwriting duration from <d> to <shift>." at ERROR).
+// frame shift ("Overwriting duration from <d> to <shift>." at ERROR). A
+// duration that is not finite or lasts longer than kMaxSegmentSeconds
+// (request_bounds.h) fails the utterance; Init refuses a model whose trial
+// frame of mean features predicts less than one frame or more than that.
 //
 // LstmPredictDurations runs the layer-graph network, PortableLstmPredictDurations
 // the CPU chain; both are one template over their base. Duration networks
@@ -57,10 +60,13 @@ class DurationPredictor : public Base {
   float FloorDuration(float duration) const;
 
  private:
-  // The stored value for a prediction of the specification's word.
-  float Adjust(const Utterance& utterance, float predicted, int word_index) const;
-  // Appends the adjusted output(0, i) to specification i.
-  void Store(Utterance* utterance, const Eigen::MatrixXf& output,
+  // The stored value for a prediction of the specification's word in
+  // *duration; false after an ERROR line when it lies beyond the bound.
+  bool Adjust(const Utterance& utterance, float predicted, int word_index,
+              float* duration) const;
+  // Appends the adjusted output(0, i) to specification i; false (nothing
+  // stored) when one lies beyond the bound.
+  bool Store(Utterance* utterance, const Eigen::MatrixXf& output,
              const std::vector<int>& words) const;
 };
 

@@ -64,6 +64,12 @@ bool SpeechParamsPredictor<Base>::Init() const {
     return false;
   }
   SOFT_CHECK(this->CheckNetwork(), false);
+  Eigen::MatrixXf trial;
+  SOFT_CHECK(TrialFrame(*this, &trial), false);
+  if (!this->OutputsInRange(trial, Base::kMaxTrialStdDevs)) {
+    LOG(ERROR) << "The acoustic model fails its trial frame of mean inputs";
+    return false;
+  }
   return true;
 }
 
@@ -137,6 +143,8 @@ bool SpeechParamsPredictor<Base>::RunBatch(Network* neural_network, Utterance* u
   }
   Base::ResetForSequence(neural_network, num_frames_in_utterance);
   this->Inference(/*batch=*/true, neural_network, input, output);
+  // Frames no vocoder could render fail the utterance, none is written.
+  if (!this->OutputsInRange(output)) return false;
   for (int t = 0; t < num_frames_in_utterance; ++t) {
     SOFT_CHECK(StoreVocoderParam(output.col(t), frame_helper.GetMutableVocoderParam(t)), false);
   }
@@ -163,6 +171,7 @@ bool SpeechParamsPredictor<Base>::RunOneStep(const Specification& spec, int t,
                                             &buffers->input),
              false);
   this->Inference(/*batch=*/false, neural_network, buffers->input, buffers->output);
+  if (!this->OutputsInRange(buffers->output)) return false;
   SOFT_CHECK(StoreVocoderParam(buffers->output.col(0), frame->mutable_vocoder_param()), false);
   return true;
 }

@@ -14,8 +14,11 @@
 // LstmPredictSpeechParams runs the layer-graph network,
 // PortableLstmPredictSpeechParams the CPU chain; both are one template.
 //
-//   Init: the statistics, the network, and an output count equal to the
-//     frame configuration's ("Inconsistent output size: ..." fails).
+//   Init: the statistics, the network, an output count equal to the
+//     frame configuration's ("Inconsistent output size: ..." fails), and a
+//     trial frame of mean inputs whose outputs are in range.
+//   Every run: outputs out of range (LstmPredictCommon::OutputsInRange)
+//     fail it before any frame is written.
 //   Run: all frames as one sequence with a network of its own; an output
 //     without frames succeeds without a network.
 //   RunBatch: Run's prediction on a given network. A specification's frames

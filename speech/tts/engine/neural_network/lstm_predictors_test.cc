@@ -12,6 +12,7 @@
 #include "speech/lstm/lstm_test_util.h"
 #include "speech/tts/engine/neural_network/lstm_predict_durations.h"
 #include "speech/tts/engine/neural_network/lstm_predict_speech_params.h"
+#include "speech/tts/engine/neural_network/parametric_synthesis_utils.h"
 #include "speech/tts/engine/neural_network/testing/lstm_chain_model.h"
 #include "speech/tts/engine/utterance/specification_helper.h"
 
@@ -108,7 +109,7 @@ TEST(LstmPredictorsTest, StatisticsAndOutputCountChecks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LstmChainModel chain = RandomLstmChain(kFeatures, 2, c.outputs, 0.3f, 1);
+    LstmChainModel chain = RandomLstmChain(kFeatures, 2, c.outputs, 0.3f, 1, 0.1f);
     chain.output_std_devs[0] = c.output_std_dev;
     if (c.drop_input_std_dev) chain.input_std_devs.pop_back();
     Models models(chain);
@@ -326,6 +327,90 @@ TEST(LstmPredictorsTest, DurationFailuresChangeNothing) {
   SpecificationHelper(&utt, Specification::PARAMETRIC_SYNTHESIS).GetMutable(0)->add_durations(0.2f);
   ASSERT_TRUE(cpu.Run(&utt));
   EXPECT_THAT(Durations(utt), ::testing::ElementsAre(0.2f, 0.05f, 0.05f));
+}
+
+// Durations a damaged model predicts (a changed output bias) are bounded:
+// a model whose average specification lasts less than one frame or longer
+// than one segment may is refused at Init, and a prediction beyond the
+// bound fails the utterance (it took gigabytes, or ran without end).
+TEST(LstmPredictorsTest, DurationsBeyondTheBoundsAreRefused) {
+  const struct {
+    const char* name;
+    float mean;        // the prediction of the zero-weight network
+    bool init;         // Init passes
+    const char* message;
+  } kCases[] = {
+      {"an average phone", 0.08f, true, nullptr},
+      {"below one frame", -1e30f, false, "outside one frame (0.005 s) to 60 s"},
+      {"hours per phone", 1e4f, false, "outside one frame (0.005 s) to 60 s"},
+      {"not a number", NAN, false, "outside one frame"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Models models(RandomLstmChain(kFeatures, 2, 1, 0.0f, 1, c.mean));
+    const PortableLstmPredictDurations cpu(&models.cpu, FrameConfig(), false, 3);
+    const LstmPredictDurations graph(models.graph.get(), FrameConfig(), false, 3);
+    ScopedLogCapture log;
+    EXPECT_EQ(cpu.Init(), c.init);
+    EXPECT_EQ(graph.Init(), c.init);
+    if (c.message != nullptr) EXPECT_THAT(log.Text(), HasSubstr(c.message));
+  }
+  // A run without Init, as a model that only some inputs drive that far.
+  Models models(RandomLstmChain(kFeatures, 2, 1, 0.0f, 1, 1e4f));
+  const Utterance utt = MakeUtterance(3);
+  for (bool graph : {false, true}) {
+    Utterance copy = utt;
+    ScopedLogCapture log;
+    EXPECT_FALSE(graph ? LstmPredictDurations(models.graph.get(), FrameConfig(), false, 3).Run(&copy)
+                       : PortableLstmPredictDurations(&models.cpu, FrameConfig(), false, 3)
+                             .Run(&copy));
+    EXPECT_THAT(log.Text(), HasSubstr("lies beyond the bound of 60 s for one segment"));
+    EXPECT_EQ(copy.SerializeAsString(), utt.SerializeAsString()) << graph;
+  }
+  // Frames are bounded per request: 62 segments of 59 s make more than an
+  // hour.
+  Utterance hour = MakeUtterance(62);
+  SpecificationHelper helper(&hour, Specification::PARAMETRIC_SYNTHESIS);
+  for (int s = 0; s < helper.Size(); ++s) helper.GetMutable(s)->add_durations(59.0f);
+  ScopedLogCapture log;
+  EXPECT_FALSE(ParametricSynthesisUtils(0.005f).AddFrame(&hour));
+  EXPECT_THAT(log.Text(), HasSubstr("s of frames exceed the bound of 3600 s for one request"));
+}
+
+// Acoustic outputs far outside the model's own statistics (a changed
+// output bias: full-scale noise or silence) are refused at Init (the trial
+// frame of mean inputs, 8 deviations) and fail a run before any frame is
+// written (16 deviations).
+TEST(LstmPredictorsTest, AcousticOutputsOutOfRangeAreRefused) {
+  const AcousticFrameConfig config = FrameConfig();
+  Models dur(RandomLstmChain(kFeatures, 0, 1, 0.0f, 1, 0.02f));
+  const PortableLstmPredictDurations durations(&dur.cpu, config, false, kCode);
+  const struct {
+    float bias;  // of output 0, in deviations (zero weights)
+    bool init, run;
+  } kCases[] = {{0.5f, true, true},     {-7.0f, true, true},   {10.0f, false, true},
+                {100.0f, false, false}, {1e4f, false, false},  {-1e4f, false, false},
+                {NAN, false, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.bias);
+    LstmChainModel chain = RandomLstmChain(kAcousticInputs, 2, 7, 0.0f, 1);
+    (*chain.Find("out_bias"))(0, 0) = c.bias;
+    Models models(chain);
+    const PortableLstmPredictSpeechParams cpu(&models.cpu, config, false, kCode);
+    const LstmPredictSpeechParams graph(models.graph.get(), config, false, kCode);
+    ScopedLogCapture log;
+    EXPECT_EQ(cpu.Init(), c.init);
+    EXPECT_EQ(graph.Init(), c.init);
+    if (!c.init) EXPECT_THAT(log.Text(), HasSubstr("fails its trial frame of mean inputs"));
+    Utterance utt = MakeUtterance(2);
+    ASSERT_TRUE(durations.Run(&utt));
+    Utterance copy = utt;
+    EXPECT_EQ(graph.Run(&copy), c.run);
+    if (!c.run) {
+      EXPECT_THAT(log.Text(), HasSubstr("The acoustic model's output 0 of frame 0 is"));
+      EXPECT_EQ(copy.SerializeAsString(), utt.SerializeAsString());
+    }
+  }
 }
 
 TEST(LstmPredictorsTest, StoreVocoderParamSplitsTheColumn) {

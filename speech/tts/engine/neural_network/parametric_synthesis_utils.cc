@@ -6,6 +6,7 @@
 
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/utterance/acoustic_frame_helper.h"
+#include "speech/tts/engine/utterance/request_bounds.h"
 #include "speech/tts/engine/utterance/specification_helper.h"
 
 namespace speech {
@@ -60,6 +61,13 @@ bool ParametricSynthesisUtils::AddFrame(Utterance* utterance) const {
     }
   }
   SOFT_CHECK_LE(total_frames, kMaxFrames, false);
+  // A request's audio is bounded before its frames are made.
+  const double seconds = static_cast<double>(total_frames) * frame_shift_;
+  if (seconds > kMaxRequestSeconds) {
+    LOG(ERROR) << "The utterance's " << seconds << " s of frames exceed the bound of "
+               << kMaxRequestSeconds << " s for one request";
+    return false;
+  }
   frame_helper.Reserve(static_cast<int>(total_frames));
 
   int frame_count = 0;

@@ -42,8 +42,9 @@ class ParametricSynthesisUtils {
   // Adds output 0 of the parametric synthesis data and its frames:
   // NumFrames(d) frames for every duration d of every specification, in
   // order, each linked to its specification. Fails when the utterance
-  // already has an output (before changing anything) or a specification
-  // holds no duration (output 0 then exists, without frames).
+  // already has an output (before changing anything), a specification
+  // holds no duration or the frames would last longer than
+  // kMaxRequestSeconds (output 0 then exists, without frames).
   bool AddFrame(Utterance* utterance) const;
 
   // Every block the configuration sets passes IsValidSpeechParamSpec. The

@@ -1,8 +1,11 @@
 // What one request may ask of the roads, bounded in one place: the pause of
-// a `say` item and the word-level voice-modification factors. Every
-// tokenizer passes a request's pauses and factors through these functions,
-// so every road (HMM, LSTM, unit selection and the hybrids) speaks the same
-// bounded request.
+// a `say` item, the word-level voice-modification factors, and what the
+// models may make of a request. Every tokenizer passes a request's pauses
+// and factors through these functions, so every road (HMM, LSTM, unit
+// selection and the hybrids) speaks the same bounded request; the LSTM
+// roads bound predicted durations and frames by the constants below, so
+// that no damaged model can make a road run without end or hold more
+// memory than a long request needs.
 #ifndef SPEECH_TTS_ENGINE_UTTERANCE_REQUEST_BOUNDS_H_
 #define SPEECH_TTS_ENGINE_UTTERANCE_REQUEST_BOUNDS_H_
 
@@ -13,6 +16,14 @@ namespace tts {
 
 // The longest pause a request may ask for, in seconds.
 constexpr float kMaxPauseSeconds = 20.0f;
+// The longest one segment of speech may last: a predicted phone or state
+// duration with its voice-modification factor, or a pause with its factor.
+// A request whose segment lasts longer fails.
+constexpr float kMaxSegmentSeconds = 60.0f;
+// The most audio one utterance of a request may make (a request of the
+// largest size the hosts accept makes well under an hour at any speaking
+// rate the voices take). A request whose frames would last longer fails.
+constexpr double kMaxRequestSeconds = 3600.0;
 
 // The pause of `seconds` as it is spoken: above kMaxPauseSeconds (infinity
 // included) kMaxPauseSeconds, not a number 0, each with a WARNING line;

@@ -1,10 +1,23 @@
 #include "speech/sonel/engine/common/core/marisa_dictionary.h"
 
+#include "base/packed/checksum.h"
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/common/core/stored_io.h"
 
 namespace speech {
 namespace sonel {
+namespace {
+
+constexpr uint32_t kChecksumBytes = 8;
+
+// True when the stored checksum `sum` is that of the image; else an ERROR.
+bool SumMatches(const char* sum, const char* image, uint32_t size) {
+  if (DecodeChecksum(sum) == Checksum::Of(image, size)) return true;
+  SONEL_ERROR("Trie of %u bytes is damaged: its checksum does not match", size);
+  return false;
+}
+
+}  // namespace
 
 MarisaDictionary::MarisaDictionary() = default;
 MarisaDictionary::~MarisaDictionary() = default;
@@ -66,7 +79,8 @@ unsigned int MarisaDictionary::NumKeys() const {
 }
 
 uint64_t MarisaDictionary::SizeInBytes() const {
-  return 4 + static_cast<uint64_t>(trie_size_) + stored_io::PaddingTo4(trie_size_);
+  if (trie_size_ == 0) return 4;
+  return 4 + kChecksumBytes + static_cast<uint64_t>(trie_size_) + stored_io::PaddingTo4(trie_size_);
 }
 
 void MarisaDictionary::Clear() {
@@ -86,7 +100,9 @@ bool MarisaDictionary::Save(tts::FileResource* resource) const {
       SONEL_ERROR("Failed to convert trie to buffer");
       return false;
     }
-    if (!stored_io::WriteItems(resource, image.data(), trie_size_)) {
+    const std::string sum = EncodeChecksum(Checksum::Of(image.data(), image.size()));
+    if (!stored_io::WriteItems(resource, sum.data(), kChecksumBytes) ||
+        !stored_io::WriteItems(resource, image.data(), trie_size_)) {
       SONEL_ERROR("Failed to write trie");
       return false;
     }
@@ -109,7 +125,9 @@ bool MarisaDictionary::Load(tts::FileResource* resource) {
   }
   if (trie_size == 0) return true;
   const uint32_t padding = stored_io::PaddingTo4(trie_size);
-  if (!stored_io::HasBytes(resource, static_cast<uint64_t>(trie_size) + padding)) {
+  char sum[kChecksumBytes];
+  if (!stored_io::HasBytes(resource, kChecksumBytes + static_cast<uint64_t>(trie_size) + padding) ||
+      resource->read(sum, 1, kChecksumBytes) != kChecksumBytes) {
     SONEL_ERROR("Trie of %u bytes runs past the end of the file (%lld bytes left)", trie_size,
                 static_cast<long long>(stored_io::RemainingBytes(resource)));
     return false;
@@ -121,6 +139,7 @@ bool MarisaDictionary::Load(tts::FileResource* resource) {
   // (in a voice) can be anywhere: such an image is copied instead.
   const char* at = resource->is_memory_mapped() ? resource->BufferPtr() : nullptr;
   if (at != nullptr && reinterpret_cast<uintptr_t>(at) % 4 == 0) {
+    if (!SumMatches(sum, at, trie_size)) return false;
     trie.reset(MarisaTrie::Map(at, trie_size));
     if (trie != nullptr && !stored_io::Skip(resource, trie_size)) trie.reset();
   } else {
@@ -129,6 +148,7 @@ bool MarisaDictionary::Load(tts::FileResource* resource) {
       SONEL_ERROR("Failed to read trie buffer!");
       return false;
     }
+    if (!SumMatches(sum, image.data(), trie_size)) return false;
     trie.reset(MarisaTrie::CreateFromBlob(image));
   }
   if (trie == nullptr) {

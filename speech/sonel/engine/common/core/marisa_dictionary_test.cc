@@ -1,9 +1,11 @@
 #include "speech/sonel/engine/common/core/marisa_dictionary.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/packed/checksum.h"
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/common/core/marisa_key_value_trie.h"
@@ -106,10 +108,48 @@ TEST_F(MarisaDictionaryTest, EmptyDictionaryReplacesAUsedOne) {
   EXPECT_FALSE(used.HasKey("cat"));
 }
 
+// The stored block with its checksum made to match its image again (the
+// image of the dictionary at `at`), as damage that hit both would be.
+std::string Resealed(std::string bytes, size_t at) {
+  uint32_t size = 0;
+  memcpy(&size, bytes.data() + at, 4);
+  const std::string sum = EncodeChecksum(Checksum::Of(bytes.data() + at + 12, size));
+  bytes.replace(at + 4, 8, sum);
+  return bytes;
+}
+
+// Any changed byte of a stored image is refused before the trie library
+// reads it (a damaged image can send its lookups out of bounds or, in a
+// key restoration, round for ever), whichever way the file is read.
+TEST_F(MarisaDictionaryTest, ChangedImageBytesAreRefusedByTheChecksum) {
+  MarisaDictionary dictionary;
+  Fill(&dictionary);
+  StoredFile file;
+  ASSERT_TRUE(file.Write([&](tts::FileResource* r) { return dictionary.Save(r); }));
+  const std::string good = file.Bytes();
+  uint32_t image_size = 0;
+  memcpy(&image_size, good.data(), 4);
+  // Every byte of the checksum and the image (the zero padding after them
+  // is skipped unread).
+  for (size_t at = 4; at < 12 + image_size; ++at) {
+    std::string bytes = good;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
+    file.SetBytes(bytes);
+    for (ReadKind kind : kAllKinds) {
+      log_.Reset();
+      auto resource = file.Open(kind);
+      MarisaDictionary loaded;
+      EXPECT_FALSE(loaded.Load(resource.get())) << "byte " << at << " " << KindName(kind);
+      EXPECT_TRUE(log_.Has("its checksum does not match")) << "byte " << at;
+    }
+  }
+}
+
 // A damaged trie image (the library checks only its sizes) can make a
 // lookup reach a key id the trie does not hold: such keys are not found, so
 // the per-key values are never read past their end. The two bit flips below
-// are such damage for this trie (found by flipping every bit of it).
+// are such damage for this trie (found by flipping every bit of it); the
+// checksum is made to match them.
 TEST_F(MarisaDictionaryTest, DamagedImagesNeverAnswerOutsideTheirKeys) {
   MarisaKeyValueTrie<unsigned int> trie;
   const std::vector<std::string> keys = {"cat", "car", "cart", "dog", "do", "zebra", "zebu"};
@@ -121,13 +161,13 @@ TEST_F(MarisaDictionaryTest, DamagedImagesNeverAnswerOutsideTheirKeys) {
   const struct {
     size_t byte;
     int bit;
-  } kFlips[] = {{120, 0}, {132, 1}};
+  } kFlips[] = {{128, 0}, {140, 1}};
   for (const auto& flip : kFlips) {
     SCOPED_TRACE(testing::Message() << "byte " << flip.byte << " bit " << flip.bit);
     ASSERT_LT(flip.byte, good.size());
     std::string bytes = good;
     bytes[flip.byte] = static_cast<char>(bytes[flip.byte] ^ (1 << flip.bit));
-    file.SetBytes(bytes);
+    file.SetBytes(Resealed(bytes, 4));
     auto resource = file.Open(ReadKind::kMapped);
     MarisaKeyValueTrie<unsigned int> damaged;
     if (!damaged.Load(resource.get())) continue;
@@ -150,7 +190,11 @@ TEST_F(MarisaDictionaryTest, DamagedFilesFailWithTheirMessage) {
   ASSERT_TRUE(file.Write([&](tts::FileResource* r) { return dictionary.Save(r); }));
   const std::string good = file.Bytes();
   std::string bad_image = good;
-  for (size_t i = 4; i < 20; ++i) bad_image[i] = 'x';
+  for (size_t i = 12; i < 28; ++i) bad_image[i] = 'x';
+  // The image's own size field says more bytes than the block holds.
+  std::string long_image = good;
+  long_image[0] = static_cast<char>(long_image[0] + 4);
+  long_image += std::string(4, '\0');
   std::string huge = good;
   huge[3] = 0x70;
   const struct {
@@ -160,7 +204,11 @@ TEST_F(MarisaDictionaryTest, DamagedFilesFailWithTheirMessage) {
   } cases[] = {{"no size", good.substr(0, 2), "Failed to read trie size"},
                {"truncated image", good.substr(0, good.size() - 5), "runs past the end"},
                {"huge size", huge, "runs past the end"},
-               {"bad image", bad_image, "Failed to memory map the trie"}};
+               {"changed image", bad_image, "its checksum does not match"},
+               {"bad image, checksum matching", Resealed(bad_image, 0),
+                "Failed to memory map the trie"},
+               {"image shorter than its block", Resealed(long_image, 0),
+                "Failed to memory map the trie"}};
   for (const auto& c : cases) {
     file.SetBytes(c.bytes);
     for (ReadKind kind : kAllKinds) {

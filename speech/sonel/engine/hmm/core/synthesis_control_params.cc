@@ -202,7 +202,32 @@ void SynthParams::SetMgc(unsigned stage) {
 }
 
 bool SynthParams::Check() const {
-  auto outside = [](float value, float low, float high) { return value < low || value > high; };
+  // Comparisons with NaN are false: a value is inside only when it
+  // compares inside.
+  auto outside = [](float value, float low, float high) { return !(value >= low && value <= high); };
+  auto negative = [](float value) { return !(value >= 0.0f); };
+  // The settings that have no range of their own but must be numbers.
+  const struct {
+    const char* name;
+    float value;
+  } kFinite[] = {{ParamNames::kVarscaleF0, varscale_f0},
+                 {ParamNames::kGvStepSize, gv_step_size},
+                 {ParamNames::kMcepWeight, mcep_gvweight},
+                 {ParamNames::kF0Weight, lf0_gvweight},
+                 {ParamNames::kMeWeight, me_gvweight},
+                 {ParamNames::kSilsDur, sils_duration},
+                 {ParamNames::kAlpha, alpha},
+                 {ParamNames::kCorvaneModulationFactor, corvane_modulation_factor},
+                 {ParamNames::kCorvaneAperiodicityBoost, corvane_aperiodicity_boost},
+                 {ParamNames::kCorvaneMaximumVoicedFrequency, corvane_maximum_voiced_frequency},
+                 {ParamNames::kCorvaneUnvoicedScaleFactor, corvane_unvoiced_scale_factor},
+                 {ParamNames::kCorvanePhaseDispersion, corvane_phase_dispersion}};
+  for (const auto& setting : kFinite) {
+    if (!std::isfinite(setting.value)) {
+      SONEL_ERROR("invalid %s (not a finite number)", setting.name);
+      return false;
+    }
+  }
   const char* failure = nullptr;
   if (outside(dur_factor, -7.0f, 7.0f)) {
     failure = "invalid scaling duration factor (should be in [-7.0; 7.0])";
@@ -212,7 +237,7 @@ bool SynthParams::Check() const {
     failure = "invalid f0 addition factor (should be in [0.0; 100.0])";
   } else if (outside(postfilter_coef, -0.8f, 0.8f)) {
     failure = "invalid postfilter coefficient (should be in [-0.8; 0.8])";
-  } else if (postfilter_coef < 0.0f) {
+  } else if (negative(postfilter_coef)) {
     // The postfilters take no negative coefficient.
     failure = "invalid postfilter coefficient (should not be negative)";
   } else if (gamma_stage != 0 && postfilter_coef <= 0.0f) {
@@ -224,13 +249,13 @@ bool SynthParams::Check() const {
     failure = "invalid duration (max duration is 30 seconds)";
   } else if (gv_max_steps <= 0) {
     failure = "invalid max number of GV steps (> 0)";
-  } else if (gv_step_size < 0) {
+  } else if (negative(gv_step_size)) {
     failure = "negative GV step size";
-  } else if (mcep_gvweight < 0) {
+  } else if (negative(mcep_gvweight)) {
     failure = "negative MCEP GV weight size";
-  } else if (lf0_gvweight < 0) {
+  } else if (negative(lf0_gvweight)) {
     failure = "negative F0 GV weight size";
-  } else if (me_gvweight < 0) {
+  } else if (negative(me_gvweight)) {
     failure = "negative ME GV weight size";
   } else if (excitation_type == kExcitationUnknown) {
     failure = "unknown excitation type";

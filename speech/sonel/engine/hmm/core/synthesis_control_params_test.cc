@@ -143,6 +143,15 @@ TEST(SynthParamsTest, RangeChecks) {
       {"hmms.num_pf_iter 6 ;", "", 0, "Number of postfilter iterations should be in between 1 and 5"},
       {"hmms.num_pf_iter 0 ;", "", 0, "Number of postfilter iterations"},
       {"hmms.num_rls_delay_frame 0 ;", "", 0, "Number of RLS delay frames should be larger than 0"},
+      // Settings that are not numbers never pass a range.
+      {"hmms.mcep_gvweight nan ;", "", 0, "invalid mcep_gvweight (not a finite number)"},
+      {"hmms.lf0_gvweight inf ;", "", 0, "invalid lf0_gvweight (not a finite number)"},
+      {"hmms.varscale_f0 nan ;", "", 0, "invalid varscale_f0 (not a finite number)"},
+      {"hmms.dur_factor nan ;", "", 0, "invalid scaling duration factor"},
+      {"hmms.uv_threshold nan ;", "", 0, "invalid voiced thresholding"},
+      {"hmms.postfilter_coef nan ;", "", 0, "invalid postfilter coefficient"},
+      {"hmms.verbose false ; output_gain nan ;", "", 0, "output_gain out of range"},
+      {"", "hmms.multiply_f0 nan ;", 0, "invalid f0 multiplication factor"},
       // Per-utterance overrides.
       {"", "hmms.multiply_f0 6 ;", 0, "invalid f0 multiplication factor"},
       {"", "hmms.dur_factor -8 ;", 0, "invalid scaling duration factor"},

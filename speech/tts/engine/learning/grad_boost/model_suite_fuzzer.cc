@@ -1,12 +1,12 @@
 // Fuzzes the model reader and the scoring paths: the input is a model's
 // stored form after its label dictionary (int32 classes, int32 features,
-// then bias terms, row map and weights), placed in a suite with a valid
-// feature dictionary and a valid label dictionary made here; a loaded model
-// then scores event sets over every feature id and some outside them.
+// then bias terms, row map and weights), placed in a suite with a feature
+// dictionary and a label dictionary made here; a loaded model then scores
+// event sets over every feature id and some outside them.
 //
-// Dictionaries are the trie library's images, which that library checks
-// only for their sizes (a damaged image can crash a lookup; the trie
-// fuzzers of the engine core cover them), so the harness keeps them valid.
+// The input's first bytes may damage each dictionary block (see
+// fuzzing::TakeDamage): a damaged trie image must be refused by its
+// checksum before the trie library reads it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,20 +39,26 @@ std::string DictionaryBlock(int keys, const char* prefix) {
 // label dictionary fits the input's class count (two labels for a binary
 // model, at most 16).
 std::string Suite(const uint8_t* data, size_t size) {
-  static const std::string* features = new std::string(DictionaryBlock(kFeatures, "f"));
+  static const std::string* valid_features = new std::string(DictionaryBlock(kFeatures, "f"));
+  std::string features = *valid_features;
+  fuzzing::TakeDamage(&data, &size, &features);
   int32_t classes = 1;
   if (size >= 4) memcpy(&classes, data, 4);
   const int labels = classes == 1 ? 2 : classes < 2 ? 2 : classes > 16 ? 16 : classes;
   const int32_t count = 1, name_length = 1;
-  std::string out = *features;
+  std::string out = features;
   out.append(reinterpret_cast<const char*>(&count), 4);
   out.append(reinterpret_cast<const char*>(&name_length), 4);
   out += "m";
   const size_t head = size < 8 ? size : 8;
   out.append(reinterpret_cast<const char*>(data), head);
   if (size >= 8) {
-    out += DictionaryBlock(labels, "L");
-    out.append(reinterpret_cast<const char*>(data + 8), size - 8);
+    std::string label_block = DictionaryBlock(labels, "L");
+    data += 8;
+    size -= 8;
+    fuzzing::TakeDamage(&data, &size, &label_block);
+    out += label_block;
+    out.append(reinterpret_cast<const char*>(data), size);
   }
   return out;
 }

@@ -37,15 +37,24 @@ using Factory = Layer* (*)(const LayerSpec&, NeuralNetwork*, bool);
 // The most units of one layer (acoustic models have hundreds): four times
 // it still fits an int, and the state sequences of one step stay small.
 constexpr int kMaxUnits = 1 << 20;
+// No bound on a layer's inputs.
+constexpr int kAnyNumber = 1 << 30;
 
 // One row of a kind table: the extension that selects it, the layer it
-// makes (null for a kind this build does not offer) and whether the bias
-// layer feeds it.
+// makes (null for a kind this build does not offer), whether the bias
+// layer feeds it, how many other layers must feed it (a forward pass
+// reads exactly these), whether its output may feed other layers and
+// whether it reads its inputs as they are (no weights between: each must
+// be as wide as the layer's input).
 struct LayerKind {
   const char* name;
   bool (*carries)(const LayerSpec&);
   Factory make;
   bool bias;
+  int min_inputs = 1;
+  int max_inputs = kAnyNumber;
+  bool feeds_others = true;
+  bool raw_inputs = false;
 };
 
 template <typename T>
@@ -90,19 +99,20 @@ bool Always(const LayerSpec&) { return true; }
 
 // In the order the kinds are tested.
 const LayerKind kLayerKinds[] = {
-    {"input", Carries<InputLayerSpec>, Make<InputLayer>, false},
+    {"input", Carries<InputLayerSpec>, Make<InputLayer>, false, 0, 0},
     {"output", Carries<OutputLayerSpec>, MakeOutput, true},
     {"LSTM", Carries<LSTMLayerSpec>, MakeAndSetUp<LSTMLayer>, true},
     {"recurrent", Carries<RecurrentLayerSpec>, MakeAndSetUp<RecurrentLayer>,
      true},
-    {"context", Carries<ContextLayerSpec>, Make<ContextLayer>, false},
+    {"context", Carries<ContextLayerSpec>, Make<ContextLayer>, false, 1, 1, true, true},
     {"convolution", Carries<ConvolutionLayerSpec>,
-     Created<ConvolutionLayer::Create>, false},
-    {"regression", Carries<RegressionLayerSpec>, Make<RegressionLayer>, false},
-    {"dropout", Carries<DropoutLayerSpec>, MakeDropout, false},
-    {"pooling", Carries<PoolingLayerSpec>, Created<PoolingLayer::Create>,
+     Created<ConvolutionLayer::Create>, false, 1, 1},
+    {"regression", Carries<RegressionLayerSpec>, Make<RegressionLayer>, false, 2, 2,
      false},
-    {"stacking", Carries<StackingLayerSpec>, Make<StackingLayer>, false},
+    {"dropout", Carries<DropoutLayerSpec>, MakeDropout, false, 1, 1, true, true},
+    {"pooling", Carries<PoolingLayerSpec>, Created<PoolingLayer::Create>,
+     false, 1, 1},
+    {"stacking", Carries<StackingLayerSpec>, Make<StackingLayer>, false, 1, 1},
     {"plain", Always, Make<Layer>, true},
 };
 
@@ -149,6 +159,19 @@ bool Fail(const std::string& text, std::string* error) {
   return false;
 }
 
+// Whether the layer of `spec` gives another number of frames than it reads
+// (the bias layer gives as many as the network's input has).
+bool ChangesFrames(const LayerSpec& spec) {
+  if (spec.HasExtension(StackingLayerSpec::ext)) {
+    return spec.GetExtension(StackingLayerSpec::ext).stacking_factor() != 1;
+  }
+  if (spec.HasExtension(PoolingLayerSpec::ext)) {
+    const PoolingLayerSpec& pooling = spec.GetExtension(PoolingLayerSpec::ext);
+    return pooling.col_stride() != 1 || pooling.col_pad() != 0;
+  }
+  return false;
+}
+
 bool CheckName(const std::string& name, const char* field,
                std::string* error) {
   if (name.find('.') != std::string::npos) {
@@ -189,6 +212,86 @@ bool PlaceAtIndex(L* layer, const std::string& kind, const std::string& member,
                 error);
   }
   (*slots)[index] = layer;
+  return true;
+}
+
+// What Build learns of each layer for CheckGraph: its kind (the bias
+// layer has none) and the layers that change the number of frames.
+struct GraphRules {
+  std::unordered_map<const Layer*, const LayerKind*> kinds;
+  std::unordered_set<const Layer*> frame_changers;
+};
+
+// Every output index from 0 up is taken, every layer has the inputs its
+// kind reads and feeds only where it may, and (with `bias`) no layer that
+// takes the bias reads frames of another number than the bias gives.
+bool CheckGraph(const std::vector<Layer*>& layers, const std::vector<OutputLayer*>& outputs,
+                const GraphRules& rules, bool bias, std::string* error) {
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (outputs[i] == nullptr) {
+      return Fail("Output layer indices must be consecutive numbers starting "
+                  "from 0, missing index: " + std::to_string(i),
+                  error);
+    }
+  }
+  // Layers fed, directly or not, by one that changes the number of frames.
+  std::unordered_set<const Layer*> resampled;
+  bool grew = true;
+  while (grew) {
+    grew = false;
+    for (const Layer* layer : layers) {
+      if (resampled.count(layer) != 0) continue;
+      for (const Layer::Connection& connection : layer->in_connections()) {
+        const Layer* source = std::get<0>(connection);
+        if (rules.frame_changers.count(source) != 0 || resampled.count(source) != 0) {
+          resampled.insert(layer);
+          grew = true;
+          break;
+        }
+      }
+    }
+  }
+  for (const Layer* layer : layers) {
+    const auto kind = rules.kinds.find(layer);
+    if (kind == rules.kinds.end()) continue;  // the bias layer
+    const LayerKind& k = *kind->second;
+    const std::string what = "layer " + layer->name() + " (" + k.name + ")";
+    int inputs = 0;
+    bool takes_bias = false;
+    for (const Layer::Connection& connection : layer->in_connections()) {
+      if (rules.kinds.count(std::get<0>(connection)) != 0) {
+        ++inputs;
+      } else {
+        takes_bias = true;
+      }
+    }
+    if (inputs < k.min_inputs || inputs > k.max_inputs) {
+      const std::string wanted =
+          k.min_inputs == k.max_inputs ? std::to_string(k.min_inputs)
+                                       : "at least " + std::to_string(k.min_inputs);
+      return Fail(what + " has " + std::to_string(inputs) + " inputs, its kind needs " +
+                      wanted,
+                  error);
+    }
+    for (const Layer::Connection& connection : layer->in_connections()) {
+      const Layer* source = std::get<0>(connection);
+      const int width = source->num_output_units(std::get<1>(connection));
+      if (k.raw_inputs && rules.kinds.count(source) != 0 && width != layer->num_input_units()) {
+        return Fail(what + " reads " + source->name() + " as it is, " + std::to_string(width) +
+                        " units wide, but its input is " +
+                        std::to_string(layer->num_input_units()),
+                    error);
+      }
+    }
+    if (!k.feeds_others && !layer->out_connections().empty()) {
+      return Fail(what + " feeds another layer, which its kind cannot", error);
+    }
+    if (bias && takes_bias && resampled.count(layer) != 0) {
+      return Fail(what + " takes the bias but reads frames of another rate (after a "
+                  "stacking or pooling layer that changes their number)",
+                  error);
+    }
+  }
   return true;
 }
 
@@ -238,6 +341,7 @@ void NeuralNetwork::BuildArchitecture(const ArchitectureSpec& spec,
 bool NeuralNetwork::Build(const ArchitectureSpec& spec, bool build_flag,
                           std::string* error) {
   std::unordered_set<const Layer*> without_bias;
+  GraphRules rules;
   for (const LayerSpec& layer_spec : spec.layer()) {
     if (!CheckName(layer_spec.name(), "name", error)) return false;
     if (layer_spec.has_shared_name() &&
@@ -274,6 +378,8 @@ bool NeuralNetwork::Build(const ArchitectureSpec& spec, bool build_flag,
                   error);
     }
     if (!kind.bias) without_bias.insert(layer);
+    rules.kinds[layer] = output ? &KindOf(kOutputKinds, layer_spec) : &kind;
+    if (ChangesFrames(layer_spec)) rules.frame_changers.insert(layer);
     if (const CTCLayer* ctc = dynamic_cast<const CTCLayer*>(layer)) {
       ctc_blank_index_ = ctc->blank_index();
     } else if (const AlignerLayer* aligner =
@@ -344,7 +450,7 @@ bool NeuralNetwork::Build(const ArchitectureSpec& spec, bool build_flag,
   if (!CheckWeights(error)) return false;
   if (!MaybeFreezeConnections(spec, error)) return false;
   AddParam(Model::kTrainingTimeStepString, Matrix::Zero(1, 1));
-  return Finalize(error);
+  return Finalize(error) && CheckGraph(layers_, output_layers_, rules, spec.bias(), error);
 }
 
 bool NeuralNetwork::AddLayer(Layer* layer, std::string*) {

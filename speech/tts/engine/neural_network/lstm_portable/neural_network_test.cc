@@ -188,6 +188,78 @@ TEST(NetworkBuildTest, CheckingBuildRefusesBadArchitectures) {
          AddConnection(a, "r2", "out");
        },
        "never be computed: out, r1, r2"},
+      // Graphs whose first forward pass would end the process.
+      {"the only output at index 1",
+       [](ArchitectureSpec* a) {
+         a->mutable_layer(2)->MutableExtension(OutputLayerSpec::ext)->set_index(1);
+       },
+       "Output layer indices must be consecutive numbers starting from 0, missing index: 0"},
+      {"a hidden layer without inputs (and no bias)",
+       [](ArchitectureSpec* a) {
+         a->set_bias(false);
+         AddRecurrent(a, "r1", 2);
+         AddConnection(a, "r1", "out");
+       },
+       "layer r1 (recurrent) has 0 inputs, its kind needs at least 1"},
+      {"a context layer with two inputs",
+       [](ArchitectureSpec* a) {
+         *a->add_layer() = testing::Spec("c1", 3);
+         a->mutable_layer(3)->MutableExtension(ContextLayerSpec::ext)->set_window_size(1);
+         AddConnection(a, "in0", "c1");
+         AddConnection(a, "l1", "c1");
+         AddConnection(a, "c1", "out");
+       },
+       "layer c1 (context) has 2 inputs, its kind needs 1"},
+      {"a context layer narrower than its input",
+       [](ArchitectureSpec* a) {
+         *a->add_layer() = testing::Spec("c1", 1);
+         a->mutable_layer(3)->MutableExtension(ContextLayerSpec::ext)->set_window_size(1);
+         AddConnection(a, "in0", "c1");
+         AddConnection(a, "c1", "out");
+       },
+       "layer c1 (context) reads in0 as it is, 3 units wide, but its input is 1"},
+      {"a dropout layer with two inputs",
+       [](ArchitectureSpec* a) {
+         *a->add_layer() = testing::Spec("d1", 2);
+         a->mutable_layer(3)->MutableExtension(DropoutLayerSpec::ext);
+         AddConnection(a, "l1", "d1");
+         AddConnection(a, "in0", "d1");
+         AddConnection(a, "d1", "out");
+       },
+       "layer d1 (dropout) has 2 inputs, its kind needs 1"},
+      {"a regression layer with one input",
+       [](ArchitectureSpec* a) {
+         *a->add_layer() = testing::Spec("g1", 2);
+         a->mutable_layer(3)->MutableExtension(RegressionLayerSpec::ext);
+         AddConnection(a, "l1", "g1.first");
+       },
+       "layer g1 (regression) has 1 inputs, its kind needs 2"},
+      {"a regression layer feeding another",
+       [](ArchitectureSpec* a) {
+         *a->add_layer() = testing::Spec("g1", 2);
+         a->mutable_layer(3)->MutableExtension(RegressionLayerSpec::ext);
+         AddConnection(a, "l1", "g1.first");
+         AddConnection(a, "out", "g1.second");
+         AddRecurrent(a, "r1", 2);
+         AddConnection(a, "g1", "r1");
+       },
+       "layer g1 (regression) feeds another layer"},
+      {"stacking before a layer that takes the bias",
+       [](ArchitectureSpec* a) {
+         *a->add_layer() = testing::Spec("s1", 3);
+         a->mutable_layer(3)->MutableExtension(StackingLayerSpec::ext);
+         a->mutable_connection(0)->set_to("s1");
+         AddConnection(a, "s1", "l1");
+       },
+       "layer l1 (LSTM) takes the bias but reads frames of another rate"},
+      {"pooling with a column stride before a layer that takes the bias",
+       [](ArchitectureSpec* a) {
+         *a->add_layer() = testing::Spec("p1", 3);
+         a->mutable_layer(3)->MutableExtension(PoolingLayerSpec::ext)->set_row_stride(1);
+         a->mutable_connection(0)->set_from("p1");
+         AddConnection(a, "in0", "p1");
+       },
+       "layer l1 (LSTM) takes the bias but reads frames of another rate"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);

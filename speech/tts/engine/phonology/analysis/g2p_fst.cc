@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <vector>
 
 #include "grammar/manager/load_fst.h"
 #include "i18n/unicode/unicode_utils.h"
@@ -290,6 +291,29 @@ bool G2pFst::Setup(const PhonologyDefinitions& definitions) {
   return stress_assigner_.Setup(definitions);
 }
 
+namespace {
+
+// True when every phoneme the transducer writes (beside epsilon) is one of
+// the phonology's; else false after an ERROR line naming the first that is
+// not (the model was trained for another phonology).
+bool PhonemesCoveredBy(const nlp_fst::SymbolTable& symbols, const Phonology& phonology) {
+  const std::vector<std::string>& vowels = phonology.legal_vowels();
+  for (auto it = symbols.begin(); it != symbols.end(); ++it) {
+    const std::string phoneme = it->Symbol();
+    if (it->Label() == 0 || phonology.legal_phoneme(phoneme) ||
+        phonology.legal_foreign_phoneme(phoneme) ||
+        std::find(vowels.begin(), vowels.end(), phoneme) != vowels.end()) {
+      continue;
+    }
+    LOG(ERROR) << "The G2P model's phoneme \"" << phoneme
+               << "\" is not in the phonology (the model was trained for another one)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool G2pFst::Load(FileResource* file, const Phonology& phonology) {
   if (syllabifier_.language_region().empty()) {
     LOG(ERROR) << "Tried to load G2P FST before phonology has been initialised";
@@ -298,6 +322,7 @@ bool G2pFst::Load(FileResource* file, const Phonology& phonology) {
   decoder_.reset(new G2pFstDecoder(syllabifier_.language_region()));
   if (!decoder_->Load(file)) return false;
   const nlp_fst::SymbolTable* symbols = decoder_->PhonemeSymbols();
+  if (symbols != nullptr && !PhonemesCoveredBy(*symbols, phonology)) return false;
   nlp_fst::SymbolTable bare("bare phonemes");
   std::map<int64_t, std::vector<int64_t>> forms;
   const bool stressed = BarePhonemes(*symbols, &bare, &forms);

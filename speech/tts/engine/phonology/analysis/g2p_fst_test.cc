@@ -233,8 +233,20 @@ TEST_F(G2pFstTest, LoadAndSetupErrors) {
     EXPECT_TRUE(model->Write(dir_.Path(name)));
     return dir_.Path(name);
   };
+  // A model whose phonemes the phonology lacks (trained for another one).
+  auto with_foreign_phoneme = [&](const std::string& name) {
+    std::unique_ptr<nlp_fst::VectorFst<StdArc>> model(
+        nlp_fst::VectorFst<StdArc>::Read(dir_.Path("model.fst")));
+    nlp_fst::SymbolTable phonemes = *model->OutputSymbols();
+    phonemes.AddSymbol("ng");
+    model->SetOutputSymbols(&phonemes);
+    EXPECT_TRUE(model->Write(dir_.Path(name)));
+    return dir_.Path(name);
+  };
   const std::vector<Case> cases = {
       {"missing", dir_.Path("nothing.fst"), "Failed to open: " + dir_.Path("nothing.fst")},
+      {"another phonology", with_foreign_phoneme("foreign.fst"),
+       "The G2P model's phoneme \"ng\" is not in the phonology"},
       {"wide key", with_wide_key("wide.fst"),
        "FST symbol table holds a key that no arc label can hold!"},
       {"no phonemes", no_outputs, "FST does not contain phoneme symbols!"},

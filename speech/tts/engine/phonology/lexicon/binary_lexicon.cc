@@ -108,6 +108,7 @@ bool BinaryLexicon::Load(FileResource* file) {
     LOG(ERROR) << "Failed to load pron coder!";
     return false;
   }
+  if (!coder_.CoveredBy(phonology_)) return false;
   if (!dictionary_.Load(file)) {
     LOG(ERROR) << "Failed to load dict!";
     return false;

@@ -276,6 +276,33 @@ TEST_F(CompiledLexiconTest, SyntaxByteMustNotWrap) {
   }
 }
 
+// A lexicon compiled for another phonology (one that lacks some of its
+// phonemes: here "k" and "t" are gone) is refused at load in both formats,
+// instead of decoding its words into phonemes the voice does not know.
+TEST_F(CompiledLexiconTest, APhonologyLackingTheLexiconsPhonemesIsRefused) {
+  std::string text = kPhonology;
+  const std::string kt = R"(phoneme_def { name: "k" } phoneme_def { name: "t" })";
+  const size_t at = text.find(kt);
+  ASSERT_NE(at, std::string::npos);
+  Phonology smaller;
+  ASSERT_TRUE(smaller.Setup(text.erase(at, kt.size())));
+  // A phonology with more phonemes than the lexicon's is fine.
+  std::string more = kPhonology;
+  more.insert(more.find("phoneme_def"), R"(phoneme_def { name: "z" } )");
+  Phonology larger;
+  ASSERT_TRUE(larger.Setup(more));
+  for (Format format : {Format::k05, Format::k06}) {
+    const std::string path = dir_.Path(format == Format::k05 ? "a.lex05" : "a.lex06");
+    ASSERT_TRUE(Compile(lexicon_, format, path));
+    android_host::ScopedLogCapture capture;
+    EXPECT_EQ(std::unique_ptr<Lexicon>(Lexicon::Create(smaller, path)), nullptr);
+    EXPECT_NE(capture.Text().find("\" is not in the phonology (the lexicon was compiled"),
+              std::string::npos)
+        << capture.Text();
+    EXPECT_NE(std::unique_ptr<Lexicon>(Lexicon::Create(larger, path)), nullptr);
+  }
+}
+
 TEST_F(CompiledLexiconTest, HeaderCases) {
   struct Case {
     const char* header;
@@ -447,8 +474,9 @@ TEST_F(CompiledLexiconTest, DamagedFilesFailToLoad) {
 
 // The byte ranges of the packed arrays of a compiled file (its trailer
 // included in `bytes`): in format 05 the values of the three key-value tries
-// after the header (each its total size, a dictionary of its image size and
-// the image padded to 4 bytes, then descriptor, word count and words); in
+// after the header (each its total size, a dictionary of its image size,
+// the image's checksum and the image padded to 4 bytes, then descriptor,
+// word count and words); in
 // format 06 the mapping array, the last section.
 std::vector<std::pair<size_t, size_t>> PackedArrays(const std::string& bytes, Format format) {
   constexpr size_t kHeader = 32, kTrailer = 16;
@@ -462,7 +490,7 @@ std::vector<std::pair<size_t, size_t>> PackedArrays(const std::string& bytes, Fo
     size_t at = kHeader;
     for (int trie = 0; trie < 3; ++trie) {
       const uint32_t image = word32(at + 4);
-      const size_t values = at + 8 + image + (4 - image % 4) % 4;
+      const size_t values = at + 8 + (image > 0 ? 8 : 0) + image + (4 - image % 4) % 4;
       const uint32_t words = word32(values + 16);
       if (words > 0) ranges.emplace_back(values, 20 + 8ull * words);
       at += word32(at);

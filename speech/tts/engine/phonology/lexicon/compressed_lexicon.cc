@@ -241,6 +241,7 @@ bool CompressedLexicon::Load(FileResource* file) {
     LOG(ERROR) << "Failed to load pron coder!";
     return false;
   }
+  if (!coder_.CoveredBy(phonology_)) return false;
   if (!removed_spellings_.Load(file)) {
     LOG(ERROR) << "Failed to load pruned spelling dictionary!";
     return false;

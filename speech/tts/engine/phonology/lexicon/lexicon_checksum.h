@@ -14,29 +14,14 @@
 #include <cstdint>
 #include <string>
 
+#include "base/packed/checksum.h"
 #include "speech/tts/engine/pipeline/resources/file_resource.h"
 
 namespace speech {
 namespace tts {
 namespace internal {
 
-// A streaming 64-bit checksum of a byte sequence.
-class Checksum {
- public:
-  void Update(const char* data, size_t size);
-  uint64_t Value() const;
-
- private:
-  // Word i goes to lane i % 4, so that the lanes mix independently.
-  void Mix(uint64_t word);
-
-  uint64_t lanes_[4] = {0x9E3779B97F4A7C15ull, 0xBF58476D1CE4E5B9ull, 0x94D049BB133111EBull,
-                        0x2545F4914F6CDD1Dull};
-  uint64_t words_ = 0;
-  uint64_t carry_ = 0;
-  int carry_bytes_ = 0;
-  uint64_t length_ = 0;
-};
+using ::speech::Checksum;
 
 // A writable FileResource that passes every byte on to `file` (not owned)
 // and adds it to a checksum; WriteTrailer then appends the trailer.

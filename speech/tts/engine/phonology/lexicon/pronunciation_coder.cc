@@ -1,5 +1,6 @@
 #include "speech/tts/engine/phonology/lexicon/pronunciation_coder.h"
 
+#include <algorithm>
 #include <set>
 
 #include "speech/portable/compat/logging.h"
@@ -34,6 +35,25 @@ bool PronunciationCharMapping::Construct(const Phonology& phonology,
   }
   if (dictionary_.NumKeys() > kMaxPhonemeKeys) {
     LOG(ERROR) << "Phoneset is too big!";
+    return false;
+  }
+  return true;
+}
+
+bool PronunciationCharMapping::CoveredBy(const Phonology& phonology) const {
+  const std::set<std::string> consonants = phonology.consonants();
+  const std::vector<std::string>& vowels = phonology.legal_vowels();
+  std::vector<std::string> phonemes;
+  std::vector<unsigned int> ids;
+  dictionary_.PrefixSearch("", &phonemes, &ids);
+  for (const std::string& phoneme : phonemes) {
+    if (phoneme == "." || phoneme == kPronEndMarker || phoneme == kSilence ||
+        consonants.count(phoneme) > 0 ||
+        std::find(vowels.begin(), vowels.end(), phoneme) != vowels.end()) {
+      continue;
+    }
+    LOG(ERROR) << "The lexicon's phoneme \"" << phoneme
+               << "\" is not in the phonology (the lexicon was compiled for another one)";
     return false;
   }
   return true;

@@ -49,6 +49,10 @@ class PronunciationCharMapping {
   // Appends the phoneme of every byte of `key`.
   bool Decode(const std::string& key, std::vector<std::string>* phonemes) const;
   void set_is_printable(bool printable) { is_printable_ = printable; }
+  // True when every phoneme of the mapping (beside ".", "|" and "sil") is
+  // one of `phonology`; else false after an ERROR line naming the first
+  // that is not (the lexicon was compiled for another phonology).
+  bool CoveredBy(const Phonology& phonology) const;
   unsigned int NumKeys() const { return dictionary_.NumKeys(); }
   uint64_t SizeInBytes() const { return dictionary_.SizeInBytes(); }
 
@@ -73,6 +77,8 @@ class MarisaPronunciationCoder {
              std::map<std::string, unsigned int>* word_codes);
   bool Save(FileResource* file) const;
   bool Load(FileResource* file);
+  // PronunciationCharMapping::CoveredBy of the loaded mapping.
+  bool CoveredBy(const Phonology& phonology) const { return mapping_.CoveredBy(phonology); }
   // The phonemes of each pronunciation of set `code`, and its syntax.
   bool DecodePronunciations(unsigned int code, std::vector<std::vector<std::string>>* pronunciations,
                             LexiconProto_Entry_Syntax* syntax) const;

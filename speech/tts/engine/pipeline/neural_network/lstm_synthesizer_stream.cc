@@ -5,6 +5,7 @@
 #include "speech/mirel3/resource/resource_manager.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/pipeline/resources/resource_reference_params.pb.h"
+#include "speech/tts/engine/utterance/request_bounds.h"
 #include "speech/tts/engine/utterance/specification_helper.h"
 
 namespace speech {
@@ -126,6 +127,11 @@ bool LstmSynthesizerStream::FillBuffer(bool* finished) {
       }
       num_frames_ = utils_->NumFrames(spec->durations(0));
       dur_index_ = 0;
+      // The request's audio stays within the bound every road shares.
+      if ((static_cast<double>(frame_index_) + num_frames_) * utils_->frame_shift() >
+          kMaxRequestSeconds) {
+        return Failed("the request's frames stay within kMaxRequestSeconds");
+      }
     }
     frame_.Clear();
     if (!lstm_speech_resource_->algo()->RunOneStep(*spec, dur_index_, &speech_net_, &frame_,

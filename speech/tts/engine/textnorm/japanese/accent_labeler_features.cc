@@ -70,11 +70,22 @@ const std::string& ALFeatureMap::Get(const std::string& name) const {
   return it == values_.end() ? *kUnset : it->second;
 }
 
-void ALFeaturesInterface::GetFeaturesSeed(const Utterance& utterance, int index,
+bool ALFeaturesInterface::GetFeaturesSeed(const Utterance& utterance, int index,
                                           ALFeaturesSeed* seed) {
   const LinguisticStructure& structure = utterance.linguistic();
+  if (index < 0 || index >= structure.words_size()) {
+    LOG(ERROR) << "Accent features: no word " << index << " (the utterance has "
+               << structure.words_size() << ")";
+    return false;
+  }
   const Word& word = structure.words(index);
-  const Token& token = structure.tokens(word.links().parent());
+  const int parent = word.links().parent();
+  if (parent < 0 || parent >= structure.tokens_size()) {
+    LOG(ERROR) << "Accent features: word " << index << " links to token " << parent
+               << ", which the utterance does not hold";
+    return false;
+  }
+  const Token& token = structure.tokens(parent);
   seed->orth = index == token.links().first_child() ? token.name() : "*";
   std::string pron;
   int accent = 0;
@@ -92,6 +103,7 @@ void ALFeaturesInterface::GetFeaturesSeed(const Utterance& utterance, int index,
   seed->pos = one_word && token.has_user_features() && !token.user_features().empty()
                   ? token.user_features()
                   : "*";
+  return true;
 }
 
 std::string ALFeaturesInterface::CommonTemplate(int columns) {

@@ -55,9 +55,10 @@ class ALFeaturesInterface {
   // The template text (one template per line, each ending in "\n").
   virtual std::string CreateTemplate() const = 0;
 
-  // The seed of word `index` of the utterance (which must hold it and its
-  // token).
-  static void GetFeaturesSeed(const Utterance& utterance, int index, ALFeaturesSeed* seed);
+  // The seed of word `index` of the utterance; false, after an ERROR line,
+  // when the utterance has no such word or the word's parent link names no
+  // token.
+  static bool GetFeaturesSeed(const Utterance& utterance, int index, ALFeaturesSeed* seed);
 
   // The template lines both sets share, for rows of `columns` columns:
   // unigrams of columns 1.. at rows -2..2 and bigrams of neighbouring rows

@@ -79,12 +79,27 @@ TEST(ALFeaturesSeedTest, WordsOfTokens) {
   };
   for (const Case& c : cases) {
     ALFeaturesSeed seed;
-    ALFeaturesInterface::GetFeaturesSeed(u, c.word, &seed);
+    ASSERT_TRUE(ALFeaturesInterface::GetFeaturesSeed(u, c.word, &seed));
     EXPECT_EQ(seed.orth, c.orth) << c.word;
     EXPECT_EQ(seed.pron, c.pron) << c.word;
     EXPECT_EQ(seed.accent_type, c.accent) << c.word;
     EXPECT_EQ(seed.pos, c.pos) << c.word;
   }
+}
+
+// A word index outside the utterance, or a word whose parent link names no
+// token (a broken utterance), is refused instead of read out of range.
+TEST(ALFeaturesSeedTest, LinksOutsideTheUtteranceAreRefused) {
+  Utterance u = MakeUtterance({{"今日", "名詞,副詞可能,*,*", {"きょー_1"}}});
+  ALFeaturesSeed seed;
+  android_host::ScopedLogCapture log;
+  EXPECT_FALSE(ALFeaturesInterface::GetFeaturesSeed(u, u.linguistic().words_size(), &seed));
+  EXPECT_FALSE(ALFeaturesInterface::GetFeaturesSeed(u, -1, &seed));
+  for (int parent : {-1, u.linguistic().tokens_size(), 1 << 30}) {
+    u.mutable_linguistic()->mutable_words(1)->mutable_links()->set_parent(parent);
+    EXPECT_FALSE(ALFeaturesInterface::GetFeaturesSeed(u, 1, &seed)) << parent;
+  }
+  EXPECT_NE(log.Text().find("which the utterance does not hold"), std::string::npos);
 }
 
 TEST(ALFeaturesForRuzenTest, Rows) {

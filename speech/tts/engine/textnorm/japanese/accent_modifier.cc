@@ -33,7 +33,9 @@ bool AccentModifier::Run(Utterance* utterance) const {
   if (n <= 3) return true;
   std::vector<japanese::ALFeaturesSeed> seeds(n - 2);
   for (int i = 1; i + 1 < n; ++i) {
-    japanese::ALFeaturesInterface::GetFeaturesSeed(*utterance, i, &seeds[i - 1]);
+    if (!japanese::ALFeaturesInterface::GetFeaturesSeed(*utterance, i, &seeds[i - 1])) {
+      return false;
+    }
   }
   std::vector<std::string> labels;
   const bool ran = labeler_ != nullptr && labeler_->Run(seeds, &labels);

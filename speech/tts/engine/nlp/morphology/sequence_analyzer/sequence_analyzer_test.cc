@@ -219,6 +219,22 @@ TEST_F(SequenceAnalyzerTest, PackLoadsAndRefusesOtherLexiconTypes) {
   }
 }
 
+// Changed bytes inside any trie image of a pack (configuration, lexicon,
+// models) are refused when the pack loads; the trie library never walks
+// them (it crashed or ran out of memory on such images).
+TEST_F(SequenceAnalyzerTest, DamagedTrieImagesAreRefused) {
+  const std::string good = RussianPackBytes();
+  for (size_t at : {28u, 52u, 100u, 112u}) {
+    std::string bad = good;
+    for (size_t i = at; i < at + 4; ++i) bad[i] = static_cast<char>(bad[i] ^ 0x5A);
+    android_host::ScopedLogCapture log;
+    Fixture damaged(bad);
+    EXPECT_FALSE(damaged.ok) << at;
+    // The engine-core logger names the checksum; the pack says what failed.
+    EXPECT_NE(log.Text().find("Failed to load configuration!"), std::string::npos) << at;
+  }
+}
+
 // Every model the configuration needs must be in the pack: "POS" and each
 // listed attribute but the affixes. A pack without one fails to load, and
 // an analyzer refuses a pack without it.

@@ -6,10 +6,9 @@
 // and analyses words that reach every set id of the tries (some beyond the
 // sets).
 //
-// The tries and the dictionary are the trie library's images, which that
-// library checks only for their sizes (a damaged image can crash a lookup;
-// the engine core's trie fuzzers cover them), so the harness keeps them
-// valid.
+// Before all that, the input's first bytes may damage the front block and
+// the dictionary (see fuzzing::TakeDamage): a damaged trie image must be
+// refused by its checksum before the trie library reads it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -67,7 +66,9 @@ const Blocks& ValidBlocks() {
 // language code, digit_copy_offset (from the input), digit_param2, flag,
 // tries, then the input's set count and storage, then the dictionary.
 std::string Lexicon(const uint8_t* data, size_t size) {
-  const Blocks& blocks = ValidBlocks();
+  Blocks blocks = ValidBlocks();
+  fuzzing::TakeDamage(&data, &size, &blocks.front);
+  fuzzing::TakeDamage(&data, &size, &blocks.back);
   const std::string input(reinterpret_cast<const char*>(data), size);
   if (size < 4) return input;
   // The front block holds: int32 length, "ru", int32 param2 (0), flag,

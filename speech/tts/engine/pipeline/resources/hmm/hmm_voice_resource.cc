@@ -2,6 +2,7 @@
 
 #include "speech/mirel3/core/object_registry.h"
 #include "speech/mirel3/core/status_codes.h"
+#include "speech/sonel/engine/hmm/core/synthesis_control_params.h"
 #include "speech/sonel/engine/hmm/synthesizer_common/abstract_voice_factory.h"
 #include "speech/sonel/engine/synthesizer/voice_info.h"
 #include "speech/tts/engine/pipeline/resources/data_source.h"
@@ -36,6 +37,12 @@ Res HmmVoiceResource::Load(const sonel::TreeMap& config, const std::string& sear
   if (voice == nullptr) return Res(TTS_INITIALIZATION_ERROR, "Failed to manufacture HMM voice");
   if (!voice->Load(file.get(), nullptr)) {
     return Res(TTS_INITIALIZATION_ERROR, "Failed to load HMM voice");
+  }
+  // Every request checks its settings again (they may change them), but
+  // a configuration no request could use is refused here.
+  if (!sonel::hmm::SynthParams(*voice, config).Check()) {
+    return Res(TTS_INITIALIZATION_ERROR,
+               "The voice configuration holds a synthesis setting out of range");
   }
   std::unique_ptr<HmmVoiceResource> resource(new HmmVoiceResource);
   resource->file_ = std::move(file);

@@ -150,6 +150,25 @@ TEST(HmmVoiceResourceTest, FailuresLeaveTheOutputAlone) {
   }
 }
 
+// A configuration whose synthesis settings no request could use (a weight
+// that is not a number spoke silence) is refused with the voice.
+TEST(HmmVoiceResourceTest, ConfigurationsOutOfRangeAreRefused) {
+  file::ScratchDir dir;
+  SaveFixture(dir, "voice", false);
+  for (const char* text : {"hmms.mcep_gvweight nan;", "hmms.lf0_gvweight -1;",
+                           "synthesis_method \"embedded_hmm\"; hmms.dur_factor inf;"}) {
+    SCOPED_TRACE(text);
+    std::unique_ptr<TreeMap> config(Config(text));
+    ScopedSonelLog log;
+    std::unique_ptr<HmmVoiceResource> resource;
+    const Res res = HmmVoiceResource::Load(*config, dir.path(),
+                                           Source("voice", DataSourceParams::FILE), &resource);
+    EXPECT_EQ(res.code(), TTS_INITIALIZATION_ERROR);
+    EXPECT_STREQ(res.message(), "The voice configuration holds a synthesis setting out of range");
+    EXPECT_EQ(resource, nullptr);
+  }
+}
+
 // The voice the build converts from Debian's US English HTS voice, with its
 // embedded configuration.
 TEST(HmmVoiceResourceTest, LoadsTheConvertedEnglishVoice) {
