@@ -8,9 +8,11 @@
 // Entries: UTF-8; the reading is the pronunciation field in hiragana; the
 // POS names are left-id.def's with a last "*" field. With --unidic_lex (the
 // text lexicon lex_3_1.csv of unidic-mecab) an entry whose surface and
-// katakana reading equal a lexicon line's surface and kana field takes the
-// first accent type of that line's aType field when it is 0..7 (the
-// first such line counts). Costs: the signed source costs move into the
+// katakana reading equal lexicon lines' surface and kana field takes the
+// first accent type of the aType field of the line that fits it best when
+// it is 0..7: the line of the entry's word class (a common noun's before a
+// given name's), then one with a type, then the most frequent
+// (unidic::Choose). Costs: the signed source costs move into the
 // unsigned stored ones without changing the order of any two paths over a
 // text made of dictionary words: every word gets a cost per byte of its
 // surface (the smallest that leaves no negative cycle, see ChooseShifts),
@@ -44,6 +46,7 @@
 #include "japanese_segmenter/text/util.h"
 #include "japanese_segmenter/tokenizer/dictionary.h"
 #include "japanese_segmenter/tokenizer/embedded_data_set.h"
+#include "tools/unidic_lexicon/unidic_lexicon.h"
 
 namespace {
 
@@ -213,72 +216,27 @@ bool ReadSources(const std::string& dir, Sources* s) {
   return true;
 }
 
-// Accent types from unidic-mecab's text lexicon lex_3_1.csv (UTF-8; 33
-// fields, the surface first, "kana" the 25th, "aType" the 29th; a field
-// holding a comma is quoted). `wanted` maps "surface\tkana" keys to
-// kUnseen; each key seen gets the first type of the aType field of its
-// first line (kNoType when that field holds no number).
-constexpr int kUnseen = -2, kNoType = -1;
-constexpr size_t kLexFields = 33, kLexKana = 24, kLexAccent = 28;
-
-bool ReadAccentTypes(const std::string& path, std::unordered_map<std::string, int>* wanted) {
+// The lexicon lines of unidic-mecab's lex_3_1.csv (see
+// tools/unidic_lexicon) whose surface and kana field make one of the keys
+// of `wanted` ("surface\tkana"): each key gets every such line's word
+// class, cost and first accent type.
+bool ReadAccentCandidates(const std::string& path,
+                          std::unordered_map<std::string, std::vector<unidic::Candidate>>* wanted) {
   std::string text;
   if (!ReadWholeFile(path, &text)) return false;
-  std::vector<std::string> fields(kLexFields);
-  std::string key;
-  size_t line_number = 0;
-  for (size_t pos = 0; pos < text.size();) {
-    ++line_number;
-    size_t stop = text.find('\n', pos);
-    if (stop == std::string::npos) stop = text.size();
-    const char* p = text.data() + pos;
-    const char* const end = text.data() + stop;
-    pos = stop + 1;
-    if (p == end) continue;  // an empty line
-    // The fields; only the three used are kept.
-    size_t count = 0;
-    while (count < kLexFields) {
-      const size_t index = count++;
-      const bool used = index == 0 || index == kLexKana || index == kLexAccent;
-      std::string& field = fields[used ? index : kLexFields - 1];
-      field.clear();
-      if (p < end && *p == '"') {
-        for (++p; p < end; ++p) {
-          if (*p != '"') {
-            field += *p;
-          } else if (p + 1 < end && p[1] == '"') {
-            field += '"';
-            ++p;
-          } else {
-            ++p;
-            break;
-          }
-        }
-      }
-      const char* comma = static_cast<const char*>(std::memchr(p, ',', end - p));
-      const char* field_end = comma == nullptr ? end : comma;
-      if (used) field.append(p, field_end);
-      if (comma == nullptr) {
-        p = end;
-        break;
-      }
-      p = comma + 1;
-    }
-    if (count != kLexFields || p != end) {
-      return Fail(path + ": line " + std::to_string(line_number) + " does not have " +
-                  std::to_string(kLexFields) + " fields");
-    }
-    key.assign(fields[0]);
+  std::string key, error;
+  const bool ok = unidic::ForEachLine(text, [&](const unidic::Line& line) {
+    key.assign(line.surface);
     key += '\t';
-    key += fields[kLexKana];
+    key += line.kana;
     auto found = wanted->find(key);
-    if (found == wanted->end() || found->second != kUnseen) continue;
-    const std::string& accent = fields[kLexAccent];
-    found->second = !accent.empty() && accent[0] >= '0' && accent[0] <= '9'
-                        ? std::atoi(accent.c_str())
-                        : kNoType;
-  }
-  return true;
+    if (found != wanted->end()) {
+      found->second.push_back({unidic::ClassOfUnidicPos(line.pos), line.cost,
+                               unidic::FirstAccentType(line.a_type)});
+    }
+    return true;
+  }, &error);
+  return ok || Fail(path + ": " + error);
 }
 
 // The developers' number tables: lines "digit|small_unit|big_unit|suffix
@@ -495,15 +453,15 @@ bool Compile(const Options& options) {
     }
   }
   // Accent types, joined by surface and katakana reading.
-  std::unordered_map<std::string, int> accents;
-  std::vector<const int*> accent_of(kept.size(), nullptr);  // by kept entry
+  std::unordered_map<std::string, std::vector<unidic::Candidate>> accents;
+  std::vector<const std::vector<unidic::Candidate>*> accent_of(kept.size(), nullptr);
   if (!options.unidic_lex.empty()) {
     accents.reserve(kept.size() * 2);
     for (size_t i = 0; i < kept.size(); ++i) {
       const std::string key = kept[i]->surface + "\t" + kept[i]->reading;
-      accent_of[i] = &accents.emplace(key, kUnseen).first->second;
+      accent_of[i] = &accents[key];
     }
-    if (!ReadAccentTypes(options.unidic_lex, &accents)) return false;
+    if (!ReadAccentCandidates(options.unidic_lex, &accents)) return false;
   }
   long matched = 0, with_accent = 0, above_range = 0;
   std::string error;
@@ -527,9 +485,10 @@ bool Compile(const Options& options) {
     entry.rid = static_cast<uint16_t>(e->rid);
     // Number words take no accent type: the segmenter joins a run of them
     // into one word, whose reading would hold a type after every piece.
-    if (accent_of[i] != nullptr && !StartsWith(e->pos, kNumberPos)) {
-      const int type = *accent_of[i];
-      if (type != kUnseen) ++matched;
+    if (accent_of[i] != nullptr && !StartsWith(e->pos, kNumberPos) && !accent_of[i]->empty()) {
+      const int chosen = unidic::Choose(unidic::ClassOfIpadicPos(e->pos), *accent_of[i]);
+      const int type = (*accent_of[i])[chosen].accent;
+      ++matched;
       if (type > kMaxAccentType) ++above_range;
       if (type >= 0 && type <= kMaxAccentType) {
         entry.accent = type;

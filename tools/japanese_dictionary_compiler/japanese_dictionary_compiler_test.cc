@@ -567,11 +567,21 @@ TEST_F(FixtureTest, CountsAndPrefixLookupsOfASmallDictionary) {
   EXPECT_GT(found, 30);
 }
 
-// One line of unidic's text lexicon: 33 fields, the kana 25th, aType 29th.
+// One line of unidic's text lexicon: 33 fields, the cost 4th, the POS
+// 5th to 8th, the kana 25th, aType 29th. A case's line is "TYPE" or
+// "TYPE/POS/COST".
 std::string LexLine(const std::string& surface, const std::string& kana,
-                    const std::string& accent) {
-  std::string line = surface + ",1,1,100";
-  for (int i = 4; i < 33; ++i) {
+                    const std::string& spec) {
+  const size_t slash = spec.find('/');
+  const std::string accent = spec.substr(0, slash);
+  std::string pos = "*,*,*,*", cost = "100";
+  if (slash != std::string::npos) {
+    const size_t second = spec.find('/', slash + 1);
+    pos = spec.substr(slash + 1, second - slash - 1);
+    cost = spec.substr(second + 1);
+  }
+  std::string line = surface + ",1,1," + cost + "," + pos;
+  for (int i = 8; i < 33; ++i) {
     line += ",";
     line += i == 24 ? kana : i == 28 ? accent : i == 11 ? "\"a,b\"" : "*";
   }
@@ -592,7 +602,11 @@ TEST_F(FixtureTest, AccentTypesJoinedBySurfaceAndKana) {
       {40, {"\"3,0\""}, true, 3},   // the first of several types
       {80, {"*"}, true, -1},          // no type
       {120, {"9"}, true, -1},         // beyond what a token holds
-      {160, {"1", "4"}, true, 1},     // the first line wins
+      {160, {"1", "4"}, true, 1},     // the first of equal lines wins
+      // The fixture's entries are adjectives: a given name's and a noun's
+      // line (the noun's the most frequent) give way to the adjective's.
+      {280, {"1/名詞,固有名詞,人名,名/10", "4/名詞,普通名詞,一般,*/20",
+             "2/形容詞,一般,*,*/900", "3/形容詞,一般,*,*/950"}, true, 2},
       {200, {"5"}, false, -1},        // another kana
       {240, {"0"}, true, 0},
   };
