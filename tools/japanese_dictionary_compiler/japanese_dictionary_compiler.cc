@@ -32,11 +32,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -242,7 +244,19 @@ bool ReadAccentCandidates(const std::string& path,
 // The developers' number tables: lines "digit|small_unit|big_unit|suffix
 // WORD READING" and "euphonic PREVIOUS CURRENT NEW_PREVIOUS NEW_CURRENT";
 // '#' starts a comment. Reading ids follow the first use of each reading.
-bool ReadTables(const std::string& path, ruzen::tokenizer::DataSetContents* c) {
+// Lines "alias SURFACE WORD" go to `aliases` (the surface becomes a word
+// with the reading, POS and cost of the source entry WORD), "word SURFACE
+// READING LIKE" to `words` (a word with that reading and the POS and cost
+// of the entry LIKE), "drop SURFACE READING" to `drops` ("surface\treading"),
+// "counter SURFACE READING" to `counters` (a counter, like a suffix, but no
+// suffix of the kanji numbers).
+struct TableWord {
+  std::string surface, reading, like;
+};
+bool ReadTables(const std::string& path, ruzen::tokenizer::DataSetContents* c,
+                std::vector<std::pair<std::string, std::string>>* aliases,
+                std::vector<TableWord>* words, std::set<std::string>* drops,
+                std::vector<std::pair<std::string, std::string>>* counters) {
   std::string text;
   if (!ReadWholeFile(path, &text)) return false;
   std::map<std::string, uint16_t> ids;
@@ -275,6 +289,15 @@ bool ReadTables(const std::string& path, ruzen::tokenizer::DataSetContents* c) {
       c->big_units.emplace_back(f[1], id(f[2]));
     } else if (f.size() == 3 && f[0] == "suffix") {
       c->number_suffixes.emplace_back(f[1], id(f[2]));
+      counters->emplace_back(f[1], f[2]);
+    } else if (f.size() == 3 && f[0] == "counter") {
+      counters->emplace_back(f[1], f[2]);
+    } else if (f.size() == 3 && f[0] == "alias") {
+      aliases->emplace_back(f[1], f[2]);
+    } else if (f.size() == 4 && f[0] == "word") {
+      words->push_back({f[1], f[2], f[3]});
+    } else if (f.size() == 3 && f[0] == "drop") {
+      drops->insert(f[1] + "\t" + f[2]);
     } else {
       return Fail(where + "bad line \"" + raw + "\"");
     }
@@ -383,7 +406,13 @@ bool Compile(const Options& options) {
     return false;
   }
   ruzen::tokenizer::DataSetContents contents;
-  if (!ReadTables(options.tables, &contents)) return false;
+  std::vector<std::pair<std::string, std::string>> aliases;
+  std::vector<TableWord> words;
+  std::set<std::string> drops;
+  std::vector<std::pair<std::string, std::string>> counter_words;
+  if (!ReadTables(options.tables, &contents, &aliases, &words, &drops, &counter_words)) {
+    return false;
+  }
   // Number words spelled with the tables' digits and units alone (三, 百,
   // 万) are left out: the segmenter makes such numbers from the tables,
   // with the readings that change between neighbours (三百 さんびゃく).
@@ -402,6 +431,15 @@ bool Compile(const Options& options) {
     }
     return true;
   };
+  // A big unit alone (万) stays a word: after Arabic digits (12万) the
+  // segmenter makes no number of it, and the grammar reads the digits and
+  // the unit together.
+  auto is_big_unit = [&contents](const std::string& surface) {
+    for (const auto& unit : contents.big_units) {
+      if (unit.first == surface) return true;
+    }
+    return false;
+  };
   std::vector<const SourceEntry*> kept;
   long number_words_left_out = 0;
   for (const SourceEntry& e : s.entries) {
@@ -409,11 +447,125 @@ bool Compile(const Options& options) {
     if (!options.surfaces_in.empty() && surfaces_text.find(e.surface) == std::string::npos) {
       continue;
     }
-    if (StartsWith(e.pos, kNumberPos) && spelled_by_tables(e.surface)) {
+    if (StartsWith(e.pos, kNumberPos) && spelled_by_tables(e.surface) &&
+        !is_big_unit(e.surface)) {
       ++number_words_left_out;
       continue;
     }
     kept.push_back(&e);
+  }
+  // Every suffix of the number tables is a counter with the tables'
+  // reading: the sources give 月 がつ only as a common noun or a plain
+  // suffix, so after a number the common noun 月 つき won. A missing one
+  // is added with the counter POS and the lowest cost of the surface's
+  // entries.
+  std::deque<SourceEntry> made;  // entries added or changed, at stable addresses
+  // With a subset of the entries a table line may name one left out.
+  const bool subset = options.max_entries >= 0 || !options.surfaces_in.empty();
+  const int counter_pos = FindPos(s.pos_names, std::string(kCounterSuffixPos) + ",*,*,*,*,*");
+  for (const auto& suffix : counter_words) {
+    const std::string& reading = suffix.second;
+    bool found = false;
+    long cost = LONG_MAX;
+    for (const SourceEntry* e : kept) {
+      if (e->surface != suffix.first) continue;
+      std::string hiragana;
+      ruzen::Util::KatakanaToHiragana(e->pronunciation, &hiragana);
+      found = found || (StartsWith(e->pos, kCounterSuffixPos) && hiragana == reading);
+      cost = std::min<long>(cost, e->cost);
+    }
+    if (found || cost == LONG_MAX || counter_pos < 0) continue;
+    SourceEntry e;
+    e.surface = suffix.first;
+    e.lid = e.rid = counter_pos;
+    e.cost = static_cast<int>(cost);
+    e.pos = std::string(kCounterSuffixPos) + ",*,*,*";
+    e.base = suffix.first;
+    ruzen::Util::HiraganaToKatakana(reading, &e.reading);
+    e.pronunciation = e.reading;
+    made.push_back(e);
+  }
+  for (const auto& alias : aliases) {
+    const SourceEntry* word = nullptr;
+    for (const SourceEntry* e : kept) {
+      if (e->surface == alias.second && (word == nullptr || e->cost < word->cost)) word = e;
+    }
+    if (word == nullptr && subset) continue;
+    if (word == nullptr) return Fail(options.tables + ": no entry " + alias.second);
+    SourceEntry e = *word;
+    e.surface = alias.first;
+    made.push_back(e);
+  }
+  for (const auto& word : words) {
+    const SourceEntry* like = nullptr;
+    for (const SourceEntry* e : kept) {
+      if (e->surface == word.like && (like == nullptr || e->cost < like->cost)) like = e;
+    }
+    if (like == nullptr && subset) continue;
+    if (like == nullptr) return Fail(options.tables + ": no entry " + word.like);
+    SourceEntry e = *like;
+    e.surface = e.base = word.surface;
+    ruzen::Util::HiraganaToKatakana(word.reading, &e.reading);
+    e.pronunciation = e.reading;
+    made.push_back(e);
+  }
+  const size_t added = made.size();
+  for (size_t i = 0; i < added; ++i) kept.push_back(&made[i]);
+  // Entries the tables drop.
+  kept.erase(std::remove_if(kept.begin(), kept.end(), [&drops](const SourceEntry* e) {
+               std::string hiragana;
+               ruzen::Util::KatakanaToHiragana(e->pronunciation, &hiragana);
+               return drops.count(e->surface + "\t" + hiragana) > 0;
+             }),
+             kept.end());
+  // Accent types, joined by surface and katakana reading.
+  std::unordered_map<std::string, std::vector<unidic::Candidate>> accents;
+  if (!options.unidic_lex.empty()) {
+    accents.reserve(kept.size() * 2);
+    for (const SourceEntry* e : kept) accents[e->surface + "\t" + e->reading];
+    if (!ReadAccentCandidates(options.unidic_lex, &accents)) return false;
+  }
+  // The lexicon line each entry takes, or null.
+  auto line_of = [&accents](const SourceEntry* e) -> const unidic::Candidate* {
+    const auto it = accents.find(e->surface + "\t" + e->reading);
+    if (it == accents.end() || it->second.empty()) return nullptr;
+    return &it->second[unidic::Choose(unidic::ClassOfIpadicPos(e->pos), it->second)];
+  };
+  // Entries of one surface and POS that differ in reading (大勢 たいせい,
+  // おおぜい) are ordered by the sources' costs alone; the lexicon knows
+  // which sense is the more frequent. When the lexicon's most frequent one
+  // (of the entry's own class) is not the cheapest, the two swap costs.
+  long swapped = 0;
+  {
+    std::map<std::tuple<std::string, int, int>, std::vector<size_t>> groups;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      if (i >= kept.size() - added) continue;  // the tables' words keep their costs
+      groups[std::make_tuple(kept[i]->surface, kept[i]->lid, kept[i]->rid)].push_back(i);
+    }
+    for (const auto& group : groups) {
+      if (group.second.size() < 2) continue;
+      size_t cheapest = group.second[0], frequent = group.second[0];
+      int frequent_cost = INT_MAX;
+      for (size_t i : group.second) {
+        if (kept[i]->cost < kept[cheapest]->cost) cheapest = i;
+        const unidic::Candidate* line = line_of(kept[i]);
+        if (line != nullptr &&
+            unidic::MatchRank(unidic::ClassOfIpadicPos(kept[i]->pos), line->word_class) == 3 &&
+            line->cost < frequent_cost) {
+          frequent = i, frequent_cost = line->cost;
+        }
+      }
+      if (frequent_cost == INT_MAX || frequent == cheapest) continue;
+      const unidic::Candidate* line = line_of(kept[cheapest]);
+      if (line != nullptr && line->cost <= frequent_cost) continue;
+      made.push_back(*kept[cheapest]);
+      made.back().cost = kept[frequent]->cost;
+      made.push_back(*kept[frequent]);
+      made.back().cost = kept[cheapest]->cost;
+      kept[cheapest] = &made[made.size() - 2];
+      kept[frequent] = &made.back();
+      ++swapped;
+    }
   }
   const int n = s.size;
   std::vector<long> x, y;
@@ -452,17 +604,6 @@ bool Compile(const Options& options) {
       costs[static_cast<size_t>(r) * n + l] = static_cast<int>(c);
     }
   }
-  // Accent types, joined by surface and katakana reading.
-  std::unordered_map<std::string, std::vector<unidic::Candidate>> accents;
-  std::vector<const std::vector<unidic::Candidate>*> accent_of(kept.size(), nullptr);
-  if (!options.unidic_lex.empty()) {
-    accents.reserve(kept.size() * 2);
-    for (size_t i = 0; i < kept.size(); ++i) {
-      const std::string key = kept[i]->surface + "\t" + kept[i]->reading;
-      accent_of[i] = &accents[key];
-    }
-    if (!ReadAccentCandidates(options.unidic_lex, &accents)) return false;
-  }
   long matched = 0, with_accent = 0, above_range = 0;
   std::string error;
   if (!ruzen::WriteConnectionMatrix(costs, n, 1, &contents.matrix, &error)) return Fail(error);
@@ -485,9 +626,9 @@ bool Compile(const Options& options) {
     entry.rid = static_cast<uint16_t>(e->rid);
     // Number words take no accent type: the segmenter joins a run of them
     // into one word, whose reading would hold a type after every piece.
-    if (accent_of[i] != nullptr && !StartsWith(e->pos, kNumberPos) && !accent_of[i]->empty()) {
-      const int chosen = unidic::Choose(unidic::ClassOfIpadicPos(e->pos), *accent_of[i]);
-      const int type = (*accent_of[i])[chosen].accent;
+    const unidic::Candidate* line = line_of(e);
+    if (line != nullptr && !StartsWith(e->pos, kNumberPos)) {
+      const int type = line->accent;
       ++matched;
       if (type > kMaxAccentType) ++above_range;
       if (type >= 0 && type <= kMaxAccentType) {
@@ -541,7 +682,9 @@ bool Compile(const Options& options) {
             << "length cost " << length_cost << " per byte, clamped word costs "
             << clamped_below + clamped_above << " (" << clamped_below << " at 0, "
             << clamped_above << " at " << kMaxWordCost << "), clamped connection costs "
-            << clamped_connections << ", data set " << bytes.size() << " bytes\n";
+            << clamped_connections << ", words of the tables " << added << " added and "
+            << drops.size() << " dropped, " << swapped
+            << " pairs of readings swapped by frequency, data set " << bytes.size() << " bytes\n";
   return true;
 }
 
