@@ -78,7 +78,9 @@ def printed_phrases(line):
         if not part:
             continue
         head, _, nucleus = part.rpartition(" ")
-        reading = "".join(r.replace(" ", "") for r in re.findall(r"\(([^)]*)\)", head))
+        # A word's readings are the parenthesised group that ends its item
+        # (a surface may hold parentheses itself: "(月)(げつよーび)").
+        reading = "".join(r.replace(" ", "") for r in re.findall(r"\(([^()]*)\)(?= |$)", head))
         phrases.append((reading, int(nucleus) if nucleus.isdigit() else 0))
     return phrases
 

@@ -53,6 +53,9 @@
 namespace {
 
 constexpr int kMaxWordCost = 32767;
+// The source cost of a Latin word whose katakana the sources lack: that of
+// a common noun of middling frequency.
+constexpr int kLatinWordCost = 5000;
 constexpr int kMaxAccentType = 7;  // what a token can carry
 constexpr int kRuleIds = 18;
 constexpr int kReadingSpanRule = 1, kNumberRule = 4, kKanjiNumberRule = 5,
@@ -222,12 +225,50 @@ bool ReadSources(const std::string& dir, Sources* s) {
 // tools/unidic_lexicon) whose surface and kana field make one of the keys
 // of `wanted` ("surface\tkana"): each key gets every such line's word
 // class, cost and first accent type.
+// Lexicon lines of a Latin surface (iPhone is read by i and Phone, NHK,
+// WiFi) with a katakana pronunciation, one per surface: the best for a
+// common noun (unidic::Choose).
+struct LatinWord {
+  std::string pron;  // katakana
+  unidic::Candidate line;
+};
+
+bool IsLatinWord(const std::string& surface) {
+  if (surface.empty()) return false;
+  for (char c : surface) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
+bool IsKatakana(const std::string& text) {
+  // U+30A1..U+30FC: E3 82 A1 .. E3 83 BC.
+  if (text.empty() || text.size() % 3 != 0) return false;
+  for (size_t i = 0; i < text.size(); i += 3) {
+    const unsigned char a = text[i], b = text[i + 1], c = text[i + 2];
+    const int code = a == 0xE3 ? (b - 0x80) << 6 | (c - 0x80) : -1;
+    if (code < 0x30A1 - 0x3000 || code > 0x30FC - 0x3000) return false;
+  }
+  return true;
+}
+
 bool ReadAccentCandidates(const std::string& path,
-                          std::unordered_map<std::string, std::vector<unidic::Candidate>>* wanted) {
+                          std::unordered_map<std::string, std::vector<unidic::Candidate>>* wanted,
+                          std::map<std::string, LatinWord>* latin) {
   std::string text;
   if (!ReadWholeFile(path, &text)) return false;
   std::string key, error;
   const bool ok = unidic::ForEachLine(text, [&](const unidic::Line& line) {
+    if (IsLatinWord(line.surface) && IsKatakana(line.pron)) {
+      const unidic::Candidate candidate{unidic::ClassOfUnidicPos(line.pos), line.cost,
+                                        unidic::FirstAccentType(line.a_type)};
+      auto it = latin->find(line.surface);
+      if (it == latin->end()) {
+        latin->emplace(line.surface, LatinWord{line.pron, candidate});
+      } else if (unidic::Choose(unidic::WordClass::kCommonNoun, {it->second.line, candidate}) == 1) {
+        it->second = LatinWord{line.pron, candidate};
+      }
+    }
     key.assign(line.surface);
     key += '\t';
     key += line.kana;
@@ -246,12 +287,13 @@ bool ReadAccentCandidates(const std::string& path,
 // '#' starts a comment. Reading ids follow the first use of each reading.
 // Lines "alias SURFACE WORD" go to `aliases` (the surface becomes a word
 // with the reading, POS and cost of the source entry WORD), "word SURFACE
-// READING LIKE" to `words` (a word with that reading and the POS and cost
-// of the entry LIKE), "drop SURFACE READING" to `drops` ("surface\treading"),
+// READING LIKE [COST]" to `words` (a word with that reading and the POS and
+// cost, or COST, of the entry LIKE), "drop SURFACE READING" to `drops` ("surface\treading"),
 // "counter SURFACE READING" to `counters` (a counter, like a suffix, but no
 // suffix of the kanji numbers).
 struct TableWord {
   std::string surface, reading, like;
+  int cost = -1;  // the source cost, -1 for LIKE's
 };
 bool ReadTables(const std::string& path, ruzen::tokenizer::DataSetContents* c,
                 std::vector<std::pair<std::string, std::string>>* aliases,
@@ -294,8 +336,12 @@ bool ReadTables(const std::string& path, ruzen::tokenizer::DataSetContents* c,
       counters->emplace_back(f[1], f[2]);
     } else if (f.size() == 3 && f[0] == "alias") {
       aliases->emplace_back(f[1], f[2]);
-    } else if (f.size() == 4 && f[0] == "word") {
-      words->push_back({f[1], f[2], f[3]});
+    } else if ((f.size() == 4 || f.size() == 5) && f[0] == "word") {
+      TableWord word{f[1], f[2], f[3]};
+      if (f.size() == 5 && (!ParseInt(f[4], &word.cost) || word.cost < 0)) {
+        return Fail(where + "bad cost \"" + f[4] + "\"");
+      }
+      words->push_back(word);
     } else if (f.size() == 3 && f[0] == "drop") {
       drops->insert(f[1] + "\t" + f[2]);
     } else {
@@ -504,6 +550,7 @@ bool Compile(const Options& options) {
     if (like == nullptr && subset) continue;
     if (like == nullptr) return Fail(options.tables + ": no entry " + word.like);
     SourceEntry e = *like;
+    if (word.cost >= 0) e.cost = word.cost;
     e.surface = e.base = word.surface;
     ruzen::Util::HiraganaToKatakana(word.reading, &e.reading);
     e.pronunciation = e.reading;
@@ -520,10 +567,46 @@ bool Compile(const Options& options) {
              kept.end());
   // Accent types, joined by surface and katakana reading.
   std::unordered_map<std::string, std::vector<unidic::Candidate>> accents;
+  std::map<std::string, LatinWord> latin;
   if (!options.unidic_lex.empty()) {
     accents.reserve(kept.size() * 2);
     for (const SourceEntry* e : kept) accents[e->surface + "\t" + e->reading];
-    if (!ReadAccentCandidates(options.unidic_lex, &accents)) return false;
+    if (!ReadAccentCandidates(options.unidic_lex, &accents, &latin)) return false;
+  }
+  // The loanword list: the lexicon's Latin words the sources lack become
+  // nouns (proper nouns for its proper ones) with the cost of the source
+  // entry of their katakana, else kLatinWordCost; the transliterator reads
+  // only what neither knows.
+  long latin_words = 0;
+  {
+    std::set<std::string> surfaces;
+    for (const SourceEntry* e : kept) surfaces.insert(e->surface);
+    std::map<std::string, const SourceEntry*> by_surface;
+    for (const SourceEntry* e : kept) {
+      auto it = by_surface.emplace(e->surface, e).first;
+      if (e->cost < it->second->cost) it->second = e;
+    }
+    const std::string common = "名詞,一般,*,*,*,*", proper = "名詞,固有名詞,一般,*,*,*";
+    const int common_id = FindPos(s.pos_names, common + ",*,*"),
+              proper_id = FindPos(s.pos_names, proper + ",*,*");
+    for (const auto& word : latin) {
+      if (surfaces.count(word.first) || common_id < 0 || proper_id < 0) continue;
+      const unidic::WordClass c = word.second.line.word_class;
+      const bool is_proper = c == unidic::WordClass::kPersonName ||
+                             c == unidic::WordClass::kPlaceName ||
+                             c == unidic::WordClass::kProperNoun;
+      SourceEntry e;
+      e.surface = e.base = word.first;
+      e.pos = is_proper ? proper : common;
+      e.lid = e.rid = is_proper ? proper_id : common_id;
+      const auto kana = by_surface.find(word.second.pron);
+      e.cost = kana != by_surface.end() ? kana->second->cost : kLatinWordCost;
+      e.reading = e.pronunciation = word.second.pron;
+      made.push_back(e);
+      kept.push_back(&made.back());
+      accents[e.surface + "\t" + e.reading].push_back(word.second.line);
+      ++latin_words;
+    }
   }
   // The lexicon line each entry takes, or null.
   auto line_of = [&accents](const SourceEntry* e) -> const unidic::Candidate* {
@@ -531,42 +614,6 @@ bool Compile(const Options& options) {
     if (it == accents.end() || it->second.empty()) return nullptr;
     return &it->second[unidic::Choose(unidic::ClassOfIpadicPos(e->pos), it->second)];
   };
-  // Entries of one surface and POS that differ in reading (大勢 たいせい,
-  // おおぜい) are ordered by the sources' costs alone; the lexicon knows
-  // which sense is the more frequent. When the lexicon's most frequent one
-  // (of the entry's own class) is not the cheapest, the two swap costs.
-  long swapped = 0;
-  {
-    std::map<std::tuple<std::string, int, int>, std::vector<size_t>> groups;
-    for (size_t i = 0; i < kept.size(); ++i) {
-      if (i >= kept.size() - added) continue;  // the tables' words keep their costs
-      groups[std::make_tuple(kept[i]->surface, kept[i]->lid, kept[i]->rid)].push_back(i);
-    }
-    for (const auto& group : groups) {
-      if (group.second.size() < 2) continue;
-      size_t cheapest = group.second[0], frequent = group.second[0];
-      int frequent_cost = INT_MAX;
-      for (size_t i : group.second) {
-        if (kept[i]->cost < kept[cheapest]->cost) cheapest = i;
-        const unidic::Candidate* line = line_of(kept[i]);
-        if (line != nullptr &&
-            unidic::MatchRank(unidic::ClassOfIpadicPos(kept[i]->pos), line->word_class) == 3 &&
-            line->cost < frequent_cost) {
-          frequent = i, frequent_cost = line->cost;
-        }
-      }
-      if (frequent_cost == INT_MAX || frequent == cheapest) continue;
-      const unidic::Candidate* line = line_of(kept[cheapest]);
-      if (line != nullptr && line->cost <= frequent_cost) continue;
-      made.push_back(*kept[cheapest]);
-      made.back().cost = kept[frequent]->cost;
-      made.push_back(*kept[frequent]);
-      made.back().cost = kept[cheapest]->cost;
-      kept[cheapest] = &made[made.size() - 2];
-      kept[frequent] = &made.back();
-      ++swapped;
-    }
-  }
   const int n = s.size;
   std::vector<long> x, y;
   // Every path over a text covers the same bytes, so a cost per byte added
@@ -682,9 +729,9 @@ bool Compile(const Options& options) {
             << "length cost " << length_cost << " per byte, clamped word costs "
             << clamped_below + clamped_above << " (" << clamped_below << " at 0, "
             << clamped_above << " at " << kMaxWordCost << "), clamped connection costs "
-            << clamped_connections << ", words of the tables " << added << " added and "
-            << drops.size() << " dropped, " << swapped
-            << " pairs of readings swapped by frequency, data set " << bytes.size() << " bytes\n";
+            << clamped_connections << ", Latin words of the lexicon " << latin_words
+            << ", words of the tables " << added << " added and "
+            << drops.size() << " dropped, data set " << bytes.size() << " bytes\n";
   return true;
 }
 

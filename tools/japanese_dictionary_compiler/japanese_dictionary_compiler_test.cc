@@ -233,14 +233,16 @@ TEST(JapaneseDictionaryCompilerTest, MatrixShiftsKeepThePathOrder) {
 
 // The number words the compiler leaves out (the segmenter makes them from
 // the number tables): POS 名詞,数 and spelled with kanji digits and units,
-// but for a big unit alone (万 stays a word, for 12万); and the entry the
-// tables drop (春の はるの).
+// but for a big unit alone (万 stays a word, for 12万); and the entries the
+// tables drop.
 bool LeftOut(const Entry& e) {
   static const std::set<std::string> kNumberCharacters = {
       "〇", "零", "一", "二", "三", "四", "五", "六", "七", "八", "九",
       "十", "拾", "百", "佰", "千", "阡", "万", "萬", "億", "兆", "京"};
   static const std::set<std::string> kBigUnits = {"京", "兆", "億", "万", "萬"};
-  if (e.surface == "春の" && e.reading == "はるの") return true;
+  static const std::set<std::string> kDropped = {"春の\tはるの", "大勢\tたいせい",
+                                                 "日間\tにちかん", "雨\tう"};
+  if (kDropped.count(e.surface + "\t" + e.reading)) return true;
   if (kBigUnits.count(e.surface)) return false;
   if (e.pos.compare(0, std::strlen("名詞,数,"), "名詞,数,") != 0) return false;
   for (size_t i = 0; i < e.surface.size(); i += 3) {
@@ -260,7 +262,8 @@ TEST(JapaneseDictionaryCompilerTest, EveryEntryIsFoundWithItsReadingIdsAndCost) 
   // What number_tables.txt adds: counters the sources lack, days of the
   // week in parentheses, words.
   const std::set<std::string> added = {"月\tがつ", "つ\tつ", "洗濯物\tせんたくもの",
-                                       "数日\tすーじつ"};
+                                       "数日\tすーじつ", "一日中\tいちにちじゅー",
+                                       "Wi-Fi\tわいふぁい"};
   for (const std::string& key : added) {
     const std::string surface = key.substr(0, key.find('\t'));
     Collector collector;
@@ -327,7 +330,8 @@ TEST(JapaneseDictionaryCompilerTest, EveryEntryIsFoundWithItsReadingIdsAndCost) 
       "0 and %ld at 32767 (surfaces of %zu bytes and more), with accent types %ld\n",
       s.entries.size(), left_out, d.length_cost, below, above, shortest_above, accented);
   EXPECT_EQ(0, missing);
-  EXPECT_EQ(15, left_out) << "the 14 kanji digits and small units of Noun.number.csv and 春の";
+  EXPECT_EQ(18, left_out) << "the 14 kanji digits and small units of Noun.number.csv and the "
+                               "4 entries the tables drop";
   // A quick script over the same sources matched 243,586 entries.
   if (std::ifstream(UNIDIC_LEX).good()) {
     EXPECT_GT(accented, 235000);
@@ -339,9 +343,13 @@ TEST(JapaneseDictionaryCompilerTest, EveryEntryIsFoundWithItsReadingIdsAndCost) 
   EXPECT_EQ(0, below);
   EXPECT_LT(above, 5000);
   EXPECT_GE(shortest_above, 21u);
+  // (but for the pairs where a word of number_tables.txt is the cheapest).
+  int above_zero = 0;
   for (const auto& pair : cheapest) {
-    EXPECT_EQ(0, pair.second) << pair.first.first << " " << pair.first.second;
+    EXPECT_GE(pair.second, 0) << pair.first.first << " " << pair.first.second;
+    above_zero += pair.second > 0;
   }
+  EXPECT_LE(above_zero, 2);
 }
 
 TEST(JapaneseDictionaryCompilerTest, TablesComeFromTheSources) {
@@ -371,9 +379,10 @@ TEST(JapaneseDictionaryCompilerTest, TablesComeFromTheSources) {
   for (const Entry& e : s.entries) {
     if (e.pos == "名詞,接尾,助数詞") counters.insert({e.surface + "\t" + e.reading, e.base});
   }
-  // and the counters number_tables.txt adds.
+  // and the counters number_tables.txt adds and drops.
   counters.insert({"月\tがつ", "月"});
   counters.insert({"つ\tつ", "つ"});
+  counters.erase("日間\tにちかん");
   ASSERT_EQ(counters.size(),
             static_cast<size_t>(d.set.counter_suffix_end - d.set.counter_suffix_begin));
   auto it = counters.begin();

@@ -100,6 +100,17 @@ std::string Tokens(const Utterance& utterance) {
   return out;
 }
 
+// The words' readings (their ids without the accent type), silences left
+// out.
+std::string Readings(const Utterance& utterance) {
+  std::string out;
+  for (const Word& word : utterance.linguistic().words()) {
+    if (word.id() == "sil") continue;
+    out += (out.empty() ? "" : " ") + word.id().substr(0, word.id().rfind('_'));
+  }
+  return out;
+}
+
 std::string WordIds(const Utterance& utterance) {
   std::string out;
   for (const Word& word : utterance.linguistic().words()) {
@@ -152,7 +163,8 @@ TEST(JapaneseTokenizerStageTest, EdgeCases) {
     const char* text;
     const char* tokens;
   } cases[] = {
-      {"Latin letters stay one verbatim token", "ABCを", "ABC:2:=ABC を:1:を_0"},
+      {"Latin letters stay one verbatim token", "XYZを", "XYZ:2:=XYZ を:1:を_0"},
+      {"a Latin word of the loanword list is a word", "ABCを", "ABC:1:えーびーしー_5 を:1:を_0"},
       {"a Latin word", "sushi", "sushi:2:=sushi"},
       {"digits stay together, a boundary after them", "12円", "12:2: 円:1:えん_1"},
       {"a percent", "50%", "50%:2:"},
@@ -317,7 +329,8 @@ TEST(JapaneseFrontEndTest, CounterSuffixesNumbersAndLatinWords) {
       {"50%", "ごじゅっ ぱーせんと_3"},
       {"0120", "ぜろいちにぜろ"},
       {"sushi", "すし_1"},
-      {"Tokyo", "ときょ_1"},
+      {"Tokyo", "とーきょー_0"},  // in the loanword list
+      {"Tokio", "ときお_1"},      // not: romanised
       {"abc", "えー びー しー"},  // four letters or fewer: the letters
   };
   for (const auto& c : cases) {
@@ -332,6 +345,38 @@ TEST(JapaneseFrontEndTest, CounterSuffixesNumbersAndLatinWords) {
   std::string spellings;
   for (const Word& word : utterance.linguistic().words()) spellings += word.spelling() + " ";
   EXPECT_EQ(spellings, " き を さん ぼん  ");
+}
+
+// Words the segmenter read wrongly, and why, each mended in the dictionary
+// data set (tools/japanese_dictionary_compiler/number_tables.txt): a
+// reading of the same cost class that won (大勢 たいせい, dropped), a word the
+// sources lack (洗濯物, 数日, 一日中, added), an entry that joins its
+// neighbour (the place name 春の, the counter 日間 にちかん, the suffix 雨 う,
+// dropped), a counter missing (月 がつ, added); and readings that must stay
+// (行った after へ).
+TEST(JapaneseFrontEndTest, SegmentationOfWordsThatLostToTheirNeighbours) {
+  const struct {
+    const char* text;
+    const char* readings;
+  } cases[] = {
+      {"大勢の人が集まりました。", "おーぜい の ひと が あつまり まし た"},
+      {"学校へ行った。", "がっこー え いっ た"},
+      {"友達は東京へ行ったそうです。", "ともだち わ とーきょー え いっ た そー です"},
+      {"洗濯物を干しました。", "せんたくもの を ほし まし た"},
+      {"『春の海』を聴きました。", "はる の うみ を きき まし た"},
+      {"数日間雨が続きました。", "すーじつ かん あめ が つずき まし た"},
+      {"3日間休みます。", "みっ か かん やすみ ます"},
+      {"一日中雨でした。", "いちにちじゅー あめ でし た"},
+      {"3月に桜が咲きます。", "さん がつ に さくら が さき ます"},
+      {"私は明日行きます。", "わたし わ あした いき ます"},
+      {"日本海", "にほんかい"},
+  };
+  for (const auto& c : cases) {
+    Utterance utterance;
+    const Res res = RunText(c.text, "number_suffix", &utterance);
+    ASSERT_TRUE(res.ok()) << c.text << ": " << res.message();
+    EXPECT_EQ(Readings(utterance), c.readings) << c.text;
+  }
 }
 
 // Numbers, dates, counters and telephone numbers as the whole front end
@@ -429,12 +474,7 @@ TEST(JapaneseFrontEndTest, NumbersDatesCountersAndTelephoneNumbers) {
     Utterance utterance;
     const Res res = RunText(c.text, "number_suffix", &utterance);
     ASSERT_TRUE(res.ok()) << c.text << ": " << res.message();
-    std::string readings;
-    for (const Word& word : utterance.linguistic().words()) {
-      if (word.id() == "sil") continue;
-      readings += (readings.empty() ? "" : " ") + word.id().substr(0, word.id().rfind('_'));
-    }
-    EXPECT_EQ(readings, c.readings) << c.text;
+    EXPECT_EQ(Readings(utterance), c.readings) << c.text;
   }
 }
 
