@@ -351,6 +351,7 @@ bool LabelledRows(const FrontEnd& front_end, const WordList& list, const std::st
     bool start = false;
     int accent = 0;
     int moras = 0;
+    int own = 0;  // the word's nucleus in an unaccented phrase, from its start
   };
   std::vector<Row> out(n - 2);
   // The open phrase: its accent so far, its words (index, first mora) and
@@ -359,16 +360,25 @@ bool LabelledRows(const FrontEnd& front_end, const WordList& list, const std::st
   std::vector<std::pair<int, int>> members;
   std::string content_pos, previous_surface, previous_pos;
   bool previous_compound_noun = false;
+  // A phrase that had a nucleus when a verb joined it keeps it (ふ\って いる
+  // ます: ふ\っています).
+  bool sealed = false;
+  // The word that holds the phrase's nucleus is labelled with its place in
+  // the word; the words before it with 0, the words after it with what
+  // they would give an unaccented phrase (ます 1), so that a word's label
+  // depends on the words near it only.
   auto close = [&]() {
+    bool before = true;
     for (const auto& m : members) {
-      const int length = out[m.first].moras;
+      Row& row = out[m.first];
       const int offset = m.second;
-      out[m.first].accent = phrase.nucleus > offset && phrase.nucleus <= offset + length
-                                ? phrase.nucleus - offset
-                                : 0;
+      const bool holds = phrase.nucleus > offset && phrase.nucleus <= offset + row.moras;
+      row.accent = holds ? phrase.nucleus - offset : before ? 0 : row.own;
+      if (holds) before = false;
     }
     members.clear();
     phrase = unidic::Phrase();
+    sealed = false;
   };
   for (int i = 1; i + 1 < n; ++i) {
     Row& row = out[i - 1];
@@ -402,20 +412,32 @@ bool LabelledRows(const FrontEnd& front_end, const WordList& list, const std::st
       row.start = true;
       phrase = unidic::StartPhrase(moras, own);
       content_pos = found != nullptr ? found->pos : "";
+      row.own = phrase.nucleus;
       members.emplace_back(i - 1, 0);
-    } else if (compound) {
-      phrase = unidic::JoinCompound(phrase, moras, own, found != nullptr ? found->con_type : "C1");
-      if (found != nullptr) content_pos = found->pos;
-      members.emplace_back(i - 1, offset);
-    } else if (!first || joins) {
-      // A later word of a token (the parts of a number) or a joining verb
-      // keeps the phrase's nucleus, or gives its own when it has none.
-      phrase = unidic::JoinCompound(phrase, moras, own, phrase.nucleus > 0 ? "C5" : "C1");
-      members.emplace_back(i - 1, offset);
     } else {
-      phrase = unidic::JoinFunctionWord(phrase, content_pos, moras, found != nullptr ? own : -1,
-                                        found != nullptr ? ConType(token.name(), pos, found->con_type)
-                                                         : "*");
+      // The phrase after the word, from a phrase with the nucleus so far.
+      auto join = [&](const unidic::Phrase& before) {
+        if (compound) {
+          return unidic::JoinCompound(before, moras, own, found != nullptr ? found->con_type : "C1");
+        }
+        if (!first || joins) {
+          // A later word of a token (the parts of a number) or a joining
+          // verb keeps the phrase's nucleus, or gives its own.
+          return unidic::JoinCompound(before, moras, own, before.nucleus > 0 ? "C5" : "C1");
+        }
+        return unidic::JoinFunctionWord(
+            before, content_pos, moras, found != nullptr ? own : -1,
+            found != nullptr ? ConType(token.name(), pos, found->con_type) : "*");
+      };
+      unidic::Phrase unaccented = phrase;
+      unaccented.nucleus = 0;
+      const int alone = join(unaccented).nucleus;
+      row.own = alone > offset ? alone - offset : 0;
+      const int kept_nucleus = phrase.nucleus;
+      if (joins && kept_nucleus > 0) sealed = true;
+      phrase = join(phrase);
+      if (sealed) phrase.nucleus = kept_nucleus;
+      if ((compound || joins) && found != nullptr) content_pos = found->pos;
       members.emplace_back(i - 1, offset);
     }
     previous_compound_noun = first && IsCompoundNoun(pos) && !ContinuesPhrase(pos);

@@ -107,12 +107,13 @@ TEST(JapaneseAccentDataTest, LabelRuleAndEvaluation) {
   }
   // Content words start phrases; the phrase's nucleus, found by the
   // combination rules, goes to the word that holds it: 今日 takes its common
-  // noun's line, 良い (missing) keeps the tokenizer's type, です keeps 天気's
-  // nucleus but puts one on で after flat 学生 (がくせーで\す), 会見 joins
-  // 記者 (きしゃか\いけん), the counter puts it on the number's last mora
+  // noun's line, 良い (missing) keeps the tokenizer's type, です puts one on
+  // で after flat 学生 (がくせーで\す), and after 天気 keeps てんき's but is
+  // labelled with what it gives a flat phrase, 会見 joins 記者
+  // (きしゃか\いけん), the counter puts it on the number's last mora
   // (さ\んぼん), ます on its own first (かきま\す).
   EXPECT_EQ(labels,
-            "今日:B-1 は:I-0 良い:B-1 天気:B-1 です:I-0 "
+            "今日:B-1 は:I-0 良い:B-1 天気:B-1 です:I-1 "
             "学生:B-0 です:I-1 "
             "記者:B-0 会見:I-1 で:I-0 3:B-1 本:I-0 書き:B-0 ます:I-1 ");
   EXPECT_EQ(file::ReadFile(dir.Path("heldout")), "");
@@ -129,10 +130,9 @@ TEST(JapaneseAccentDataTest, LabelRuleAndEvaluation) {
   const std::string provenance = file::ReadFile(dir.Path("provenance"));
   EXPECT_EQ(provenance.rfind("notes\nheld-out words: 14\n", 0), 0u) << provenance;
   EXPECT_NE(provenance.find("accent type equal to the label: model "), std::string::npos);
-  // The baseline keeps the tokenizer's types: 8 of 14, all but the six
-  // words where the rules moved or removed the nucleus (です 記者 会見 3 書き
-  // ます).
-  EXPECT_NE(provenance.find("baseline 57.14 %"), std::string::npos) << provenance;
+  // The baseline keeps the tokenizer's types: 7 of 14, all but the seven
+  // words the rules label otherwise (both です, 記者 会見 3 書き ます).
+  EXPECT_NE(provenance.find("baseline 50.00 %"), std::string::npos) << provenance;
   // A model that is no model.
   dir.Write("junk.crf", std::string(64, 'x'));
   EXPECT_NE(RunTool(dir, "evaluate --model=" + dir.Path("junk.crf") + " --heldout=" +
