@@ -1,6 +1,6 @@
 # The accent model's held-out figures, as the build wrote them beside the
 # model, against limits: accent types at least 96 %, phrase starts at least
-# 98 % of the labels (the build reaches 98.7 % and 99.3 %).
+# 98 % of the labels (the build reaches 98.2 % and 99.6 %).
 # Run as: cmake -DPROVENANCE=<accent.crf.provenance> -P heldout_test.cmake
 file(READ ${PROVENANCE} text)
 foreach(item "accent type equal to the label|96" "phrase start agreeing with the label|98")

@@ -252,13 +252,32 @@ bool IsKatakana(const std::string& text) {
   return true;
 }
 
+// A noun of the lexicon as the part of a compound: its kana, accent type
+// and compound type.
+struct CompoundPart {
+  std::string kana;
+  int accent;
+  std::string con_type;
+};
+constexpr size_t kMaxPartBytes = 12;  // four characters
+
 bool ReadAccentCandidates(const std::string& path,
                           std::unordered_map<std::string, std::vector<unidic::Candidate>>* wanted,
-                          std::map<std::string, LatinWord>* latin) {
+                          std::map<std::string, LatinWord>* latin,
+                          std::unordered_map<std::string, std::vector<CompoundPart>>* parts) {
   std::string text;
   if (!ReadWholeFile(path, &text)) return false;
   std::string key, error;
   const bool ok = unidic::ForEachLine(text, [&](const unidic::Line& line) {
+    const unidic::WordClass word_class = unidic::ClassOfUnidicPos(line.pos);
+    if (line.surface.size() <= kMaxPartBytes && line.a_con_type.compare(0, 1, "C") == 0 &&
+        unidic::MatchRank(unidic::WordClass::kCommonNoun, word_class) >= 2) {
+      auto& list = (*parts)[line.surface];
+      const int accent = unidic::FirstAccentType(line.a_type);
+      bool seen = false;
+      for (const CompoundPart& part : list) seen = seen || part.kana == line.kana;
+      if (!seen && accent >= 0) list.push_back({line.kana, accent, line.a_con_type});
+    }
     if (IsLatinWord(line.surface) && IsKatakana(line.pron)) {
       const unidic::Candidate candidate{unidic::ClassOfUnidicPos(line.pos), line.cost,
                                         unidic::FirstAccentType(line.a_type)};
@@ -568,11 +587,43 @@ bool Compile(const Options& options) {
   // Accent types, joined by surface and katakana reading.
   std::unordered_map<std::string, std::vector<unidic::Candidate>> accents;
   std::map<std::string, LatinWord> latin;
+  std::unordered_map<std::string, std::vector<CompoundPart>> parts;
   if (!options.unidic_lex.empty()) {
     accents.reserve(kept.size() * 2);
     for (const SourceEntry* e : kept) accents[e->surface + "\t" + e->reading];
-    if (!ReadAccentCandidates(options.unidic_lex, &accents, &latin)) return false;
+    if (!ReadAccentCandidates(options.unidic_lex, &accents, &latin, &parts)) return false;
+    // An alias takes the accent of its word.
+    for (const auto& alias : aliases) {
+      for (const SourceEntry* e : kept) {
+        if (e->surface != alias.first) continue;
+        const auto word = accents.find(alias.second + "\t" + e->reading);
+        if (word != accents.end()) accents[e->surface + "\t" + e->reading] = word->second;
+      }
+    }
   }
+  // A noun the lexicon lacks (it cuts 新幹線 into 新 幹線) takes the compound
+  // accent of two lexicon nouns that spell it, surface and kana (the first
+  // cut from the left that fits).
+  auto compound_accent = [&parts](const SourceEntry* e) {
+    for (size_t cut = 3; cut + 3 <= e->surface.size(); cut += 3) {
+      const auto first = parts.find(e->surface.substr(0, cut));
+      const auto second = parts.find(e->surface.substr(cut));
+      if (first == parts.end() || second == parts.end()) continue;
+      for (const CompoundPart& a : first->second) {
+        if (e->reading.compare(0, a.kana.size(), a.kana) != 0) continue;
+        for (const CompoundPart& b : second->second) {
+          if (e->reading.size() != a.kana.size() + b.kana.size() ||
+              e->reading.compare(a.kana.size(), std::string::npos, b.kana) != 0) {
+            continue;
+          }
+          return unidic::JoinCompound(unidic::StartPhrase(unidic::Moras(a.kana), a.accent),
+                                      unidic::Moras(b.kana), b.accent, b.con_type)
+              .nucleus;
+        }
+      }
+    }
+    return -1;
+  };
   // The loanword list: the lexicon's Latin words the sources lack become
   // nouns (proper nouns for its proper ones) with the cost of the source
   // entry of their katakana, else kLatinWordCost; the transliterator reads
@@ -651,7 +702,7 @@ bool Compile(const Options& options) {
       costs[static_cast<size_t>(r) * n + l] = static_cast<int>(c);
     }
   }
-  long matched = 0, with_accent = 0, above_range = 0;
+  long matched = 0, with_accent = 0, above_range = 0, compounds = 0;
   std::string error;
   if (!ruzen::WriteConnectionMatrix(costs, n, 1, &contents.matrix, &error)) return Fail(error);
   ruzen::tokenizer::ReverseDictionaryCodec codec;
@@ -674,6 +725,11 @@ bool Compile(const Options& options) {
     // Number words take no accent type: the segmenter joins a run of them
     // into one word, whose reading would hold a type after every piece.
     const unidic::Candidate* line = line_of(e);
+    if (line == nullptr && !parts.empty() && !StartsWith(e->pos, kNumberPos) &&
+        unidic::MatchRank(unidic::WordClass::kCommonNoun, unidic::ClassOfIpadicPos(e->pos)) >= 2) {
+      const int compound = compound_accent(e);
+      if (compound >= 0 && compound <= kMaxAccentType) entry.accent = compound, ++compounds;
+    }
     if (line != nullptr && !StartsWith(e->pos, kNumberPos)) {
       const int type = line->accent;
       ++matched;
@@ -723,7 +779,7 @@ bool Compile(const Options& options) {
     std::cout << " (no accent source)";
   } else {
     std::cout << " (" << matched << " entries matched, " << above_range << " with a type above "
-              << kMaxAccentType << ")";
+              << kMaxAccentType << ") and compound accents " << compounds;
   }
   std::cout << ", "
             << "length cost " << length_cost << " per byte, clamped word costs "
