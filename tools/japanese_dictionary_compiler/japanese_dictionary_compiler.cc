@@ -527,6 +527,7 @@ bool Compile(const Options& options) {
   std::deque<SourceEntry> made;  // entries added or changed, at stable addresses
   // With a subset of the entries a table line may name one left out.
   const bool subset = options.max_entries >= 0 || !options.surfaces_in.empty();
+  std::map<const SourceEntry*, const SourceEntry*> alias_of;  // an alias takes its word's accent
   const int counter_pos = FindPos(s.pos_names, std::string(kCounterSuffixPos) + ",*,*,*,*,*");
   for (const auto& suffix : counter_words) {
     const std::string& reading = suffix.second;
@@ -560,6 +561,7 @@ bool Compile(const Options& options) {
     SourceEntry e = *word;
     e.surface = alias.first;
     made.push_back(e);
+    alias_of[&made.back()] = word;
   }
   for (const auto& word : words) {
     const SourceEntry* like = nullptr;
@@ -592,14 +594,6 @@ bool Compile(const Options& options) {
     accents.reserve(kept.size() * 2);
     for (const SourceEntry* e : kept) accents[e->surface + "\t" + e->reading];
     if (!ReadAccentCandidates(options.unidic_lex, &accents, &latin, &parts)) return false;
-    // An alias takes the accent of its word.
-    for (const auto& alias : aliases) {
-      for (const SourceEntry* e : kept) {
-        if (e->surface != alias.first) continue;
-        const auto word = accents.find(alias.second + "\t" + e->reading);
-        if (word != accents.end()) accents[e->surface + "\t" + e->reading] = word->second;
-      }
-    }
   }
   // A noun the lexicon lacks (it cuts 新幹線 into 新 幹線) takes the compound
   // accent of two lexicon nouns that spell it, surface and kana (the first
@@ -724,10 +718,12 @@ bool Compile(const Options& options) {
     entry.rid = static_cast<uint16_t>(e->rid);
     // Number words take no accent type: the segmenter joins a run of them
     // into one word, whose reading would hold a type after every piece.
-    const unidic::Candidate* line = line_of(e);
+    const auto alias = alias_of.find(e);
+    const SourceEntry* accent_of = alias == alias_of.end() ? e : alias->second;
+    const unidic::Candidate* line = line_of(accent_of);
     if (line == nullptr && !parts.empty() && !StartsWith(e->pos, kNumberPos) &&
         unidic::MatchRank(unidic::WordClass::kCommonNoun, unidic::ClassOfIpadicPos(e->pos)) >= 2) {
-      const int compound = compound_accent(e);
+      const int compound = compound_accent(accent_of);
       if (compound >= 0 && compound <= kMaxAccentType) entry.accent = compound, ++compounds;
     }
     if (line != nullptr && !StartsWith(e->pos, kNumberPos)) {

@@ -279,7 +279,9 @@ TEST(JapaneseDictionaryCompilerTest, EveryEntryIsFoundWithItsReadingIdsAndCost) 
     Collector collector;
     d.dictionary.LookupExact(day, &collector);
     ASSERT_EQ(collector.tokens.size(), 1u) << day;
-    EXPECT_EQ(collector.tokens[0].value.find("よーび"), collector.tokens[0].value.size() - 9) << day;
+    const std::string& value = collector.tokens[0].value;
+    const std::string reading = value.substr(0, value.rfind('_'));  // the accent type cut off
+    EXPECT_EQ(reading.find("よーび"), reading.size() - 9) << day;
   }
   std::map<std::pair<int, int>, long> cheapest;  // by left and right id
   for (const auto& group : s.by_surface) {
@@ -350,6 +352,31 @@ TEST(JapaneseDictionaryCompilerTest, EveryEntryIsFoundWithItsReadingIdsAndCost) 
     above_zero += pair.second > 0;
   }
   EXPECT_LE(above_zero, 2);
+}
+
+// Accent types of common words: the lexicon line of the word's class (not
+// a given name's), a compound of two lexicon nouns, an alias's word, a
+// Latin word of the lexicon.
+TEST(JapaneseDictionaryCompilerTest, AccentTypesOfCommonWords) {
+  if (!std::ifstream(UNIDIC_LEX).good()) GTEST_SKIP() << "no unidic-mecab lexicon";
+  Loaded& d = Full();
+  ASSERT_TRUE(d.ok);
+  const struct {
+    const char* surface;
+    const char* value;  // one of the surface's readings
+  } kCases[] = {
+      {"雪", "ゆき_2"},          {"夏", "なつ_2"},     {"川", "かわ_2"},
+      {"大学", "だいがく_0"},    {"これ", "これ_0"},   {"鳥", "とり_0"},
+      {"新幹線", "しんかんせん_3"}, {"図書館", "としょかん_2"},
+      {"(月)", "げつよーび_3"},  {"NHK", "えぬえいちけー_6"},
+  };
+  for (const auto& c : kCases) {
+    Collector collector;
+    d.dictionary.LookupExact(c.surface, &collector);
+    std::set<std::string> values;
+    for (const auto& t : collector.tokens) values.insert(t.value);
+    EXPECT_TRUE(values.count(c.value)) << c.surface;
+  }
 }
 
 TEST(JapaneseDictionaryCompilerTest, TablesComeFromTheSources) {

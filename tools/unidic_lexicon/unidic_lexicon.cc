@@ -44,15 +44,39 @@ bool IsFunction(WordClass c) {
          c == WordClass::kSymbol || c == WordClass::kOther;
 }
 
-bool IsSpecialMora(const std::string& mora) {
-  return mora == "ん" || mora == "っ" || mora == "ー" || mora == "ン" || mora == "ッ";
+// Whether the last kana of `mora` is in `row` (hiragana and katakana).
+bool EndsInRow(const std::string& mora, const char* const* row) {
+  for (; *row != nullptr; ++row) {
+    const size_t n = std::strlen(*row);
+    if (mora.size() >= n && mora.compare(mora.size() - n, n, *row) == 0) return true;
+  }
+  return false;
+}
+
+// A mora that cannot carry the nucleus: ん, っ, ー, and the second half of a
+// long vowel written with a kana (よう, せい: う after the o and u rows, い
+// after the e row).
+bool IsSpecialMora(const std::string& previous, const std::string& mora) {
+  static const char* const kORow[] = {"お", "こ", "そ", "と", "の", "ほ", "も", "よ", "ろ", "ご",
+                                      "ぞ", "ど", "ぼ", "ぽ", "ょ", "オ", "コ", "ソ", "ト", "ノ",
+                                      "ホ", "モ", "ヨ", "ロ", "ゴ", "ゾ", "ド", "ボ", "ポ", "ョ",
+                                      "う", "く", "す", "つ", "ぬ", "ふ", "む", "ゆ", "る", "ぐ",
+                                      "ず", "づ", "ぶ", "ぷ", "ゅ", "ウ", "ク", "ス", "ツ", "ヌ",
+                                      "フ", "ム", "ユ", "ル", "グ", "ズ", "ヅ", "ブ", "プ", "ュ",
+                                      nullptr};
+  static const char* const kERow[] = {"え", "け", "せ", "て", "ね", "へ", "め", "れ", "げ", "ぜ",
+                                      "で", "べ", "ぺ", "エ", "ケ", "セ", "テ", "ネ", "ヘ", "メ",
+                                      "レ", "ゲ", "ゼ", "デ", "ベ", "ペ", nullptr};
+  if (mora == "ん" || mora == "っ" || mora == "ー" || mora == "ン" || mora == "ッ") return true;
+  if ((mora == "う" || mora == "ウ") && EndsInRow(previous, kORow)) return true;
+  return (mora == "い" || mora == "イ") && EndsInRow(previous, kERow);
 }
 
 int Clamp(int nucleus, const std::vector<std::string>& moras) {
   const int n = static_cast<int>(moras.size());
   if (nucleus <= 0 || n == 0) return 0;
   if (nucleus > n) nucleus = n;
-  while (nucleus > 1 && IsSpecialMora(moras[nucleus - 1])) --nucleus;
+  while (nucleus > 1 && IsSpecialMora(moras[nucleus - 2], moras[nucleus - 1])) --nucleus;
   return nucleus;
 }
 

@@ -96,8 +96,8 @@ std::vector<std::string> Moras(const std::string& kana);
 
 // An accent phrase as its words join it: its moras and its nucleus (the
 // mora, from 1, after which the pitch falls; 0 for none). The nucleus never
-// rests on a mora that cannot carry one (ん, っ, ー): it moves to the mora
-// before.
+// rests on a mora that cannot carry one (ん, っ, ー, the second half of a
+// long vowel written with a kana: よう, せい): it moves to the mora before.
 struct Phrase {
   std::vector<std::string> moras;
   int nucleus = 0;

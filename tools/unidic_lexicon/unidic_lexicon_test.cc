@@ -168,6 +168,8 @@ TEST(UnidicLexiconTest, CompoundsJoinByTheirCompoundTypes) {
       {"あ", 1, "みず", 0, "C5", 1},
       {"とーきょー", 0, "だいがく", 0, "C2", 5},    // とーきょーだ\いがく
       {"がっ", 1, "こー", 0, "C3,C1", 1},           // off っ; the first of two types
+      {"げつよう", 0, "び", 0, "C3", 3},            // off a long vowel's う: げつよ\うび
+      {"せんせい", 3, "がた", 0, "C3", 3},          // and off い after せ
   };
   for (const auto& c : kCases) {
     const Phrase joined =
