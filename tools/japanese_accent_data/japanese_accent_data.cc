@@ -11,13 +11,14 @@
 // "template" writes the feature templates of ALFeaturesForRuzen, the only
 // ones the accent stage accepts in a model.
 //
-// "words" reduces the lexicon (UTF-8 CSV of 33 fields; a field holding a
-// comma is quoted) to a word list, one line per distinct surface,
-// pronunciation and kind (function words: particles, auxiliaries and
-// suffixes; content words: the rest); the first such line of the lexicon
-// wins, a line with an accent type before one without: surface, hiragana pronunciation, the
-// four POS fields joined with ",", the first accent type of the aType field
-// ("*" when it holds none) and the accent combination type (aConType).
+// "words" reduces the lexicon (UTF-8 CSV of 33 fields, read by
+// tools/unidic_lexicon) to a word list, one line per distinct surface,
+// pronunciation and word class (unidic::WordClass): of the lines of one
+// key, one with an accent type before one without, then the most frequent
+// (the lowest word cost): surface, hiragana pronunciation, the four POS
+// fields joined with ",", the first accent type of the aType field ("*"
+// when it holds none), the accent combination field (aConType) and the
+// word cost.
 //
 // "rows" tokenizes text (FILE may be several files joined with ",") with the definition DEF (its resources are read
 // relative to the definition's directory) up to the stage NAME, whose words
@@ -31,15 +32,23 @@
 // (every k-th noun, verb or adjective with a kanji or kana surface, k fixed
 // by N) followed by one particle or auxiliary of a fixed list in turn.
 //
-// The label rule: a word whose token's POS string starts with a particle
-// (助詞), an auxiliary (助動詞) or a suffix (名詞,接尾 / 接尾) continues the
-// accent phrase: "I-" and its own lexicon accent type (0 when the lexicon
-// gives it none); any other word starts one: "B-" and its lexicon accent
-// type; the second and later words of a token continue the phrase. A word is
-// looked up by its token's surface, its pronunciation and its kind; a word the lexicon
-// lacks (or gives no type, for a phrase start) keeps the tokenizer's accent
-// type. Silences inside a text are "I-0" (the accent stage ignores their
-// labels).
+// The label rule: the words are grouped into accent phrases and each
+// phrase's nucleus is found by unidic-mecab's accent combination rules
+// (tools/unidic_lexicon). A word takes the word list's line of its word
+// class (the token's POS; unidic::Choose). A particle, auxiliary or suffix
+// (POS 助詞, 助動詞, 名詞,接尾, 接尾), a later word of a token, a dependent
+// verb after the particle て and する after a verbal noun continue the
+// phrase; so does a noun after a noun (a compound, 記者 会見) while the
+// phrase stays within 8 moras; any other word starts one. Function words
+// join by their aConType rule (F1 to F6, after the POS of the phrase's last
+// content word; the past た as F1), counters and noun suffixes by their
+// compound type (C3 for a counter without one), compound parts by theirs
+// (C1 to C5), the rest keep the phrase's nucleus. The word that holds the
+// nucleus is labelled with its position in the word, every other word
+// with 0: "B-" for a phrase start, "I-" otherwise, so that the phrase's
+// first accented word gives its nucleus. A word the list lacks keeps the
+// tokenizer's accent type. Silences inside a text are "I-0" (the accent
+// stage ignores their labels) and end the phrase.
 //
 // "evaluate" tags the held-out sequences with a model and prints, over the
 // words that are no silence, the share whose predicted accent type equals
@@ -75,6 +84,7 @@
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 #include "speech/tts/engine/textnorm/japanese/accent_labeler_features.h"
 #include "speech/tts/engine/textnorm/japanese/tts_utils.h"
+#include "tools/unidic_lexicon/unidic_lexicon.h"
 
 namespace speech {
 namespace tts {
@@ -118,55 +128,51 @@ std::vector<std::string> SplitTabs(const std::string& line) { return SplitAt(lin
 
 // --- words -----------------------------------------------------------------
 
-// Lexicon fields used: surface, POS 1-4, pron, aType, aConType.
-constexpr size_t kLexFields = 33, kLexPron = 13, kLexAType = 28, kLexAConType = 29;
-
-struct Entry {
-  std::string pos;
-  std::string accent = "*";
-  std::string con_type;
-};
-
 int Words(const std::string& lex, const std::string& out) {
   std::string text;
   if (!file::ReadFileToString(lex, &text)) return Fail("cannot read " + lex);
+  struct Best {
+    unidic::Line line;
+    int accent;
+  };
   std::vector<std::string> order;
-  std::unordered_map<std::string, Entry> entries;
+  std::unordered_map<std::string, Best> entries;
   entries.reserve(1 << 20);
-  std::vector<std::string> f;
-  size_t line_number = 0;
-  for (const std::string& line : SplitLines(text)) {
-    ++line_number;
-    if (line.empty()) continue;
-    TTSUtils::SplitCSV(line, &f);
-    if (f.size() != kLexFields) {
-      return Fail(lex + ": line " + std::to_string(line_number) + " does not have 33 fields");
-    }
-    if (f[kLexPron] == "*" || f[kLexPron].empty()) continue;
-    const bool function = f[4] == "助詞" || f[4] == "助動詞" || f[4] == "接尾辞";
-    const std::string key = f[0] + "\t" + TTSUtils::ToHiragana(f[kLexPron]) +
-                            (function ? "\tfunction" : "\tcontent");
-    int accent = -1;
-    const bool typed = TTSUtils::GetFirstAccenttype(f[kLexAType], &accent) && accent >= 0;
+  size_t lines = 0;
+  std::string error;
+  const bool ok = unidic::ForEachLine(text, [&](const unidic::Line& line) {
+    ++lines;
+    if (line.pron == "*" || line.pron.empty()) return true;
+    const std::string key =
+        line.surface + "\t" + TTSUtils::ToHiragana(line.pron) + "\t" +
+        std::to_string(static_cast<int>(unidic::ClassOfUnidicPos(line.pos)));
+    const int accent = unidic::FirstAccentType(line.a_type);
     auto it = entries.find(key);
-    if (it != entries.end() && (it->second.accent != "*" || !typed)) continue;
     if (it == entries.end()) {
       order.push_back(key);
-      it = entries.emplace(key, Entry()).first;
+      entries.emplace(key, Best{line, accent});
+      return true;
     }
-    it->second.pos = f[4] + "," + f[5] + "," + f[6] + "," + f[7];
-    it->second.accent = typed ? std::to_string(accent) : "*";
-    it->second.con_type = f[kLexAConType];
-  }
+    // A line with an accent type before one without, then the most frequent.
+    const Best& best = it->second;
+    if ((accent >= 0) > (best.accent >= 0) ||
+        ((accent >= 0) == (best.accent >= 0) && line.cost < best.line.cost)) {
+      it->second = Best{line, accent};
+    }
+    return true;
+  }, &error);
+  if (!ok) return Fail(lex + ": " + error);
   std::string data;
   size_t typed = 0;
   for (const std::string& key : order) {
-    const Entry& e = entries[key];
-    typed += e.accent != "*";
-    data += key.substr(0, key.rfind('\t')) + "\t" + e.pos + "\t" + e.accent + "\t" + e.con_type + "\n";
+    const Best& e = entries[key];
+    typed += e.accent >= 0;
+    data += key.substr(0, key.rfind('\t')) + "\t" + e.line.pos + "\t" +
+            (e.accent >= 0 ? std::to_string(e.accent) : "*") + "\t" + e.line.a_con_type + "\t" +
+            std::to_string(e.line.cost) + "\n";
   }
   if (!file::ReplaceFileContents(out, data)) return Fail("cannot write " + out);
-  std::cerr << "japanese_accent_data: " << line_number << " lexicon lines, " << order.size()
+  std::cerr << "japanese_accent_data: " << lines << " lexicon lines, " << order.size()
             << " words, " << typed << " with an accent type\n";
   return 0;
 }
@@ -177,21 +183,27 @@ bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, strlen(prefix), prefix) == 0;
 }
 
-// A particle, auxiliary or suffix of the lexicon.
-bool IsFunctionWord(const std::string& unidic_pos) {
-  return StartsWith(unidic_pos, "助詞,") || StartsWith(unidic_pos, "助動詞,") ||
-         StartsWith(unidic_pos, "接尾辞,");
-}
-
-// The word list: "surface\tpron\t<f|c>" (function or content word) ->
-// accent type (-1 for none) and POS.
+// The word list: "surface\tpron" -> its lines (one per word class), and
+// the keys in file order.
 struct WordList {
   struct Word {
-    int accent;
-    std::string pos;
+    unidic::WordClass word_class;
+    int accent;  // -1 for none
+    int cost;
+    std::string pos, con_type;
   };
-  std::unordered_map<std::string, Word> words;
-  std::vector<std::string> keys;  // in file order
+  std::unordered_map<std::string, std::vector<Word>> words;
+  std::vector<std::string> keys;
+
+  // The line a token of the IPADIC POS `pos` takes, or null.
+  const Word* Find(const std::string& surface, const std::string& pron,
+                   const std::string& pos) const {
+    const auto it = words.find(surface + "\t" + pron);
+    if (it == words.end()) return nullptr;
+    std::vector<unidic::Candidate> candidates;
+    for (const Word& w : it->second) candidates.push_back({w.word_class, w.cost, w.accent});
+    return &it->second[unidic::Choose(unidic::ClassOfIpadicPos(pos), candidates)];
+  }
 };
 
 bool ReadWordList(const std::string& path, WordList* list) {
@@ -199,11 +211,12 @@ bool ReadWordList(const std::string& path, WordList* list) {
   if (!file::ReadFileToString(path, &text)) return false;
   for (const std::string& line : SplitLines(text)) {
     const std::vector<std::string> f = SplitTabs(line);
-    if (f.size() != 5) return false;
-    int accent = -1;
-    if (f[3] != "*") accent = std::atoi(f[3].c_str());
-    const std::string key = f[0] + "\t" + f[1] + (IsFunctionWord(f[2]) ? "\tf" : "\tc");
-    if (list->words.emplace(key, WordList::Word{accent, f[2]}).second) list->keys.push_back(key);
+    if (f.size() != 6) return false;
+    const std::string key = f[0] + "\t" + f[1];
+    auto& lines = list->words[key];
+    if (lines.empty()) list->keys.push_back(key);
+    lines.push_back({unidic::ClassOfUnidicPos(f[2]), f[3] == "*" ? -1 : std::atoi(f[3].c_str()),
+                     std::atoi(f[5].c_str()), f[2], f[4]});
   }
   return true;
 }
@@ -267,6 +280,50 @@ class FrontEnd {
   std::string stage_;
 };
 
+// Nouns that join the noun before them into one compound phrase (記者 会見,
+// 予算 案): common, verbal, adjectival and proper nouns.
+bool IsCompoundNoun(const std::string& ipadic_pos) {
+  switch (unidic::ClassOfIpadicPos(ipadic_pos)) {
+    case unidic::WordClass::kCommonNoun:
+    case unidic::WordClass::kVerbalNoun:
+    case unidic::WordClass::kAdjectivalNoun:
+    case unidic::WordClass::kPlaceName:
+    case unidic::WordClass::kProperNoun:
+      return !StartsWith(ipadic_pos, "名詞,非自立");
+    default:
+      return false;
+  }
+}
+
+// A compound longer than this many moras is read as two phrases
+// (選挙管理 委員会).
+constexpr size_t kMaxCompoundMoras = 8;
+
+// Verbs that join the phrase before them: a dependent verb after the
+// particle て (降って いる, 待って ください) and する after a verbal noun
+// (勉強 する).
+bool JoinsPreviousWord(const std::string& pos, const std::string& previous_surface,
+                       const std::string& previous_pos) {
+  if (StartsWith(pos, "動詞,非自立")) {
+    return (previous_surface == "て" || previous_surface == "で") &&
+           StartsWith(previous_pos, "助詞");
+  }
+  return StartsWith(pos, "動詞,自立") && pos.find("サ変・スル") != std::string::npos &&
+         StartsWith(previous_pos, "名詞,サ変接続");
+}
+
+// The lexicon gives the past た after a verb F2@1, which puts a nucleus on
+// た after an unaccented verb (いった\); plain Tokyo speech keeps the
+// verb's accent (行った いった, 笑った わらった).
+std::string ConType(const std::string& surface, const std::string& ipadic_pos,
+                    const std::string& con_type) {
+  if ((surface == "た" || surface == "だ") && StartsWith(ipadic_pos, "助動詞")) return "動詞%F1";
+  // A counter without a compound type of its own puts the nucleus on the
+  // number's last mora (さ\んぼん, よ\じ), as most do.
+  if (StartsWith(ipadic_pos, "名詞,接尾,助数詞") && con_type.compare(0, 1, "C") != 0) return "C3";
+  return con_type;
+}
+
 // The labelled rows of one text, or false when the front end fails or its
 // words are not framed by silences.
 // With `first_token`, also false unless the first word's token has that
@@ -288,30 +345,111 @@ bool LabelledRows(const FrontEnd& front_end, const WordList& list, const std::st
   }
   ALFeaturesForRuzen features;
   std::vector<std::string> columns;
+  // Per word: its columns, whether it starts a phrase, its accent label.
+  struct Row {
+    std::string columns;
+    bool start = false;
+    int accent = 0;
+    int moras = 0;
+    int own = 0;  // the word's nucleus in an unaccented phrase, from its start
+  };
+  std::vector<Row> out(n - 2);
+  // The open phrase: its accent so far, its words (index, first mora) and
+  // the lexicon POS of its last content word.
+  unidic::Phrase phrase;
+  std::vector<std::pair<int, int>> members;
+  std::string content_pos, previous_surface, previous_pos;
+  bool previous_compound_noun = false;
+  // A phrase that had a nucleus when a verb joined it keeps it (ふ\って いる
+  // ます: ふ\っています).
+  bool sealed = false;
+  // The word that holds the phrase's nucleus is labelled with its place in
+  // the word; the words before it with 0, the words after it with what
+  // they would give an unaccented phrase (ます 1), so that a word's label
+  // depends on the words near it only.
+  auto close = [&]() {
+    bool before = true;
+    for (const auto& m : members) {
+      Row& row = out[m.first];
+      const int offset = m.second;
+      const bool holds = phrase.nucleus > offset && phrase.nucleus <= offset + row.moras;
+      row.accent = holds ? phrase.nucleus - offset : before ? 0 : row.own;
+      if (holds) before = false;
+    }
+    members.clear();
+    phrase = unidic::Phrase();
+    sealed = false;
+  };
   for (int i = 1; i + 1 < n; ++i) {
+    Row& row = out[i - 1];
     ALFeaturesSeed seed;
     if (!ALFeaturesInterface::GetFeaturesSeed(u, i, &seed)) return false;
     features.ExtractFeatures(seed, &columns);
-    std::string label = "I-0";
-    if (s.words(i).id() != "sil") {
-      const Token& token = s.tokens(s.words(i).links().parent());
-      const bool first = token.links().first_child() == i;
-      int tokenizer = 0;
-      if (seed.accent_type != "*") tokenizer = std::atoi(seed.accent_type.c_str());
-      const bool continues = ContinuesPhrase(token.user_features());
-      const auto found =
-          first ? list.words.find(token.name() + "\t" + seed.pron + (continues ? "\tf" : "\tc"))
-                : list.words.end();
-      const bool known = found != list.words.end();
-      if (!first || continues) {
-        label = "I-" + std::to_string(!known ? tokenizer : std::max(found->second.accent, 0));
-      } else {
-        label = "B-" + std::to_string(known && found->second.accent >= 0 ? found->second.accent
-                                                                          : tokenizer);
-      }
+    for (const std::string& c : columns) row.columns += c + "\t";
+    if (s.words(i).id() == "sil") {
+      close();
+      previous_compound_noun = false;
+      previous_surface.clear();
+      previous_pos.clear();
+      continue;
     }
-    for (const std::string& c : columns) *rows += c + "\t";
-    *rows += label + "\n";
+    const Token& token = s.tokens(s.words(i).links().parent());
+    const std::string& pos = token.user_features();
+    const bool first = token.links().first_child() == i;
+    int tokenizer = 0;
+    if (seed.accent_type != "*") tokenizer = std::atoi(seed.accent_type.c_str());
+    const WordList::Word* found = first ? list.Find(token.name(), seed.pron, pos) : nullptr;
+    const int own = found != nullptr ? found->accent : tokenizer;
+    const std::vector<std::string> moras = unidic::Moras(seed.pron);
+    row.moras = static_cast<int>(moras.size());
+    const bool joins = first && JoinsPreviousWord(pos, previous_surface, previous_pos);
+    const bool continues = !first || ContinuesPhrase(pos);
+    const bool compound = !continues && previous_compound_noun && IsCompoundNoun(pos) &&
+                          !members.empty() && phrase.moras.size() + moras.size() <= kMaxCompoundMoras;
+    const int offset = static_cast<int>(phrase.moras.size());
+    if (members.empty() || (!continues && !compound && !joins)) {
+      close();
+      row.start = true;
+      phrase = unidic::StartPhrase(moras, own);
+      content_pos = found != nullptr ? found->pos : "";
+      row.own = phrase.nucleus;
+      members.emplace_back(i - 1, 0);
+    } else {
+      // The phrase after the word, from a phrase with the nucleus so far.
+      auto join = [&](const unidic::Phrase& before) {
+        if (compound) {
+          return unidic::JoinCompound(before, moras, own, found != nullptr ? found->con_type : "C1");
+        }
+        if (!first || joins) {
+          // A later word of a token (the parts of a number) or a joining
+          // verb keeps the phrase's nucleus, or gives its own.
+          return unidic::JoinCompound(before, moras, own, before.nucleus > 0 ? "C5" : "C1");
+        }
+        return unidic::JoinFunctionWord(
+            before, content_pos, moras, found != nullptr ? own : -1,
+            found != nullptr ? ConType(token.name(), pos, found->con_type) : "*");
+      };
+      unidic::Phrase unaccented = phrase;
+      unaccented.nucleus = 0;
+      const int alone = join(unaccented).nucleus;
+      row.own = alone > offset ? alone - offset : 0;
+      const int kept_nucleus = phrase.nucleus;
+      if (joins && kept_nucleus > 0) sealed = true;
+      phrase = join(phrase);
+      if (sealed) phrase.nucleus = kept_nucleus;
+      if ((compound || joins) && found != nullptr) content_pos = found->pos;
+      members.emplace_back(i - 1, offset);
+    }
+    previous_compound_noun = first && IsCompoundNoun(pos) && !ContinuesPhrase(pos);
+    if (first) previous_surface = token.name(), previous_pos = pos;
+  }
+  close();
+  for (int i = 1; i + 1 < n; ++i) {
+    const Row& row = out[i - 1];
+    const std::string label = s.words(i).id() == "sil"
+                                  ? "I-0"
+                                  : (row.start ? "B-" : "I-") + std::to_string(row.accent);
+    *rows += row.columns + label + "\n";
   }
   *rows += "\n";
   return true;
@@ -363,8 +501,11 @@ int Rows(const std::map<std::string, std::string>& flags) {
                                            "から", "まで", "です", "だ"};
   std::vector<const std::string*> content;
   for (const std::string& key : list.keys) {
-    const WordList::Word& w = list.words.at(key);
-    if (w.accent >= 0 && IsContentPos(w.pos) && key[0] != '\t' &&
+    bool accented_content = false;
+    for (const WordList::Word& w : list.words.at(key)) {
+      accented_content = accented_content || (w.accent >= 0 && IsContentPos(w.pos));
+    }
+    if (accented_content && key[0] != '\t' &&
         !TTSUtils::IsLatinAlphaNumber(key.substr(0, key.find('\t')))) {
       content.push_back(&key);
     }

@@ -28,27 +28,32 @@ TEST(JapaneseAccentDataTest, WordList) {
   file::ScratchDir dir;
   // Lines of lex_3_1.csv's layout: a function and a content word of one
   // surface and pronunciation, a repeated word whose second line has the
-  // accent type, and a quoted combination type.
-  const std::string tail = ",*,*,*,*,*,*,*,*,*,*,*,*,*,*,1,2";
+  // accent type, a quoted combination type, and a word of two lines of one
+  // class (the more frequent, of the lower cost, is kept) and a given name.
   auto line = [&](const std::string& surface, const std::string& pos, const std::string& pron,
-                  const std::string& atype, const std::string& acon) {
-    return surface + ",1,2,3," + pos + ",*,*,X," + surface + "," + surface + "," + pron + "," +
+                  const std::string& atype, const std::string& acon, int cost = 3) {
+    return surface + ",1,2," + std::to_string(cost) + "," + pos + ",*,*,X," + surface + "," + surface + "," + pron + "," +
            surface + "," + pron + ",和,*,*,*,*,*,*,体," + pron + "," + pron + "," + pron + "," +
            pron + "," + atype + "," + acon + ",*,1,2\n";
   };
   dir.Write("lex.csv", line("は", "助詞,係助詞,*,*", "ワ", "*", "\"動詞%F2@0,名詞%F1\"") +
                            line("は", "名詞,普通名詞,一般,*", "ワ", "1", "C3") +
                            line("雨", "名詞,普通名詞,一般,*", "アメ", "*", "C3") +
-                           line("雨", "名詞,普通名詞,一般,*", "アメ", "\"1,0\"", "C1"));
+                           line("雨", "名詞,普通名詞,一般,*", "アメ", "\"1,0\"", "C1") +
+                           line("雪", "名詞,固有名詞,人名,名", "ユキ", "1", "*", 10) +
+                           line("雪", "名詞,普通名詞,一般,*", "ユキ", "1", "C3", 900) +
+                           line("雪", "名詞,普通名詞,一般,*", "ユキ", "2", "C3", 300));
   std::string output;
   ASSERT_EQ(RunTool(dir, "words --lex=" + dir.Path("lex.csv") + " " + dir.Path("words.tsv"),
                     &output),
             0)
       << output;
   EXPECT_EQ(file::ReadFile(dir.Path("words.tsv")),
-            "は\tわ\t助詞,係助詞,*,*\t*\t動詞%F2@0,名詞%F1\n"
-            "は\tわ\t名詞,普通名詞,一般,*\t1\tC3\n"
-            "雨\tあめ\t名詞,普通名詞,一般,*\t1\tC1\n");
+            "は\tわ\t助詞,係助詞,*,*\t*\t動詞%F2@0,名詞%F1\t3\n"
+            "は\tわ\t名詞,普通名詞,一般,*\t1\tC3\t3\n"
+            "雨\tあめ\t名詞,普通名詞,一般,*\t1\tC1\t3\n"
+            "雪\tゆき\t名詞,固有名詞,人名,名\t1\t*\t10\n"
+            "雪\tゆき\t名詞,普通名詞,一般,*\t2\tC3\t300\n");
   // A line of another field count: no output.
   dir.Write("bad.csv", "は,1,2\n");
   EXPECT_NE(RunTool(dir, "words --lex=" + dir.Path("bad.csv") + " " + dir.Path("bad.tsv"),
@@ -63,15 +68,23 @@ TEST(JapaneseAccentDataTest, WordList) {
 
 TEST(JapaneseAccentDataTest, LabelRuleAndEvaluation) {
   file::ScratchDir dir;
-  dir.Write("sentences.txt", "# a comment\n今日は良い天気です。\n");
-  // A word list where 今日 has another type than the tokenizer's and 良い is
-  // missing.
+  dir.Write("sentences.txt", "# a comment\n今日は良い天気です。\n学生です。\n記者会見で3本書きます。\n");
+  // A word list where 今日's cheaper line is a given name's, 良い is missing
+  // and the combination types are the lexicon's.
   dir.Write("words.tsv",
-            "今日\tきょー\t名詞,普通名詞,副詞可能,*\t3\tC3\n"
-            "は\tわ\t助詞,係助詞,*,*\t*\t動詞%F2@0\n"
-            "は\tわ\t名詞,普通名詞,一般,*\t1\tC3\n"
-            "天気\tてんき\t名詞,普通名詞,一般,*\t1\tC1\n"
-            "です\tです\t助動詞,*,*,*\t*\t名詞%F2@1\n");
+            "今日\tきょー\t名詞,固有名詞,人名,名\t2\t*\t1\n"
+            "今日\tきょー\t名詞,普通名詞,副詞可能,*\t1\tC3\t50\n"
+            "は\tわ\t助詞,係助詞,*,*\t*\t名詞%F1\t1\n"
+            "は\tわ\t名詞,普通名詞,一般,*\t1\tC3\t1\n"
+            "天気\tてんき\t名詞,普通名詞,一般,*\t1\tC1\t1\n"
+            "です\tです\t助動詞,*,*,*\t*\t名詞%F2@1\t1\n"
+            "学生\tがくせい\t名詞,普通名詞,一般,*\t0\tC1\t1\n"
+            "記者\tきしゃ\t名詞,普通名詞,一般,*\t1\tC3\t1\n"
+            "会見\tかいけん\t名詞,普通名詞,サ変可能,*\t0\tC2\t1\n"
+            "で\tで\t助詞,格助詞,*,*\t*\t名詞%F1\t1\n"
+            "本\tぼん\t接尾辞,名詞的,助数詞,*\t*\tC3\t1\n"
+            "書き\tかき\t動詞,一般,*,*\t1\tC1\t1\n"
+            "ます\tます\t助動詞,*,*,*\t*\t動詞%F4@1\t1\n");
   std::string output;
   ASSERT_EQ(RunTool(dir,
                     "rows --words=" + dir.Path("words.tsv") + " --pipeline=" + DataDir() +
@@ -92,9 +105,17 @@ TEST(JapaneseAccentDataTest, LabelRuleAndEvaluation) {
     EXPECT_EQ(columns, 18u) << row;
     labels += row.substr(0, row.find('\t')) + ":" + row.substr(row.rfind('\t') + 1) + " ";
   }
-  // Content words start phrases with their lexicon type (良い, missing, keeps
-  // the tokenizer's); は and です continue with 0, the function words'.
-  EXPECT_EQ(labels, "今日:B-3 は:I-0 良い:B-1 天気:B-1 です:I-0 ");
+  // Content words start phrases; the phrase's nucleus, found by the
+  // combination rules, goes to the word that holds it: 今日 takes its common
+  // noun's line, 良い (missing) keeps the tokenizer's type, です puts one on
+  // で after flat 学生 (がくせーで\す), and after 天気 keeps てんき's but is
+  // labelled with what it gives a flat phrase, 会見 joins 記者
+  // (きしゃか\いけん), the counter puts it on the number's last mora
+  // (さ\んぼん), ます on its own first (かきま\す).
+  EXPECT_EQ(labels,
+            "今日:B-1 は:I-0 良い:B-1 天気:B-1 です:I-1 "
+            "学生:B-0 です:I-1 "
+            "記者:B-0 会見:I-1 で:I-0 3:B-1 本:I-0 書き:B-0 ます:I-1 ");
   EXPECT_EQ(file::ReadFile(dir.Path("heldout")), "");
 
   // The trained model on these rows, as on the held-out ones.
@@ -107,10 +128,11 @@ TEST(JapaneseAccentDataTest, LabelRuleAndEvaluation) {
             0)
       << output;
   const std::string provenance = file::ReadFile(dir.Path("provenance"));
-  EXPECT_EQ(provenance.rfind("notes\nheld-out words: 5\n", 0), 0u) << provenance;
+  EXPECT_EQ(provenance.rfind("notes\nheld-out words: 14\n", 0), 0u) << provenance;
   EXPECT_NE(provenance.find("accent type equal to the label: model "), std::string::npos);
-  // The baseline keeps 今日's type 1 against the label's 3.
-  EXPECT_NE(provenance.find("baseline 80.00 %"), std::string::npos) << provenance;
+  // The baseline keeps the tokenizer's types: 7 of 14, all but the seven
+  // words the rules label otherwise (both です, 記者 会見 3 書き ます).
+  EXPECT_NE(provenance.find("baseline 50.00 %"), std::string::npos) << provenance;
   // A model that is no model.
   dir.Write("junk.crf", std::string(64, 'x'));
   EXPECT_NE(RunTool(dir, "evaluate --model=" + dir.Path("junk.crf") + " --heldout=" +

@@ -8,9 +8,11 @@
 // Entries: UTF-8; the reading is the pronunciation field in hiragana; the
 // POS names are left-id.def's with a last "*" field. With --unidic_lex (the
 // text lexicon lex_3_1.csv of unidic-mecab) an entry whose surface and
-// katakana reading equal a lexicon line's surface and kana field takes the
-// first accent type of that line's aType field when it is 0..7 (the
-// first such line counts). Costs: the signed source costs move into the
+// katakana reading equal lexicon lines' surface and kana field takes the
+// first accent type of the aType field of the line that fits it best when
+// it is 0..7: the line of the entry's word class (a common noun's before a
+// given name's), then one with a type, then the most frequent
+// (unidic::Choose). Costs: the signed source costs move into the
 // unsigned stored ones without changing the order of any two paths over a
 // text made of dictionary words: every word gets a cost per byte of its
 // surface (the smallest that leaves no negative cycle, see ChooseShifts),
@@ -30,11 +32,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -44,10 +48,14 @@
 #include "japanese_segmenter/text/util.h"
 #include "japanese_segmenter/tokenizer/dictionary.h"
 #include "japanese_segmenter/tokenizer/embedded_data_set.h"
+#include "tools/unidic_lexicon/unidic_lexicon.h"
 
 namespace {
 
 constexpr int kMaxWordCost = 32767;
+// The source cost of a Latin word whose katakana the sources lack: that of
+// a common noun of middling frequency.
+constexpr int kLatinWordCost = 5000;
 constexpr int kMaxAccentType = 7;  // what a token can carry
 constexpr int kRuleIds = 18;
 constexpr int kReadingSpanRule = 1, kNumberRule = 4, kKanjiNumberRule = 5,
@@ -201,78 +209,103 @@ bool ReadSources(const std::string& dir, Sources* s) {
   return true;
 }
 
-// Accent types from unidic-mecab's text lexicon lex_3_1.csv (UTF-8; 33
-// fields, the surface first, "kana" the 25th, "aType" the 29th; a field
-// holding a comma is quoted). `wanted` maps "surface\tkana" keys to
-// kUnseen; each key seen gets the first type of the aType field of its
-// first line (kNoType when that field holds no number).
-constexpr int kUnseen = -2, kNoType = -1;
-constexpr size_t kLexFields = 33, kLexKana = 24, kLexAccent = 28;
+// The lexicon lines of unidic-mecab's lex_3_1.csv (see
+// tools/unidic_lexicon) whose surface and kana field make one of the keys
+// of `wanted` ("surface\tkana"): each key gets every such line's word
+// class, cost and first accent type.
+// Lexicon lines of a Latin surface (iPhone is read by i and Phone, NHK,
+// WiFi) with a katakana pronunciation, one per surface: the best for a
+// common noun (unidic::Choose).
+struct LatinWord {
+  std::string pron;  // katakana
+  unidic::Candidate line;
+};
 
-bool ReadAccentTypes(const std::string& path, std::unordered_map<std::string, int>* wanted) {
-  std::string text;
-  if (!ReadWholeFile(path, &text)) return false;
-  std::vector<std::string> fields(kLexFields);
-  std::string key;
-  size_t line_number = 0;
-  for (size_t pos = 0; pos < text.size();) {
-    ++line_number;
-    size_t stop = text.find('\n', pos);
-    if (stop == std::string::npos) stop = text.size();
-    const char* p = text.data() + pos;
-    const char* const end = text.data() + stop;
-    pos = stop + 1;
-    if (p == end) continue;  // an empty line
-    // The fields; only the three used are kept.
-    size_t count = 0;
-    while (count < kLexFields) {
-      const size_t index = count++;
-      const bool used = index == 0 || index == kLexKana || index == kLexAccent;
-      std::string& field = fields[used ? index : kLexFields - 1];
-      field.clear();
-      if (p < end && *p == '"') {
-        for (++p; p < end; ++p) {
-          if (*p != '"') {
-            field += *p;
-          } else if (p + 1 < end && p[1] == '"') {
-            field += '"';
-            ++p;
-          } else {
-            ++p;
-            break;
-          }
-        }
-      }
-      const char* comma = static_cast<const char*>(std::memchr(p, ',', end - p));
-      const char* field_end = comma == nullptr ? end : comma;
-      if (used) field.append(p, field_end);
-      if (comma == nullptr) {
-        p = end;
-        break;
-      }
-      p = comma + 1;
-    }
-    if (count != kLexFields || p != end) {
-      return Fail(path + ": line " + std::to_string(line_number) + " does not have " +
-                  std::to_string(kLexFields) + " fields");
-    }
-    key.assign(fields[0]);
-    key += '\t';
-    key += fields[kLexKana];
-    auto found = wanted->find(key);
-    if (found == wanted->end() || found->second != kUnseen) continue;
-    const std::string& accent = fields[kLexAccent];
-    found->second = !accent.empty() && accent[0] >= '0' && accent[0] <= '9'
-                        ? std::atoi(accent.c_str())
-                        : kNoType;
+bool IsLatinWord(const std::string& surface) {
+  if (surface.empty()) return false;
+  for (char c : surface) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
   }
   return true;
+}
+
+bool IsKatakana(const std::string& text) {
+  // U+30A1..U+30FC: E3 82 A1 .. E3 83 BC.
+  if (text.empty() || text.size() % 3 != 0) return false;
+  for (size_t i = 0; i < text.size(); i += 3) {
+    const unsigned char a = text[i], b = text[i + 1], c = text[i + 2];
+    const int code = a == 0xE3 ? (b - 0x80) << 6 | (c - 0x80) : -1;
+    if (code < 0x30A1 - 0x3000 || code > 0x30FC - 0x3000) return false;
+  }
+  return true;
+}
+
+// A noun of the lexicon as the part of a compound: its kana, accent type
+// and compound type.
+struct CompoundPart {
+  std::string kana;
+  int accent;
+  std::string con_type;
+};
+constexpr size_t kMaxPartBytes = 12;  // four characters
+
+bool ReadAccentCandidates(const std::string& path,
+                          std::unordered_map<std::string, std::vector<unidic::Candidate>>* wanted,
+                          std::map<std::string, LatinWord>* latin,
+                          std::unordered_map<std::string, std::vector<CompoundPart>>* parts) {
+  std::string text;
+  if (!ReadWholeFile(path, &text)) return false;
+  std::string key, error;
+  const bool ok = unidic::ForEachLine(text, [&](const unidic::Line& line) {
+    const unidic::WordClass word_class = unidic::ClassOfUnidicPos(line.pos);
+    if (line.surface.size() <= kMaxPartBytes && line.a_con_type.compare(0, 1, "C") == 0 &&
+        unidic::MatchRank(unidic::WordClass::kCommonNoun, word_class) >= 2) {
+      auto& list = (*parts)[line.surface];
+      const int accent = unidic::FirstAccentType(line.a_type);
+      bool seen = false;
+      for (const CompoundPart& part : list) seen = seen || part.kana == line.kana;
+      if (!seen && accent >= 0) list.push_back({line.kana, accent, line.a_con_type});
+    }
+    if (IsLatinWord(line.surface) && IsKatakana(line.pron)) {
+      const unidic::Candidate candidate{unidic::ClassOfUnidicPos(line.pos), line.cost,
+                                        unidic::FirstAccentType(line.a_type)};
+      auto it = latin->find(line.surface);
+      if (it == latin->end()) {
+        latin->emplace(line.surface, LatinWord{line.pron, candidate});
+      } else if (unidic::Choose(unidic::WordClass::kCommonNoun, {it->second.line, candidate}) == 1) {
+        it->second = LatinWord{line.pron, candidate};
+      }
+    }
+    key.assign(line.surface);
+    key += '\t';
+    key += line.kana;
+    auto found = wanted->find(key);
+    if (found != wanted->end()) {
+      found->second.push_back({unidic::ClassOfUnidicPos(line.pos), line.cost,
+                               unidic::FirstAccentType(line.a_type)});
+    }
+    return true;
+  }, &error);
+  return ok || Fail(path + ": " + error);
 }
 
 // The developers' number tables: lines "digit|small_unit|big_unit|suffix
 // WORD READING" and "euphonic PREVIOUS CURRENT NEW_PREVIOUS NEW_CURRENT";
 // '#' starts a comment. Reading ids follow the first use of each reading.
-bool ReadTables(const std::string& path, ruzen::tokenizer::DataSetContents* c) {
+// Lines "alias SURFACE WORD" go to `aliases` (the surface becomes a word
+// with the reading, POS and cost of the source entry WORD), "word SURFACE
+// READING LIKE [COST]" to `words` (a word with that reading and the POS and
+// cost, or COST, of the entry LIKE), "drop SURFACE READING" to `drops` ("surface\treading"),
+// "counter SURFACE READING" to `counters` (a counter, like a suffix, but no
+// suffix of the kanji numbers).
+struct TableWord {
+  std::string surface, reading, like;
+  int cost = -1;  // the source cost, -1 for LIKE's
+};
+bool ReadTables(const std::string& path, ruzen::tokenizer::DataSetContents* c,
+                std::vector<std::pair<std::string, std::string>>* aliases,
+                std::vector<TableWord>* words, std::set<std::string>* drops,
+                std::vector<std::pair<std::string, std::string>>* counters) {
   std::string text;
   if (!ReadWholeFile(path, &text)) return false;
   std::map<std::string, uint16_t> ids;
@@ -305,6 +338,19 @@ bool ReadTables(const std::string& path, ruzen::tokenizer::DataSetContents* c) {
       c->big_units.emplace_back(f[1], id(f[2]));
     } else if (f.size() == 3 && f[0] == "suffix") {
       c->number_suffixes.emplace_back(f[1], id(f[2]));
+      counters->emplace_back(f[1], f[2]);
+    } else if (f.size() == 3 && f[0] == "counter") {
+      counters->emplace_back(f[1], f[2]);
+    } else if (f.size() == 3 && f[0] == "alias") {
+      aliases->emplace_back(f[1], f[2]);
+    } else if ((f.size() == 4 || f.size() == 5) && f[0] == "word") {
+      TableWord word{f[1], f[2], f[3]};
+      if (f.size() == 5 && (!ParseInt(f[4], &word.cost) || word.cost < 0)) {
+        return Fail(where + "bad cost \"" + f[4] + "\"");
+      }
+      words->push_back(word);
+    } else if (f.size() == 3 && f[0] == "drop") {
+      drops->insert(f[1] + "\t" + f[2]);
     } else {
       return Fail(where + "bad line \"" + raw + "\"");
     }
@@ -413,7 +459,13 @@ bool Compile(const Options& options) {
     return false;
   }
   ruzen::tokenizer::DataSetContents contents;
-  if (!ReadTables(options.tables, &contents)) return false;
+  std::vector<std::pair<std::string, std::string>> aliases;
+  std::vector<TableWord> words;
+  std::set<std::string> drops;
+  std::vector<std::pair<std::string, std::string>> counter_words;
+  if (!ReadTables(options.tables, &contents, &aliases, &words, &drops, &counter_words)) {
+    return false;
+  }
   // Number words spelled with the tables' digits and units alone (三, 百,
   // 万) are left out: the segmenter makes such numbers from the tables,
   // with the readings that change between neighbours (三百 さんびゃく).
@@ -432,6 +484,15 @@ bool Compile(const Options& options) {
     }
     return true;
   };
+  // A big unit alone (万) stays a word: after Arabic digits (12万) the
+  // segmenter makes no number of it, and the grammar reads the digits and
+  // the unit together.
+  auto is_big_unit = [&contents](const std::string& surface) {
+    for (const auto& unit : contents.big_units) {
+      if (unit.first == surface) return true;
+    }
+    return false;
+  };
   std::vector<const SourceEntry*> kept;
   long number_words_left_out = 0;
   for (const SourceEntry& e : s.entries) {
@@ -439,12 +500,153 @@ bool Compile(const Options& options) {
     if (!options.surfaces_in.empty() && surfaces_text.find(e.surface) == std::string::npos) {
       continue;
     }
-    if (StartsWith(e.pos, kNumberPos) && spelled_by_tables(e.surface)) {
+    if (StartsWith(e.pos, kNumberPos) && spelled_by_tables(e.surface) &&
+        !is_big_unit(e.surface)) {
       ++number_words_left_out;
       continue;
     }
     kept.push_back(&e);
   }
+  // Every suffix of the number tables is a counter with the tables'
+  // reading: the sources give 月 がつ only as a common noun or a plain
+  // suffix, so after a number the common noun 月 つき won. A missing one
+  // is added with the counter POS and the lowest cost of the surface's
+  // entries.
+  std::deque<SourceEntry> made;  // entries added or changed, at stable addresses
+  // With a subset of the entries a table line may name one left out.
+  const bool subset = options.max_entries >= 0 || !options.surfaces_in.empty();
+  std::map<const SourceEntry*, const SourceEntry*> alias_of;  // an alias takes its word's accent
+  const int counter_pos = FindPos(s.pos_names, std::string(kCounterSuffixPos) + ",*,*,*,*,*");
+  for (const auto& suffix : counter_words) {
+    const std::string& reading = suffix.second;
+    bool found = false;
+    long cost = LONG_MAX;
+    for (const SourceEntry* e : kept) {
+      if (e->surface != suffix.first) continue;
+      std::string hiragana;
+      ruzen::Util::KatakanaToHiragana(e->pronunciation, &hiragana);
+      found = found || (StartsWith(e->pos, kCounterSuffixPos) && hiragana == reading);
+      cost = std::min<long>(cost, e->cost);
+    }
+    if (found || cost == LONG_MAX || counter_pos < 0) continue;
+    SourceEntry e;
+    e.surface = suffix.first;
+    e.lid = e.rid = counter_pos;
+    e.cost = static_cast<int>(cost);
+    e.pos = std::string(kCounterSuffixPos) + ",*,*,*";
+    e.base = suffix.first;
+    ruzen::Util::HiraganaToKatakana(reading, &e.reading);
+    e.pronunciation = e.reading;
+    made.push_back(e);
+  }
+  for (const auto& alias : aliases) {
+    const SourceEntry* word = nullptr;
+    for (const SourceEntry* e : kept) {
+      if (e->surface == alias.second && (word == nullptr || e->cost < word->cost)) word = e;
+    }
+    if (word == nullptr && subset) continue;
+    if (word == nullptr) return Fail(options.tables + ": no entry " + alias.second);
+    SourceEntry e = *word;
+    e.surface = alias.first;
+    made.push_back(e);
+    alias_of[&made.back()] = word;
+  }
+  for (const auto& word : words) {
+    const SourceEntry* like = nullptr;
+    for (const SourceEntry* e : kept) {
+      if (e->surface == word.like && (like == nullptr || e->cost < like->cost)) like = e;
+    }
+    if (like == nullptr && subset) continue;
+    if (like == nullptr) return Fail(options.tables + ": no entry " + word.like);
+    SourceEntry e = *like;
+    if (word.cost >= 0) e.cost = word.cost;
+    e.surface = e.base = word.surface;
+    ruzen::Util::HiraganaToKatakana(word.reading, &e.reading);
+    e.pronunciation = e.reading;
+    made.push_back(e);
+  }
+  const size_t added = made.size();
+  for (size_t i = 0; i < added; ++i) kept.push_back(&made[i]);
+  // Entries the tables drop.
+  kept.erase(std::remove_if(kept.begin(), kept.end(), [&drops](const SourceEntry* e) {
+               std::string hiragana;
+               ruzen::Util::KatakanaToHiragana(e->pronunciation, &hiragana);
+               return drops.count(e->surface + "\t" + hiragana) > 0;
+             }),
+             kept.end());
+  // Accent types, joined by surface and katakana reading.
+  std::unordered_map<std::string, std::vector<unidic::Candidate>> accents;
+  std::map<std::string, LatinWord> latin;
+  std::unordered_map<std::string, std::vector<CompoundPart>> parts;
+  if (!options.unidic_lex.empty()) {
+    accents.reserve(kept.size() * 2);
+    for (const SourceEntry* e : kept) accents[e->surface + "\t" + e->reading];
+    if (!ReadAccentCandidates(options.unidic_lex, &accents, &latin, &parts)) return false;
+  }
+  // A noun the lexicon lacks (it cuts 新幹線 into 新 幹線) takes the compound
+  // accent of two lexicon nouns that spell it, surface and kana (the first
+  // cut from the left that fits).
+  auto compound_accent = [&parts](const SourceEntry* e) {
+    for (size_t cut = 3; cut + 3 <= e->surface.size(); cut += 3) {
+      const auto first = parts.find(e->surface.substr(0, cut));
+      const auto second = parts.find(e->surface.substr(cut));
+      if (first == parts.end() || second == parts.end()) continue;
+      for (const CompoundPart& a : first->second) {
+        if (e->reading.compare(0, a.kana.size(), a.kana) != 0) continue;
+        for (const CompoundPart& b : second->second) {
+          if (e->reading.size() != a.kana.size() + b.kana.size() ||
+              e->reading.compare(a.kana.size(), std::string::npos, b.kana) != 0) {
+            continue;
+          }
+          return unidic::JoinCompound(unidic::StartPhrase(unidic::Moras(a.kana), a.accent),
+                                      unidic::Moras(b.kana), b.accent, b.con_type)
+              .nucleus;
+        }
+      }
+    }
+    return -1;
+  };
+  // The loanword list: the lexicon's Latin words the sources lack become
+  // nouns (proper nouns for its proper ones) with the cost of the source
+  // entry of their katakana, else kLatinWordCost; the transliterator reads
+  // only what neither knows.
+  long latin_words = 0;
+  {
+    std::set<std::string> surfaces;
+    for (const SourceEntry* e : kept) surfaces.insert(e->surface);
+    std::map<std::string, const SourceEntry*> by_surface;
+    for (const SourceEntry* e : kept) {
+      auto it = by_surface.emplace(e->surface, e).first;
+      if (e->cost < it->second->cost) it->second = e;
+    }
+    const std::string common = "名詞,一般,*,*,*,*", proper = "名詞,固有名詞,一般,*,*,*";
+    const int common_id = FindPos(s.pos_names, common + ",*,*"),
+              proper_id = FindPos(s.pos_names, proper + ",*,*");
+    for (const auto& word : latin) {
+      if (surfaces.count(word.first) || common_id < 0 || proper_id < 0) continue;
+      const unidic::WordClass c = word.second.line.word_class;
+      const bool is_proper = c == unidic::WordClass::kPersonName ||
+                             c == unidic::WordClass::kPlaceName ||
+                             c == unidic::WordClass::kProperNoun;
+      SourceEntry e;
+      e.surface = e.base = word.first;
+      e.pos = is_proper ? proper : common;
+      e.lid = e.rid = is_proper ? proper_id : common_id;
+      const auto kana = by_surface.find(word.second.pron);
+      e.cost = kana != by_surface.end() ? kana->second->cost : kLatinWordCost;
+      e.reading = e.pronunciation = word.second.pron;
+      made.push_back(e);
+      kept.push_back(&made.back());
+      accents[e.surface + "\t" + e.reading].push_back(word.second.line);
+      ++latin_words;
+    }
+  }
+  // The lexicon line each entry takes, or null.
+  auto line_of = [&accents](const SourceEntry* e) -> const unidic::Candidate* {
+    const auto it = accents.find(e->surface + "\t" + e->reading);
+    if (it == accents.end() || it->second.empty()) return nullptr;
+    return &it->second[unidic::Choose(unidic::ClassOfIpadicPos(e->pos), it->second)];
+  };
   const int n = s.size;
   std::vector<long> x, y;
   // Every path over a text covers the same bytes, so a cost per byte added
@@ -482,18 +684,7 @@ bool Compile(const Options& options) {
       costs[static_cast<size_t>(r) * n + l] = static_cast<int>(c);
     }
   }
-  // Accent types, joined by surface and katakana reading.
-  std::unordered_map<std::string, int> accents;
-  std::vector<const int*> accent_of(kept.size(), nullptr);  // by kept entry
-  if (!options.unidic_lex.empty()) {
-    accents.reserve(kept.size() * 2);
-    for (size_t i = 0; i < kept.size(); ++i) {
-      const std::string key = kept[i]->surface + "\t" + kept[i]->reading;
-      accent_of[i] = &accents.emplace(key, kUnseen).first->second;
-    }
-    if (!ReadAccentTypes(options.unidic_lex, &accents)) return false;
-  }
-  long matched = 0, with_accent = 0, above_range = 0;
+  long matched = 0, with_accent = 0, above_range = 0, compounds = 0;
   std::string error;
   if (!ruzen::WriteConnectionMatrix(costs, n, 1, &contents.matrix, &error)) return Fail(error);
   ruzen::tokenizer::ReverseDictionaryCodec codec;
@@ -515,9 +706,17 @@ bool Compile(const Options& options) {
     entry.rid = static_cast<uint16_t>(e->rid);
     // Number words take no accent type: the segmenter joins a run of them
     // into one word, whose reading would hold a type after every piece.
-    if (accent_of[i] != nullptr && !StartsWith(e->pos, kNumberPos)) {
-      const int type = *accent_of[i];
-      if (type != kUnseen) ++matched;
+    const auto alias = alias_of.find(e);
+    const SourceEntry* accent_of = alias == alias_of.end() ? e : alias->second;
+    const unidic::Candidate* line = line_of(accent_of);
+    if (line == nullptr && !parts.empty() && !StartsWith(e->pos, kNumberPos) &&
+        unidic::MatchRank(unidic::WordClass::kCommonNoun, unidic::ClassOfIpadicPos(e->pos)) >= 2) {
+      const int compound = compound_accent(accent_of);
+      if (compound >= 0 && compound <= kMaxAccentType) entry.accent = compound, ++compounds;
+    }
+    if (line != nullptr && !StartsWith(e->pos, kNumberPos)) {
+      const int type = line->accent;
+      ++matched;
       if (type > kMaxAccentType) ++above_range;
       if (type >= 0 && type <= kMaxAccentType) {
         entry.accent = type;
@@ -564,13 +763,15 @@ bool Compile(const Options& options) {
     std::cout << " (no accent source)";
   } else {
     std::cout << " (" << matched << " entries matched, " << above_range << " with a type above "
-              << kMaxAccentType << ")";
+              << kMaxAccentType << ") and compound accents " << compounds;
   }
   std::cout << ", "
             << "length cost " << length_cost << " per byte, clamped word costs "
             << clamped_below + clamped_above << " (" << clamped_below << " at 0, "
             << clamped_above << " at " << kMaxWordCost << "), clamped connection costs "
-            << clamped_connections << ", data set " << bytes.size() << " bytes\n";
+            << clamped_connections << ", Latin words of the lexicon " << latin_words
+            << ", words of the tables " << added << " added and "
+            << drops.size() << " dropped, data set " << bytes.size() << " bytes\n";
   return true;
 }
 

@@ -232,11 +232,18 @@ TEST(JapaneseDictionaryCompilerTest, MatrixShiftsKeepThePathOrder) {
 }
 
 // The number words the compiler leaves out (the segmenter makes them from
-// the number tables): POS 名詞,数 and spelled with kanji digits and units.
+// the number tables): POS 名詞,数 and spelled with kanji digits and units,
+// but for a big unit alone (万 stays a word, for 12万); and the entries the
+// tables drop.
 bool LeftOut(const Entry& e) {
   static const std::set<std::string> kNumberCharacters = {
       "〇", "零", "一", "二", "三", "四", "五", "六", "七", "八", "九",
       "十", "拾", "百", "佰", "千", "阡", "万", "萬", "億", "兆", "京"};
+  static const std::set<std::string> kBigUnits = {"京", "兆", "億", "万", "萬"};
+  static const std::set<std::string> kDropped = {"春の\tはるの", "大勢\tたいせい",
+                                                 "日間\tにちかん", "雨\tう"};
+  if (kDropped.count(e.surface + "\t" + e.reading)) return true;
+  if (kBigUnits.count(e.surface)) return false;
   if (e.pos.compare(0, std::strlen("名詞,数,"), "名詞,数,") != 0) return false;
   for (size_t i = 0; i < e.surface.size(); i += 3) {
     if (!kNumberCharacters.count(e.surface.substr(i, 3))) return false;
@@ -252,11 +259,38 @@ TEST(JapaneseDictionaryCompilerTest, EveryEntryIsFoundWithItsReadingIdsAndCost) 
   ASSERT_GT(d.length_cost, 0);
   long below = 0, above = 0, missing = 0, accented = 0, left_out = 0;
   size_t shortest_above = SIZE_MAX;
+  // What number_tables.txt adds: counters the sources lack, days of the
+  // week in parentheses, words.
+  const std::set<std::string> added = {"月\tがつ", "つ\tつ", "洗濯物\tせんたくもの",
+                                       "数日\tすーじつ", "一日中\tいちにちじゅー",
+                                       "Wi-Fi\tわいふぁい"};
+  for (const std::string& key : added) {
+    const std::string surface = key.substr(0, key.find('\t'));
+    Collector collector;
+    d.dictionary.LookupExact(surface, &collector);
+    bool found = false;
+    for (const auto& t : collector.tokens) {
+      found = found || t.value.compare(0, key.size() - surface.size() - 1,
+                                       key.substr(surface.size() + 1)) == 0;
+    }
+    EXPECT_TRUE(found) << key;
+  }
+  for (const char* day : {"(月)", "(火)", "(水)", "(木)", "(金)", "(土)", "(日)"}) {
+    Collector collector;
+    d.dictionary.LookupExact(day, &collector);
+    ASSERT_EQ(collector.tokens.size(), 1u) << day;
+    const std::string& value = collector.tokens[0].value;
+    const std::string reading = value.substr(0, value.rfind('_'));  // the accent type cut off
+    EXPECT_EQ(reading.find("よーび"), reading.size() - 9) << day;
+  }
   std::map<std::pair<int, int>, long> cheapest;  // by left and right id
   for (const auto& group : s.by_surface) {
     Collector collector;
     d.dictionary.LookupExact(group.first, &collector);
-    std::multiset<std::tuple<std::string, int, int, long>> want, got;
+    // Readings with their ids, and costs with their ids: entries of one
+    // surface and ids may swap costs (the more frequent reading the lower).
+    std::multiset<std::tuple<std::string, int, int>> want, got;
+    std::multiset<std::tuple<int, int, long>> want_costs, got_costs;
     for (int i : group.second) {
       const Entry& e = s.entries[i];
       if (LeftOut(e)) {
@@ -268,7 +302,8 @@ TEST(JapaneseDictionaryCompilerTest, EveryEntryIsFoundWithItsReadingIdsAndCost) 
       if (shifted > 32767) ++above, shortest_above = std::min(shortest_above, e.surface.size());
       auto it = cheapest.emplace(std::make_pair(e.lid, e.rid), shifted).first;
       it->second = std::min(it->second, shifted);
-      want.insert({e.reading, e.lid, e.rid, d.StoredCost(s, e)});
+      want.insert({e.reading, e.lid, e.rid});
+      want_costs.insert({e.lid, e.rid, d.StoredCost(s, e)});
     }
     for (const auto& t : collector.tokens) {
       // Readings compare without the accent type ("_" and one digit 0..7).
@@ -280,10 +315,16 @@ TEST(JapaneseDictionaryCompilerTest, EveryEntryIsFoundWithItsReadingIdsAndCost) 
         reading.resize(cut);
         ++accented;
       }
-      got.insert({reading, t.lid, t.rid, t.cost});
+      // A word the tables added is no source entry.
+      if (added.count(group.first + "\t" + reading) && !want.count({reading, t.lid, t.rid})) {
+        continue;
+      }
+      got.insert({reading, t.lid, t.rid});
+      got_costs.insert({t.lid, t.rid, t.cost});
     }
-    if (want != got) ++missing;
+    if (want != got || want_costs != got_costs) ++missing;
     EXPECT_EQ(want, got) << group.first;
+    EXPECT_EQ(want_costs, got_costs) << group.first;
     if (missing > 5) break;
   }
   std::printf(
@@ -291,7 +332,8 @@ TEST(JapaneseDictionaryCompilerTest, EveryEntryIsFoundWithItsReadingIdsAndCost) 
       "0 and %ld at 32767 (surfaces of %zu bytes and more), with accent types %ld\n",
       s.entries.size(), left_out, d.length_cost, below, above, shortest_above, accented);
   EXPECT_EQ(0, missing);
-  EXPECT_EQ(17, left_out) << "the 17 kanji digits and units of Noun.number.csv";
+  EXPECT_EQ(18, left_out) << "the 14 kanji digits and small units of Noun.number.csv and the "
+                               "4 entries the tables drop";
   // A quick script over the same sources matched 243,586 entries.
   if (std::ifstream(UNIDIC_LEX).good()) {
     EXPECT_GT(accented, 235000);
@@ -303,8 +345,37 @@ TEST(JapaneseDictionaryCompilerTest, EveryEntryIsFoundWithItsReadingIdsAndCost) 
   EXPECT_EQ(0, below);
   EXPECT_LT(above, 5000);
   EXPECT_GE(shortest_above, 21u);
+  // (but for the pairs where a word of number_tables.txt is the cheapest).
+  int above_zero = 0;
   for (const auto& pair : cheapest) {
-    EXPECT_EQ(0, pair.second) << pair.first.first << " " << pair.first.second;
+    EXPECT_GE(pair.second, 0) << pair.first.first << " " << pair.first.second;
+    above_zero += pair.second > 0;
+  }
+  EXPECT_LE(above_zero, 2);
+}
+
+// Accent types of common words: the lexicon line of the word's class (not
+// a given name's), a compound of two lexicon nouns, an alias's word, a
+// Latin word of the lexicon.
+TEST(JapaneseDictionaryCompilerTest, AccentTypesOfCommonWords) {
+  if (!std::ifstream(UNIDIC_LEX).good()) GTEST_SKIP() << "no unidic-mecab lexicon";
+  Loaded& d = Full();
+  ASSERT_TRUE(d.ok);
+  const struct {
+    const char* surface;
+    const char* value;  // one of the surface's readings
+  } kCases[] = {
+      {"雪", "ゆき_2"},          {"夏", "なつ_2"},     {"川", "かわ_2"},
+      {"大学", "だいがく_0"},    {"これ", "これ_0"},   {"鳥", "とり_0"},
+      {"新幹線", "しんかんせん_3"}, {"図書館", "としょかん_2"},
+      {"(月)", "げつよーび_3"},  {"NHK", "えぬえいちけー_6"},
+  };
+  for (const auto& c : kCases) {
+    Collector collector;
+    d.dictionary.LookupExact(c.surface, &collector);
+    std::set<std::string> values;
+    for (const auto& t : collector.tokens) values.insert(t.value);
+    EXPECT_TRUE(values.count(c.value)) << c.surface;
   }
 }
 
@@ -335,6 +406,10 @@ TEST(JapaneseDictionaryCompilerTest, TablesComeFromTheSources) {
   for (const Entry& e : s.entries) {
     if (e.pos == "名詞,接尾,助数詞") counters.insert({e.surface + "\t" + e.reading, e.base});
   }
+  // and the counters number_tables.txt adds and drops.
+  counters.insert({"月\tがつ", "月"});
+  counters.insert({"つ\tつ", "つ"});
+  counters.erase("日間\tにちかん");
   ASSERT_EQ(counters.size(),
             static_cast<size_t>(d.set.counter_suffix_end - d.set.counter_suffix_begin));
   auto it = counters.begin();
@@ -446,7 +521,7 @@ TEST(JapaneseDictionaryCompilerTest, BestPathsAgreeOnTwoHundredSentences) {
             clamped = shifted < 0 || shifted > 32767;
           }
         }
-        ASSERT_NE(LONG_MAX, source) << t.key;
+        if (source == LONG_MAX) continue;  // a word number_tables.txt adds
         stored_words.push_back({b, b + t.key.size(), t.lid, t.rid, t.cost, source, clamped});
       }
     }
@@ -567,11 +642,21 @@ TEST_F(FixtureTest, CountsAndPrefixLookupsOfASmallDictionary) {
   EXPECT_GT(found, 30);
 }
 
-// One line of unidic's text lexicon: 33 fields, the kana 25th, aType 29th.
+// One line of unidic's text lexicon: 33 fields, the cost 4th, the POS
+// 5th to 8th, the kana 25th, aType 29th. A case's line is "TYPE" or
+// "TYPE/POS/COST".
 std::string LexLine(const std::string& surface, const std::string& kana,
-                    const std::string& accent) {
-  std::string line = surface + ",1,1,100";
-  for (int i = 4; i < 33; ++i) {
+                    const std::string& spec) {
+  const size_t slash = spec.find('/');
+  const std::string accent = spec.substr(0, slash);
+  std::string pos = "*,*,*,*", cost = "100";
+  if (slash != std::string::npos) {
+    const size_t second = spec.find('/', slash + 1);
+    pos = spec.substr(slash + 1, second - slash - 1);
+    cost = spec.substr(second + 1);
+  }
+  std::string line = surface + ",1,1," + cost + "," + pos;
+  for (int i = 8; i < 33; ++i) {
     line += ",";
     line += i == 24 ? kana : i == 28 ? accent : i == 11 ? "\"a,b\"" : "*";
   }
@@ -592,7 +677,11 @@ TEST_F(FixtureTest, AccentTypesJoinedBySurfaceAndKana) {
       {40, {"\"3,0\""}, true, 3},   // the first of several types
       {80, {"*"}, true, -1},          // no type
       {120, {"9"}, true, -1},         // beyond what a token holds
-      {160, {"1", "4"}, true, 1},     // the first line wins
+      {160, {"1", "4"}, true, 1},     // the first of equal lines wins
+      // The fixture's entries are adjectives: a given name's and a noun's
+      // line (the noun's the most frequent) give way to the adjective's.
+      {280, {"1/名詞,固有名詞,人名,名/10", "4/名詞,普通名詞,一般,*/20",
+             "2/形容詞,一般,*,*/900", "3/形容詞,一般,*,*/950"}, true, 2},
       {200, {"5"}, false, -1},        // another kana
       {240, {"0"}, true, 0},
   };

@@ -42,7 +42,8 @@
 // and no WAV is written: the words of the delivered utterance (each word's
 // spelling, else its id) or their phonemes (every vowel followed by its
 // syllable's stress digit, words separated by " | "), silence words left
-// out. The text arguments form one sentence; the single argument "-" makes
+// out; or (accents, for the Japanese front end) its accent phrases, see
+// PrintedAccentPhrases. The text arguments form one sentence; the single argument "-" makes
 // each line of standard input a sentence. A failed sentence prints an empty
 // line and a message on standard error.
 //
@@ -81,6 +82,7 @@
 #include "speech/tts/engine/controller/tts_controller.h"
 #include "speech/tts/engine/pipeline/core/local_pipeline_runner.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+#include "speech/tts/engine/textnorm/japanese/tts_utils.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
 #include "speech/tts/engine/utterance/sonel2_utterance_conversion.h"
 #include "tools/tts_cli/splitter/sentence_splitter.h"
@@ -102,7 +104,7 @@ struct Options {
   // --max_request_bytes, or -1 for the engine's default.
   int max_request_bytes = -1;
   std::string text;
-  // "words", "phonemes", or empty for the plain run.
+  // "words", "phonemes", "accents", or empty for the plain run.
   std::string print;
   // The sentences are the lines of standard input (the single argument "-").
   bool sentences_from_stdin = false;
@@ -134,8 +136,10 @@ const char kHelp[] =
     "  --labels=<file>           speaks the full-context labels of a file (one per line, HTK\n"
     "                            lines or a master label file) through a label definition\n"
     "  --markup=<file>           sends one request read from a speech.tts.Sentence in text format\n"
-    "  --print=words|phonemes    prints the front end's words or phonemes, one line per sentence,\n"
-    "                            instead of speaking\n"
+    "  --print=words|phonemes|accents\n"
+    "                            prints the front end's words or phonemes, or a Japanese\n"
+    "                            definition's accent phrases, one line per sentence, instead\n"
+    "                            of speaking\n"
     "  --verbose                 also prints every event and the engine's informational lines\n"
     "  --help                    prints this help\n"
     "\n"
@@ -185,8 +189,9 @@ std::string ParseArguments(int argc, char** argv, Options* options) {
       continue;
     }
     if (Flag(arg, "print", &options->print)) {
-      if (options->print != "words" && options->print != "phonemes") {
-        return "bad value of --print: \"" + options->print + "\" (words or phonemes)";
+      if (options->print != "words" && options->print != "phonemes" &&
+          options->print != "accents") {
+        return "bad value of --print: \"" + options->print + "\" (words, phonemes or accents)";
       }
     } else if (arg == "--buffered") {
       options->buffered = true;
@@ -431,6 +436,54 @@ class EngineLog {
   android_host::LogSink previous_;
 };
 
+// The accent phrases of a Japanese utterance, separated by " | ": each one
+// its tokens' surfaces, each followed by the readings of its words in the
+// phrase in parentheses, then the phrase's nucleus (the mora after which the
+// pitch falls, counted from 1; 0 for an unaccented phrase). A phrase starts
+// at a word marked as a phrase start and after a silence; its nucleus is
+// that of its first accented word (a word id is the reading, "_" and the
+// accent type). 今日は良い天気です。 prints
+//   今日(きょー) は(わ) 1 | 良い(よい) 1 | 天気(てんき) です(です) 1
+std::string PrintedAccentPhrases(const speech::tts::Utterance& utterance) {
+  using speech::tts::japanese::TTSUtils;
+  const speech::tts::LinguisticStructure& structure = utterance.linguistic();
+  std::string line, phrase;
+  int moras = 0, nucleus = 0, token = -1;
+  auto close = [&]() {
+    if (phrase.empty()) return;
+    if (!line.empty()) line += " | ";
+    line += phrase + ") " + std::to_string(nucleus);
+    phrase.clear();
+    moras = nucleus = 0;
+    token = -1;
+  };
+  for (const speech::tts::Word& word : structure.words()) {
+    if (word.id() == "sil") {
+      close();
+      continue;
+    }
+    if (word.pitch_accent_phrase_start()) close();
+    std::string reading = word.id();
+    int accent = 0;
+    if (!TTSUtils::GetPronunciationAndAccent(word.id(), &reading, &accent)) accent = 0;
+    const int parent = word.links().parent();
+    if (parent != token || phrase.empty()) {
+      if (!phrase.empty()) phrase += ") ";
+      phrase += parent >= 0 && parent < structure.tokens_size() ? structure.tokens(parent).name()
+                                                                : std::string();
+      phrase += "(";
+    } else {
+      phrase += " ";
+    }
+    token = parent;
+    phrase += reading;
+    if (nucleus == 0 && accent > 0) nucleus = moras + accent;
+    moras += static_cast<int>(TTSUtils::SplitIntoMoras(reading).size());
+  }
+  close();
+  return line;
+}
+
 // Runs one sentence and writes its printed line (empty on failure, with a
 // message on standard error); false when the sentence failed.
 bool PrintSentence(TtsController* controller, const Options& options, EngineLog* log,
@@ -465,8 +518,10 @@ bool PrintSentence(TtsController* controller, const Options& options, EngineLog*
       ok = false;
       break;
     }
-    const std::string words = PrintedWords(*utterance, options.print == "phonemes");
-    if (!line.empty() && !words.empty()) line += options.print == "phonemes" ? " | " : " ";
+    const std::string words = options.print == "accents"
+                                  ? PrintedAccentPhrases(*utterance)
+                                  : PrintedWords(*utterance, options.print == "phonemes");
+    if (!line.empty() && !words.empty()) line += options.print == "words" ? " " : " | ";
     line += words;
   }
   std::cout << (ok ? line : "") << "\n";

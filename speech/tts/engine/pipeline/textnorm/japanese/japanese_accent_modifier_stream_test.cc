@@ -78,8 +78,9 @@ TEST(JapaneseAccentStageTest, TrainedModel) {
     const char* words;
   } cases[] = {
       // The lexicon's accent type 1 for 今日 and 天気; phrases start at the
-      // content words.
-      {"今日は良い天気です。", "きょー_1/B わ_0 よい_1/B てんき_1/B です_0"},
+      // content words; です carries the nucleus it gives an unaccented
+      // phrase (がくせーで\す), which the phrase of てんき leaves unused.
+      {"今日は良い天気です。", "きょー_1/B わ_0 よい_1/B てんき_1/B です_1"},
   };
   for (const auto& c : cases) {
     std::string before, after;

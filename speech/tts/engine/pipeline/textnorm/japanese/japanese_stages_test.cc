@@ -100,6 +100,17 @@ std::string Tokens(const Utterance& utterance) {
   return out;
 }
 
+// The words' readings (their ids without the accent type), silences left
+// out.
+std::string Readings(const Utterance& utterance) {
+  std::string out;
+  for (const Word& word : utterance.linguistic().words()) {
+    if (word.id() == "sil") continue;
+    out += (out.empty() ? "" : " ") + word.id().substr(0, word.id().rfind('_'));
+  }
+  return out;
+}
+
 std::string WordIds(const Utterance& utterance) {
   std::string out;
   for (const Word& word : utterance.linguistic().words()) {
@@ -152,7 +163,8 @@ TEST(JapaneseTokenizerStageTest, EdgeCases) {
     const char* text;
     const char* tokens;
   } cases[] = {
-      {"Latin letters stay one verbatim token", "ABCを", "ABC:2:=ABC を:1:を_0"},
+      {"Latin letters stay one verbatim token", "XYZを", "XYZ:2:=XYZ を:1:を_0"},
+      {"a Latin word of the loanword list is a word", "ABCを", "ABC:1:えーびーしー_5 を:1:を_0"},
       {"a Latin word", "sushi", "sushi:2:=sushi"},
       {"digits stay together, a boundary after them", "12円", "12:2: 円:1:えん_1"},
       {"a percent", "50%", "50%:2:"},
@@ -327,16 +339,17 @@ TEST(JapaneseFrontEndTest, CounterSuffixesNumbersAndLatinWords) {
       {"一人", "ひと_0 り_0"},
       {"三匹", "さん_0 びき_0"},
       {"二十日", "はつ_0 か_0"},
-      {"12本", "じゅーに_0 ほん_1"},
-      {"数本", "すー_0 ほん_1"},  // 数 keeps its reading and is no number
+      {"12本", "じゅーに_0 ほん_0"},  // a counter has no type of its own
+      {"数本", "すー_0 ほん_0"},  // 数 keeps its reading and is no number
       {"三", "さん"},  // a number without a counter is unchanged
       {"二千五百万", "にせんごひゃくまん"},
       {"10000000", "いっせんまん"},
       {"3.14", "さんてんいちよん"},
-      {"50%", "ごじゅー ぱーせんと_3"},
+      {"50%", "ごじゅっ ぱーせんと_3"},
       {"0120", "ぜろいちにぜろ"},
       {"sushi", "すし_1"},
-      {"Tokyo", "ときょ_1"},
+      {"Tokyo", "とーきょー_0"},  // in the loanword list
+      {"Tokio", "ときお_1"},      // not: romanised
       {"abc", "えー びー しー"},  // four letters or fewer: the letters
   };
   for (const auto& c : cases) {
@@ -351,6 +364,137 @@ TEST(JapaneseFrontEndTest, CounterSuffixesNumbersAndLatinWords) {
   std::string spellings;
   for (const Word& word : utterance.linguistic().words()) spellings += word.spelling() + " ";
   EXPECT_EQ(spellings, " き を さん ぼん  ");
+}
+
+// Words the segmenter read wrongly, and why, each mended in the dictionary
+// data set (tools/japanese_dictionary_compiler/number_tables.txt): a
+// reading of the same cost class that won (大勢 たいせい, dropped), a word the
+// sources lack (洗濯物, 数日, 一日中, added), an entry that joins its
+// neighbour (the place name 春の, the counter 日間 にちかん, the suffix 雨 う,
+// dropped), a counter missing (月 がつ, added); and readings that must stay
+// (行った after へ).
+TEST(JapaneseFrontEndTest, SegmentationOfWordsThatLostToTheirNeighbours) {
+  const struct {
+    const char* text;
+    const char* readings;
+  } cases[] = {
+      {"大勢の人が集まりました。", "おーぜい の ひと が あつまり まし た"},
+      {"学校へ行った。", "がっこー え いっ た"},
+      {"友達は東京へ行ったそうです。", "ともだち わ とーきょー え いっ た そー です"},
+      {"洗濯物を干しました。", "せんたくもの を ほし まし た"},
+      {"『春の海』を聴きました。", "はる の うみ を きき まし た"},
+      {"数日間雨が続きました。", "すーじつ かん あめ が つずき まし た"},
+      {"3日間休みます。", "みっ か かん やすみ ます"},
+      {"一日中雨でした。", "いちにちじゅー あめ でし た"},
+      {"3月に桜が咲きます。", "さん がつ に さくら が さき ます"},
+      {"私は明日行きます。", "わたし わ あした いき ます"},
+      {"日本海", "にほんかい"},
+  };
+  for (const auto& c : cases) {
+    Utterance utterance;
+    const Res res = RunText(c.text, "number_suffix", &utterance);
+    ASSERT_TRUE(res.ok()) << c.text << ": " << res.message();
+    EXPECT_EQ(Readings(utterance), c.readings) << c.text;
+  }
+}
+
+// Numbers, dates, counters and telephone numbers as the whole front end
+// reads them (the grammars, the dictionary's counters, the counter-suffix
+// rules): every counter the rules know with its sound changes, a day of the
+// month against a count of days, digits with 万 and 億, percentages and
+// telephone numbers read digit by digit in groups. Readings only; the
+// accents are the accent stage's.
+TEST(JapaneseFrontEndTest, NumbersDatesCountersAndTelephoneNumbers) {
+  const struct {
+    const char* text;
+    const char* readings;
+  } cases[] = {
+      {"1本", "いっ ぽん"},
+      {"3本", "さん ぼん"},
+      {"6本", "ろっ ぽん"},
+      {"8本", "はっ ぽん"},
+      {"10本", "じゅっ ぽん"},
+      {"100本", "ひゃっ ぽん"},
+      {"2匹", "に ひき"},
+      {"3匹", "さん びき"},
+      {"1杯", "いっ ぱい"},
+      {"3杯", "さん ばい"},
+      {"6杯", "ろっ ぱい"},
+      {"1分", "いっ ぷん"},
+      {"3分", "さん ぷん"},
+      {"4分", "よん ぷん"},
+      {"5分", "ご ふん"},
+      {"10分", "じゅっ ぷん"},
+      {"1個", "いっ こ"},
+      {"6個", "ろっ こ"},
+      {"1回", "いっ かい"},
+      {"6回", "ろっ かい"},
+      {"3階", "さん がい"},
+      {"1階", "いっ かい"},
+      {"1軒", "いっ けん"},
+      {"3軒", "さん げん"},
+      {"1冊", "いっ さつ"},
+      {"8冊", "はっ さつ"},
+      {"10冊", "じゅっ さつ"},
+      {"1歳", "いっ さい"},
+      {"8歳", "はっ さい"},
+      {"20歳", "にじゅっ さい"},
+      {"1枚", "いち まい"},
+      {"6枚", "ろく まい"},
+      {"1人", "ひと り"},
+      {"2人", "ふた り"},
+      {"3人", "さん にん"},
+      {"4人", "よ にん"},
+      {"7人", "なな にん"},
+      {"1日", "いち にち"},
+      {"3日", "みっ か"},
+      {"4日", "よっ か"},
+      {"7日", "なの か"},
+      {"9日", "ここの か"},
+      {"10日", "とお か"},
+      {"14日", "じゅーよっ か"},
+      {"20日", "はつ か"},
+      {"24日", "にじゅーよっ か"},
+      {"1つ", "ひと つ"},
+      {"3つ", "みっ つ"},
+      {"9つ", "ここの つ"},
+      {"4円", "よ えん"},
+      {"120円", "ひゃくにじゅー えん"},
+      {"4時", "よ じ"},
+      {"7時", "しち じ"},
+      {"9時", "く じ"},
+      {"4年", "よ ねん"},
+      {"2024年", "にせんにじゅーよ ねん"},
+      {"1月", "いち がつ"},
+      {"4月", "し がつ"},
+      {"7月", "しち がつ"},
+      {"9月", "く がつ"},
+      {"12月", "じゅーに がつ"},
+      {"4月1日", "し がつ つい たち"},
+      {"毎月1日", "まいつき つい たち"},
+      {"1日3回", "いち にち さん かい"},
+      {"6月15日(月)", "ろく がつ じゅーご にち げつよーび"},
+      {"12万8000円", "じゅーにまんはっせん えん"},
+      {"1万円札", "いちまん えん さつ"},
+      {"1400万人", "せんよんひゃくまん にん"},
+      {"5億円", "ごおく えん"},
+      {"10%", "じゅっ ぱーせんと"},
+      {"1%", "いっ ぱーせんと"},
+      {"6%", "ろっ ぱーせんと"},
+      {"8%", "はっ ぱーせんと"},
+      {"100%", "ひゃっ ぱーせんと"},
+      {"2.5%", "にてんご ぱーせんと"},
+      {"03-1234-5678", "ぜろさん いちにーさんよん ごーろくななはち"},
+      {"090-1234-5678", "ぜろきゅーぜろ いちにーさんよん ごーろくななはち"},
+      {"0120-123-456", "ぜろいちにーぜろ いちにーさん よんごーろく"},
+      {"ケーキを1つください。", "けーき を ひと つ ください"},
+  };
+  for (const auto& c : cases) {
+    Utterance utterance;
+    const Res res = RunText(c.text, "number_suffix", &utterance);
+    ASSERT_TRUE(res.ok()) << c.text << ": " << res.message();
+    EXPECT_EQ(Readings(utterance), c.readings) << c.text;
+  }
 }
 
 }  // namespace

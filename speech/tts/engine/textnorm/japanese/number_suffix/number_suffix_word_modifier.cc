@@ -42,6 +42,17 @@ void NumberSuffixWordModifier::GetPronAndAccentType(const std::string& id, std::
   if (accent->empty()) *accent = "0";
 }
 
+namespace {
+
+const char kMonth[] = "月";
+
+bool EndsWithMonth(const std::string& name) {
+  const size_t n = sizeof(kMonth) - 1;
+  return name.size() >= n && name.compare(name.size() - n, n, kMonth) == 0;
+}
+
+}  // namespace
+
 bool NumberSuffixWordModifier::Run(Utterance* utterance) const {
   if (verbalizer_ == nullptr || word_id_ == nullptr) return true;
   LinguisticStructure* structure = utterance->mutable_linguistic();
@@ -64,7 +75,13 @@ bool NumberSuffixWordModifier::Run(Utterance* utterance) const {
     GetPronAndAccentType(number_word->id(), &number_pron, &number_accent);
     GetPronAndAccentType(suffix_word->id(), &suffix_pron, &suffix_accent);
     std::string number_reading, suffix_reading;
-    verbalizer_->Verbalize(number.name(), suffix.name(), number_pron, suffix_pron,
+    // A number right after a month (4月1日, 毎月1日) is a day of the month:
+    // the rules see it after "月" and read 1日 ついたち, not いちにち.
+    std::string number_surface = number.name();
+    if (i > 0 && EndsWithMonth(structure->tokens(i - 1).name())) {
+      number_surface = kMonth + number_surface;
+    }
+    verbalizer_->Verbalize(number_surface, suffix.name(), number_pron, suffix_pron,
                            suffix.user_features(), &number_reading, &suffix_reading);
     number_word->set_id(number_reading + "_" + number_accent);
     suffix_word->set_id(suffix_reading + "_" + suffix_accent);

@@ -5,7 +5,10 @@
 // the second with a counter-suffix POS string; the words read are the first
 // token's last word and the second token's first word (silences and missing
 // or out-of-range links are skipped). Pairs overlap. A word's spelling, when
-// it has one, becomes its new reading too. Run never fails.
+// it has one, becomes its new reading too. A number right after a token
+// ending in 月 (a month, 毎月) reaches the verbalizer as "月" followed by its
+// surface, so that exceptions can tell a day of the month (4月1日
+// ついたち) from a count of days (1日3回 いちにち). Run never fails.
 #ifndef SPEECH_TTS_ENGINE_TEXTNORM_JAPANESE_NUMBER_SUFFIX_NUMBER_SUFFIX_WORD_MODIFIER_H_
 #define SPEECH_TTS_ENGINE_TEXTNORM_JAPANESE_NUMBER_SUFFIX_NUMBER_SUFFIX_WORD_MODIFIER_H_
 
