@@ -2,10 +2,12 @@
 // learnt from: the first 30 sentences of the voice's test list
 // (tools/lstm_voice/data/test_sentences.txt: plain words, never trained on
 // nor used to choose an epoch) through the default definition and the
-// layer-graph LSTM definition, each road's audio resampled to 16 kHz by sox
-// and recognised by pocketsphinx_continuous (Debian's pocketsphinx and
-// pocketsphinx-en-us). The LSTM road's word error rate may be at most 0.08
-// above the HMM road's in the same run. Skipped without the two programs,
+// layer-graph LSTM definition, each sentence's audio resampled to 16 kHz by
+// sox (0.3 s of silence padded at both ends) and recognised by
+// pocketsphinx_continuous (Debian's pocketsphinx and pocketsphinx-en-us);
+// a road's word error rate is its sentences' word-level edit distances over
+// their words. The LSTM road's may be at most 0.08 above the HMM road's in
+// the same run. Skipped without the two programs,
 // without the full LSTM voice, and in the sanitizer and emulated builds
 // (LSTM_LISTENING_SKIP), where synthesis is too slow.
 #include <unistd.h>
@@ -32,8 +34,7 @@ namespace {
 
 constexpr int kSentences = 30;
 constexpr double kMargin = 0.08;
-// Silence between two sentences of a road's audio, in seconds.
-constexpr double kGapSeconds = 0.25;
+constexpr int kRecognisers = 4;
 
 bool OnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -110,60 +111,66 @@ TEST(EnglishLstmListeningTest, TheLstmRoadIsAboutAsIntelligibleAsTheHmmRoad) {
     if (!line.empty()) sentences.push_back(line);
   }
   ASSERT_EQ(sentences.size(), static_cast<size_t>(kSentences));
-  std::vector<std::string> reference;
-  for (const std::string& s : sentences) {
-    for (const std::string& w : Words(s)) reference.push_back(w);
-  }
 
   struct Road {
     const char* name;
     std::string definition;
-    std::string wav, heard;
-    bool recognised = false;
   };
-  Road roads[] = {{"HMM", DefaultEnglishDefinition(), "", ""},
-                  {"LSTM", lstm + "lstm_pipeline.pbtxt", "", ""}};
+  const Road roads[] = {{"HMM", DefaultEnglishDefinition()},
+                        {"LSTM", lstm + "lstm_pipeline.pbtxt"}};
+  // One 16 kHz WAV per road and sentence, index road * kSentences + sentence.
   file::ScratchDir dir;
-  for (Road& road : roads) {
+  std::vector<std::string> wavs;
+  for (const Road& road : roads) {
     TtsController controller;
     ASSERT_TRUE(controller.Init(road.definition, EnglishDataDirectory())) << road.definition;
-    std::vector<int16_t> samples;
-    int rate = 0;
     for (const std::string& s : sentences) {
       const SpeechResult result = SpeakText(controller, s, false, 1024);
       ASSERT_TRUE(result.set_up && !result.failed) << road.name << ": " << s;
-      rate = result.sample_rate;
-      samples.insert(samples.end(), result.samples.begin(), result.samples.end());
-      samples.insert(samples.end(), static_cast<size_t>(kGapSeconds * rate), 0);
+      const std::string base = dir.Path(road.name + std::to_string(wavs.size()));
+      ASSERT_TRUE(file::ReplaceFileContents(
+          base + ".raw", std::string(reinterpret_cast<const char*>(result.samples.data()),
+                                     result.samples.size() * sizeof(int16_t))));
+      std::string output;
+      ASSERT_TRUE(RunCommand("sox -D -t raw -r " + std::to_string(result.sample_rate) +
+                                 " -e signed -b 16 -c 1 " + base + ".raw -r 16000 -c 1 -b 16 " +
+                                 base + ".wav pad 0.3 0.3 2>&1",
+                             &output))
+          << output;
+      wavs.push_back(base + ".wav");
     }
-    const std::string raw = dir.Path(std::string(road.name) + ".raw");
-    road.wav = dir.Path(std::string(road.name) + ".wav");
-    ASSERT_TRUE(file::ReplaceFileContents(
-        raw, std::string(reinterpret_cast<const char*>(samples.data()),
-                         samples.size() * sizeof(int16_t))));
-    std::string output;
-    ASSERT_TRUE(RunCommand("sox -D -t raw -r " + std::to_string(rate) + " -e signed -b 16 -c 1 " + raw +
-                        " -r 16000 -c 1 -b 16 " + road.wav + " pad 0.3 0.3 2>&1",
-                    &output))
-        << output;
   }
-  // Both recognitions at once: each takes about a sixth of the audio's length.
+  // The recognitions, kRecognisers at a time (each takes about a sixth of
+  // its audio's length).
+  std::vector<std::string> heard(wavs.size());
+  std::vector<char> recognised(wavs.size(), 0);
   std::vector<std::thread> recognisers;
-  for (Road& road : roads) {
-    recognisers.emplace_back([&road] {
-      road.recognised = RunCommand("pocketsphinx_continuous -infile " + road.wav +
-                                " -logfn /dev/null 2>/dev/null",
-                            &road.heard);
+  for (int r = 0; r < kRecognisers; ++r) {
+    recognisers.emplace_back([&, r] {
+      for (size_t i = static_cast<size_t>(r); i < wavs.size(); i += kRecognisers) {
+        recognised[i] = RunCommand("pocketsphinx_continuous -infile " + wavs[i] +
+                                       " -logfn /dev/null 2>/dev/null",
+                                   &heard[i]);
+      }
     });
   }
   for (std::thread& t : recognisers) t.join();
   double rates[2];
   for (int r = 0; r < 2; ++r) {
-    ASSERT_TRUE(roads[r].recognised) << roads[r].name;
-    rates[r] = static_cast<double>(EditDistance(reference, Words(roads[r].heard))) /
-               static_cast<double>(reference.size());
-    std::printf("%s road: word error rate %.3f over %zu words\n  heard: %s\n", roads[r].name,
-                rates[r], reference.size(), roads[r].heard.c_str());
+    int errors = 0, words = 0;
+    for (int k = 0; k < kSentences; ++k) {
+      const size_t i = static_cast<size_t>(r * kSentences + k);
+      ASSERT_TRUE(recognised[i]) << roads[r].name << ": " << sentences[k];
+      const std::vector<std::string> reference = Words(sentences[k]);
+      const int e = EditDistance(reference, Words(heard[i]));
+      if (e > 0) {
+        std::printf("  %s %d/%zu: %s\n", roads[r].name, e, reference.size(), heard[i].c_str());
+      }
+      errors += e;
+      words += static_cast<int>(reference.size());
+    }
+    rates[r] = static_cast<double>(errors) / words;
+    std::printf("%s road: word error rate %.3f (%d/%d)\n", roads[r].name, rates[r], errors, words);
   }
   EXPECT_LE(rates[1], rates[0] + kMargin)
       << "the LSTM road's word error rate " << rates[1] << " is more than " << kMargin
