@@ -21,18 +21,21 @@
 // LexiconProto as a text-format FeatureSet.
 //
 //   lstm_teacher_data --pairs --definition=DEF --search_path=DIR --voice=BASE
-//       --features=FEATURE_SET [--coarse=3] [--jobs=N] TRAINING_LIST HELDOUT_LIST OUT_DIR
+//       --features=FEATURE_SET [--coarse=3] [--jobs=N] TRAINING_LIST HELDOUT_LIST
+//       [TEST_LIST] OUT_DIR
 //
-// makes the teacher pairs of both lists: for each sentence the English
+// makes the teacher pairs of the lists (the held-out list chooses the
+// trainer's epoch, the test list only measures): for each sentence the English
 // front end of the definition DEF (its streams up to "labels") gives the
 // HMM labels, the same front end with the specification step over
 // FEATURE_SET (a name on DIR) the specifications, the HMM voice BASE.voice
 // with BASE.config the teacher's frames, and teacher_pairs.h the pairs.
 // OUT_DIR gets durations/<list>_<n>.raw and acoustics/<list>_<n>.raw (one
-// NNDataUtteranceRawProto each, training_data.h), vocode/heldout_<n>.textproto
-// (the teacher's frames of each held-out sentence as a text Utterance that
-// tools/vocode speaks: the vocoder's own ceiling), the lists
-// {training,heldout}_{durations,acoustics}.list and the statistics
+// NNDataUtteranceRawProto each, training_data.h; <list> is training, heldout
+// or test), vocode/<list>_<n>.textproto (the teacher's frames of each
+// held-out and test sentence as a text Utterance that tools/vocode speaks:
+// the vocoder's own ceiling), the lists
+// <list>_{durations,acoustics}.list and the statistics
 // {durations,acoustics}.stats over the training pairs. A sentence whose
 // phone sequences do not match is skipped and counted; more than 2% skipped
 // fails the run. --jobs workers (default 1) give the same files. It prints
@@ -72,7 +75,7 @@ int Usage() {
                "       lstm_teacher_data --feature_set PHONOLOGY LEXICON OUT\n"
                "       lstm_teacher_data --pairs --definition=DEF --search_path=DIR --voice=BASE\n"
                "           --features=FEATURE_SET [--coarse=N] [--jobs=N]\n"
-               "           TRAINING_LIST HELDOUT_LIST OUT_DIR\n");
+               "           TRAINING_LIST HELDOUT_LIST [TEST_LIST] OUT_DIR\n");
   return 1;
 }
 
@@ -209,9 +212,9 @@ std::string VocodeUtterance(const Eigen::MatrixXf& frames) {
 }
 
 int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) {
-  if (args.size() != 3 || options.definition.empty() || options.search_path.empty() ||
-      options.voice.empty() || options.features.empty() || options.jobs < 1 ||
-      options.jobs > 64) {
+  if (args.size() < 3 || args.size() > 4 || options.definition.empty() ||
+      options.search_path.empty() || options.voice.empty() || options.features.empty() ||
+      options.jobs < 1 || options.jobs > 64) {
     return Usage();
   }
   mirel::PipelineDef definition, labels, specifications;
@@ -223,10 +226,11 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
                                              &specifications, &error)) {
     return Fail(options.definition + ": " + error);
   }
-  const char* kLists[] = {"training", "heldout"};
+  const char* kLists[] = {"training", "heldout", "test"};
+  const int list_count = static_cast<int>(args.size()) - 1;
   std::vector<std::string> sentences;
   std::vector<int> list_of;
-  for (int l = 0; l < 2; ++l) {
+  for (int l = 0; l < list_count; ++l) {
     std::string text;
     if (!file::ReadFileToString(args[l], &text)) return Fail("cannot read " + args[l]);
     for (const std::string& line : ReadLines(text)) {
@@ -242,7 +246,7 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
     runs.push_back(std::make_unique<lstm_teacher_data::TeacherRun>());
     if (!runs.back()->Init(&front_end, options.voice, &error)) return Fail(error);
   }
-  const std::string dir = args[2];
+  const std::string dir = args.back();
   std::error_code made;
   for (const char* sub : {"durations", "acoustics", "vocode"}) {
     std::filesystem::create_directories(dir + "/" + sub, made);
@@ -252,7 +256,7 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
   const char* kKinds[] = {"durations", "acoustics"};
   std::vector<std::string> base_names;
   {
-    int index[2] = {0, 0};
+    int index[3] = {0, 0, 0};
     for (size_t i = 0; i < sentences.size(); ++i) {
       const int l = list_of[i];
       base_names.push_back(std::string(kLists[l]) + "_" + std::to_string(index[l]++));
@@ -280,7 +284,7 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
           r = {false, false, "cannot write " + path};
         }
       }
-      if (r.ok && list_of[i] == 1) {
+      if (r.ok && list_of[i] > 0) {
         const std::string path = dir + "/vocode/" + base_names[i] + ".textproto";
         if (!file::ReplaceFileContents(path, VocodeUtterance(teacher.frames))) {
           r = {false, false, "cannot write " + path};
@@ -295,7 +299,7 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  std::string lists[2][2];  // [list][kind]
+  std::string lists[3][2];  // [list][kind]
   int skipped = 0;
   for (size_t i = 0; i < sentences.size(); ++i) {
     const SentenceResult& r = results[i];
@@ -313,7 +317,7 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
                 " sentences were skipped (more than 2%)");
   }
   for (int k = 0; k < 2; ++k) {
-    for (int l = 0; l < 2; ++l) {
+    for (int l = 0; l < list_count; ++l) {
       const std::string path = dir + "/" + kLists[l] + "_" + kKinds[k] + ".list";
       if (!file::ReplaceFileContents(path, lists[l][k])) return Fail("cannot write " + path);
     }

@@ -1,8 +1,9 @@
 // lstm_teacher_data --feature_set and --pairs over the English data and the
-// slt voice the build makes (skipped without them): the pairs of three
-// sentences, the same files for one and two jobs, durations that add up to
-// the acoustic frames, one input per feature of the feature set, the
-// teacher's word class of each phone's word.
+// slt voice the build makes (skipped without them): the pairs of four
+// sentences of a training, a held-out and a test list, the same files for
+// one and two jobs, durations that add up to the acoustic frames, one input
+// per feature of the feature set, the teacher's word class of each phone's
+// word.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -76,14 +77,15 @@ TEST(TeacherDataToolTest, PairsOfTheSltTeacher) {
   const std::string training = dir.Write("training", "The quick brown fox jumps over the lazy dog.\n"
                                                      "I can breathe better when the air is clean.\n");
   const std::string heldout = dir.Write("heldout", "She choked with emotion when she spoke.\n");
+  const std::string test =
+      dir.Write("test", "The kettle is on the stove, so help yourself to tea.\n");
   const std::string flags = "--pairs --definition=" + std::string(source) +
                             "/tools/tts_cli/data/default_pipeline.pbtxt --search_path=" + search +
                             " --voice=" + data + "/hmm/slt --features=lstm_features.textproto ";
-  ASSERT_EQ(RunTool(flags + training + " " + heldout + " " + dir.Path("one"), &output), 0) << output;
-  EXPECT_NE(output.find("pairs: 3 sentences, 0 skipped, "), std::string::npos) << output;
-  ASSERT_EQ(RunTool(flags + "--jobs=2 " + training + " " + heldout + " " + dir.Path("two"), &output),
-            0)
-      << output;
+  const std::string lists = training + " " + heldout + " " + test + " ";
+  ASSERT_EQ(RunTool(flags + lists + dir.Path("one"), &output), 0) << output;
+  EXPECT_NE(output.find("pairs: 4 sentences, 0 skipped, "), std::string::npos) << output;
+  ASSERT_EQ(RunTool(flags + "--jobs=2 " + lists + dir.Path("two"), &output), 0) << output;
 
   // The word-class question of the word itself (an OR over word ids at
   // s_position 0) that holds "the": true for the phones of both "the"s of
@@ -103,7 +105,7 @@ TEST(TeacherDataToolTest, PairsOfTheSltTeacher) {
   }
 
   int64_t training_frames = 0;
-  for (const char* list : {"training", "heldout"}) {
+  for (const char* list : {"training", "heldout", "test"}) {
     const std::string durations_list = file::ReadFile(dir.Path(std::string("one/") + list + "_durations.list"));
     const std::string acoustics_list = file::ReadFile(dir.Path(std::string("one/") + list + "_acoustics.list"));
     EXPECT_EQ(durations_list, file::ReadFile(dir.Path(std::string("two/") + list + "_durations.list")));
@@ -135,7 +137,10 @@ TEST(TeacherDataToolTest, PairsOfTheSltTeacher) {
       if (std::string(list) == "training") training_frames += a.input.cols();
     }
   }
-  // The held-out sentence's teacher frames for the vocoder.
+  // The held-out and test sentences' teacher frames for the vocoder, none
+  // of the training sentences'.
+  EXPECT_TRUE(file::Exists(dir.Path("one/vocode/test_0.textproto")));
+  EXPECT_FALSE(file::Exists(dir.Path("one/vocode/training_0.textproto")));
   speech::tts::Utterance vocode;
   ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(
       file::ReadFile(dir.Path("one/vocode/heldout_0.textproto")), &vocode));

@@ -94,13 +94,14 @@ lstm_portable::SerializedModel Trained(const char* architecture) {
   options.epochs = 2;
   options.batch_sentences = 2;
   const std::vector<Sequence> all = Fixture(10);
-  const std::vector<Sequence> training(all.begin(), all.begin() + 8);
-  const std::vector<Sequence> heldout(all.begin() + 8, all.end());
+  std::vector<Sequence> training(all.begin(), all.begin() + 8);
+  std::vector<Sequence> heldout(all.begin() + 8, all.end());
+  const speech::sonel::nn::NNDataStatsProto stats = lstm_trainer::ComputeStats(training);
   lstm_portable::SerializedModel model;
   std::vector<lstm_trainer::EpochReport> reports;
   std::string error;
-  EXPECT_TRUE(lstm_trainer::Train(options, training, heldout, lstm_trainer::ComputeStats(training),
-                                  &model, &reports, nullptr, &error))
+  EXPECT_TRUE(
+      lstm_trainer::Train(options, &training, &heldout, stats, &model, &reports, nullptr, &error))
       << error;
   return model;
 }

@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
   std::vector<EpochReport> reports;
   lstm_portable::SerializedModel best;
   const bool trained = lstm_trainer::Train(
-      options, training, heldout, stats, &best, &reports,
+      options, &training, &heldout, stats, &best, &reports,
       [&](const EpochReport& r) {
         const std::string line = EpochLine(r, options.threads);
         std::printf("%s\n", line.c_str());

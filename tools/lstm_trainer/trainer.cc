@@ -78,25 +78,22 @@ class GradientStore : public Model {
   Gradients* sink_ = nullptr;
 };
 
-struct Normalised {
-  std::vector<Matrix> inputs, targets;
-  int64_t frames = 0;
-};
-
-Normalised Normalise(const std::vector<Sequence>& sequences, const std::vector<float>& in_mean,
-                     const std::vector<float>& in_sd, const std::vector<float>& out_mean,
-                     const std::vector<float>& out_sd) {
-  Normalised n;
+// Normalises the inputs and targets of `sequences` in place (so that the
+// training data is held once) and returns their frame count.
+int64_t Normalise(std::vector<Sequence>* sequences, const std::vector<float>& in_mean,
+                  const std::vector<float>& in_sd, const std::vector<float>& out_mean,
+                  const std::vector<float>& out_sd) {
   const Eigen::Map<const Eigen::VectorXf> im(in_mean.data(), in_mean.size());
   const Eigen::Map<const Eigen::VectorXf> is(in_sd.data(), in_sd.size());
   const Eigen::Map<const Eigen::VectorXf> om(out_mean.data(), out_mean.size());
   const Eigen::Map<const Eigen::VectorXf> os(out_sd.data(), out_sd.size());
-  for (const Sequence& s : sequences) {
-    n.inputs.push_back(((s.input.colwise() - im).array().colwise() / is.array()).matrix());
-    n.targets.push_back(((s.target.colwise() - om).array().colwise() / os.array()).matrix());
-    n.frames += s.input.cols();
+  int64_t frames = 0;
+  for (Sequence& s : *sequences) {
+    s.input = ((s.input.colwise() - im).array().colwise() / is.array()).matrix();
+    s.target = ((s.target.colwise() - om).array().colwise() / os.array()).matrix();
+    frames += s.input.cols();
   }
-  return n;
+  return frames;
 }
 
 // Squared error of one sentence (forward pass only).
@@ -183,10 +180,12 @@ void AddStats(const std::vector<float>& means, const std::vector<float>& sds,
 
 }  // namespace
 
-bool Train(const TrainerOptions& options, const std::vector<Sequence>& training,
-           const std::vector<Sequence>& heldout, const speech::sonel::nn::NNDataStatsProto& stats,
+bool Train(const TrainerOptions& options, std::vector<Sequence>* training_data,
+           std::vector<Sequence>* heldout_data, const speech::sonel::nn::NNDataStatsProto& stats,
            lstm_portable::SerializedModel* best, std::vector<EpochReport>* reports,
            const std::function<void(const EpochReport&)>& on_epoch, std::string* error) {
+  std::vector<Sequence>& training = *training_data;
+  std::vector<Sequence>& heldout = *heldout_data;
   if (training.empty() || heldout.empty()) {
     *error = "training and held-out sentences are both needed";
     return false;
@@ -230,8 +229,8 @@ bool Train(const TrainerOptions& options, const std::vector<Sequence>& training,
     }
     out_sd[dimension] /= std::sqrt(weight);
   }
-  const Normalised train = Normalise(training, in_mean, in_sd, out_mean, out_sd);
-  const Normalised held = Normalise(heldout, in_mean, in_sd, out_mean, out_sd);
+  const int64_t training_frames = Normalise(&training, in_mean, in_sd, out_mean, out_sd);
+  const int64_t heldout_frames = Normalise(&heldout, in_mean, in_sd, out_mean, out_sd);
 
   RecordingModel model;
   *model.mutable_model_spec() = options.spec;
@@ -255,13 +254,13 @@ bool Train(const TrainerOptions& options, const std::vector<Sequence>& training,
     for (int w = 0; w < options.threads; ++w) {
       nets.push_back(NeuralNetwork::CreateChecked(arch, &constant));
     }
-    std::vector<double> errors(held.inputs.size());
+    std::vector<double> errors(heldout.size());
     ParallelFor(options.threads, static_cast<int>(errors.size()), [&](int w, int i) {
-      errors[i] = SentenceError(nets[w].get(), held.inputs[i], held.targets[i]);
+      errors[i] = SentenceError(nets[w].get(), heldout[i].input, heldout[i].target);
     });
     double sum = 0;
     for (double e : errors) sum += e;
-    return sum / (static_cast<double>(held.frames) * output_dim);
+    return sum / (static_cast<double>(heldout_frames) * output_dim);
   };
   auto snapshot = [&]() {
     best->Clear();
@@ -282,7 +281,7 @@ bool Train(const TrainerOptions& options, const std::vector<Sequence>& training,
   if (on_epoch) on_epoch(initial);
 
   std::mt19937_64 shuffler(options.seed);
-  std::vector<int> order(train.inputs.size());
+  std::vector<int> order(training.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   double best_loss = 0;
   for (int epoch = 1; epoch <= options.epochs; ++epoch) {
@@ -305,8 +304,8 @@ bool Train(const TrainerOptions& options, const std::vector<Sequence>& training,
       ParallelFor(options.threads, count, [&](int w, int k) {
         const int s = order[first + k];
         NeuralNetwork* nn = workers[w].get();
-        errors[k] = SentenceError(nn, train.inputs[s], train.targets[s]);
-        nn->SetTarget(train.targets[s]);
+        errors[k] = SentenceError(nn, training[s].input, training[s].target);
+        nn->SetTarget(training[s].target);
         nn->BackwardPass();
         stores[w]->set_sink(&gradients[k]);
         nn->UpdateModel();
@@ -314,7 +313,7 @@ bool Train(const TrainerOptions& options, const std::vector<Sequence>& training,
       int64_t frames = 0;
       for (int k = 0; k < count; ++k) {
         training_error += errors[k];
-        frames += train.inputs[order[first + k]].cols();
+        frames += training[order[first + k]].input.cols();
       }
       Gradients& sum = gradients[0];
       for (int k = 1; k < count; ++k) {
@@ -333,10 +332,10 @@ bool Train(const TrainerOptions& options, const std::vector<Sequence>& training,
     }
     EpochReport report;
     report.epoch = epoch;
-    report.frames = train.frames;
+    report.frames = training_frames;
     report.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    report.training_loss = training_error / (static_cast<double>(train.frames) * output_dim);
+    report.training_loss = training_error / (static_cast<double>(training_frames) * output_dim);
     report.heldout_loss = heldout_loss();
     reports->push_back(report);
     if (on_epoch) on_epoch(report);

@@ -59,11 +59,13 @@ struct EpochReport {
 // before the first epoch and after each, and fills `best` with the model
 // of the best held-out epoch: the architecture, every parameter (the
 // training step counter excepted) and the normalisation of `stats`. Each
-// report goes to `on_epoch` (may be empty) as it is made. False (with
+// report goes to `on_epoch` (may be empty) as it is made. The sentences of
+// `training` and `heldout` are normalised in place, so that the data is
+// held once (their values are the normalised ones afterwards). False (with
 // `error`) for an architecture the trainer does not take, data that do not
 // fit it, statistics of other lengths, or a loss that is not finite.
-bool Train(const TrainerOptions& options, const std::vector<Sequence>& training,
-           const std::vector<Sequence>& heldout, const speech::sonel::nn::NNDataStatsProto& stats,
+bool Train(const TrainerOptions& options, std::vector<Sequence>* training,
+           std::vector<Sequence>* heldout, const speech::sonel::nn::NNDataStatsProto& stats,
            lstm_portable::SerializedModel* best, std::vector<EpochReport>* reports,
            const std::function<void(const EpochReport&)>& on_epoch, std::string* error);
 

@@ -1,12 +1,15 @@
 # Makes the English LSTM voice (cmake -P, from tools/lstm_voice/CMakeLists.txt):
-# the sentence lists from WordNet's gloss examples, the feature set, the
-# HMM teacher's pairs, both trained models and their CPU-chain conversions,
-# the held-out evaluation and the voice's provenance, timing each step.
+# the sentence lists from WordNet's gloss examples (training and held-out:
+# the held-out sentences choose the epoch), the feature set, the HMM
+# teacher's pairs of both and of the test sentences (TEST_LIST, only
+# measured), both trained models and their CPU-chain conversions, the test
+# evaluation and the voice's provenance, timing each step.
 #
 # Variables: TEACHER_DATA, TRAINER, TO_CPU_CHAIN (the tools), EMULATOR (may be
 # empty), WORDNET (usr/share/wordnet), DATA (data/en-US, the definitions'
 # search path), DEFINITION (the default definition), VOICE (the teacher's
-# voice base name), SPECS (the model specs' directory), OUT (data/en-US/lstm),
+# voice base name), SPECS (the model specs' directory), TEST_LIST (the test
+# sentences, one a line), OUT (data/en-US/lstm),
 # WORK (the pairs), VARIANT (full or tiny), SENTENCES, HELDOUT, EPOCHS,
 # DURATION_EPOCHS, SEED, JOBS (pair workers and training threads), BATCH
 # (sentences per optimiser step), ACOUSTIC_FLAGS (further lstm_trainer
@@ -15,10 +18,10 @@
 # versions).
 #
 # The training pairs are removed at the end (3 GB for the full voice);
-# the held-out pairs stay in WORK for the evaluation test, and the teacher's
-# frames of the first five held-out sentences for listening
-# (WORK/pairs/vocode/heldout_<n>.textproto, for tools/vocode with
-# OUT/teacher_frame_config.textproto).
+# the held-out and test pairs stay in WORK for the evaluation test, and the
+# teacher's frames of the first five held-out and test sentences for
+# listening (WORK/pairs/vocode/{heldout,test}_<n>.textproto, for tools/vocode
+# with OUT/teacher_frame_config.textproto).
 cmake_minimum_required(VERSION 3.16)
 
 set(times "")
@@ -45,7 +48,7 @@ run_step("feature set" ${EMULATOR} ${TEACHER_DATA} --feature_set ${DATA}/phonolo
          ${DATA}/lexicon.textproto ${OUT}/lstm_features.textproto)
 run_step("teacher pairs" ${EMULATOR} ${TEACHER_DATA} --pairs --definition=${DEFINITION}
          --search_path=${DATA} --voice=${VOICE} --features=lstm/lstm_features.textproto
-         --jobs=${JOBS} ${OUT}/training.list ${OUT}/heldout.list ${WORK}/pairs)
+         --jobs=${JOBS} ${OUT}/training.list ${OUT}/heldout.list ${TEST_LIST} ${WORK}/pairs)
 string(REGEX MATCH "pairs: [^\n]*" pairs_line "${step_output}")
 
 foreach(kind durations acoustics)
@@ -63,9 +66,11 @@ foreach(kind durations acoustics)
   run_step("${kind} conversion" ${EMULATOR} ${TO_CPU_CHAIN} ${OUT}/${kind}.model
            ${OUT}/${kind}_cpu.model)
   run_step("${kind} evaluation" ${EMULATOR} ${TRAINER} --evaluate --kind=${kind}
-           ${OUT}/${kind}.model ${WORK}/pairs/heldout_${kind}.list)
+           ${OUT}/${kind}.model ${WORK}/pairs/test_${kind}.list)
   string(APPEND evaluation "${step_output}")
 endforeach()
+file(STRINGS ${WORK}/pairs/test_acoustics.list test_names)
+list(LENGTH test_names test_count)
 string(TIMESTAMP voice_end "%s")
 math(EXPR voice_seconds "${voice_end} - ${voice_start}")
 
@@ -74,9 +79,9 @@ file(GLOB training_pairs ${WORK}/pairs/durations/training_* ${WORK}/pairs/acoust
 if(training_pairs)
   file(REMOVE ${training_pairs})
 endif()
-file(GLOB vocode_files ${WORK}/pairs/vocode/heldout_*.textproto)
+file(GLOB vocode_files ${WORK}/pairs/vocode/*.textproto)
 foreach(f IN LISTS vocode_files)
-  if(NOT f MATCHES "/heldout_[0-4]\\.textproto$")
+  if(NOT f MATCHES "/(heldout|test)_[0-4]\\.textproto$")
     file(REMOVE ${f})
   endif()
 endforeach()
@@ -93,7 +98,7 @@ file(WRITE ${OUT}/lstm_voice.provenance.tmp
      "acoustic training flags: ${ACOUSTIC_FLAGS}\n"
      "models: durations.model, acoustics.model (layer graph, each with its .provenance),\n"
      "        durations_cpu.model, acoustics_cpu.model (CPU chain)\n"
-     "held-out evaluation (${HELDOUT} sentences):\n${evaluation}"
+     "test evaluation (${test_count} sentences):\n${evaluation}"
      "${times}"
      "total: ${voice_seconds} s\n")
 file(RENAME ${OUT}/lstm_voice.provenance.tmp ${OUT}/lstm_voice.provenance)

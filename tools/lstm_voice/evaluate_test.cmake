@@ -1,9 +1,10 @@
-# ctest: tools/lstm_trainer --evaluate over the LSTM voice's held-out pairs
-# (cmake -P). The full voice meets its targets beside the mean predictor:
+# ctest: tools/lstm_trainer --evaluate over the LSTM voice's test pairs
+# (the test sentences, which neither train nor choose an epoch; cmake -P).
+# The full voice meets its targets beside the mean predictor:
 # mel-cepstral distortion at most 0.6 of its, F0 RMSE at most half of its,
 # voicing error at most 10 %, phone-duration RMSE at most 0.8 of its. The
 # tiny voice
-# (TINY=ON) and a short run (FIRST=N: the first N held-out sentences, for
+# (TINY=ON) and a short run (FIRST=N: the first N test sentences, for
 # the slow sanitizer and emulated builds) only need finite figures.
 # Variables: TRAINER, EMULATOR, MODELS (data/en-US/lstm), PAIRS (the pairs'
 # directory), WORK, TINY, FIRST.
@@ -13,13 +14,13 @@ if(TINY)
 endif()
 file(MAKE_DIRECTORY ${WORK})
 foreach(kind durations acoustics)
-  set(list ${PAIRS}/heldout_${kind}.list)
+  set(list ${PAIRS}/test_${kind}.list)
   if(FIRST)
     file(STRINGS ${list} names)
     list(SUBLIST names 0 ${FIRST} names)
     list(TRANSFORM names PREPEND "${PAIRS}/")
     string(REPLACE ";" "\n" names "${names}")
-    set(list ${WORK}/heldout_${kind}.list)
+    set(list ${WORK}/test_${kind}.list)
     file(WRITE ${list} "${names}\n")
     set(targets OFF)
   endif()
