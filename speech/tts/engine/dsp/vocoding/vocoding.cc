@@ -194,6 +194,8 @@ bool Vocoding::RunOneFrame(const Utterance& utt, const VocoderParam& input, int 
   } else {
     return false;
   }
+  wordless_ = utt.has_linguistic() && utt.linguistic().syllables_size() == 0;
+  if (wordless_) std::fill(waveform->begin(), waveform->end(), 0.0f);
   return true;
 }
 
@@ -315,6 +317,7 @@ bool Vocoding::Flush(std::vector<float>* waveform) {
   } else if (mcep_ap_corvane_ != nullptr) {
     ok = FlushVocoder(mcep_ap_corvane_.get(), waveform);
   }
+  if (wordless_) std::fill(waveform->begin(), waveform->end(), 0.0f);
   ForgetStream();
   return ok;
 }
@@ -350,6 +353,7 @@ void Vocoding::ForgetStream() {
   has_last_frame_ = false;
   last_f0_scale_factor_ = 1;
   last_duration_scale_factor_ = 1;
+  wordless_ = false;
 }
 
 }  // namespace tts
