@@ -17,6 +17,9 @@ teacher_frame_config.textproto) into
       as the LSTM road counts them: the duration in frame shifts rounded,
       at least one), the values interpolated linearly, voicing from the
       nearest teacher frame;
+  OUT/teacher_aperiodicity/test_<n>.textproto  the acoustic model's
+      mel-cepstra on the teacher's durations with the teacher's band
+      aperiodicities, log F0 and voicing;
   OUT/teacher_f0/test_<n>.textproto  the acoustic model's mel-cepstra and
       aperiodicities on the teacher's durations with the teacher's log F0 and
       voicing;
@@ -68,7 +71,12 @@ def read_pairs(path):
 
 def utterance(frames):
     """The teacher's vocode form of frames (each LF0 + 2 values)."""
-    number = lambda v: "%.9g" % v
+    def number(v):  # as the C++ text format: 6 digits when they read back, else 9
+        for digits in (6, 9):
+            text = "%.*g" % (digits, v)
+            if struct.unpack("<f", struct.pack("<f", float(text)))[0] == v:
+                return text
+        return "%.9g" % v
     out = ["linguistic {\n  words {\n    links {\n      own_index: 0\n    }\n  }\n"
            "  syllables {\n    links {\n      parent: 0\n    }\n  }\n"
            "  phonemes {\n    links {\n      parent: 0\n    }\n  }\n}\n"
@@ -141,6 +149,8 @@ def main():
             sys.exit(f"{name}: the phones' frames do not add up to the teacher's")
         write(os.path.join(out, "teacher_durations", name + ".textproto"),
               utterance(stretch(teacher, lengths, [s[0] for s in model_seconds])))
+        write(os.path.join(out, "teacher_aperiodicity", name + ".textproto"),
+              utterance([m[:MCEP] + t[MCEP:] for m, t in zip(model, teacher)]))
         write(os.path.join(out, "teacher_f0", name + ".textproto"),
               utterance([m[:LF0] + t[LF0:] for m, t in zip(model, teacher)]))
         write(os.path.join(out, "predicted", name + ".textproto"), utterance(model))
