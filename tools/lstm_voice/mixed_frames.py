@@ -25,7 +25,9 @@ teacher_frame_config.textproto) into
       voicing;
   OUT/predicted/test_<n>.textproto  the acoustic model's frames on the
       teacher's durations as they are.
-Each file is written beside its target and renamed. Prints the number of
+The teacher's frames written in that form must read as PAIRS/vocode/test_<n>
+(lstm_teacher_data's own file), byte for byte, or the run fails. Each file
+is written beside its target and renamed. Prints the number of
 sentences written.
 """
 import math, os, struct, sys
@@ -147,6 +149,9 @@ def main():
         lengths = [int(round(s[0] / FRAME_SHIFT)) for s in teacher_seconds]
         if sum(lengths) != len(teacher) or len(model) != len(teacher):
             sys.exit(f"{name}: the phones' frames do not add up to the teacher's")
+        own = os.path.join(pairs, "vocode", name + ".textproto")
+        if os.path.exists(own) and open(own).read() != utterance(teacher):
+            sys.exit(f"{own}: the teacher's frames read otherwise than here")
         write(os.path.join(out, "teacher_durations", name + ".textproto"),
               utterance(stretch(teacher, lengths, [s[0] for s in model_seconds])))
         write(os.path.join(out, "teacher_aperiodicity", name + ".textproto"),
