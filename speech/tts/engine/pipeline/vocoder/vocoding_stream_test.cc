@@ -242,12 +242,12 @@ TEST_F(VocodingStreamTest, EveryUtteranceIsWholeAndAlone) {
   }
 }
 
-// An utterance whose structure holds no syllable (punctuation only) keeps
+// An utterance whose only word is the silence word (punctuation only) keeps
 // its frames' length but says nothing, whole and buffered; one without a
 // linguistic structure (frames given directly) is vocoded as it is.
-TEST_F(VocodingStreamTest, AnUtteranceWithoutASyllableIsSilent) {
+TEST_F(VocodingStreamTest, AnUtteranceWithoutASpokenWordIsSilent) {
   Utterance wordless = MakeUtterance(120);
-  wordless.mutable_linguistic()->clear_syllables();
+  wordless.mutable_linguistic()->mutable_words(0)->set_id("sil");
   Utterance bare = MakeUtterance(120);
   bare.clear_linguistic();
   for (int size : {0, 256}) {
