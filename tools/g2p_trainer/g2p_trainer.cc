@@ -729,7 +729,9 @@ void BuildTransducer(const JointModel& model, const std::vector<Piece>& pieces,
     fst->AddArc(state.second, Arc(0, 0, static_cast<float>(-std::log(model.Backoff(state.first))),
                                   state_of(Shorter(state.first))));
   }
-  nlp_fst::ArcSort(fst, nlp_fst::OLabelCompare<Arc>());
+  // Sorted by grapheme, so that composing a spelling with the model looks
+  // each letter up in a state's arcs instead of walking all of them.
+  nlp_fst::ArcSort(fst, nlp_fst::ILabelCompare<Arc>());
 }
 
 // The best phonemes of a spelling through the model alone.
