@@ -49,11 +49,11 @@ TEST(JapaneseAccentDataTest, WordList) {
             0)
       << output;
   EXPECT_EQ(file::ReadFile(dir.Path("words.tsv")),
-            "は\tわ\t助詞,係助詞,*,*\t*\t動詞%F2@0,名詞%F1\t3\n"
-            "は\tわ\t名詞,普通名詞,一般,*\t1\tC3\t3\n"
-            "雨\tあめ\t名詞,普通名詞,一般,*\t1\tC1\t3\n"
-            "雪\tゆき\t名詞,固有名詞,人名,名\t1\t*\t10\n"
-            "雪\tゆき\t名詞,普通名詞,一般,*\t2\tC3\t300\n");
+            "は\tわ\t助詞,係助詞,*,*\t*\t動詞%F2@0,名詞%F1\t3\t*\t*/*\n"
+            "は\tわ\t名詞,普通名詞,一般,*\t1\tC3\t3\t*\t*/*\n"
+            "雨\tあめ\t名詞,普通名詞,一般,*\t1\tC1\t3\t*\t*/*\n"
+            "雪\tゆき\t名詞,固有名詞,人名,名\t1\t*\t10\t*\t*/*\n"
+            "雪\tゆき\t名詞,普通名詞,一般,*\t2\tC3\t300\t*\t*/*\n");
   // A line of another field count: no output.
   dir.Write("bad.csv", "は,1,2\n");
   EXPECT_NE(RunTool(dir, "words --lex=" + dir.Path("bad.csv") + " " + dir.Path("bad.tsv"),
@@ -72,19 +72,19 @@ TEST(JapaneseAccentDataTest, LabelRuleAndEvaluation) {
   // A word list where 今日's cheaper line is a given name's, 良い is missing
   // and the combination types are the lexicon's.
   dir.Write("words.tsv",
-            "今日\tきょー\t名詞,固有名詞,人名,名\t2\t*\t1\n"
-            "今日\tきょー\t名詞,普通名詞,副詞可能,*\t1\tC3\t50\n"
-            "は\tわ\t助詞,係助詞,*,*\t*\t名詞%F1\t1\n"
-            "は\tわ\t名詞,普通名詞,一般,*\t1\tC3\t1\n"
-            "天気\tてんき\t名詞,普通名詞,一般,*\t1\tC1\t1\n"
-            "です\tです\t助動詞,*,*,*\t*\t名詞%F2@1\t1\n"
-            "学生\tがくせい\t名詞,普通名詞,一般,*\t0\tC1\t1\n"
-            "記者\tきしゃ\t名詞,普通名詞,一般,*\t1\tC3\t1\n"
-            "会見\tかいけん\t名詞,普通名詞,サ変可能,*\t0\tC2\t1\n"
-            "で\tで\t助詞,格助詞,*,*\t*\t名詞%F1\t1\n"
-            "本\tぼん\t接尾辞,名詞的,助数詞,*\t*\tC3\t1\n"
-            "書き\tかき\t動詞,一般,*,*\t1\tC1\t1\n"
-            "ます\tます\t助動詞,*,*,*\t*\t動詞%F4@1\t1\n");
+            "今日\tきょー\t名詞,固有名詞,人名,名\t2\t*\t1\t*\t*/*\n"
+            "今日\tきょー\t名詞,普通名詞,副詞可能,*\t1\tC3\t50\t*\t*/*\n"
+            "は\tわ\t助詞,係助詞,*,*\t*\t名詞%F1\t1\t*\t*/*\n"
+            "は\tわ\t名詞,普通名詞,一般,*\t1\tC3\t1\t*\t*/*\n"
+            "天気\tてんき\t名詞,普通名詞,一般,*\t1\tC1\t1\t*\t*/*\n"
+            "です\tです\t助動詞,*,*,*\t*\t名詞%F2@1\t1\t*\t*/*\n"
+            "学生\tがくせい\t名詞,普通名詞,一般,*\t0\tC1\t1\t*\t*/*\n"
+            "記者\tきしゃ\t名詞,普通名詞,一般,*\t1\tC3\t1\t*\t*/*\n"
+            "会見\tかいけん\t名詞,普通名詞,サ変可能,*\t0\tC2\t1\t*\t*/*\n"
+            "で\tで\t助詞,格助詞,*,*\t*\t名詞%F1\t1\t*\t*/*\n"
+            "本\tぼん\t接尾辞,名詞的,助数詞,*\t*\tC3\t1\t*\t*/*\n"
+            "書き\tかき\t動詞,一般,*,*\t1\tC1\t1\t*\t*/*\n"
+            "ます\tます\t助動詞,*,*,*\t*\t動詞%F4@1\t1\t*\t*/*\n");
   std::string output;
   ASSERT_EQ(RunTool(dir,
                     "rows --words=" + dir.Path("words.tsv") + " --pipeline=" + DataDir() +
