@@ -526,8 +526,10 @@ bool IsContentPos(const std::string& pos) {
 // Phrases that show how accents combine, up to `budget` of them: a verb's
 // conjugated form with the auxiliaries after it (書きます, 書きません,
 // 書きましょう, 書かれました, 書いています), an adjective with です and
-// a form after its く (高いです, 高くて), and two common nouns as one
-// compound before a particle (記者会見が). The words are every k-th
+// a form after its く (高いです, 高くて), する after a verbal noun
+// (勉強します), a noun and a particle before a
+// verb (本をください) and two common nouns as one compound before a
+// particle (記者会見が). The words are every k-th
 // accented entry of the word list of their kind (k fixed by the budget);
 // the second noun of a compound is one of the most frequent nouns in turn.
 // Returns the number of phrases written to `rows`.
@@ -543,7 +545,7 @@ size_t Combinations(const FrontEnd& front_end, const WordList& list, long budget
     std::vector<std::pair<int, std::string>> surfaces;  // cost, surface
   };
   std::vector<Kind> kinds = {
-      {"動詞,一般", "", "連用形-一般", {"ます", "ません", "ました", "ましょう", "ませんでした", "ながら"}, 6, {}},
+      {"動詞,一般", "", "連用形-一般", {"ます", "ません", "ました", "ましょう", "ませんでした", "ながら"}, 5, {}},
       {"動詞,一般", "", "連用形-促音便", {"て", "ています", "てください", "た"}, 2, {}},
       {"動詞,一般", "", "連用形-撥音便", {"で", "でいます", "でください", "だ"}, 1, {}},
       {"動詞,一般", "", "連用形-イ音便", {"て", "ています", "てください", "た"}, 1, {}},
@@ -551,6 +553,10 @@ size_t Combinations(const FrontEnd& front_end, const WordList& list, long budget
       {"動詞,一般", "五段", "未然形-一般", {"れます", "れました", "ない", "せます"}, 2, {}},
       {"形容詞,一般", "", "終止形-一般", {"です", "でしょう"}, 1, {}},
       {"形容詞,一般", "", "連用形-一般", {"て", "なりました", "ないです"}, 1, {}},
+      // する after a verbal noun, in its phrase.
+      {"名詞,普通名詞,サ変可能", "", "*", {"します", "しました", "しています", "されました", "してください"}, 2, {}},
+      // A verb that opens a phrase of its own after a noun and a particle.
+      {"名詞,普通名詞,一般", "", "*", {"をください", "がありました", "に来ました"}, 1, {}},
   };
   std::vector<std::pair<int, std::string>> nouns;
   for (const std::string& key : list.keys) {
