@@ -3,7 +3,8 @@
 //
 //   japanese_accent_data words --lex=lex_3_1.csv OUT.tsv
 //   japanese_accent_data rows --words=WORDS.tsv --pipeline=DEF --stage=NAME
-//       --sentences=FILE [--max_phrases=N] --train=OUT --heldout=OUT
+//       --sentences=FILE [--max_phrases=N] [--combinations=N] [--copies=N]
+//       --train=OUT --heldout=OUT
 //   japanese_accent_data template OUT
 //   japanese_accent_data evaluate --model=MODEL --heldout=ROWS
 //       [--provenance=OUT [--notes=FILE]]
@@ -28,10 +29,15 @@
 // builds, so training and run time share one feature code) and its label.
 // The texts are the lines of FILE (blank lines and lines starting with "#"
 // skipped); every tenth of them (the 10th, 20th, ...) goes to the held-out
-// file, never to the training file. Then up to N short phrases (default
+// file, never to the training file, and the others go to the training file
+// N times (--copies, default 1: the written texts weigh more than the
+// made-up phrases). Then up to N short phrases (default
 // 5000) go to the training file: an accented content word of the word list
 // (every k-th noun, verb or adjective with a kanji or kana surface, k fixed
-// by N) followed by one particle or auxiliary of a fixed list in turn.
+// by N) followed by one particle or auxiliary of a fixed list in turn, and
+// up to --combinations phrases that show how accents combine (see
+// Combinations below: conjugated verbs and auxiliaries, adjectives, する
+// after verbal nouns, compounds).
 //
 // The label rule: the words are grouped into accent phrases and each
 // phrase's nucleus is found by unidic-mecab's accent combination rules
@@ -630,6 +636,12 @@ int Rows(const std::map<std::string, std::string>& flags) {
     max_phrases = std::strtol(flags.at("max_phrases").c_str(), &end, 10);
     if (*end != '\0' || max_phrases < 0) return Fail("--max_phrases must be a count");
   }
+  long copies = 1;
+  if (flags.count("copies")) {
+    char* end = nullptr;
+    copies = std::strtol(flags.at("copies").c_str(), &end, 10);
+    if (*end != '\0' || copies < 1) return Fail("--copies must be a count of at least 1");
+  }
   if (flags.count("combinations")) {
     char* end = nullptr;
     max_combinations = std::strtol(flags.at("combinations").c_str(), &end, 10);
@@ -656,9 +668,15 @@ int Rows(const std::map<std::string, std::string>& flags) {
     if (line.empty() || line[0] == '#') continue;
     ++sentences;
     const bool is_held = sentences % 10 == 0;
-    if (!LabelledRows(front_end, list, line, nullptr, is_held ? &heldout : &train)) {
+    std::string sequence;
+    if (!LabelledRows(front_end, list, line, nullptr, &sequence)) {
       ++failed;
       continue;
+    }
+    if (is_held) {
+      heldout += sequence;
+    } else {
+      for (long k = 0; k < copies; ++k) train += sequence;
     }
     held += is_held;
   }
