@@ -267,11 +267,12 @@ bool ReadWordList(const std::string& path, WordList* list) {
   return true;
 }
 
-// Particles, auxiliaries and suffixes (of nouns and of verbs: れる, させる)
-// continue an accent phrase.
+// Particles, auxiliaries, the stems of auxiliaries (行った そう です) and
+// suffixes (of nouns and of verbs: れる, させる) continue an accent phrase.
 bool ContinuesPhrase(const std::string& pos) {
   return StartsWith(pos, "助詞") || StartsWith(pos, "助動詞") || StartsWith(pos, "名詞,接尾") ||
-         StartsWith(pos, "動詞,接尾") || StartsWith(pos, "接尾");
+         StartsWith(pos, "名詞,特殊,助動詞語幹") || StartsWith(pos, "動詞,接尾") ||
+         StartsWith(pos, "接尾");
 }
 
 // The front end up to one stage, its resources loaded once.
