@@ -473,7 +473,9 @@ bool LabelledRows(const FrontEnd& front_end, const WordList& list, const std::st
       close();
       row.start = true;
       phrase = unidic::StartPhrase(moras, own);
-      content_pos = found != nullptr ? found->pos : "";
+      // A word the list lacks (a number, a date) joins its function words
+      // by the rules for its own POS's first field (8日 です: よーかで\す).
+      content_pos = found != nullptr ? found->pos : pos;
       row.own = phrase.nucleus;
       members.emplace_back(i - 1, 0);
     } else {
@@ -532,7 +534,7 @@ bool IsContentPos(const std::string& pos) {
 
 // Phrases that show how accents combine, up to `budget` of them: a verb's
 // conjugated form with the auxiliaries after it (書きます, 書きません,
-// 書きましょう, 書かれました, 書いています), an adjective with です and
+// 書きましょう, 書きながら, 書かれました, 書いています), an adjective with です and
 // a form after its く (高いです, 高くて), する after a verbal noun
 // (勉強します), a noun and a particle before a
 // verb (本をください) and two common nouns as one compound before a
@@ -552,7 +554,7 @@ size_t Combinations(const FrontEnd& front_end, const WordList& list, long budget
     std::vector<std::pair<int, std::string>> surfaces;  // cost, surface
   };
   std::vector<Kind> kinds = {
-      {"動詞,一般", "", "連用形-一般", {"ます", "ません", "ました", "ましょう", "ませんでした", "ながら"}, 5, {}},
+      {"動詞,一般", "", "連用形-一般", {"ます", "ません", "ました", "ましょう", "ませんでした", "ながら歩きます"}, 5, {}},
       {"動詞,一般", "", "連用形-促音便", {"て", "ています", "てください", "た"}, 2, {}},
       {"動詞,一般", "", "連用形-撥音便", {"で", "でいます", "でください", "だ"}, 1, {}},
       {"動詞,一般", "", "連用形-イ音便", {"て", "ています", "てください", "た"}, 1, {}},
