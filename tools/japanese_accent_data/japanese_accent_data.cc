@@ -14,7 +14,8 @@
 //
 // "words" reduces the lexicon (UTF-8 CSV of 33 fields, read by
 // tools/unidic_lexicon) to a word list, one line per distinct surface,
-// pronunciation and word class (unidic::WordClass): of the lines of one
+// pronunciation and word class (unidic::WordClass; for particles also
+// their kind, 格助詞 or 接続助詞 and so on): of the lines of one
 // key, one with an accent type before one without, then the most frequent
 // (the lowest word cost): surface, hiragana pronunciation, the four POS
 // fields joined with ",", the first accent type of the aType field ("*"
@@ -42,15 +43,21 @@
 // The label rule: the words are grouped into accent phrases and each
 // phrase's nucleus is found by unidic-mecab's accent combination rules
 // (tools/unidic_lexicon). A word takes the word list's line of its word
-// class (the token's POS; unidic::Choose). A particle, auxiliary or suffix
-// (POS 助詞, 助動詞, 名詞,接尾, 接尾), a later word of a token, a dependent
+// class (the token's POS; unidic::Choose; a particle or an auxiliary only a
+// particle's or an auxiliary's line, a particle one of its kind when there
+// is one). A particle, auxiliary, auxiliary stem or suffix (POS 助詞,
+// 助動詞, 名詞,特殊,助動詞語幹, 名詞,接尾, 動詞,接尾, 接尾), a later word of a token, a dependent
 // verb after the particle て and する after a verbal noun continue the
 // phrase; so does a noun after a noun (a compound, 記者 会見) while the
 // phrase stays within 8 moras; any other word starts one. Function words
 // join by their aConType rule (F1 to F6, after the POS of the phrase's last
-// content word; the past た as F1), counters and noun suffixes by their
-// compound type (C3 for a counter without one), compound parts by theirs
-// (C1 to C5), the rest keep the phrase's nucleus. The word that holds the
+// content word, or of the phrase's first word when the list lacks it; the
+// past た as F1; where the rule puts the nucleus on the word, its aModType
+// moves it), counters and noun suffixes by their compound type (C3 for a
+// counter without one; after 百 and 億 the nucleus stays where they have
+// it alone, ひゃ\くえん), compound parts by theirs (C1 to C5), the rest
+// keep the phrase's nucleus. A content word's conjugated form takes the
+// accent its aModType gives (閉め し\め). The word that holds the
 // nucleus is labelled with its position in the word, every other word
 // with 0: "B-" for a phrase start, "I-" otherwise, so that the phrase's
 // first accented word gives its nucleus. A word the list lacks keeps the
