@@ -3,7 +3,8 @@
 //
 //   japanese_accent_data words --lex=lex_3_1.csv OUT.tsv
 //   japanese_accent_data rows --words=WORDS.tsv --pipeline=DEF --stage=NAME
-//       --sentences=FILE [--max_phrases=N] --train=OUT --heldout=OUT
+//       --sentences=FILE [--max_phrases=N] [--combinations=N] [--copies=N]
+//       --train=OUT --heldout=OUT
 //   japanese_accent_data template OUT
 //   japanese_accent_data evaluate --model=MODEL --heldout=ROWS
 //       [--provenance=OUT [--notes=FILE]]
@@ -13,12 +14,14 @@
 //
 // "words" reduces the lexicon (UTF-8 CSV of 33 fields, read by
 // tools/unidic_lexicon) to a word list, one line per distinct surface,
-// pronunciation and word class (unidic::WordClass): of the lines of one
+// pronunciation and word class (unidic::WordClass; for particles also
+// their kind, 格助詞 or 接続助詞 and so on): of the lines of one
 // key, one with an accent type before one without, then the most frequent
 // (the lowest word cost): surface, hiragana pronunciation, the four POS
 // fields joined with ",", the first accent type of the aType field ("*"
-// when it holds none), the accent combination field (aConType) and the
-// word cost.
+// when it holds none), the accent combination field (aConType), the word
+// cost, the accent modification field (aModType) and the conjugation type
+// and form ("五段-カ行/連用形-一般").
 //
 // "rows" tokenizes text (FILE may be several files joined with ",") with the definition DEF (its resources are read
 // relative to the definition's directory) up to the stage NAME, whose words
@@ -27,23 +30,34 @@
 // builds, so training and run time share one feature code) and its label.
 // The texts are the lines of FILE (blank lines and lines starting with "#"
 // skipped); every tenth of them (the 10th, 20th, ...) goes to the held-out
-// file, never to the training file. Then up to N short phrases (default
+// file, never to the training file, and the others go to the training file
+// N times (--copies, default 1: the written texts weigh more than the
+// made-up phrases). Then up to N short phrases (default
 // 5000) go to the training file: an accented content word of the word list
 // (every k-th noun, verb or adjective with a kanji or kana surface, k fixed
-// by N) followed by one particle or auxiliary of a fixed list in turn.
+// by N) followed by one particle or auxiliary of a fixed list in turn, and
+// up to --combinations phrases that show how accents combine (see
+// Combinations below: conjugated verbs and auxiliaries, adjectives, する
+// after verbal nouns, compounds).
 //
 // The label rule: the words are grouped into accent phrases and each
 // phrase's nucleus is found by unidic-mecab's accent combination rules
 // (tools/unidic_lexicon). A word takes the word list's line of its word
-// class (the token's POS; unidic::Choose). A particle, auxiliary or suffix
-// (POS 助詞, 助動詞, 名詞,接尾, 接尾), a later word of a token, a dependent
+// class (the token's POS; unidic::Choose; a particle or an auxiliary only a
+// particle's or an auxiliary's line, a particle one of its kind when there
+// is one). A particle, auxiliary, auxiliary stem or suffix (POS 助詞,
+// 助動詞, 名詞,特殊,助動詞語幹, 名詞,接尾, 動詞,接尾, 接尾), a later word of a token, a dependent
 // verb after the particle て and する after a verbal noun continue the
 // phrase; so does a noun after a noun (a compound, 記者 会見) while the
 // phrase stays within 8 moras; any other word starts one. Function words
 // join by their aConType rule (F1 to F6, after the POS of the phrase's last
-// content word; the past た as F1), counters and noun suffixes by their
-// compound type (C3 for a counter without one), compound parts by theirs
-// (C1 to C5), the rest keep the phrase's nucleus. The word that holds the
+// content word, or of the phrase's first word when the list lacks it; the
+// past た as F1; where the rule puts the nucleus on the word, its aModType
+// moves it), counters and noun suffixes by their compound type (C3 for a
+// counter without one; after 百 and 億 the nucleus stays where they have
+// it alone, ひゃ\くえん), compound parts by theirs (C1 to C5), the rest
+// keep the phrase's nucleus. A content word's conjugated form takes the
+// accent its aModType gives (閉め し\め). The word that holds the
 // nucleus is labelled with its position in the word, every other word
 // with 0: "B-" for a phrase start, "I-" otherwise, so that the phrase's
 // first accented word gives its nucleus. A word the list lacks keeps the
@@ -63,6 +77,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <list>
 #include <map>
@@ -126,6 +141,10 @@ std::vector<std::string> SplitAt(const std::string& line, char separator) {
 
 std::vector<std::string> SplitTabs(const std::string& line) { return SplitAt(line, '\t'); }
 
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, strlen(prefix), prefix) == 0;
+}
+
 // --- words -----------------------------------------------------------------
 
 int Words(const std::string& lex, const std::string& out) {
@@ -143,9 +162,12 @@ int Words(const std::string& lex, const std::string& out) {
   const bool ok = unidic::ForEachLine(text, [&](const unidic::Line& line) {
     ++lines;
     if (line.pron == "*" || line.pron.empty()) return true;
-    const std::string key =
+    // Particles of one surface differ by kind (で: 格助詞 F2@0 after a
+    // verb, the 接続助詞 of 遊んで F1).
+    std::string key =
         line.surface + "\t" + TTSUtils::ToHiragana(line.pron) + "\t" +
         std::to_string(static_cast<int>(unidic::ClassOfUnidicPos(line.pos)));
+    if (StartsWith(line.pos, "助詞,")) key += "," + SplitAt(line.pos, ',')[1];
     const int accent = unidic::FirstAccentType(line.a_type);
     auto it = entries.find(key);
     if (it == entries.end()) {
@@ -169,7 +191,8 @@ int Words(const std::string& lex, const std::string& out) {
     typed += e.accent >= 0;
     data += key.substr(0, key.rfind('\t')) + "\t" + e.line.pos + "\t" +
             (e.accent >= 0 ? std::to_string(e.accent) : "*") + "\t" + e.line.a_con_type + "\t" +
-            std::to_string(e.line.cost) + "\n";
+            std::to_string(e.line.cost) + "\t" + e.line.a_mod_type + "\t" + e.line.c_type + "/" +
+            e.line.c_form + "\n";
   }
   if (!file::ReplaceFileContents(out, data)) return Fail("cannot write " + out);
   std::cerr << "japanese_accent_data: " << lines << " lexicon lines, " << order.size()
@@ -179,8 +202,11 @@ int Words(const std::string& lex, const std::string& out) {
 
 // --- rows ------------------------------------------------------------------
 
-bool StartsWith(const std::string& text, const char* prefix) {
-  return text.compare(0, strlen(prefix), prefix) == 0;
+// Whether a particle line (lexicon POS) is of the kind of an IPADIC
+// particle POS (格助詞, 接続助詞, 係助詞, 副助詞, 終助詞).
+bool SameParticleKind(const std::string& lexicon_pos, const std::string& ipadic_pos) {
+  return StartsWith(ipadic_pos, "助詞,") && StartsWith(lexicon_pos, "助詞,") &&
+         SplitAt(lexicon_pos, ',')[1] == SplitAt(ipadic_pos, ',')[1];
 }
 
 // The word list: "surface\tpron" -> its lines (one per word class), and
@@ -190,19 +216,46 @@ struct WordList {
     unidic::WordClass word_class;
     int accent;  // -1 for none
     int cost;
-    std::string pos, con_type;
+    std::string pos, con_type, mod_type, form;
   };
   std::unordered_map<std::string, std::vector<Word>> words;
   std::vector<std::string> keys;
 
-  // The line a token of the IPADIC POS `pos` takes, or null.
+  // The line a token of the IPADIC POS `pos` takes, or null. A particle
+  // or an auxiliary takes only a particle's or an auxiliary's line (the
+  // volitional う has none: not the interjection's). The verb suffixes
+  // (れる, させる) are the lexicon's auxiliaries.
   const Word* Find(const std::string& surface, const std::string& pron,
                    const std::string& pos) const {
     const auto it = words.find(surface + "\t" + pron);
     if (it == words.end()) return nullptr;
+    const bool function = StartsWith(pos, "助詞") || StartsWith(pos, "助動詞") ||
+                          StartsWith(pos, "動詞,接尾");
+    bool kind_known = false;
+    for (const Word& w : it->second) {
+      kind_known = kind_known || (w.word_class == unidic::WordClass::kParticle &&
+                                  SameParticleKind(w.pos, pos));
+    }
     std::vector<unidic::Candidate> candidates;
-    for (const Word& w : it->second) candidates.push_back({w.word_class, w.cost, w.accent});
-    return &it->second[unidic::Choose(unidic::ClassOfIpadicPos(pos), candidates)];
+    std::vector<const Word*> lines;
+    for (const Word& w : it->second) {
+      if (function && w.word_class != unidic::WordClass::kParticle &&
+          w.word_class != unidic::WordClass::kAuxiliary) {
+        continue;
+      }
+      // A particle of the token's kind, when the list has one.
+      if (w.word_class == unidic::WordClass::kParticle && kind_known &&
+          !SameParticleKind(w.pos, pos)) {
+        continue;
+      }
+      candidates.push_back({w.word_class, w.cost, w.accent});
+      lines.push_back(&w);
+    }
+    if (candidates.empty()) return nullptr;
+    const unidic::WordClass word_class = StartsWith(pos, "動詞,接尾")
+                                             ? unidic::WordClass::kAuxiliary
+                                             : unidic::ClassOfIpadicPos(pos);
+    return lines[unidic::Choose(word_class, candidates)];
   }
 };
 
@@ -211,19 +264,21 @@ bool ReadWordList(const std::string& path, WordList* list) {
   if (!file::ReadFileToString(path, &text)) return false;
   for (const std::string& line : SplitLines(text)) {
     const std::vector<std::string> f = SplitTabs(line);
-    if (f.size() != 6) return false;
+    if (f.size() != 8) return false;
     const std::string key = f[0] + "\t" + f[1];
     auto& lines = list->words[key];
     if (lines.empty()) list->keys.push_back(key);
     lines.push_back({unidic::ClassOfUnidicPos(f[2]), f[3] == "*" ? -1 : std::atoi(f[3].c_str()),
-                     std::atoi(f[5].c_str()), f[2], f[4]});
+                     std::atoi(f[5].c_str()), f[2], f[4], f[6], f[7]});
   }
   return true;
 }
 
-// Particles, auxiliaries and suffixes continue an accent phrase.
+// Particles, auxiliaries, the stems of auxiliaries (行った そう です) and
+// suffixes (of nouns and of verbs: れる, させる) continue an accent phrase.
 bool ContinuesPhrase(const std::string& pos) {
   return StartsWith(pos, "助詞") || StartsWith(pos, "助動詞") || StartsWith(pos, "名詞,接尾") ||
+         StartsWith(pos, "名詞,特殊,助動詞語幹") || StartsWith(pos, "動詞,接尾") ||
          StartsWith(pos, "接尾");
 }
 
@@ -324,6 +379,14 @@ std::string ConType(const std::string& surface, const std::string& ipadic_pos,
   return con_type;
 }
 
+// Whether a phrase ends in 百 or 億 (ひゃく, びゃく, ぴゃく, おく).
+bool EndsInHyakuOrOku(const std::vector<std::string>& moras) {
+  const size_t n = moras.size();
+  if (n < 2 || moras[n - 1] != "く") return false;
+  const std::string& m = moras[n - 2];
+  return m == "ひゃ" || m == "びゃ" || m == "ぴゃ" || m == "お";
+}
+
 // The labelled rows of one text, or false when the front end fails or its
 // words are not framed by silences.
 // With `first_token`, also false unless the first word's token has that
@@ -399,11 +462,17 @@ bool LabelledRows(const FrontEnd& front_end, const WordList& list, const std::st
     int tokenizer = 0;
     if (seed.accent_type != "*") tokenizer = std::atoi(seed.accent_type.c_str());
     const WordList::Word* found = first ? list.Find(token.name(), seed.pron, pos) : nullptr;
-    const int own = found != nullptr ? found->accent : tokenizer;
     const std::vector<std::string> moras = unidic::Moras(seed.pron);
     row.moras = static_cast<int>(moras.size());
     const bool joins = first && JoinsPreviousWord(pos, previous_surface, previous_pos);
     const bool continues = !first || ContinuesPhrase(pos);
+    // A content word's conjugated form has its own accent (閉め し\め);
+    // a function word's modification applies where it takes the nucleus.
+    int own = tokenizer;
+    if (found != nullptr) {
+      own = found->accent;
+      if (!continues && own >= 0) own = unidic::ModifiedAccent(own, found->mod_type, row.moras);
+    }
     const bool compound = !continues && previous_compound_noun && IsCompoundNoun(pos) &&
                           !members.empty() && phrase.moras.size() + moras.size() <= kMaxCompoundMoras;
     const int offset = static_cast<int>(phrase.moras.size());
@@ -411,7 +480,9 @@ bool LabelledRows(const FrontEnd& front_end, const WordList& list, const std::st
       close();
       row.start = true;
       phrase = unidic::StartPhrase(moras, own);
-      content_pos = found != nullptr ? found->pos : "";
+      // A word the list lacks (a number, a date) joins its function words
+      // by the rules for its own POS's first field (8日 です: よーかで\す).
+      content_pos = found != nullptr ? found->pos : pos;
       row.own = phrase.nucleus;
       members.emplace_back(i - 1, 0);
     } else {
@@ -425,9 +496,18 @@ bool LabelledRows(const FrontEnd& front_end, const WordList& list, const std::st
           // verb keeps the phrase's nucleus, or gives its own.
           return unidic::JoinCompound(before, moras, own, before.nucleus > 0 ? "C5" : "C1");
         }
-        return unidic::JoinFunctionWord(
-            before, content_pos, moras, found != nullptr ? own : -1,
-            found != nullptr ? ConType(token.name(), pos, found->con_type) : "*");
+        const std::string con_type =
+            found != nullptr ? ConType(token.name(), pos, found->con_type) : "*";
+        if (con_type.compare(0, 2, "C3") == 0 && StartsWith(pos, "名詞,接尾,助数詞") &&
+            EndsInHyakuOrOku(before.moras)) {
+          // The nucleus a counter puts on a number's last mora stays on
+          // 百 and 億 as they have it alone: ひゃ\くえん, ご\おくえん.
+          unidic::Phrase at = before;
+          at.nucleus = offset - 1;
+          return unidic::JoinCompound(at, moras, own, "C5");
+        }
+        return unidic::JoinFunctionWord(before, content_pos, moras, found != nullptr ? own : -1,
+                                        con_type, found != nullptr ? found->mod_type : "");
       };
       unidic::Phrase unaccented = phrase;
       unaccented.nucleus = 0;
@@ -459,15 +539,123 @@ bool IsContentPos(const std::string& pos) {
   return StartsWith(pos, "名詞") || StartsWith(pos, "動詞") || StartsWith(pos, "形容詞");
 }
 
+// Phrases that show how accents combine, up to `budget` of them: a verb's
+// conjugated form with the auxiliaries after it (書きます, 書きません,
+// 書きましょう, 書きながら, 書かれました, 書いています), an adjective with です and
+// a form after its く (高いです, 高くて), する after a verbal noun
+// (勉強します), a noun and a particle before a
+// verb (本をください) and two common nouns as one compound before a
+// particle (記者会見が). The words are every k-th
+// accented entry of the word list of their kind (k fixed by the budget);
+// the second noun of a compound is one of the most frequent nouns in turn.
+// Returns the number of phrases written to `rows`.
+size_t Combinations(const FrontEnd& front_end, const WordList& list, long budget,
+                    std::string* rows) {
+  if (budget <= 0) return 0;
+  struct Kind {
+    const char* pos;     // the lexicon POS begins with it
+    const char* type;    // the conjugation type begins with it ("" any)
+    const char* form;    // the conjugated form
+    std::vector<const char*> endings;
+    long share;          // of the budget, in twentieths
+    std::vector<std::pair<int, std::string>> surfaces;  // cost, surface
+  };
+  std::vector<Kind> kinds = {
+      {"動詞,一般", "", "連用形-一般", {"ます", "ません", "ました", "ましょう", "ませんでした", "ながら歩きます"}, 5, {}},
+      {"動詞,一般", "", "連用形-促音便", {"て", "ています", "てください", "た"}, 2, {}},
+      {"動詞,一般", "", "連用形-撥音便", {"で", "でいます", "でください", "だ"}, 1, {}},
+      {"動詞,一般", "", "連用形-イ音便", {"て", "ています", "てください", "た"}, 1, {}},
+      {"動詞,一般", "下一段", "連用形-一般", {"て", "ています", "てください", "た", "ても"}, 1, {}},
+      {"動詞,一般", "五段", "未然形-一般", {"れます", "れました", "ない", "せます"}, 2, {}},
+      {"形容詞,一般", "", "終止形-一般", {"です", "でしょう"}, 1, {}},
+      {"形容詞,一般", "", "連用形-一般", {"て", "なりました", "ないです"}, 1, {}},
+      // する after a verbal noun, in its phrase.
+      {"名詞,普通名詞,サ変可能", "", "*", {"します", "しました", "しています", "されました", "してください"}, 2, {}},
+      // A verb that opens a phrase of its own after a noun and a particle.
+      {"名詞,普通名詞,一般", "", "*", {"をください", "がありました", "に来ました"}, 1, {}},
+  };
+  std::vector<std::pair<int, std::string>> nouns;
+  for (const std::string& key : list.keys) {
+    const std::string surface = key.substr(0, key.find('\t'));
+    // Words that begin with a kanji (U+4000 to U+9FFF in UTF-8).
+    const unsigned char lead = surface.empty() ? 0 : static_cast<unsigned char>(surface[0]);
+    if (lead < 0xe4 || lead > 0xe9) continue;
+    for (const WordList::Word& w : list.words.at(key)) {
+      if (w.accent < 0) continue;
+      const size_t slash = w.form.find('/');
+      const std::string type = w.form.substr(0, slash);
+      const std::string form = slash == std::string::npos ? "" : w.form.substr(slash + 1);
+      for (Kind& k : kinds) {
+        if (StartsWith(w.pos, k.pos) && StartsWith(type, k.type) && form == k.form) {
+          k.surfaces.emplace_back(w.cost, surface);
+        }
+      }
+      if ((StartsWith(w.pos, "名詞,普通名詞,一般") || StartsWith(w.pos, "名詞,普通名詞,サ変可能")) &&
+          unidic::Moras(key.substr(key.find('\t') + 1)).size() >= 2) {
+        nouns.emplace_back(w.cost, surface);
+      }
+    }
+  }
+  // The most frequent first (the lowest word cost), each surface once.
+  auto by_frequency = [](std::vector<std::pair<int, std::string>>* words) {
+    std::sort(words->begin(), words->end());
+    std::vector<std::string> out;
+    std::unordered_map<std::string, bool> seen;
+    for (const auto& w : *words) {
+      if (!seen[w.second]) out.push_back(w.second), seen[w.second] = true;
+    }
+    return out;
+  };
+  size_t written = 0;
+  auto fill = [&](const std::vector<std::string>& candidates, long wanted,
+                  const std::function<std::string(size_t, const std::string&)>& text) {
+    long made = 0;
+    for (size_t i = 0; i < candidates.size() && made < wanted; ++i) {
+      if (LabelledRows(front_end, list, text(made, candidates[i]), &candidates[i], rows)) ++made;
+    }
+    written += made;
+  };
+  for (Kind& k : kinds) {
+    fill(by_frequency(&k.surfaces), budget * k.share / 20, [&k](size_t n, const std::string& surface) {
+      return surface + k.endings[n % k.endings.size()];
+    });
+  }
+  // Compounds: the first noun among the most frequent 4 times the wanted
+  // count, the second among the most frequent 2000 in a fixed scatter.
+  static const char* const kParticles[] = {"が", "を", "に", "で", "は", "の"};
+  const std::vector<std::string> frequent = by_frequency(&nouns);
+  const long wanted = budget * 5 / 20;
+  const size_t second = std::min<size_t>(frequent.size(), 2000);
+  if (second > 0) {
+    std::vector<std::string> first(frequent.begin(),
+                                   frequent.begin() + std::min<size_t>(frequent.size(), 4 * wanted));
+    fill(first, wanted, [&frequent, second](size_t n, const std::string& surface) {
+      return surface + frequent[(n * 7919 + 13) % second] + kParticles[n % 6];
+    });
+  }
+  return written;
+}
+
 int Rows(const std::map<std::string, std::string>& flags) {
   for (const char* name : {"words", "pipeline", "stage", "sentences", "train", "heldout"}) {
     if (flags.count(name) == 0) return Fail(std::string("--") + name + " is required");
   }
-  long max_phrases = 5000;
+  long max_phrases = 5000, max_combinations = 0;
   if (flags.count("max_phrases")) {
     char* end = nullptr;
     max_phrases = std::strtol(flags.at("max_phrases").c_str(), &end, 10);
     if (*end != '\0' || max_phrases < 0) return Fail("--max_phrases must be a count");
+  }
+  long copies = 1;
+  if (flags.count("copies")) {
+    char* end = nullptr;
+    copies = std::strtol(flags.at("copies").c_str(), &end, 10);
+    if (*end != '\0' || copies < 1) return Fail("--copies must be a count of at least 1");
+  }
+  if (flags.count("combinations")) {
+    char* end = nullptr;
+    max_combinations = std::strtol(flags.at("combinations").c_str(), &end, 10);
+    if (*end != '\0' || max_combinations < 0) return Fail("--combinations must be a count");
   }
   // The front end's own log lines are only counted.
   size_t log_lines = 0;
@@ -490,9 +678,15 @@ int Rows(const std::map<std::string, std::string>& flags) {
     if (line.empty() || line[0] == '#') continue;
     ++sentences;
     const bool is_held = sentences % 10 == 0;
-    if (!LabelledRows(front_end, list, line, nullptr, is_held ? &heldout : &train)) {
+    std::string sequence;
+    if (!LabelledRows(front_end, list, line, nullptr, &sequence)) {
       ++failed;
       continue;
+    }
+    if (is_held) {
+      heldout += sequence;
+    } else {
+      for (long k = 0; k < copies; ++k) train += sequence;
     }
     held += is_held;
   }
@@ -523,13 +717,15 @@ int Rows(const std::map<std::string, std::string>& flags) {
       ++tried;
     }
   }
+  const size_t combined = Combinations(front_end, list, max_combinations, &train);
   if (!file::ReplaceFileContents(flags.at("train"), train) ||
       !file::ReplaceFileContents(flags.at("heldout"), heldout)) {
     return Fail("cannot write the rows");
   }
   std::cerr << "japanese_accent_data: " << sentences << " texts (" << held << " held out, "
             << failed << " not usable), " << phrases << " phrases of " << tried << " of " << content.size()
-            << " accented content words tried; " << log_lines << " log lines of the front end\n";
+            << " accented content words tried, " << combined << " combination phrases; "
+            << log_lines << " log lines of the front end\n";
   return 0;
 }
 

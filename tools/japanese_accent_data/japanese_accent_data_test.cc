@@ -49,11 +49,11 @@ TEST(JapaneseAccentDataTest, WordList) {
             0)
       << output;
   EXPECT_EQ(file::ReadFile(dir.Path("words.tsv")),
-            "は\tわ\t助詞,係助詞,*,*\t*\t動詞%F2@0,名詞%F1\t3\n"
-            "は\tわ\t名詞,普通名詞,一般,*\t1\tC3\t3\n"
-            "雨\tあめ\t名詞,普通名詞,一般,*\t1\tC1\t3\n"
-            "雪\tゆき\t名詞,固有名詞,人名,名\t1\t*\t10\n"
-            "雪\tゆき\t名詞,普通名詞,一般,*\t2\tC3\t300\n");
+            "は\tわ\t助詞,係助詞,*,*\t*\t動詞%F2@0,名詞%F1\t3\t*\t*/*\n"
+            "は\tわ\t名詞,普通名詞,一般,*\t1\tC3\t3\t*\t*/*\n"
+            "雨\tあめ\t名詞,普通名詞,一般,*\t1\tC1\t3\t*\t*/*\n"
+            "雪\tゆき\t名詞,固有名詞,人名,名\t1\t*\t10\t*\t*/*\n"
+            "雪\tゆき\t名詞,普通名詞,一般,*\t2\tC3\t300\t*\t*/*\n");
   // A line of another field count: no output.
   dir.Write("bad.csv", "は,1,2\n");
   EXPECT_NE(RunTool(dir, "words --lex=" + dir.Path("bad.csv") + " " + dir.Path("bad.tsv"),
@@ -72,19 +72,19 @@ TEST(JapaneseAccentDataTest, LabelRuleAndEvaluation) {
   // A word list where 今日's cheaper line is a given name's, 良い is missing
   // and the combination types are the lexicon's.
   dir.Write("words.tsv",
-            "今日\tきょー\t名詞,固有名詞,人名,名\t2\t*\t1\n"
-            "今日\tきょー\t名詞,普通名詞,副詞可能,*\t1\tC3\t50\n"
-            "は\tわ\t助詞,係助詞,*,*\t*\t名詞%F1\t1\n"
-            "は\tわ\t名詞,普通名詞,一般,*\t1\tC3\t1\n"
-            "天気\tてんき\t名詞,普通名詞,一般,*\t1\tC1\t1\n"
-            "です\tです\t助動詞,*,*,*\t*\t名詞%F2@1\t1\n"
-            "学生\tがくせい\t名詞,普通名詞,一般,*\t0\tC1\t1\n"
-            "記者\tきしゃ\t名詞,普通名詞,一般,*\t1\tC3\t1\n"
-            "会見\tかいけん\t名詞,普通名詞,サ変可能,*\t0\tC2\t1\n"
-            "で\tで\t助詞,格助詞,*,*\t*\t名詞%F1\t1\n"
-            "本\tぼん\t接尾辞,名詞的,助数詞,*\t*\tC3\t1\n"
-            "書き\tかき\t動詞,一般,*,*\t1\tC1\t1\n"
-            "ます\tます\t助動詞,*,*,*\t*\t動詞%F4@1\t1\n");
+            "今日\tきょー\t名詞,固有名詞,人名,名\t2\t*\t1\t*\t*/*\n"
+            "今日\tきょー\t名詞,普通名詞,副詞可能,*\t1\tC3\t50\t*\t*/*\n"
+            "は\tわ\t助詞,係助詞,*,*\t*\t名詞%F1\t1\t*\t*/*\n"
+            "は\tわ\t名詞,普通名詞,一般,*\t1\tC3\t1\t*\t*/*\n"
+            "天気\tてんき\t名詞,普通名詞,一般,*\t1\tC1\t1\t*\t*/*\n"
+            "です\tです\t助動詞,*,*,*\t*\t名詞%F2@1\t1\t*\t*/*\n"
+            "学生\tがくせい\t名詞,普通名詞,一般,*\t0\tC1\t1\t*\t*/*\n"
+            "記者\tきしゃ\t名詞,普通名詞,一般,*\t1\tC3\t1\t*\t*/*\n"
+            "会見\tかいけん\t名詞,普通名詞,サ変可能,*\t0\tC2\t1\t*\t*/*\n"
+            "で\tで\t助詞,格助詞,*,*\t*\t名詞%F1\t1\t*\t*/*\n"
+            "本\tぼん\t接尾辞,名詞的,助数詞,*\t*\tC3\t1\t*\t*/*\n"
+            "書き\tかき\t動詞,一般,*,*\t1\tC1\t1\t*\t*/*\n"
+            "ます\tます\t助動詞,*,*,*\t*\t動詞%F4@1\t1\t*\t*/*\n");
   std::string output;
   ASSERT_EQ(RunTool(dir,
                     "rows --words=" + dir.Path("words.tsv") + " --pipeline=" + DataDir() +
@@ -139,6 +139,74 @@ TEST(JapaneseAccentDataTest, LabelRuleAndEvaluation) {
                              dir.Path("train"),
                     &output),
             0);
+}
+
+// The labels of the rows in a rows file, one string per sequence: "word:label ...".
+std::vector<std::string> SequenceLabels(const std::string& rows) {
+  std::vector<std::string> sequences(1);
+  for (size_t p = 0; p < rows.size();) {
+    size_t nl = rows.find('\n', p);
+    if (nl == std::string::npos) nl = rows.size();
+    const std::string row = rows.substr(p, nl - p);
+    p = nl + 1;
+    if (row.empty()) {
+      if (!sequences.back().empty()) sequences.emplace_back();
+      continue;
+    }
+    sequences.back() += row.substr(0, row.find('\t')) + ":" + row.substr(row.rfind('\t') + 1) + " ";
+  }
+  if (sequences.back().empty()) sequences.pop_back();
+  return sequences;
+}
+
+TEST(JapaneseAccentDataTest, CopiesAndCombinationPhrases) {
+  file::ScratchDir dir;
+  dir.Write("sentences.txt", "学生です。\n");
+  // 書き is a conjugated form (its type and form fields), 閉め one whose
+  // modification lowers its accent (M4@1: し\めて); ませ and ん (F4@0) make
+  // the negative's nucleus fall on せ; ん's interjection line is no
+  // auxiliary's and is not taken.
+  dir.Write("words.tsv",
+            "学生\tがくせい\t名詞,普通名詞,一般,*\t0\tC1\t1\t*\t*/*\n"
+            "です\tです\t助動詞,*,*,*\t*\t名詞%F2@1\t1\t*\t*/*\n"
+            "書き\tかき\t動詞,一般,*,*\t1\tC1\t1\t*\t五段-カ行/連用形-一般\n"
+            "ます\tます\t助動詞,*,*,*\t*\t動詞%F4@1\t1\t*\t*/*\n"
+            "ませ\tませ\t助動詞,*,*,*\t*\t動詞%F4@1\t1\t*\t*/*\n"
+            "ん\tん\t助動詞,*,*,*\t*\t動詞%F4@0\t1\t*\t*/*\n"
+            "ん\tん\t感動詞,フィラー,*,*\t0\t*\t1\t*\t*/*\n"
+            "閉め\tしめ\t動詞,一般,*,*\t2\tC1\t1\tM4@1\t下一段-マ行/連用形-一般\n"
+            "て\tて\t助詞,接続助詞,*,*\t*\t動詞%F1\t1\t*\t*/*\n");
+  std::string output;
+  ASSERT_EQ(RunTool(dir,
+                    "rows --words=" + dir.Path("words.tsv") + " --pipeline=" + DataDir() +
+                        "/ja_front_end_pipeline.pbtxt --stage=number_suffix --sentences=" +
+                        dir.Path("sentences.txt") + " --max_phrases=0 --combinations=60 --copies=2" +
+                        " --train=" + dir.Path("train") + " --heldout=" + dir.Path("heldout"),
+                    &output),
+            0)
+      << output;
+  const std::vector<std::string> sequences = SequenceLabels(file::ReadFile(dir.Path("train")));
+  // The written text twice, then the made-up phrases of the two verbs.
+  ASSERT_GE(sequences.size(), 4u);
+  EXPECT_EQ(sequences[0], "学生:B-0 です:I-1 ");
+  EXPECT_EQ(sequences[1], sequences[0]);
+  auto has = [&sequences](const std::string& labels) {
+    return std::find(sequences.begin(), sequences.end(), labels) != sequences.end();
+  };
+  EXPECT_TRUE(has("書き:B-0 ます:I-1 ")) << output;  // かきま\す
+  // The endings go in turn over the words of a kind: 閉め has the second.
+  EXPECT_TRUE(has("閉め:B-0 ませ:I-2 ん:I-0 ")) << testing::PrintToString(sequences);  // しめませ\ん
+  EXPECT_TRUE(has("閉め:B-1 て:I-0 ")) << output;  // し\めて
+  EXPECT_EQ(file::ReadFile(dir.Path("heldout")), "");
+  // A count that is no count.
+  EXPECT_NE(RunTool(dir,
+                    "rows --words=" + dir.Path("words.tsv") + " --pipeline=" + DataDir() +
+                        "/ja_front_end_pipeline.pbtxt --stage=number_suffix --sentences=" +
+                        dir.Path("sentences.txt") + " --copies=0 --train=" + dir.Path("t2") +
+                        " --heldout=" + dir.Path("h2"),
+                    &output),
+            0);
+  EXPECT_NE(output.find("--copies must be a count of at least 1"), std::string::npos) << output;
 }
 
 }  // namespace

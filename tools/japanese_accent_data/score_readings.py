@@ -2,7 +2,8 @@
 """Scores the Japanese front end's readings and accents against references.
 
   score_readings.py REFERENCE.tsv PRINTED.txt [--errors]
-      [--min_sentences=P] [--min_nuclei=P] [--max_mora_errors=P]
+      [--min_sentences=P] [--min_nuclei=P] [--min_nucleus_only=P]
+      [--max_mora_errors=P]
 
 REFERENCE.tsv: one sentence a line, "text<TAB>reference"; the reference is
 the sentence's accent phrases separated by spaces, each its reading in
@@ -16,8 +17,13 @@ Readings compare after spelling normalisation (を as お, づ ぢ as ず じ, a
 long vowel as its vowel, おう and えい as おお and ええ). Figures: the share
 of sentences read entirely right, the mora error rate (edit distance over
 moras), the share of judged reference phrases whose span and nucleus the
-engine's phrases match exactly, and the F1 of the phrase boundaries. With
-the limits, the exit status is 1 when a figure misses its limit.
+engine's phrases match exactly, the share of judged reference phrases
+whose nucleus alone is right whatever the engine's phrase spans (the
+engine's nuclei inside the phrase's moras are exactly the reference's one,
+or none for an unaccented phrase), and the F1 of the phrase boundaries.
+With the limits (--min_sentences, --min_nuclei for span and nucleus,
+--min_nucleus_only, --max_mora_errors), the exit status is 1 when a figure
+misses its limit.
 """
 import re
 import sys
@@ -128,7 +134,7 @@ def main(argv):
         sys.stderr.write("%d printed lines for %d sentences\n" % (len(printed), len(references)))
         return 1
     right = mora_errors = mora_total = 0
-    judged = nuclei_right = 0
+    judged = nuclei_right = nucleus_only_right = 0
     boundaries_ref = boundaries_got = boundaries_both = 0
     for (text, reference), line in zip(references, printed):
         ref = reference_phrases(reference)
@@ -141,6 +147,8 @@ def main(argv):
         right += errors == 0
         ref_spans = spans(ref)
         got_spans = {(s, e): n for s, e, n in spans(got)}
+        # The engine's nuclei as mora positions in the sentence.
+        got_falls = {s + n for s, _, n in spans(got) if n}
         wrong = []
         for (s, e, n), (reading, _) in zip(ref_spans, ref):
             if n is None:
@@ -150,6 +158,9 @@ def main(argv):
                 nuclei_right += 1
             else:
                 wrong.append(reading)
+            inside = {f for f in got_falls if s < f <= e}
+            if errors == 0 and inside == ({s + n} if n else set()):
+                nucleus_only_right += 1
         ref_cuts = {s for s, _, _ in ref_spans[1:]}
         got_cuts = {s for s, _ in list(got_spans)[1:]}
         boundaries_ref += len(ref_cuts)
@@ -166,11 +177,14 @@ def main(argv):
         "sentences": 100.0 * right / n,
         "mora_errors": 100.0 * mora_errors / max(1, mora_total),
         "nuclei": 100.0 * nuclei_right / max(1, judged),
+        "nucleus_only": 100.0 * nucleus_only_right / max(1, judged),
     }
     print("sentences read entirely right: %d of %d (%.1f %%)" % (right, n, figures["sentences"]))
     print("mora error rate: %.2f %% (%d of %d moras)" % (figures["mora_errors"], mora_errors, mora_total))
     print("accent phrases with the right span and nucleus: %d of %d judged (%.1f %%)" %
           (nuclei_right, judged, figures["nuclei"]))
+    print("accent phrases with the right nucleus, whatever the span: %d of %d judged (%.1f %%)" %
+          (nucleus_only_right, judged, figures["nucleus_only"]))
     print("phrase boundaries: F1 %.3f (precision %.3f, recall %.3f)" % (f1, precision, recall))
     failed = False
     for name, value in limits.items():

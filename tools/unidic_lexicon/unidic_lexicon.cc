@@ -8,7 +8,7 @@ namespace unidic {
 namespace {
 
 constexpr size_t kFields = 33, kCost = 3, kPron = 13, kKana = 24, kAType = 28, kAConType = 29,
-                 kAModType = 30;
+                 kAModType = 30, kCType = 8, kCForm = 9;
 
 bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
@@ -54,8 +54,8 @@ bool EndsInRow(const std::string& mora, const char* const* row) {
 }
 
 // A mora that cannot carry the nucleus: ん, っ, ー, and the second half of a
-// long vowel written with a kana (よう, せい: う after the o and u rows, い
-// after the e row).
+// long vowel written with a kana (よう, せい, ごお: う after the o and u rows,
+// い after the e row, お after the o row).
 bool IsSpecialMora(const std::string& previous, const std::string& mora) {
   static const char* const kORow[] = {"お", "こ", "そ", "と", "の", "ほ", "も", "よ", "ろ", "ご",
                                       "ぞ", "ど", "ぼ", "ぽ", "ょ", "オ", "コ", "ソ", "ト", "ノ",
@@ -69,6 +69,13 @@ bool IsSpecialMora(const std::string& previous, const std::string& mora) {
                                       "レ", "ゲ", "ゼ", "デ", "ベ", "ペ", nullptr};
   if (mora == "ん" || mora == "っ" || mora == "ー" || mora == "ン" || mora == "ッ") return true;
   if ((mora == "う" || mora == "ウ") && EndsInRow(previous, kORow)) return true;
+  // The o row is the first 30 entries of kORow.
+  if (mora == "お" || mora == "オ") {
+    for (int i = 0; i < 30; ++i) {
+      const size_t n = std::strlen(kORow[i]);
+      if (previous.size() >= n && previous.compare(previous.size() - n, n, kORow[i]) == 0) return true;
+    }
+  }
   return (mora == "い" || mora == "イ") && EndsInRow(previous, kERow);
 }
 
@@ -116,6 +123,8 @@ bool ForEachLine(const std::string& text, const std::function<bool(const Line&)>
         case kAType: field = &line.a_type; break;
         case kAConType: field = &line.a_con_type; break;
         case kAModType: field = &line.a_mod_type; break;
+        case kCType: field = &line.c_type; break;
+        case kCForm: field = &line.c_form; break;
         default: break;
       }
       field->clear();
@@ -278,9 +287,20 @@ Phrase StartPhrase(const std::vector<std::string>& word_moras, int own) {
   return Joined(Phrase(), word_moras, own);
 }
 
+int ModifiedAccent(int accent, const std::string& mod_type, int moras) {
+  if (mod_type.size() < 4 || mod_type[0] != 'M' || mod_type[2] != '@') return accent;
+  const int v = std::atoi(mod_type.c_str() + 3);
+  switch (mod_type[1]) {
+    case '1': return moras - v;
+    case '2': return accent == 0 ? moras - v : accent;
+    case '4': return accent == -1 || accent == 0 || accent == 1 ? accent : accent - v;
+    default: return accent;
+  }
+}
+
 Phrase JoinFunctionWord(const Phrase& phrase, const std::string& previous_pos,
                         const std::vector<std::string>& word_moras, int own,
-                        const std::string& con_type) {
+                        const std::string& con_type, const std::string& mod_type) {
   std::string previous = PosField(previous_pos, 0);
   if (previous == "形状詞" || previous == "代名詞") previous = "名詞";
   const int length = static_cast<int>(phrase.moras.size());
@@ -299,7 +319,13 @@ Phrase JoinFunctionWord(const Phrase& phrase, const std::string& previous_pos,
     const int kind = rule[percent + 2] - '0';
     const size_t at = rule.find('@', percent);
     const int m = at == std::string::npos ? 0 : std::atoi(rule.c_str() + at + 1);
-    const int on_word = m == 0 ? 0 : length + m;
+    int on_word = length + m;
+    if (m > 0) {
+      // The form's own accent, from the lemma's mora m.
+      const int n = static_cast<int>(word_moras.size());
+      const int modified = ModifiedAccent(m, mod_type, n);
+      if (modified > 0 && modified <= n) on_word = length + modified;
+    }
     switch (kind) {
       case 1: return Joined(phrase, word_moras, phrase.nucleus);
       case 2: case 6:

@@ -23,6 +23,8 @@ struct Line {
   std::string surface;     // field 0
   int cost = 0;            // field 3, the word cost
   std::string pos;         // fields 4 to 7 joined with ","
+  std::string c_type;      // field 8, the conjugation type, e.g. "五段-カ行"
+  std::string c_form;      // field 9, the conjugated form, e.g. "連用形-一般"
   std::string pron;        // field 13, katakana pronunciation
   std::string kana;        // field 24, katakana reading
   std::string a_type;      // field 28, e.g. "2" or "1,0" or "*"
@@ -116,10 +118,19 @@ Phrase StartPhrase(const std::vector<std::string>& word_moras, int own);
 // gives no nucleus. Without a rule for the previous word, a word whose
 // field is a compound type ("C3": a counter, a noun-like suffix) joins as a
 // compound part of that type, one with an accent type of its own as C1,
-// any other keeps the phrase's nucleus.
+// any other keeps the phrase's nucleus. When the rule puts the nucleus on
+// the word, the word's accent modification field `mod_type` (aModType, a
+// conjugated form's own accent) moves it: M1@v and M2@v to the word's mora
+// n - v of its n, M4@v v moras back (ましょ M1@0: いきましょ\う).
 Phrase JoinFunctionWord(const Phrase& phrase, const std::string& previous_pos,
                         const std::vector<std::string>& word_moras, int own,
-                        const std::string& con_type);
+                        const std::string& con_type, const std::string& mod_type = "");
+
+// The accent type of a conjugated form of `moras` moras whose lemma has
+// type `accent` (-1 for none) and whose aModType field is `mod_type`: M1@v
+// gives moras - v; M2@v moras - v for an unaccented lemma; M4@v accent - v
+// unless accent is -1, 0 or 1 (閉め M4@1: し\めて). Any other field keeps it.
+int ModifiedAccent(int accent, const std::string& mod_type, int moras);
 
 // The phrase after a content word of accent type `own` and compound type
 // `con_type` joins it as the next part of a compound: C1 keeps the new

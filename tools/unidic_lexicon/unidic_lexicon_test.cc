@@ -131,7 +131,8 @@ TEST(UnidicLexiconTest, FunctionWordsJoinByTheirCombinationRules) {
       {"がくせー", 0, "名詞,普通名詞,一般,*", "です", -1, kDesu, 5},  // がくせーで\す
       {"あめ", 1, "名詞,普通名詞,一般,*", "です", -1, kDesu, 1},  // あ\めです
       {"あかい", 0, "形容詞,一般,*,*", "です", -1, kDesu, 2},   // あか\いです
-      {"いく", 0, "動詞,一般,*,*", "です", -1, kDesu, 0},       // F2@0: flat
+      {"いく", 0, "動詞,一般,*,*", "です", -1, kDesu, 2},       // F2@0: いく\です
+      {"ありませ", 3, "動詞,一般,*,*", "ん", -1, "動詞%F4@0", 4},  // ありませ\ん
       {"あめ", 1, "名詞,普通名詞,一般,*", "が", -1, "*", 1},    // no rule: kept
       {"みず", 0, "代名詞,*,*,*", "です", -1, kDesu, 3},        // 代名詞 as 名詞
       {"ほん", 1, "名詞,普通名詞,一般,*", "だけ", -1, "名詞%F3@1", 3},  // F3 moves it
@@ -149,6 +150,42 @@ TEST(UnidicLexiconTest, FunctionWordsJoinByTheirCombinationRules) {
     EXPECT_EQ(joined.nucleus, c.nucleus) << c.first << " " << c.word;
     EXPECT_EQ(joined.moras.size(), Moras(c.first).size() + Moras(c.word).size());
   }
+}
+
+TEST(UnidicLexiconTest, ConjugatedFormsTakeTheirModifiedAccents) {
+  const struct {
+    int accent;
+    const char* mod_type;
+    int moras;
+    int expected;
+  } kCases[] = {
+      {2, "M4@1", 2, 1},   // 閉め: し\め(て)
+      {1, "M4@1", 2, 1},   // 1 stays
+      {0, "M4@1", 2, 0},   // flat stays
+      {-1, "M4@1", 2, -1},
+      {-1, "M1@0", 2, 2},  // ましょ
+      {3, "M1@1", 3, 2},
+      {0, "M2@1", 3, 2},   // M2 accents a flat word
+      {1, "M2@1", 3, 1},
+      {2, "*", 3, 2},
+      {2, "", 3, 2},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ModifiedAccent(c.accent, c.mod_type, c.moras), c.expected) << c.mod_type;
+  }
+  // Where a function word's rule puts the nucleus on it, its form's
+  // modification moves it: ましょ(う) after a verb, F4@1 and M1@0.
+  const Phrase ai = StartPhrase(Moras("あい"), 0);
+  EXPECT_EQ(JoinFunctionWord(ai, "動詞,一般,*,*", Moras("ましょ"), -1, "動詞%F4@1", "M1@0").nucleus, 4);
+  EXPECT_EQ(JoinFunctionWord(ai, "動詞,一般,*,*", Moras("ませ"), -1, "動詞%F4@1", "*").nucleus, 3);
+  // A rule that keeps the phrase's nucleus is not moved.
+  const Phrase ame = StartPhrase(Moras("あめ"), 1);
+  EXPECT_EQ(JoinFunctionWord(ame, "名詞,普通名詞,一般,*", Moras("でしょー"), -1,
+                             "形容詞%F2@-1,動詞%F2@0,名詞%F2@1", "M1@1").nucleus, 1);
+  EXPECT_EQ(JoinFunctionWord(StartPhrase(Moras("みず"), 0), "名詞,普通名詞,一般,*",
+                             Moras("でしょー"), -1, "形容詞%F2@-1,動詞%F2@0,名詞%F2@1", "M1@1")
+                .nucleus,
+            4);  // みずでしょ\ー
 }
 
 TEST(UnidicLexiconTest, CompoundsJoinByTheirCompoundTypes) {
@@ -170,6 +207,8 @@ TEST(UnidicLexiconTest, CompoundsJoinByTheirCompoundTypes) {
       {"がっ", 1, "こー", 0, "C3,C1", 1},           // off っ; the first of two types
       {"げつよう", 0, "び", 0, "C3", 3},            // off a long vowel's う: げつよ\うび
       {"せんせい", 3, "がた", 0, "C3", 3},          // and off い after せ
+      {"ごおく", 0, "えん", 0, "C5", 0},
+      {"ご", 1, "おく", 0, "C3", 1},               // off お after ご: ご\おく
   };
   for (const auto& c : kCases) {
     const Phrase joined =
