@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   namespace uv = speech::sonel::unit_voice;
   BuilderOptions options;
   options.threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  long sentences = 1200, seed = 1;
+  long sentences = 3000, seed = 1;
   std::string out_dir, describe, lexicon, text_dir;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

@@ -59,6 +59,8 @@ constexpr double kEdgeMargin = 0.05;
 constexpr double kMaxEdgeSilence = 0.15;
 // Unvoiced stretches: one pitchmark per 5 ms.
 constexpr double kUnvoicedMarkSpacing = 0.005;
+// The least distance of two pitchmarks, 2 ms.
+constexpr int kMinMarkSpacing = kOutputRate / 500;
 constexpr int kMaxUnitMarks = 255;
 constexpr int kMinPromptWords = 4;
 constexpr int kMaxPromptWords = 14;
@@ -754,11 +756,15 @@ bool UnitVoiceBuilder::Segment(Recording* r, std::string* error) const {
         std::llround(model_sample * scale - shift * kOutputRate));
     if (at < 0 || at >= static_cast<int64_t>(r->samples.size())) return;
     if (!r->pitchmarks.empty() && at <= r->pitchmarks.back()) return;
-    // A pulse right after an unvoiced mark takes its place.
-    if (voiced && !r->pitchmarks.empty() && r->voicing.back() == 0 &&
-        at - r->pitchmarks.back() < kOutputRate / 500) {
-      r->pitchmarks.pop_back();
-      r->voicing.pop_back();
+    // Marks are at least kMinMarkSpacing apart (PSOLA refuses a unit with
+    // closer ones): a pulse right after an unvoiced mark takes its place,
+    // an unvoiced mark right after a pulse is left out.
+    if (!r->pitchmarks.empty() && at - r->pitchmarks.back() < kMinMarkSpacing) {
+      if (!voiced) return;
+      if (r->voicing.back() == 0) {
+        r->pitchmarks.pop_back();
+        r->voicing.pop_back();
+      }
     }
     r->pitchmarks.push_back(static_cast<int32_t>(at));
     r->voicing.push_back(voiced ? 1 : 0);

@@ -1,5 +1,6 @@
 #include "tools/build_unit_voice/unit_voice_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -167,6 +168,11 @@ TEST_F(UnitVoiceTest, VoiceChecks) {
     const IOUnitFields& u = d.units().at(i).f;
     const Recording& r = voice_->recordings[u.head.filename_id];
     const int s = u.head.start_pm, e = u.head.num_pm_to_end, m = u.head.num_pm_to_mid;
+    // Pitchmarks at least 2 ms apart, as PSOLA needs them.
+    for (int k = std::max(s - 1, 1); k <= s + e && k < static_cast<int>(r.pitchmarks.size());
+         ++k) {
+      ASSERT_GE(r.pitchmarks[k] - r.pitchmarks[k - 1], 32) << i << " " << k;
+    }
     // Edges on pitchmarks: s - 1, s and s + e exist; the mid lies inside.
     ASSERT_GE(s, 1) << i;
     ASSERT_GE(e, 1) << i;
