@@ -9,7 +9,9 @@
 // Method: every spelling is aligned to its phonemes (stress removed) by EM
 // over all its segmentations into pieces of one letter to no phoneme, one
 // or two, and of two letters to one phoneme; the aligned pieces, each
-// vowel carrying its syllable's stress digit ("ah1"), then make a joint
+// vowel carrying its syllable's stress digit ("ah1") and the phonemes
+// marked where a syllable starts and in the primary-stressed syllable
+// (MarkedPhones; the marks are not written), then make a joint
 // n-gram (default order 7) with interpolated modified Kneser-Ney
 // smoothing, pruned (see JointModel::Prune) and written as a weighted
 // transducer (an aligned ConstFst, tropical weights, which the engine maps
@@ -144,8 +146,8 @@ struct Phones {
 
 struct Example {
   std::string letters;
-  std::vector<int> bare;      // phoneme ids, stress removed
-  std::vector<int> stressed;  // the same phonemes, vowels with their stress
+  std::vector<int> bare;    // phoneme ids, stress removed
+  std::vector<int> marked;  // the same phonemes as the model's tokens name them
 };
 
 std::vector<std::string> StressedPhones(const Entry& entry) {
@@ -156,6 +158,40 @@ std::vector<std::string> StressedPhones(const Entry& entry) {
     }
   }
   return phones;
+}
+
+// The phonemes as the joint n-gram's pieces name them: stressed as above,
+// the first phoneme of every syllable after the first marked kSyllableMark
+// and the consonants of a primary-stressed syllable kPrimaryMark. The marks
+// are never written by the transducer (its outputs are the phonemes of
+// StressedPhones); they only tell apart pieces that the syllable structure
+// the dictionary gives tells apart ("t" starting a syllable is not "t"
+// ending one), which the model learns from and which help it choose the
+// phonemes of a new word.
+constexpr char kSyllableMark = '.';
+constexpr char kPrimaryMark = '\'';
+
+std::vector<std::string> MarkedPhones(const Entry& entry) {
+  std::vector<std::string> phones;
+  for (size_t s = 0; s < entry.syllables.size(); ++s) {
+    const std::vector<std::string>& syllable = entry.syllables[s];
+    for (size_t p = 0; p < syllable.size(); ++p) {
+      const bool vowel = IsVowelPhone(syllable[p]);
+      std::string name = vowel ? syllable[p] + std::to_string(entry.stresses[s]) : syllable[p];
+      if (!vowel && entry.stresses[s] == 1) name += kPrimaryMark;
+      if (s > 0 && p == 0) name += kSyllableMark;
+      phones.push_back(name);
+    }
+  }
+  return phones;
+}
+
+// A piece's phoneme as the transducer writes it: its name less the marks.
+std::string Unmarked(std::string name) {
+  name.erase(std::remove_if(name.begin(), name.end(),
+                            [](char c) { return c == kSyllableMark || c == kPrimaryMark; }),
+             name.end());
+  return name;
 }
 
 // Runs `work(chunk)` for chunks 0..chunks-1 on up to `threads` threads. The
@@ -290,7 +326,7 @@ class Aligner {
   // Log-probability added to a piece other than one letter to one phoneme:
   // in EM (as a prior, so that wide pieces win only where the data asks
   // for them) and again in the best segmentation.
-  static constexpr double kWidePriorLog = -2.0;
+  static constexpr double kWidePriorLog = -3.0;
   static constexpr double kWidePenalty = -1.0;
 
   static double Wide(const Edge& edge) {
@@ -693,7 +729,9 @@ void BuildTransducer(const JointModel& model, const std::vector<Piece>& pieces,
     fst->AddArc(state.second, Arc(0, 0, static_cast<float>(-std::log(model.Backoff(state.first))),
                                   state_of(Shorter(state.first))));
   }
-  nlp_fst::ArcSort(fst, nlp_fst::OLabelCompare<Arc>());
+  // Sorted by grapheme, so that composing a spelling with the model looks
+  // each letter up in a state's arcs instead of walking all of them.
+  nlp_fst::ArcSort(fst, nlp_fst::ILabelCompare<Arc>());
 }
 
 // The best phonemes of a spelling through the model alone.
@@ -767,7 +805,7 @@ bool Serialize(const nlp_fst::VectorFst<Arc>& fst, const std::string& out_path,
 
 int Train(const std::vector<Entry>& entries, const Options& options, const std::string& out_path) {
   const auto started = std::chrono::steady_clock::now();
-  // Training pairs: distinct (spelling, stressed phonemes) outside the
+  // Training pairs: distinct (spelling, marked phonemes) outside the
   // held-out set.
   std::set<std::pair<std::string, std::vector<std::string>>> pairs;
   std::map<std::string, std::set<std::string>> references;  // held out: bare and stressed
@@ -780,18 +818,18 @@ int Train(const std::vector<Entry>& entries, const Options& options, const std::
       references[entry.spelling].insert(Join(StressedPhones(entry)));
       continue;
     }
-    const std::vector<std::string> stressed = StressedPhones(entry);
-    for (const std::string& phone : stressed) phones.Add(phone);
+    const std::vector<std::string> marked = MarkedPhones(entry);
+    for (const std::string& phone : marked) phones.Add(phone);
     for (const std::string& phone : BarePhones(entry)) phones.Add(phone);
-    pairs.insert({entry.spelling, stressed});
+    pairs.insert({entry.spelling, marked});
   }
   phones.Number();
   std::vector<Example> examples;
   for (const auto& pair : pairs) {
     Example example{pair.first, {}, {}};
     for (const std::string& phone : pair.second) {
-      example.stressed.push_back(phones.ids[phone]);
-      example.bare.push_back(phones.ids[WithoutStress(phone)]);
+      example.marked.push_back(phones.ids[phone]);
+      example.bare.push_back(phones.ids[WithoutStress(Unmarked(phone))]);
     }
     examples.push_back(example);
   }
@@ -828,8 +866,9 @@ int Train(const std::vector<Entry>& entries, const Options& options, const std::
       Piece piece{examples[w].letters.substr(i, cut.first), {}};
       std::string name = piece.letters + ":";
       for (int k = 0; k < cut.second; ++k) {
-        piece.phones.push_back(phones.names[examples[w].stressed[j + k]]);
-        name += (k > 0 ? "_" : "") + piece.phones.back();
+        const std::string& phone = phones.names[examples[w].marked[j + k]];
+        piece.phones.push_back(Unmarked(phone));
+        name += (k > 0 ? "_" : "") + phone;
       }
       i += cut.first;
       j += cut.second;
@@ -859,7 +898,7 @@ int Train(const std::vector<Entry>& entries, const Options& options, const std::
   graphemes.AddSymbol("'");
   std::set<std::string> output_names;
   for (const Example& example : examples) {
-    for (int id : example.stressed) output_names.insert(phones.names[id]);
+    for (int id : example.marked) output_names.insert(Unmarked(phones.names[id]));
   }
   for (const std::string& name : output_names) phonemes.AddSymbol(name);
   nlp_fst::VectorFst<Arc> fst;
@@ -911,6 +950,7 @@ int Train(const std::vector<Entry>& entries, const Options& options, const std::
              << "alignment: one letter to 0-2 phonemes or two letters to one, EM iterations "
              << options.iterations
              << "\n"
+             << "pieces_marked: syllable starts and primary-stressed consonants (not written)\n"
              << "model: joint n-gram of order " << options.order
              << ", interpolated modified Kneser-Ney, n-grams above order 2 kept from count "
              << options.min_count << " or by their gain over the shorter history\n"

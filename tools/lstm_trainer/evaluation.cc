@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "speech/tts/engine/neural_network/lstm_portable/model.h"
 #include "speech/tts/engine/neural_network/lstm_portable/neural_network.h"
@@ -118,7 +119,7 @@ AcousticFigures Acoustics(const std::vector<Sequence>& heldout, const std::vecto
 
 bool Evaluate(const lstm_portable::SerializedModel& model, const std::vector<Sequence>& heldout,
               ModelKind kind, int mcep, int bap, std::vector<Figure>* figures,
-              std::string* error) {
+              std::string* error, std::vector<Eigen::MatrixXf>* predictions) {
   if (heldout.empty()) {
     *error = "no held-out sentences";
     return false;
@@ -142,6 +143,7 @@ bool Evaluate(const lstm_portable::SerializedModel& model, const std::vector<Seq
     figures->push_back({"F0 RMSE", "cents", m.f0_cents, b.f0_cents});
     figures->push_back({"voicing error", "%", m.voicing_percent, b.voicing_percent});
   }
+  if (predictions != nullptr) *predictions = std::move(predicted);
   return true;
 }
 

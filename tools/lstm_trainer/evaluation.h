@@ -33,10 +33,12 @@ struct Figure {
 
 // The figures of `model` over `heldout`; false (with `error`) when the
 // model does not build, its statistics or dimensions do not fit the data,
-// or the layout does not fit the targets.
+// or the layout does not fit the targets. `predictions` (may be null) gets
+// the model's denormalised outputs, one matrix (targets x frames) per
+// sentence.
 bool Evaluate(const lstm_portable::SerializedModel& model, const std::vector<Sequence>& heldout,
               ModelKind kind, int mcep, int bap, std::vector<Figure>* figures,
-              std::string* error);
+              std::string* error, std::vector<Eigen::MatrixXf>* predictions = nullptr);
 
 // "name: X unit (mean predictor Y unit, ratio R)"; the ratio is "-" when
 // the mean predictor's figure is 0.

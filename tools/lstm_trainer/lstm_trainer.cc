@@ -5,7 +5,7 @@
 //       [--epochs=N] [--seed=N] [--threads=N] [--batch=N] [--weight=D:W ...]
 //       [--final_rate=R] [--sources=TEXT] OUT
 //   lstm_trainer --evaluate --kind=durations|acoustics [--mcep=40] [--bap=5]
-//       MODEL LIST
+//       [--predictions=DIR] MODEL LIST
 //
 // MODEL_SPEC is a text-format lstm_portable.ModelSpec: the architecture
 // (neural_network: one input layer, the hidden layers, one linear output
@@ -29,12 +29,16 @@
 //
 // --evaluate prints the held-out figures of MODEL beside the mean
 // predictor's, one "name: X unit (mean predictor Y unit, ratio R)" line
-// each (evaluation.h).
+// each (evaluation.h). --predictions=DIR (made when missing) also gets, for
+// each utterance file of LIST, a file of the same base name holding its
+// inputs and the model's denormalised predictions as targets (the pairs'
+// layout), for listening to the predictions with other frames.
 // Exit status 0 on success, 1 after an error message.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,7 +65,7 @@ int Usage() {
                "           [--epochs=N] [--seed=N] [--threads=N] [--batch=N] [--weight=D:W ...]\n"
                "           [--final_rate=R] [--sources=TEXT] OUT\n"
                "       lstm_trainer --evaluate --kind=durations|acoustics [--mcep=N] [--bap=N]\n"
-               "           MODEL LIST\n");
+               "           [--predictions=DIR] MODEL LIST\n");
   return 1;
 }
 
@@ -111,7 +115,7 @@ std::string EpochLine(const EpochReport& r, int threads) {
 }
 
 int RunEvaluate(const std::vector<std::string>& args, const std::string& kind, long long mcep,
-                long long bap) {
+                long long bap, const std::string& predictions_dir) {
   if (args.size() != 2) return Usage();
   lstm_trainer::ModelKind model_kind;
   if (kind == "durations") {
@@ -127,13 +131,27 @@ int RunEvaluate(const std::vector<std::string>& args, const std::string& kind, l
   if (!speech::tts::ReadLstmModelFile(bytes, &model, &error)) return Fail(args[0] + ": " + error);
   if (!model.parsed_portable) return Fail(args[0] + ": not an lstm_portable model");
   std::vector<lstm_trainer::Sequence> heldout;
-  if (!lstm_trainer::ReadDataList(args[1], &heldout, nullptr, &error)) return Fail(error);
+  std::vector<std::string> names;
+  if (!lstm_trainer::ReadDataList(args[1], &heldout, nullptr, &error, &names)) return Fail(error);
   std::vector<lstm_trainer::Figure> figures;
+  std::vector<Eigen::MatrixXf> predictions;
   if (!lstm_trainer::Evaluate(model.portable, heldout, model_kind, static_cast<int>(mcep),
-                              static_cast<int>(bap), &figures, &error)) {
+                              static_cast<int>(bap), &figures, &error, &predictions)) {
     return Fail(args[0] + ": " + error);
   }
   for (const lstm_trainer::Figure& f : figures) std::printf("%s\n", FigureLine(f).c_str());
+  if (predictions_dir.empty()) return 0;
+  std::error_code made;
+  std::filesystem::create_directories(predictions_dir, made);
+  if (made) return Fail("cannot make " + predictions_dir);
+  for (size_t s = 0; s < heldout.size(); ++s) {
+    const std::string path = predictions_dir + "/" + names[s].substr(names[s].rfind('/') + 1);
+    lstm_trainer::Sequence predicted{heldout[s].input, predictions[s]};
+    if (!file::ReplaceFileContents(path,
+                                   lstm_trainer::EncodeSequence(predicted).SerializeAsString())) {
+      return Fail("cannot write " + path);
+    }
+  }
   return 0;
 }
 
@@ -141,7 +159,7 @@ int RunEvaluate(const std::vector<std::string>& args, const std::string& kind, l
 
 int main(int argc, char** argv) {
   bool evaluate = false;
-  std::string spec_path, train_path, heldout_path, stats_path, sources, kind;
+  std::string spec_path, train_path, heldout_path, stats_path, sources, kind, predictions;
   long long epochs = 10, seed = 1, threads = 1, batch = 4, mcep = 40, bap = 5;
   std::vector<std::pair<int, float>> weights;
   double final_rate = 1;
@@ -178,6 +196,7 @@ int main(int argc, char** argv) {
     } else if (text_of("--spec", &spec_path) || text_of("--train", &train_path) ||
                text_of("--heldout", &heldout_path) || text_of("--stats", &stats_path) ||
                text_of("--sources", &sources) || text_of("--kind", &kind) ||
+               text_of("--predictions", &predictions) ||
                count_of("--epochs", &epochs) || count_of("--seed", &seed) ||
                count_of("--threads", &threads) || count_of("--batch", &batch) ||
                count_of("--mcep", &mcep) || count_of("--bap", &bap)) {
@@ -187,7 +206,7 @@ int main(int argc, char** argv) {
       args.push_back(arg);
     }
   }
-  if (evaluate) return RunEvaluate(args, kind, mcep, bap);
+  if (evaluate) return RunEvaluate(args, kind, mcep, bap, predictions);
   if (args.size() != 1 || spec_path.empty() || train_path.empty() || heldout_path.empty()) {
     return Usage();
   }

@@ -2,7 +2,7 @@
 // hand-made values, training through the built tool on 20 tiny sentences
 // (the held-out loss falls; one seed gives the same model bytes on 1 and 4
 // threads, another seed another model), and --evaluate on a model that is
-// its own mean predictor.
+// its own mean predictor (figures and written predictions).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -404,6 +404,28 @@ TEST_F(TrainerToolTest, EvaluateOfTheMeanPredictorGivesRatiosOfOne) {
   EXPECT_EQ(figures[1].model, 0);  // a constant prediction has no correlation
   // A layout that does not fit the targets is refused.
   EXPECT_FALSE(Evaluate(model.portable, durations, ModelKind::kAcoustics, 40, 5, &figures, &error));
+
+  // --predictions: each utterance's inputs, and the mean as its every
+  // predicted target, under the utterance file's base name.
+  ASSERT_EQ(RunTool("lstm_trainer", "--evaluate --kind=durations --predictions=" +
+                                        dir_.Path("predicted/mean") + " " + dir_.Path("mean.model") +
+                                        " " + list,
+                    &output),
+            0)
+      << output;
+  for (size_t i = 0; i < durations.size(); ++i) {
+    const std::string path = dir_.Path("predicted/mean/durations_" + std::to_string(i) + ".raw");
+    speech::sonel::nn::NNDataUtteranceRawProto raw;
+    Sequence predicted;
+    ASSERT_TRUE(raw.ParseFromString(file::ReadFile(path))) << path;
+    ASSERT_TRUE(DecodeSequence(raw, &predicted, &error)) << path << ": " << error;
+    EXPECT_EQ(predicted.input, durations[i].input) << path;
+    ASSERT_EQ(predicted.target.rows(), 1) << path;
+    ASSERT_EQ(predicted.target.cols(), durations[i].target.cols()) << path;
+    for (Eigen::Index t = 0; t < predicted.target.cols(); ++t) {
+      EXPECT_NEAR(predicted.target(0, t), stats.mean(0), 1e-6) << path << " frame " << t;
+    }
+  }
 }
 
 // Acoustic figures from their definitions, on a model that predicts its

@@ -103,7 +103,7 @@ bool DecodeSequence(const NNDataUtteranceRawProto& raw, Sequence* sequence, std:
 }
 
 bool ReadDataList(const std::string& list_path, std::vector<Sequence>* sequences,
-                  std::string* list_bytes, std::string* error) {
+                  std::string* list_bytes, std::string* error, std::vector<std::string>* names) {
   std::string list;
   if (std::string why; !file::ReadToolInput(list_path, &list, &why)) {
     *error = "cannot read " + why;
@@ -113,6 +113,7 @@ bool ReadDataList(const std::string& list_path, std::vector<Sequence>* sequences
   const size_t slash = list_path.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : list_path.substr(0, slash + 1);
   sequences->clear();
+  if (names != nullptr) names->clear();
   size_t start = 0;
   while (start < list.size()) {
     size_t end = list.find('\n', start);
@@ -143,6 +144,7 @@ bool ReadDataList(const std::string& list_path, std::vector<Sequence>* sequences
       return false;
     }
     sequences->push_back(std::move(sequence));
+    if (names != nullptr) names->push_back(name);
   }
   if (sequences->empty()) {
     *error = list_path + ": no utterances";

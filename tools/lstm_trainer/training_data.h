@@ -35,9 +35,11 @@ bool DecodeSequence(const speech::sonel::nn::NNDataUtteranceRawProto& raw, Seque
 // Reads every utterance of a data list; false with `error` naming the file
 // at the first that cannot be read or decoded, or whose dimensions differ
 // from the first one's. `list_bytes` (may be null) gets the list's own
-// contents, for provenance hashes.
+// contents, for provenance hashes; `names` (may be null) each utterance's
+// line of the list.
 bool ReadDataList(const std::string& list_path, std::vector<Sequence>* sequences,
-                  std::string* list_bytes, std::string* error);
+                  std::string* list_bytes, std::string* error,
+                  std::vector<std::string>* names = nullptr);
 
 // Per-dimension statistics (occupancy, mean, variance, min, max) of the
 // input and target columns of sequences, accumulated in double precision

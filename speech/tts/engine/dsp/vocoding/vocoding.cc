@@ -11,6 +11,7 @@
 #include "speech/portable/compat/logging.h"
 #include "speech/sonel/engine/hmm/dsp/ap_bands.h"
 #include "speech/tts/engine/utterance/audio_buffer.pb.h"
+#include "speech/tts/public/lexicon.pb.h"
 
 namespace speech {
 namespace tts {
@@ -37,6 +38,16 @@ bool IsSampledSpectrumType(DspCoderType type) {
 // window at any duration factor, it only stops a vocoder that never
 // releases samples.
 constexpr int kMaxFlushFrames = 2 * sonel::CircularBuffer<float>::kSize;
+
+// Whether some word of the structure is spoken: one that is not the
+// silence word "sil" the front end gives a pause (nor another word the
+// lexicon marks as silence).
+bool SpeaksAWord(const LinguisticStructure& structure) {
+  for (const Word& word : structure.words()) {
+    if (word.id() != "sil" && word.lexical_syntax() != LexiconProto::Entry::SILENCE) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -194,6 +205,8 @@ bool Vocoding::RunOneFrame(const Utterance& utt, const VocoderParam& input, int 
   } else {
     return false;
   }
+  wordless_ = utt.has_linguistic() && !SpeaksAWord(utt.linguistic());
+  if (wordless_) std::fill(waveform->begin(), waveform->end(), 0.0f);
   return true;
 }
 
@@ -315,6 +328,7 @@ bool Vocoding::Flush(std::vector<float>* waveform) {
   } else if (mcep_ap_corvane_ != nullptr) {
     ok = FlushVocoder(mcep_ap_corvane_.get(), waveform);
   }
+  if (wordless_) std::fill(waveform->begin(), waveform->end(), 0.0f);
   ForgetStream();
   return ok;
 }
@@ -350,6 +364,7 @@ void Vocoding::ForgetStream() {
   has_last_frame_ = false;
   last_f0_scale_factor_ = 1;
   last_duration_scale_factor_ = 1;
+  wordless_ = false;
 }
 
 }  // namespace tts

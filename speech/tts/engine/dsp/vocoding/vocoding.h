@@ -9,7 +9,11 @@
 // releases what the vocoder still holds, so that N frames come out as N
 // frame periods of audio (scaled by the duration factors), and starts the
 // vocoder afresh for the next utterance. Run does both for a whole
-// utterance. Every failure logs an ERROR line and returns false.
+// utterance. An utterance whose linguistic structure holds no spoken word,
+// only the silence word "sil" of its pauses (a request of punctuation or
+// symbols only), is rendered as silence of its frames' length: its frames are
+// the model's guess for pauses in a context it never learnt, and may hum.
+// Every failure logs an ERROR line and returns false.
 #ifndef SPEECH_TTS_ENGINE_DSP_VOCODING_VOCODING_H_
 #define SPEECH_TTS_ENGINE_DSP_VOCODING_VOCODING_H_
 
@@ -160,6 +164,8 @@ class Vocoding {
   sonel::SpeechFrame<float> last_frame_;
   float last_f0_scale_factor_ = 1;
   float last_duration_scale_factor_ = 1;
+  // The stream's utterance speaks no word: what it releases is silence.
+  bool wordless_ = false;
 };
 
 }  // namespace tts

@@ -462,12 +462,12 @@ TEST(EnglishG2pTest, HeldOutAccuracy) {
          "%.1f%%\n",
          words, percent(phonemes_right), percent(created), percent(bare_right),
          percent(stressed_right), percent(assigner_right), percent(syllabified_right));
-  // Measured 71.5% and 67.2% with the model's stress, 43.8% with the
+  // Measured 73.2% and 69.4% with the model's stress, 44.1% with the
   // default assigner's (every fifth held-out word, 1050 words; all 5250:
-  // 71.4% and 67.7%), as g2p.fst.provenance gives them for the transducer
-  // alone.
-  EXPECT_GT(percent(phonemes_right), 70.0);
-  EXPECT_GT(percent(stressed_right), 65.0);
+  // 72.3% and 69.1%); g2p.fst.provenance gives 72.1% and 68.6% for the
+  // transducer alone, without the phonotactic acceptor.
+  EXPECT_GT(percent(phonemes_right), 72.5);
+  EXPECT_GT(percent(stressed_right), 68.5);
   EXPECT_GT(stressed_right, assigner_right);
 }
 

@@ -1,5 +1,6 @@
 #include "speech/tts/engine/pipeline/vocoder/vocoding_stream.h"
 
+#include <algorithm>
 #include <android/host_log_sink.h>
 
 #include <cmath>
@@ -238,6 +239,26 @@ TEST_F(VocodingStreamTest, EveryUtteranceIsWholeAndAlone) {
     const std::vector<int16_t> first = ReadUtterance(size);
     EXPECT_EQ(first.size(), 16000u);
     EXPECT_EQ(ReadUtterance(size), first);
+  }
+}
+
+// An utterance whose only word is the silence word (punctuation only) keeps
+// its frames' length but says nothing, whole and buffered; one without a
+// linguistic structure (frames given directly) is vocoded as it is.
+TEST_F(VocodingStreamTest, AnUtteranceWithoutASpokenWordIsSilent) {
+  Utterance wordless = MakeUtterance(120);
+  wordless.mutable_linguistic()->mutable_words(0)->set_id("sil");
+  Utterance bare = MakeUtterance(120);
+  bare.clear_linguistic();
+  for (int size : {0, 256}) {
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(Build({wordless, bare}, size).ok());
+    const std::vector<int16_t> silent = ReadUtterance(size);
+    EXPECT_EQ(silent.size(), 120u * 80);
+    EXPECT_EQ(std::count(silent.begin(), silent.end(), 0), static_cast<long>(silent.size()));
+    const std::vector<int16_t> spoken = ReadUtterance(size);
+    EXPECT_EQ(spoken.size(), 120u * 80);
+    EXPECT_GT(*std::max_element(spoken.begin(), spoken.end()), 1000);
   }
 }
 
