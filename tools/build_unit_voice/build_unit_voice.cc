@@ -2,19 +2,26 @@
 // voice slt's own speech (see unit_voice_builder.h).
 //
 //   build_unit_voice --data_dir=build/data [--sentences=N] [--instances=N]
-//       [--seed=N] [-j N] [--coding=C] [--keep_flexible] OUT_DIR
+//       [--seed=N] [-j N] [--coding=C] [--text=WORDNET_DIR] [--keep_flexible]
+//       OUT_DIR
 //   build_unit_voice --describe=DIR [--lexicon=FILE]
 //
 // The first form writes the voice files into OUT_DIR; the second prints
 // the counts of the voice in DIR and its diphone coverage against the
-// lexicon (by default DIR/../lexicon.textproto).
+// lexicon (by default DIR/../lexicon.textproto). With --text the prompts
+// after the diphone cover are running text: the usage examples of WordNet's
+// glosses (usr/share/wordnet of Debian's wordnet-base, selected as for the
+// LSTM voice) whose words the lexicon holds.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tools/build_unit_voice/unit_voice_builder.h"
+#include "tools/lstm_teacher_data/sentence_selection.h"
 
 namespace {
 
@@ -23,7 +30,7 @@ using speech::sonel::unit_voice::BuilderOptions;
 int Usage() {
   std::fprintf(stderr,
                "usage: build_unit_voice --data_dir=DIR [--sentences=N] [--instances=N] "
-               "[--seed=N] [-j N] [--coding=C] [--keep_flexible] OUT_DIR\n"
+               "[--seed=N] [-j N] [--coding=C] [--text=WORDNET_DIR] [--keep_flexible] OUT_DIR\n"
                "       build_unit_voice --describe=DIR [--lexicon=FILE]\n");
   return 2;
 }
@@ -65,8 +72,8 @@ int main(int argc, char** argv) {
   namespace uv = speech::sonel::unit_voice;
   BuilderOptions options;
   options.threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  long sentences = 1200, seed = 1;
-  std::string out_dir, describe, lexicon;
+  long sentences = 3000, seed = 1;
+  std::string out_dir, describe, lexicon, text_dir;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&arg](const char* flag, std::string* out) {
@@ -78,7 +85,7 @@ int main(int argc, char** argv) {
     std::string v;
     long n = 0;
     if (value("--data_dir", &options.data_dir) || value("--describe", &describe) ||
-        value("--lexicon", &lexicon)) {
+        value("--lexicon", &lexicon) || value("--text", &text_dir)) {
       continue;
     } else if (value("--sentences", &v)) {
       if (!Number(v, 1, 100000, &sentences)) return Usage();
@@ -117,9 +124,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "build_unit_voice: %s\n", error.c_str());
     return 1;
   }
+  std::vector<uv::Prompt> text;
+  if (!text_dir.empty()) {
+    std::vector<std::string> lines;
+    for (const char* name : {"data.noun", "data.verb", "data.adj", "data.adv"}) {
+      std::ifstream in(text_dir + "/" + name);
+      if (!in) {
+        std::fprintf(stderr, "build_unit_voice: cannot read %s/%s\n", text_dir.c_str(), name);
+        return 1;
+      }
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    const lstm_teacher_data::SentenceLists lists =
+        lstm_teacher_data::SelectSentences(lines, static_cast<uint64_t>(seed), 0, -1);
+    text = uv::TextPrompts(lists.training, builder.words());
+    std::fprintf(stderr, "build_unit_voice: %zu sentences of running text, %zu of lexicon words\n",
+                 lists.training.size(), text.size());
+  }
   const std::vector<uv::Prompt> prompts =
       uv::MakePrompts(builder.words(), static_cast<int>(sentences), options.instances,
-                      static_cast<uint32_t>(seed));
+                      static_cast<uint32_t>(seed), text);
   std::vector<uv::Recording> recordings;
   if (!builder.SynthesizeAll(prompts, &recordings, &error)) {
     std::fprintf(stderr, "build_unit_voice: %s\n", error.c_str());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,8 @@ constexpr double kEdgeMargin = 0.05;
 constexpr double kMaxEdgeSilence = 0.15;
 // Unvoiced stretches: one pitchmark per 5 ms.
 constexpr double kUnvoicedMarkSpacing = 0.005;
+// The least distance of two pitchmarks, 2 ms.
+constexpr int kMinMarkSpacing = kOutputRate / 500;
 constexpr int kMaxUnitMarks = 255;
 constexpr int kMinPromptWords = 4;
 constexpr int kMaxPromptWords = 14;
@@ -319,8 +322,38 @@ std::set<std::string> LexiconDiphoneTypes(const std::vector<LexiconWord>& words)
   return types;
 }
 
+std::vector<Prompt> TextPrompts(const std::vector<std::string>& sentences,
+                                const std::vector<LexiconWord>& words) {
+  std::set<std::string> known;
+  for (const LexiconWord& word : words) known.insert(word.spelling);
+  std::vector<Prompt> prompts;
+  for (const std::string& sentence : sentences) {
+    Prompt prompt;
+    bool ok = true;
+    for (std::string word : Words(sentence.c_str())) {
+      bool comma = false;
+      while (!word.empty() && (word.back() == '.' || word.back() == ',')) {
+        comma = comma || word.back() == ',';
+        word.pop_back();
+      }
+      std::transform(word.begin(), word.end(), word.begin(),
+                     [](char c) { return static_cast<char>(std::tolower(c)); });
+      if (!known.count(word)) {
+        ok = false;
+        break;
+      }
+      prompt.words.push_back(word);
+      if (comma) prompt.words.push_back(",");
+    }
+    if (!ok || prompt.words.empty()) continue;
+    if (prompt.words.back() == ",") prompt.words.pop_back();
+    prompts.push_back(std::move(prompt));
+  }
+  return prompts;
+}
+
 std::vector<Prompt> MakePrompts(const std::vector<LexiconWord>& words, int sentences,
-                                int instances, uint32_t seed) {
+                                int instances, uint32_t seed, const std::vector<Prompt>& text) {
   if (words.empty() || sentences <= 0) return {};
   Random random(seed);
   std::vector<std::vector<std::string>> diphones(words.size());
@@ -425,6 +458,9 @@ std::vector<Prompt> MakePrompts(const std::vector<LexiconWord>& words, int sente
   };
   pack(first_pass);
   pack(more);
+  for (size_t i = 0; i < text.size() && static_cast<int>(prompts.size()) < sentences; ++i) {
+    prompts.push_back(text[i]);
+  }
   // Then prompts of random words, up to the bound.
   while (static_cast<int>(prompts.size()) < sentences) {
     std::vector<int> list;
@@ -720,11 +756,15 @@ bool UnitVoiceBuilder::Segment(Recording* r, std::string* error) const {
         std::llround(model_sample * scale - shift * kOutputRate));
     if (at < 0 || at >= static_cast<int64_t>(r->samples.size())) return;
     if (!r->pitchmarks.empty() && at <= r->pitchmarks.back()) return;
-    // A pulse right after an unvoiced mark takes its place.
-    if (voiced && !r->pitchmarks.empty() && r->voicing.back() == 0 &&
-        at - r->pitchmarks.back() < kOutputRate / 500) {
-      r->pitchmarks.pop_back();
-      r->voicing.pop_back();
+    // Marks are at least kMinMarkSpacing apart (PSOLA refuses a unit with
+    // closer ones): a pulse right after an unvoiced mark takes its place,
+    // an unvoiced mark right after a pulse is left out.
+    if (!r->pitchmarks.empty() && at - r->pitchmarks.back() < kMinMarkSpacing) {
+      if (!voiced) return;
+      if (r->voicing.back() == 0) {
+        r->pitchmarks.pop_back();
+        r->voicing.pop_back();
+      }
     }
     r->pitchmarks.push_back(static_cast<int32_t>(at));
     r->voicing.push_back(voiced ? 1 : 0);

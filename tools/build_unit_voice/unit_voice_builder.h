@@ -76,13 +76,21 @@ struct Prompt {
   bool question = false;
 };
 
+// The prompts of running text: every sentence of `sentences` ("Word word,
+// word word." as lstm_teacher_data's selection makes them) whose words are
+// all words of `words`, lower-cased, a comma a phrase break, in order.
+std::vector<Prompt> TextPrompts(const std::vector<std::string>& sentences,
+                                const std::vector<LexiconWord>& words);
+
 // At most `sentences` prompts of 4 to 14 words: first a greedy cover of
 // every diphone type of LexiconDiphoneTypes, then passes that add words
 // holding the diphones with fewer than `instances` occurrences, in shuffled
-// positions; some prompts hold a comma and some are questions. None for no
-// words.
+// positions; some prompts hold a comma and some are questions. The prompts
+// of `text` come next, up to the bound, and prompts of random words fill
+// what is left. None for no words.
 std::vector<Prompt> MakePrompts(const std::vector<LexiconWord>& words, int sentences,
-                                int instances, uint32_t seed);
+                                int instances, uint32_t seed,
+                                const std::vector<Prompt>& text = {});
 
 // One spoken prompt at the voice's rate (32 kHz for slt) and, once
 // segmented, its 16 kHz form.

@@ -1,5 +1,6 @@
 #include "tools/build_unit_voice/unit_voice_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -167,6 +168,11 @@ TEST_F(UnitVoiceTest, VoiceChecks) {
     const IOUnitFields& u = d.units().at(i).f;
     const Recording& r = voice_->recordings[u.head.filename_id];
     const int s = u.head.start_pm, e = u.head.num_pm_to_end, m = u.head.num_pm_to_mid;
+    // Pitchmarks at least 2 ms apart, as PSOLA needs them.
+    for (int k = std::max(s - 1, 1); k <= s + e && k < static_cast<int>(r.pitchmarks.size());
+         ++k) {
+      ASSERT_GE(r.pitchmarks[k] - r.pitchmarks[k - 1], 32) << i << " " << k;
+    }
     // Edges on pitchmarks: s - 1, s and s + e exist; the mid lies inside.
     ASSERT_GE(s, 1) << i;
     ASSERT_GE(e, 1) << i;
@@ -416,6 +422,32 @@ TEST(MakePromptsTest, CoverBoundsAndDeterminism) {
   EXPECT_GT(questions, 0);
   EXPECT_EQ(MakePrompts(words, 5, 3, 7).size(), 5u);
   EXPECT_TRUE(MakePrompts({}, 5, 3, 7).empty());
+}
+
+// Running text: sentences of lexicon words become prompts (lower case, a
+// comma a phrase break, the full stop dropped); a sentence with a word the
+// lexicon lacks is left out. They follow the cover and come before prompts
+// of random words.
+TEST(MakePromptsTest, RunningTextAfterTheCover) {
+  const std::vector<LexiconWord> words = TinyLexicon();
+  const std::vector<std::string> sentences = {"Sit tis bam, kin.", "Sit on the kin.",
+                                              "Bam kin sit tis bam."};
+  const std::vector<Prompt> text = TextPrompts(sentences, words);
+  ASSERT_EQ(text.size(), 2u);
+  EXPECT_EQ(text[0].words, (std::vector<std::string>{"sit", "tis", "bam", ",", "kin"}));
+  EXPECT_EQ(text[1].words, (std::vector<std::string>{"bam", "kin", "sit", "tis", "bam"}));
+  EXPECT_FALSE(text[0].question);
+  const std::vector<Prompt> plain = MakePrompts(words, 200, 3, 7);
+  const std::vector<Prompt> with_text = MakePrompts(words, 200, 3, 7, text);
+  ASSERT_EQ(with_text.size(), 200u);
+  size_t cover = 0;
+  while (cover < plain.size() && plain[cover].words == with_text[cover].words) ++cover;
+  ASSERT_GT(cover, 0u);
+  ASSERT_LT(cover + 1, with_text.size());
+  EXPECT_EQ(with_text[cover].words, text[0].words);
+  EXPECT_EQ(with_text[cover + 1].words, text[1].words);
+  // Bounded: the cover alone when the bound leaves no room.
+  EXPECT_EQ(MakePrompts(words, 3, 3, 7, text).size(), 3u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
@@ -128,6 +129,73 @@ void GiveLeadingPauseItsModel(LinguisticUtterance* utterance) {
   uf->set_val("val_duration", duration);
   utterance->specifications()->InsertBefore(first, spec);
   pause->first_daughter(spec);
+}
+
+// A float of a feature map, or `fallback`.
+float FloatOr(const TreeMap& map, const char* key, float fallback) {
+  if (!map.contains(key)) return fallback;
+  const Val* val = map.GetVal(key);
+  if (val->type() == Val::FLOAT) return val->float_value();
+  if (val->type() == Val::INT) return static_cast<float>(val->int_value());
+  return fallback;
+}
+
+void SetFloatFeature(TreeMap* map, const char* key, float value) {
+  Val* val = new Val;
+  val->SetFloat(value);
+  map->set_val(key, val);
+}
+
+// A diphone specification carries the HMM label of the phone it lies
+// under, its right phone, but spans the selected diphone: from the middle
+// of the phone before to the middle of its own. Spoken so, every phone
+// model would sound half a phone early and last as long as the mean of its
+// own phone and the one before, which blurs the durations of short and
+// long phones into each other. The targets therefore move onto the phone:
+// a specification's duration becomes its unit's right half and the next
+// unit's left half (the last keeps its right half, the trailing pause; the
+// first also its left half unless a leading pause specification took it),
+// and its F0 points are those of the same stretch (the unit's middle,
+// right middle and end, the next unit's left middle and middle). The
+// total stays the units' total.
+void SpeakEveryPhoneModelOverItsPhone(LinguisticUtterance* utterance) {
+  std::vector<LinguisticItem*> specs;
+  for (LinguisticItem* spec = utterance->specifications()->head(); spec != nullptr;
+       spec = spec->next()) {
+    const Val* path = spec->contains("path_0") ? spec->GetVal("path_0") : nullptr;
+    const Val* uf = spec->contains("uf") ? spec->GetVal("uf") : nullptr;
+    if (path == nullptr || path->feats() == nullptr || uf == nullptr || uf->feats() == nullptr) {
+      continue;
+    }
+    specs.push_back(spec);
+  }
+  if (specs.empty()) return;
+  const bool leading_pause = utterance->specifications()->head() != specs.front();
+  struct Stretch {
+    float left, right, first, leftmid, mid, rightmid, last;
+  };
+  std::vector<Stretch> units;
+  for (const LinguisticItem* spec : specs) {
+    const TreeMap& path = *spec->GetVal("path_0")->feats();
+    const float mid = FloatOr(path, "val_f0_mid", 0.0f);
+    units.push_back({FloatOr(path, "val_duration_left", 0.0f),
+                     FloatOr(path, "val_duration_right", 0.0f), FloatOr(path, "val_f0_first", 0.0f),
+                     FloatOr(path, "val_f0_leftmid", mid), mid, FloatOr(path, "val_f0_rightmid", mid),
+                     FloatOr(path, "val_f0_last", mid)});
+  }
+  for (size_t i = 0; i < specs.size(); ++i) {
+    TreeMap* uf = specs[i]->GetVal("uf")->feats();
+    const Stretch& u = units[i];
+    const Stretch* next = i + 1 < units.size() ? &units[i + 1] : nullptr;
+    float duration = u.right + (next != nullptr ? next->left : 0.0f);
+    if (i == 0 && !leading_pause) duration += u.left;
+    SetFloatFeature(uf, "val_duration", duration);
+    SetFloatFeature(uf, "val_f0_first", u.mid);
+    SetFloatFeature(uf, "val_f0_leftmid", u.rightmid);
+    SetFloatFeature(uf, "val_f0_mid", u.last);
+    SetFloatFeature(uf, "val_f0_rightmid", next != nullptr ? next->leftmid : u.last);
+    SetFloatFeature(uf, "val_f0_last", next != nullptr ? next->mid : u.last);
+  }
 }
 
 }  // namespace
@@ -415,7 +483,10 @@ bool HybridSynthesizer::Pimlo(SynthesisOutput* output, int n_best, bool skip_las
   if (!RequiredString(*params(), "unit_type", &unit_type)) return false;
   const std::string copycat_type = StringOr(*params(), "copycat_type", "all");
   if (!TransplantProsody(output->utterance, unit_type == "phone", copycat_type)) return false;
-  if (unit_type != "phone") GiveLeadingPauseItsModel(output->utterance);
+  if (unit_type != "phone") {
+    GiveLeadingPauseItsModel(output->utterance);
+    SpeakEveryPhoneModelOverItsPhone(output->utterance);
+  }
   if (skip_last) return true;
   output->parametric = true;
   return Hmm(output);

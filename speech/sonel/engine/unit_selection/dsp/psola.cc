@@ -318,8 +318,22 @@ bool Psola::ComputeSynthesisPitchMarks() {
   int count = 1;  // frames of the current pitchmark
   for (int j = 0; j < n; ++j) {
     if (j > 0) t += Round(ff * duration_factors_[j - 1] * (pm[j] - pm[j - 1]));
-    const int period = ComputeSynthesisPitchPeriod(j - 1);
-    const bool constrained = RepeatConstrains(j);
+    int period = ComputeSynthesisPitchPeriod(j - 1);
+    // A voicing onset's frames take the period the map lays out for them
+    // (the voiced period after the onset when the pitch changes much, not
+    // the unvoiced one before it), so that the budget counts what is laid
+    // out; otherwise every onset under a pitch change shortened the rest of
+    // the unit (f0_scale 1.5 shortened speech by about 1.5 %).
+    if (j > 0 && j + 1 < n && !voicing_.test(j - 1) && voicing_.test(j) && voicing_.test(j + 1)) {
+      const double ratio = pitch_factors_[j] / ff;
+      if (ratio < 0.85 || ratio > 1.2) {
+        period = static_cast<int>(
+            RoundHalfUp(static_cast<float>((pm[j + 1] - pm[j]) * ff / pitch_factors_[j])));
+      }
+    }
+    // The last pitchmark may repeat whatever the voicing near it: nothing
+    // after it can take up the time the constrained ones before it left.
+    const bool constrained = RepeatConstrains(j) && j + 1 < n;
     while (count < kMaxFramesPerPitchmark && s + period < t + 0.5 * period &&
            (count == 0 || !constrained)) {
       map_frames_.push_back(j);

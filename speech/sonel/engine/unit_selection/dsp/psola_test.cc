@@ -114,6 +114,32 @@ TEST(PsolaTest, DurationFactorScalesTheSpanUpToTheLastFrameCentre) {
   }
 }
 
+// A pitch factor keeps the span of units that end in an unvoiced stretch
+// (a vowel and the consonant after it): the pitchmarks near the voicing
+// change are not repeated, and the time they leave is taken up by the
+// last pitchmark. It repeats in whole periods (here 10 ms of noise), so a
+// unit may end up to half of one short: over these units the spans add up
+// within 1.5 % (2.5 % short for a factor of 1.5 when the last pitchmark
+// kept the constraint).
+TEST(PsolaTest, PitchFactorKeepsTheSpanOfUnitsEndingUnvoiced) {
+  for (float factor : {0.7f, 1.5f}) {
+    double before = 0, after = 0;
+    for (float f0 : {95.0f, 130.0f, 185.0f, 240.0f}) {
+      for (float seconds : {0.07f, 0.095f, 0.13f, 0.2f}) {
+        SCOPED_TRACE(::testing::Message() << "x" << factor << ", " << f0 << " Hz, " << seconds << " s");
+        UnitAudio unit;
+        MakePulseTrainUnit(&unit, f0, seconds, 16000, 800, seconds - 0.035f);
+        ASSERT_FALSE(unit.voicing.test(static_cast<uint32_t>(unit.pitchmarks.size() - 1)));
+        before += unit.last_frame_centre;
+        ASSERT_TRUE(Transform(&unit, 1, factor, 1));
+        after += unit.last_frame_centre;
+      }
+    }
+    printf("pitch factor %.2f: spans x%.4f\n", factor, after / before);
+    EXPECT_NEAR(after / before, 1.0, 0.015) << factor;
+  }
+}
+
 TEST(PsolaTest, PowerFactorHalvesTheRms) {
   UnitAudio unit;
   MakePulseTrainUnit(&unit);

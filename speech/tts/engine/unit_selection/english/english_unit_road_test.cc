@@ -153,12 +153,14 @@ std::vector<int16_t> WithoutHmmTail(const std::vector<int16_t>& samples, int sam
   return std::vector<int16_t>(samples.begin(), samples.end() - tail);
 }
 
-// Pimlo: the HMM voice speaks every specification for the duration of the
-// unit selection chose for it. The first diphone's left half is the
-// leading pause, which the HMM voice speaks as a pause specification of
-// its own before the first unit's right half, so the audio starts with
-// silence (its first 100 ms far quieter than the speech; the first phone's
-// model would speak aspiration there). The HMM voice shares a unit's
+// Pimlo: the HMM voice speaks every specification's phone (the phone it
+// lies under, whose model it speaks) for as long as the selected units
+// give that phone: its unit's right half and the next unit's left half
+// (the last unit's right half is the trailing pause). The first diphone's
+// left half is the leading pause, which the HMM voice speaks as a pause
+// specification of its own, so the audio starts with silence (its first
+// 100 ms far quieter than the speech; the first phone's model would speak
+// aspiration there). The HMM voice shares a phone's
 // duration out among its five states and rounds each share to whole 5 ms
 // frames, so a unit may differ by half a frame per state; a pause the text
 // commands (a comma's) keeps its commanded length. Buffered, the units
@@ -175,23 +177,30 @@ TEST_F(EnglishUnitRoadTest, PimloSpeaksTheSelectedUnitsDurations) {
   EXPECT_LT(d.left[0], 0);
   ASSERT_GT(d.left[1], 0);
   EXPECT_NEAR(d.hmm[0], d.left[1], 0.0125);
-  EXPECT_NEAR(d.hmm[1], d.right[1], 0.0125);
-  double total = d.left[1] + d.right[1];
-  for (size_t i = 2; i < d.hmm.size(); ++i) {
+  double total = d.left[1], spoken = d.hmm[0];
+  for (size_t i = 1; i < d.hmm.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_GT(d.left[i], 0);
     ASSERT_GT(d.right[i], 0);
-    const double unit = d.unit(i);
+    const bool last = i + 1 == d.hmm.size();
+    if (!last) ASSERT_GT(d.left[i + 1], 0);
+    const double phone = d.right[i] + (last ? 0.0 : d.left[i + 1]);
     if (d.pause[i] >= 0) {
       EXPECT_NEAR(d.hmm[i], d.pause[i], 0.0125);
       total += d.pause[i];
     } else {
-      EXPECT_NEAR(d.hmm[i], unit, 0.0125);
-      total += unit;
+      EXPECT_NEAR(d.hmm[i], phone, 0.0125);
+      total += phone;
     }
+    spoken += d.hmm[i];
   }
-  // The HMM audio lasts as long as the units together.
-  EXPECT_NEAR(static_cast<double>(whole.samples.size()) / whole.sample_rate, total, 0.02);
+  // The HMM audio lasts as long as its specifications together, and they
+  // as long as the units, but for the
+  // rounding of every state to whole frames (at most 1.5 ms a
+  // specification over the sentence; short phones gain most).
+  const double seconds = static_cast<double>(whole.samples.size()) / whole.sample_rate;
+  EXPECT_NEAR(seconds, spoken, 0.0051);
+  EXPECT_NEAR(spoken, total, 0.0015 * static_cast<double>(d.hmm.size()));
   const Spoken buffered = Speak(testing::kPimloRoad, testing::TextSentence(kSentence), true);
   ASSERT_EQ(buffered.status, READ_STATUS_END_OF_STREAM);
   EXPECT_GT(buffered.events, 2);
