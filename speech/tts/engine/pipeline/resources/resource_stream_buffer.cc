@@ -94,6 +94,13 @@ ResourceStreamBuffer::int_type ResourceStreamBuffer::underflow() {
 }
 
 std::streamsize ResourceStreamBuffer::xsgetn(char* s, std::streamsize n) {
+  // Most reads (an FST's labels, weights and counts) are a few bytes the
+  // block holds already; the get area is empty while writing.
+  if (n > 0 && n <= egptr() - gptr()) {
+    std::memcpy(s, gptr(), static_cast<size_t>(n));
+    gbump(static_cast<int>(n));
+    return n;
+  }
   if (resource_ == nullptr || writing()) return std::streambuf::xsgetn(s, n);
   std::streamsize done = 0;
   if (gptr() != nullptr && gptr() < egptr()) {
