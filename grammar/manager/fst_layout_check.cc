@@ -1,6 +1,7 @@
 #include "grammar/manager/fst_layout_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/pipeline/resources/resource_stream_buffer.h"
 #include "strings/stringpiece.h"
 
 namespace speech {
@@ -65,7 +67,11 @@ class HeaderWalk {
  public:
   // `start` is the stream's position.
   HeaderWalk(std::istream* stream, int64_t start, int64_t end, bool non_negative_costs)
-      : stream_(stream), position_(start), end_(end), non_negative_costs_(non_negative_costs) {}
+      : stream_(stream),
+        resource_(dynamic_cast<ResourceStreamBuffer*>(stream->rdbuf())),
+        position_(start),
+        end_(end),
+        non_negative_costs_(non_negative_costs) {}
 
   template <typename T>
   bool Read(T* value) {
@@ -107,6 +113,24 @@ class HeaderWalk {
   // every record passes; `short_read` when the data ends first.
   template <int N, typename Check>
   const char* ReadRecords(int64_t count, const char* short_read, Check check) {
+    // Long runs of records of a resource held in memory (the arrays of a
+    // mapped G2P model of 20 MB) are checked where they lie, and the stream
+    // is moved past them; short ones (a state's arcs) are read.
+    constexpr int64_t kInPlaceBytes = 64 * 1024;
+    const int64_t total = count * N * 4;
+    const char* in_place = resource_ == nullptr || total < kInPlaceBytes || total > Remaining()
+                               ? nullptr
+                               : resource_->InPlace(position_, total);
+    if (in_place != nullptr && reinterpret_cast<uintptr_t>(in_place) % alignof(uint32_t) == 0) {
+      const uint32_t* records = reinterpret_cast<const uint32_t*>(in_place);
+      for (int64_t i = 0; i < count; ++i) {
+        const char* problem = check(records + N * i);
+        if (problem != nullptr) return problem;
+      }
+      stream_->seekg(total, std::ios_base::cur);
+      position_ += total;
+      return stream_->fail() ? short_read : nullptr;
+    }
     constexpr int64_t kBlockRecords = 1024;
     uint32_t block[kBlockRecords * N];
     while (count > 0) {
@@ -261,6 +285,8 @@ class HeaderWalk {
   }
 
   std::istream* stream_;
+  // The stream's buffer when it is one over a file resource, else null.
+  ResourceStreamBuffer* const resource_;
   int64_t position_;
   const int64_t end_;
   const bool non_negative_costs_;

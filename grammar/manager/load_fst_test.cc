@@ -5,12 +5,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "file/testing/scratch_dir.h"
 #include "grammar/manager/fst_layout_check.h"
 #include "grammar/manager/testing/grammar_fixtures.h"
 #include "gtest/gtest.h"
+#include "speech/tts/engine/pipeline/resources/mmap_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 
 namespace speech {
@@ -274,6 +276,58 @@ TEST(ReadCheckedFstTest, VectorFstsReadAsOpenFstReadsThem) {
     EXPECT_EQ(nlp_fst::CountStates(*ours), states);
     EXPECT_EQ(ours->InputSymbols() != nullptr, test.symbols);
     EXPECT_EQ(ours_in.tellg(), openfst_in.tellg());
+  }
+}
+
+// The long arrays of a mapped file are checked where they lie instead of
+// read through the stream: a mapped const FST of more than 64 KiB of arcs
+// loads, and is refused for an arc to a missing state or a negative cost
+// deep in its arrays, as the same file read through stdio is.
+TEST(LoadFstMappedTest, LongArraysAreCheckedInPlaceAsWhenRead) {
+  nlp_fst::StdVectorFst chain;
+  constexpr int kStates = 6000;
+  for (int s = 0; s < kStates; ++s) chain.AddState();
+  for (int s = 0; s + 1 < kStates; ++s) chain.AddArc(s, nlp_fst::StdArc(1 + s % 50, 2, 0.5f, s + 1));
+  chain.SetStart(0);
+  chain.SetFinal(kStates - 1, 0);
+  // Written aligned, as the build writes its const FSTs: the arrays start
+  // at multiples of 16 bytes.
+  std::ostringstream out;
+  nlp_fst::FstWriteOptions aligned("chain");
+  aligned.align = true;
+  ASSERT_TRUE(nlp_fst::StdConstFst(chain).Write(out, aligned));
+  const std::string good = out.str();
+  // The arcs are the last (kStates - 1) * 16 bytes; the one before the last
+  // is changed.
+  const size_t arc = good.size() - 2 * 16;
+  std::string bad_target = good, bad_cost = good;
+  const int32_t kNoSuchState = kStates + 3;
+  const float kNegative = -1.0f;
+  bad_target.replace(arc + 12, 4, reinterpret_cast<const char*>(&kNoSuchState), 4);
+  bad_cost.replace(arc + 8, 4, reinterpret_cast<const char*>(&kNegative), 4);
+  file::ScratchDir dir;
+  android_host::ScopedLogCapture capture;
+  FstLoadOptions costs;
+  costs.non_negative_costs = true;
+  for (const bool mapped : {false, true}) {
+    SCOPED_TRACE(mapped ? "mapped" : "stdio");
+    for (const auto& [name, bytes, loads] :
+         std::vector<std::tuple<std::string, std::string, bool>>{
+             {"good", good, true}, {"bad_target", bad_target, false},
+             {"bad_cost", bad_cost, false}}) {
+      SCOPED_TRACE(name);
+      const std::string path = dir.Write(name + ".fst", bytes);
+      std::unique_ptr<FileResource> resource;
+      if (mapped) {
+        resource = std::make_unique<MmapFileResource>();
+      } else {
+        resource = std::make_unique<SimpleFileResource>();
+      }
+      ASSERT_TRUE(resource->Get(path, FileResource::READ, FileResource::DEFAULT_HINT));
+      std::unique_ptr<nlp_fst::StdFst> fst(LoadFst(resource.get(), costs));
+      EXPECT_EQ(fst != nullptr, loads);
+      if (fst != nullptr) EXPECT_EQ(nlp_fst::CountStates(*fst), kStates);
+    }
   }
 }
 

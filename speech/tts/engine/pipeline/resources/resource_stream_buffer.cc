@@ -20,6 +20,14 @@ ResourceStreamBuffer::~ResourceStreamBuffer() {
   }
 }
 
+const char* ResourceStreamBuffer::InPlace(int64_t position, int64_t count) {
+  if (resource_ == nullptr || writing() || position < 0 || count < 0) return nullptr;
+  const char* here = resource_->BufferPtr();
+  const int64_t at = resource_->Tell();
+  if (here == nullptr || at < 0 || position > resource_->length() - count) return nullptr;
+  return here - at + position;
+}
+
 bool ResourceStreamBuffer::writing() const {
   return resource_ != nullptr && resource_->mode_ == FileResource::WRITE;
 }
