@@ -122,20 +122,28 @@ function(engine_benchmark)
   set_property(GLOBAL APPEND PROPERTY ENGINE_BENCHMARK_TARGETS ${ARG_NAME})
 endfunction()
 
-# engine_binary(NAME tool SRCS ... [DEPS ...] [LIBS ...] [ALL_LIBRARIES]): a
-# command-line tool; with ALL_LIBRARIES it links the development library,
-# so that it knows every registered stage and resource. Without it the tool
-# links the closure of its DEPS, whole: the build's data tools, which must
-# not wait for the whole engine (in a build that makes no data of its own,
-# see ENGINE_HOST_BUILD_DIR below, every tool links the development library).
+# engine_binary(NAME tool SRCS ... [DEPS ...] [LIBS ...] [ALL_LIBRARIES |
+# ALL_LIBRARIES_LINKED_IN]): a command-line tool; with ALL_LIBRARIES it links
+# the development library, so that it knows every registered stage and
+# resource. ALL_LIBRARIES_LINKED_IN links the same libraries whole into the
+# tool itself: the dynamic loader then binds none of the engine's own
+# symbols at start (thousands of vtables and type descriptions the
+# development library exports), for a tool whose single runs are measured
+# (tts_cli). Without either the tool links the closure of its DEPS, whole:
+# the build's data tools, which must not wait for the whole engine (in a
+# build that makes no data of its own, see ENGINE_HOST_BUILD_DIR below,
+# every such tool links the development library).
 function(engine_binary)
-  cmake_parse_arguments(ARG "ALL_LIBRARIES" "NAME" "SRCS;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "ALL_LIBRARIES;ALL_LIBRARIES_LINKED_IN" "NAME" "SRCS;DEPS;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SRCS})
   engine_record_deps(${ARG_NAME} ${ARG_DEPS})
   if(ARG_LIBS)
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
   endif()
-  if(ARG_ALL_LIBRARIES OR ENGINE_DATA_FROM_HOST)
+  if(ARG_ALL_LIBRARIES_LINKED_IN)
+    target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${ENGINE_GEN_DIR})
+    set_property(GLOBAL APPEND PROPERTY ENGINE_LINKED_IN_CONSUMERS ${ARG_NAME})
+  elseif(ARG_ALL_LIBRARIES OR ENGINE_DATA_FROM_HOST)
     engine_add_dev_consumer(${ARG_NAME})
   else()
     engine_add_consumer(${ARG_NAME})
@@ -229,6 +237,11 @@ function(engine_shared_library)
   get_property(dev_consumers GLOBAL PROPERTY ENGINE_DEV_CONSUMERS)
   foreach(consumer IN LISTS dev_consumers)
     engine_link_dev(${consumer})
+  endforeach()
+  get_property(linked_in_consumers GLOBAL PROPERTY ENGINE_LINKED_IN_CONSUMERS)
+  foreach(consumer IN LISTS linked_in_consumers)
+    set_property(TARGET ${consumer} APPEND PROPERTY ENGINE_DEPS ${libs} ${all_libs})
+    engine_link_closure(${consumer})
   endforeach()
 
   # Generated schema headers come before any engine source compiles.

@@ -1,6 +1,7 @@
 #include "grammar/manager/fst_layout_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/pipeline/resources/resource_stream_buffer.h"
 #include "strings/stringpiece.h"
 
 namespace speech {
@@ -65,7 +67,11 @@ class HeaderWalk {
  public:
   // `start` is the stream's position.
   HeaderWalk(std::istream* stream, int64_t start, int64_t end, bool non_negative_costs)
-      : stream_(stream), position_(start), end_(end), non_negative_costs_(non_negative_costs) {}
+      : stream_(stream),
+        resource_(dynamic_cast<ResourceStreamBuffer*>(stream->rdbuf())),
+        position_(start),
+        end_(end),
+        non_negative_costs_(non_negative_costs) {}
 
   template <typename T>
   bool Read(T* value) {
@@ -107,6 +113,24 @@ class HeaderWalk {
   // every record passes; `short_read` when the data ends first.
   template <int N, typename Check>
   const char* ReadRecords(int64_t count, const char* short_read, Check check) {
+    // Long runs of records of a resource held in memory (the arrays of a
+    // mapped G2P model of 20 MB) are checked where they lie, and the stream
+    // is moved past them; short ones (a state's arcs) are read.
+    constexpr int64_t kInPlaceBytes = 64 * 1024;
+    const int64_t total = count * N * 4;
+    const char* in_place = resource_ == nullptr || total < kInPlaceBytes || total > Remaining()
+                               ? nullptr
+                               : resource_->InPlace(position_, total);
+    if (in_place != nullptr && reinterpret_cast<uintptr_t>(in_place) % alignof(uint32_t) == 0) {
+      const uint32_t* records = reinterpret_cast<const uint32_t*>(in_place);
+      for (int64_t i = 0; i < count; ++i) {
+        const char* problem = check(records + N * i);
+        if (problem != nullptr) return problem;
+      }
+      stream_->seekg(total, std::ios_base::cur);
+      position_ += total;
+      return stream_->fail() ? short_read : nullptr;
+    }
     constexpr int64_t kBlockRecords = 1024;
     uint32_t block[kBlockRecords * N];
     while (count > 0) {
@@ -261,6 +285,8 @@ class HeaderWalk {
   }
 
   std::istream* stream_;
+  // The stream's buffer when it is one over a file resource, else null.
+  ResourceStreamBuffer* const resource_;
   int64_t position_;
   const int64_t end_;
   const bool non_negative_costs_;
@@ -364,6 +390,59 @@ bool LayoutFits(std::istream* stream, int64_t end, int depth, bool non_negative_
   return true;
 }
 
+// A vector FST of the standard arc, read as OpenFst's own reader reads it
+// (the same states, arcs, start and stored properties), but with each
+// state's arcs taken in one read instead of four per arc: a grammar
+// archive holds hundreds of thousands of arcs. `header` has been read
+// already. Null when the read fails.
+nlp_fst::StdVectorFst* ReadVectorFst(std::istream* stream, const nlp_fst::FstHeader& header) {
+  auto fst = std::make_unique<nlp_fst::StdVectorFst>();
+  const int64_t num_states = header.NumStates();
+  fst->ReserveStates(num_states);
+  std::vector<char> arcs;
+  for (int64_t s = 0; s < num_states; ++s) {
+    char head[sizeof(float) + sizeof(int64_t)];
+    stream->read(head, sizeof(head));
+    float final_weight;
+    int64_t num_arcs;
+    std::memcpy(&final_weight, head, sizeof(final_weight));
+    std::memcpy(&num_arcs, head + sizeof(float), sizeof(num_arcs));
+    if (stream->fail() || num_arcs < 0) return nullptr;
+    const int state = fst->AddState();
+    fst->SetFinal(state, nlp_fst::TropicalWeight(final_weight));
+    fst->ReserveArcs(state, num_arcs);
+    arcs.resize(static_cast<size_t>(num_arcs) * kArcBytes);
+    stream->read(arcs.data(), static_cast<std::streamsize>(arcs.size()));
+    if (stream->fail()) return nullptr;
+    for (int64_t i = 0; i < num_arcs; ++i) {
+      const char* stored = arcs.data() + i * kArcBytes;
+      int32_t ilabel, olabel, nextstate;
+      float weight;
+      std::memcpy(&ilabel, stored, 4);
+      std::memcpy(&olabel, stored + 4, 4);
+      std::memcpy(&weight, stored + 8, 4);
+      std::memcpy(&nextstate, stored + 12, 4);
+      fst->AddArc(state, nlp_fst::StdArc(ilabel, olabel, nlp_fst::TropicalWeight(weight),
+                                         nextstate));
+    }
+  }
+  fst->SetStart(static_cast<int>(header.Start()));
+  // The stored properties, as OpenFst's reader keeps them.
+  fst->SetProperties(header.Properties(), ~uint64_t{0});
+  return fst.release();
+}
+
+// Whether ReadVectorFst reads what `header` announces with `options`: a
+// vector FST of the standard arc with its state count, no symbol tables
+// and nothing the options replace.
+bool ReadsAsVectorFst(const nlp_fst::FstHeader& header, const nlp_fst::FstReadOptions& options) {
+  return header.FstType() == "vector" && header.ArcType() == nlp_fst::StdArc::Type() &&
+         header.Version() >= 2 && header.NumStates() >= 0 &&
+         (header.GetFlags() & (kHasInputSymbols | kHasOutputSymbols)) == 0 &&
+         options.header == nullptr && options.isymbols == nullptr &&
+         options.osymbols == nullptr;
+}
+
 }  // namespace
 
 bool FstLayoutFits(std::istream* stream, int64_t end, bool non_negative_costs) {
@@ -397,7 +476,14 @@ nlp_fst::Fst<nlp_fst::StdArc>* ReadCheckedFst(std::istream* stream, int64_t end,
   // that fails all the same is a failed read like any other.
   try {
     if (FstLayoutFits(stream, end, non_negative_costs)) {
-      fst.reset(nlp_fst::Fst<nlp_fst::StdArc>::Read(*stream, options));
+      nlp_fst::FstHeader header;
+      if (header.Read(*stream, options.source)) {
+        nlp_fst::FstReadOptions read_options(options);
+        read_options.header = &header;
+        fst.reset(ReadsAsVectorFst(header, options)
+                      ? ReadVectorFst(stream, header)
+                      : nlp_fst::Fst<nlp_fst::StdArc>::Read(*stream, read_options));
+      }
     }
   } catch (const std::exception& e) {
     LOG(ERROR) << "Reading the FST failed: " << e.what();

@@ -5,12 +5,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "file/testing/scratch_dir.h"
 #include "grammar/manager/fst_layout_check.h"
 #include "grammar/manager/testing/grammar_fixtures.h"
 #include "gtest/gtest.h"
+#include "speech/tts/engine/pipeline/resources/mmap_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 
 namespace speech {
@@ -194,6 +196,137 @@ TEST(LoadFstCompactTest, OpenFstCompactTypesLoadAndDamagedOnesDoNot) {
       } else {
         EXPECT_EQ(fst, nullptr);
       }
+    }
+  }
+}
+
+// Vector FSTs are read with each state's arcs in one piece: the FST read
+// must be the one OpenFst's own reader makes of the same bytes (states,
+// arcs in order, final weights, start and the stored properties), also when
+// the FST has symbol tables (which OpenFst's reader takes).
+TEST(ReadCheckedFstTest, VectorFstsReadAsOpenFstReadsThem) {
+  using nlp_fst::StdArc;
+  using nlp_fst::StdVectorFst;
+  using nlp_fst::TropicalWeight;
+  struct Case {
+    const char* name;
+    std::vector<std::vector<StdArc>> arcs;  // per state
+    std::vector<float> finals;              // per state; infinity: not final
+    int start;
+    bool symbols;
+  };
+  const float kNo = TropicalWeight::Zero().Value();
+  const std::vector<Case> cases = {
+      {"no states", {}, {}, -1, false},
+      {"one final state", {{}}, {0.5f}, 0, false},
+      {"a chain", {{StdArc(1, 2, 0.25f, 1)}, {StdArc(3, 3, 0, 2)}, {}}, {kNo, kNo, 0}, 0, false},
+      {"epsilons, loops and parallel arcs",
+       {{StdArc(0, 0, 1, 1), StdArc(5, 0, 2, 1), StdArc(5, 0, 2, 1), StdArc(0, 7, 0, 0)},
+        {StdArc(9, 9, 0.125f, 0)}},
+       {kNo, 1.5f}, 1, false},
+      {"with symbol tables", {{StdArc(1, 1, 0, 1)}, {}}, {kNo, 0}, 0, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    StdVectorFst written;
+    for (size_t s = 0; s < test.arcs.size(); ++s) {
+      written.AddState();
+      written.SetFinal(s, test.finals[s]);
+      for (const StdArc& arc : test.arcs[s]) written.AddArc(s, arc);
+    }
+    if (test.start >= 0) written.SetStart(test.start);
+    if (test.symbols) {
+      nlp_fst::SymbolTable symbols("letters");
+      symbols.AddSymbol("<eps>");
+      symbols.AddSymbol("a");
+      written.SetInputSymbols(&symbols);
+      written.SetOutputSymbols(&symbols);
+    }
+    std::ostringstream out;
+    ASSERT_TRUE(written.Write(out, nlp_fst::FstWriteOptions("written")));
+    const std::string bytes = out.str();
+    std::istringstream ours_in(bytes), openfst_in(bytes);
+    std::unique_ptr<nlp_fst::StdFst> ours(ReadCheckedFst(
+        &ours_in, static_cast<int64_t>(bytes.size()), nlp_fst::FstReadOptions("written")));
+    std::unique_ptr<nlp_fst::StdFst> openfst(
+        nlp_fst::StdFst::Read(openfst_in, nlp_fst::FstReadOptions("written")));
+    ASSERT_NE(ours, nullptr);
+    ASSERT_NE(openfst, nullptr);
+    EXPECT_EQ(ours->Type(), "vector");
+    EXPECT_EQ(ours->Start(), openfst->Start());
+    EXPECT_EQ(ours->Properties(nlp_fst::kFstProperties, false),
+              openfst->Properties(nlp_fst::kFstProperties, false));
+    // Every state's final weight and arcs, exactly and in order.
+    int states = 0;
+    for (nlp_fst::StateIterator<nlp_fst::StdFst> it(*openfst); !it.Done(); it.Next(), ++states) {
+      const int s = it.Value();
+      EXPECT_EQ(ours->Final(s).Value(), openfst->Final(s).Value()) << "state " << s;
+      ASSERT_EQ(ours->NumArcs(s), openfst->NumArcs(s)) << "state " << s;
+      EXPECT_EQ(ours->NumInputEpsilons(s), openfst->NumInputEpsilons(s)) << "state " << s;
+      EXPECT_EQ(ours->NumOutputEpsilons(s), openfst->NumOutputEpsilons(s)) << "state " << s;
+      nlp_fst::ArcIterator<nlp_fst::StdFst> a(*ours, s), b(*openfst, s);
+      for (; !b.Done(); a.Next(), b.Next()) {
+        EXPECT_EQ(a.Value().ilabel, b.Value().ilabel);
+        EXPECT_EQ(a.Value().olabel, b.Value().olabel);
+        EXPECT_EQ(a.Value().weight.Value(), b.Value().weight.Value());
+        EXPECT_EQ(a.Value().nextstate, b.Value().nextstate);
+      }
+    }
+    EXPECT_EQ(states, static_cast<int>(test.arcs.size()));
+    EXPECT_EQ(nlp_fst::CountStates(*ours), states);
+    EXPECT_EQ(ours->InputSymbols() != nullptr, test.symbols);
+    EXPECT_EQ(ours_in.tellg(), openfst_in.tellg());
+  }
+}
+
+// The long arrays of a mapped file are checked where they lie instead of
+// read through the stream: a mapped const FST of more than 64 KiB of arcs
+// loads, and is refused for an arc to a missing state or a negative cost
+// deep in its arrays, as the same file read through stdio is.
+TEST(LoadFstMappedTest, LongArraysAreCheckedInPlaceAsWhenRead) {
+  nlp_fst::StdVectorFst chain;
+  constexpr int kStates = 6000;
+  for (int s = 0; s < kStates; ++s) chain.AddState();
+  for (int s = 0; s + 1 < kStates; ++s) chain.AddArc(s, nlp_fst::StdArc(1 + s % 50, 2, 0.5f, s + 1));
+  chain.SetStart(0);
+  chain.SetFinal(kStates - 1, 0);
+  // Written aligned, as the build writes its const FSTs: the arrays start
+  // at multiples of 16 bytes.
+  std::ostringstream out;
+  nlp_fst::FstWriteOptions aligned("chain");
+  aligned.align = true;
+  ASSERT_TRUE(nlp_fst::StdConstFst(chain).Write(out, aligned));
+  const std::string good = out.str();
+  // The arcs are the last (kStates - 1) * 16 bytes; the one before the last
+  // is changed.
+  const size_t arc = good.size() - 2 * 16;
+  std::string bad_target = good, bad_cost = good;
+  const int32_t kNoSuchState = kStates + 3;
+  const float kNegative = -1.0f;
+  bad_target.replace(arc + 12, 4, reinterpret_cast<const char*>(&kNoSuchState), 4);
+  bad_cost.replace(arc + 8, 4, reinterpret_cast<const char*>(&kNegative), 4);
+  file::ScratchDir dir;
+  android_host::ScopedLogCapture capture;
+  FstLoadOptions costs;
+  costs.non_negative_costs = true;
+  for (const bool mapped : {false, true}) {
+    SCOPED_TRACE(mapped ? "mapped" : "stdio");
+    for (const auto& [name, bytes, loads] :
+         std::vector<std::tuple<std::string, std::string, bool>>{
+             {"good", good, true}, {"bad_target", bad_target, false},
+             {"bad_cost", bad_cost, false}}) {
+      SCOPED_TRACE(name);
+      const std::string path = dir.Write(name + ".fst", bytes);
+      std::unique_ptr<FileResource> resource;
+      if (mapped) {
+        resource = std::make_unique<MmapFileResource>();
+      } else {
+        resource = std::make_unique<SimpleFileResource>();
+      }
+      ASSERT_TRUE(resource->Get(path, FileResource::READ, FileResource::DEFAULT_HINT));
+      std::unique_ptr<nlp_fst::StdFst> fst(LoadFst(resource.get(), costs));
+      EXPECT_EQ(fst != nullptr, loads);
+      if (fst != nullptr) EXPECT_EQ(nlp_fst::CountStates(*fst), kStates);
     }
   }
 }

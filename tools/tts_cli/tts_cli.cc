@@ -639,7 +639,11 @@ int main(int argc, char** argv) {
   // into the words --print writes on standard output.
   speech::tts::InstallLogHandlers();
   EngineLog log(options.verbose);
-  TtsController controller;
+  // The controller is kept to the end of the process and never taken
+  // apart: the system takes its memory back at exit at once, while freeing
+  // the loaded voice, lexicons and grammars allocation by allocation would
+  // take about as long as speaking a word.
+  static TtsController& controller = *new TtsController;
   if (!controller.Init(definition, options.search_path)) {
     std::cerr << "tts_cli: cannot load the pipeline " << options.pipeline << log.Reason() << "\n";
     return 1;

@@ -141,10 +141,50 @@ bool ReadNodeLine(tts::FileResource* file, const std::string& number,
   return true;
 }
 
+// ReadHtsToken over a resource whose bytes are in memory from `at` (its
+// position) on: the same tokens, errors and end position, without a call
+// per character (the trees of a voice are a megabyte of text).
+HtsToken ReadHtsTokenInMemory(tts::FileResource* file, const char* at, std::string* token) {
+  const char* const end = at + (file->length() - file->Tell());
+  const char* p = at;
+  const auto done = [&](HtsToken result) {
+    file->Seek(tts::FileResource::FROM_CURRENT, p - at);
+    return result;
+  };
+  while (p < end && IsSpace(static_cast<unsigned char>(*p))) ++p;
+  if (p == end) return done(HtsToken::kEnd);
+  const char first = *p++;
+  if (first == ',') return done(HtsToken::kToken);
+  if (first == '"' || first == '\'') {
+    while (true) {
+      if (p == end) {
+        SONEL_ERROR("File end within quoted string");
+        return done(HtsToken::kError);
+      }
+      const char c = *p++;
+      if (c == first || c == ',') return done(HtsToken::kToken);
+      if (token->size() == kMaxTokenLength) {
+        SONEL_ERROR("String too long");
+        return done(HtsToken::kError);
+      }
+      token->push_back(c);
+    }
+  }
+  const char* const start = p - 1;
+  while (p < end && !IsSpace(static_cast<unsigned char>(*p)) && *p != ',') ++p;
+  if (static_cast<size_t>(p - start) > kMaxTokenLength) {
+    SONEL_ERROR("String too long");
+    return done(HtsToken::kError);
+  }
+  token->assign(start, p);
+  return done(HtsToken::kToken);
+}
+
 }  // namespace
 
 HtsToken ReadHtsToken(tts::FileResource* file, std::string* token) {
   token->clear();
+  if (const char* at = file->BufferPtr()) return ReadHtsTokenInMemory(file, at, token);
   int c = file->get_char();
   while (c != -1 && IsSpace(c)) c = file->get_char();
   if (c == -1) return HtsToken::kEnd;

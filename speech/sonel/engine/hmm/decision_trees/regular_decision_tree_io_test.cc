@@ -18,13 +18,30 @@ namespace {
 
 using sonel::testing_util::ScopedSonelLog;
 
+// The tokens of `text` read from a plain file or from memory.
 std::vector<std::string> Tokens(testing_util::TextFiles* files, const std::string& text,
-                                HtsToken* last) {
-  std::unique_ptr<tts::FileResource> file = files->Open(text);
+                                HtsToken* last, bool memory = false) {
+  std::unique_ptr<tts::FileResource> file = files->Open(text, memory);
   std::vector<std::string> tokens;
   std::string token;
   while ((*last = ReadHtsToken(file.get(), &token)) == HtsToken::kToken) tokens.push_back(token);
   return tokens;
+}
+
+// Every token of `text` with the outcome and the position after it, read
+// from a plain file or from memory.
+std::vector<std::string> TokensAndPositions(testing_util::TextFiles* files,
+                                            const std::string& text, bool memory) {
+  std::unique_ptr<tts::FileResource> file = files->Open(text, memory);
+  std::vector<std::string> read;
+  std::string token;
+  while (true) {
+    const HtsToken found = ReadHtsToken(file.get(), &token);
+    read.push_back(std::to_string(static_cast<int>(found)) + ":" + token + "@" +
+                   std::to_string(file->Tell()));
+    if (found != HtsToken::kToken) break;
+  }
+  return read;
 }
 
 TEST(HtsTokenTest, TokenRules) {
@@ -44,24 +61,46 @@ TEST(HtsTokenTest, TokenRules) {
       {"", {}, HtsToken::kEnd},
   };
   testing_util::TextFiles files;
-  for (const Case& c : cases) {
-    HtsToken last;
-    EXPECT_EQ(Tokens(&files, c.text, &last), c.tokens) << c.text;
-    EXPECT_EQ(last, c.last) << c.text;
+  for (const bool memory : {false, true}) {
+    for (const Case& c : cases) {
+      HtsToken last;
+      EXPECT_EQ(Tokens(&files, c.text, &last, memory), c.tokens) << c.text << " " << memory;
+      EXPECT_EQ(last, c.last) << c.text << " " << memory;
+    }
   }
 }
 
 TEST(HtsTokenTest, LengthLimit) {
   testing_util::TextFiles files;
-  HtsToken last;
-  EXPECT_EQ(Tokens(&files, std::string(1023, 'x'), &last).size(), 1u);
-  EXPECT_EQ(last, HtsToken::kEnd);
+  for (const bool memory : {false, true}) {
+    SCOPED_TRACE(memory ? "memory" : "file");
+    HtsToken last;
+    EXPECT_EQ(Tokens(&files, std::string(1023, 'x'), &last, memory).size(), 1u);
+    EXPECT_EQ(last, HtsToken::kEnd);
+    ScopedSonelLog log;
+    EXPECT_TRUE(Tokens(&files, std::string(1024, 'x'), &last, memory).empty());
+    EXPECT_EQ(last, HtsToken::kError);
+    EXPECT_TRUE(log.Has("String too long"));
+    EXPECT_TRUE(Tokens(&files, "\"" + std::string(1024, 'x') + "\"", &last, memory).empty());
+    EXPECT_EQ(last, HtsToken::kError);
+  }
+}
+
+// A resource in memory is read without a call per character: the same
+// tokens, outcomes and positions as a plain file, on random texts of
+// words, spaces, commas and quotes.
+TEST(HtsTokenTest, MemoryReadsAsAFileDoes) {
+  testing_util::TextFiles files;
+  std::mt19937 random(7);
+  const std::string pieces[] = {"a", "xyz", " ", "\t", "\n", ",", "\"", "'", "{", "}", "-"};
   ScopedSonelLog log;
-  EXPECT_TRUE(Tokens(&files, std::string(1024, 'x'), &last).empty());
-  EXPECT_EQ(last, HtsToken::kError);
-  EXPECT_TRUE(log.Has("String too long"));
-  EXPECT_TRUE(Tokens(&files, "\"" + std::string(1024, 'x') + "\"", &last).empty());
-  EXPECT_EQ(last, HtsToken::kError);
+  for (int i = 0; i < 300; ++i) {
+    std::string text;
+    const int length = static_cast<int>(random() % 12);
+    for (int j = 0; j < length; ++j) text += pieces[random() % (sizeof(pieces) / sizeof(pieces[0]))];
+    EXPECT_EQ(TokensAndPositions(&files, text, true), TokensAndPositions(&files, text, false))
+        << "\"" << text << "\"";
+  }
 }
 
 TEST(LoadHtsTest, QuestionLinesReadTheSameWithAnyQuotes) {

@@ -45,7 +45,7 @@ bool StringPatternMatcher::Match(const std::string& text, const std::string& pat
     }
   }
   if (stars == 2 && questions == 0 && pattern.front() == '*' && pattern.back() == '*') {
-    return text.find(pattern.substr(1, pattern.size() - 2)) != std::string::npos;
+    return text.find(pattern.data() + 1, 0, pattern.size() - 2) != std::string::npos;
   }
   return DPMatch(text, pattern, 0, static_cast<int>(text.size()) - non_stars);
 }

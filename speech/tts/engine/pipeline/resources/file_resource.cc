@@ -17,7 +17,6 @@ namespace {
 
 // What ReadToString reads at most when no limit is given.
 constexpr int64_t kReadToStringLimit = 0x3FFFFFFC;
-constexpr int64_t kReadToStringBlock = 4096;
 
 }  // namespace
 
@@ -102,19 +101,19 @@ int64_t FileResource::ReadToString(std::string* out, int64_t max_bytes) {
   if (Tell() != 0) rewind();
   int64_t remaining = std::min(max_bytes, total);
   if (remaining <= 0) return 0;
-  out->reserve(static_cast<size_t>(remaining));
-  std::vector<char> block(
-      static_cast<size_t>(std::min(remaining, kReadToStringBlock)));
+  // Read straight into the string, in as few reads as the resource allows
+  // (a lexicon or model of a megabyte in one, not in blocks copied twice).
+  out->resize(static_cast<size_t>(remaining));
+  int64_t done = 0;
   int64_t n = 0;
-  while (remaining > 0) {
-    n = read(block.data(), 1,
-             std::min(static_cast<int64_t>(block.size()), remaining));
+  while (done < remaining) {
+    n = read(&(*out)[static_cast<size_t>(done)], 1, remaining - done);
     if (n <= 0) break;
-    out->append(block.data(), static_cast<size_t>(n));
-    remaining -= n;
+    done += n;
   }
+  out->resize(static_cast<size_t>(done));
   if (n < 0) return -1;
-  return static_cast<int64_t>(out->size());
+  return done;
 }
 
 char* FileResource::GetsByChar(char* buffer, int size) {

@@ -20,6 +20,14 @@ ResourceStreamBuffer::~ResourceStreamBuffer() {
   }
 }
 
+const char* ResourceStreamBuffer::InPlace(int64_t position, int64_t count) {
+  if (resource_ == nullptr || writing() || position < 0 || count < 0) return nullptr;
+  const char* here = resource_->BufferPtr();
+  const int64_t at = resource_->Tell();
+  if (here == nullptr || at < 0 || position > resource_->length() - count) return nullptr;
+  return here - at + position;
+}
+
 bool ResourceStreamBuffer::writing() const {
   return resource_ != nullptr && resource_->mode_ == FileResource::WRITE;
 }
@@ -94,6 +102,13 @@ ResourceStreamBuffer::int_type ResourceStreamBuffer::underflow() {
 }
 
 std::streamsize ResourceStreamBuffer::xsgetn(char* s, std::streamsize n) {
+  // Most reads (an FST's labels, weights and counts) are a few bytes the
+  // block holds already; the get area is empty while writing.
+  if (n > 0 && n <= egptr() - gptr()) {
+    std::memcpy(s, gptr(), static_cast<size_t>(n));
+    gbump(static_cast<int>(n));
+    return n;
+  }
   if (resource_ == nullptr || writing()) return std::streambuf::xsgetn(s, n);
   std::streamsize done = 0;
   if (gptr() != nullptr && gptr() < egptr()) {

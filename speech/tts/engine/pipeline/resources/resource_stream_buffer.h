@@ -33,6 +33,11 @@ class ResourceStreamBuffer : public std::streambuf {
   ResourceStreamBuffer(const ResourceStreamBuffer&) = delete;
   ResourceStreamBuffer& operator=(const ResourceStreamBuffer&) = delete;
 
+  // The `count` bytes from stream position `position` on, in place, when
+  // the resource holds its data in memory and they lie inside it; null
+  // otherwise (read them through the stream then). The stream does not move.
+  const char* InPlace(int64_t position, int64_t count);
+
  protected:
   pos_type seekoff(off_type off, std::ios_base::seekdir dir,
                    std::ios_base::openmode which) override;

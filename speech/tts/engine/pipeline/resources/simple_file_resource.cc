@@ -80,8 +80,11 @@ int64_t SimpleFileResource::read(void* data, int64_t size, int64_t count) {
                                     static_cast<size_t>(count), file_));
 }
 
+// The stream is this resource's own and a resource is used by one thread
+// at a time, so the characters are taken without the stream's lock (the
+// tree readers of a voice take a megabyte of text one character at a time).
 int SimpleFileResource::get_char() {
-  return file_ == nullptr ? -1 : fgetc(file_);
+  return file_ == nullptr ? -1 : getc_unlocked(file_);
 }
 
 int SimpleFileResource::un_get_char(int c) {
