@@ -377,7 +377,9 @@ TEST_F(EnglishUnitRoadTest, MarkupChangesPitchAndDuration) {
         base_duration = duration;
         base_units = units;
         ASSERT_GT(base_f0, 100);
-        if (unit_road) ASSERT_GT(base_units, 1.0);
+        if (unit_road) {
+          ASSERT_GT(base_units, 1.0);
+        }
         continue;
       }
       if (unit_road) {
