@@ -539,11 +539,17 @@ bool Compile(const Options& options) {
     e.pronunciation = e.reading;
     made.push_back(e);
   }
-  for (const auto& alias : aliases) {
-    const SourceEntry* word = nullptr;
+  // The kept entry of a surface with the lowest cost (the first of equals),
+  // or null.
+  auto cheapest_kept = [&kept](const std::string& surface) {
+    const SourceEntry* cheapest = nullptr;
     for (const SourceEntry* e : kept) {
-      if (e->surface == alias.second && (word == nullptr || e->cost < word->cost)) word = e;
+      if (e->surface == surface && (cheapest == nullptr || e->cost < cheapest->cost)) cheapest = e;
     }
+    return cheapest;
+  };
+  for (const auto& alias : aliases) {
+    const SourceEntry* word = cheapest_kept(alias.second);
     if (word == nullptr && subset) continue;
     if (word == nullptr) return Fail(options.tables + ": no entry " + alias.second);
     SourceEntry e = *word;
@@ -552,10 +558,7 @@ bool Compile(const Options& options) {
     alias_of[&made.back()] = word;
   }
   for (const auto& word : words) {
-    const SourceEntry* like = nullptr;
-    for (const SourceEntry* e : kept) {
-      if (e->surface == word.like && (like == nullptr || e->cost < like->cost)) like = e;
-    }
+    const SourceEntry* like = cheapest_kept(word.like);
     if (like == nullptr && subset) continue;
     if (like == nullptr) return Fail(options.tables + ": no entry " + word.like);
     SourceEntry e = *like;
