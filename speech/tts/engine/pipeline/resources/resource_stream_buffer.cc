@@ -102,9 +102,11 @@ ResourceStreamBuffer::int_type ResourceStreamBuffer::underflow() {
 }
 
 std::streamsize ResourceStreamBuffer::xsgetn(char* s, std::streamsize n) {
+  // A read of nothing (a null buffer may come with it) copies nothing.
+  if (n <= 0) return 0;
   // Most reads (an FST's labels, weights and counts) are a few bytes the
   // block holds already; the get area is empty while writing.
-  if (n > 0 && n <= egptr() - gptr()) {
+  if (n <= egptr() - gptr()) {
     std::memcpy(s, gptr(), static_cast<size_t>(n));
     gbump(static_cast<int>(n));
     return n;

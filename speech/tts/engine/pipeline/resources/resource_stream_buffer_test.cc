@@ -64,6 +64,9 @@ TEST(ResourceStreamBufferTest, LargeReadsGoStraightToTheResource) {
   ASSERT_TRUE(in.read(&large[0], large.size()));
   EXPECT_EQ(in.tellg(), 1510);
   ASSERT_TRUE(in.read(&small[0], small.size()));
+  // A read of nothing, as an empty vector's data() gives it, copies nothing.
+  ASSERT_TRUE(in.read(nullptr, 0));
+  EXPECT_EQ(in.tellg(), 1610);
   EXPECT_EQ(head + large + small, content.substr(0, 1610));
   // 10 bytes from the first block, 502 more from it, then 998 straight.
   EXPECT_EQ(file.reads, (std::vector<int64_t>{512, 998, 512}));
