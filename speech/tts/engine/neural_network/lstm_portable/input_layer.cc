@@ -8,6 +8,8 @@ InputLayer::InputLayer(const LayerSpec& spec, NeuralNetwork* network)
     : Layer(spec, network) {
   CHECK(spec.HasExtension(InputLayerSpec::ext));
   input_spec_ = spec.GetExtension(InputLayerSpec::ext);
+  // Frames of no value have no shape the layers after them could take.
+  if (spec.num_units() == 0) Refuse("an input layer needs at least one unit");
 }
 
 Oneof InputLayer::Output(const std::string& endpoint) const {

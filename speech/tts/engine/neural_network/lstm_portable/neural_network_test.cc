@@ -146,6 +146,9 @@ TEST(NetworkBuildTest, CheckingBuildRefusesBadArchitectures) {
          a->mutable_layer(2)->set_activation(ACTIVATION_EXPONENTIAL);
        },
        "layer out (plain output) is refused"},
+      {"an input layer of no unit",
+       [](ArchitectureSpec* a) { a->mutable_layer(0)->set_num_units(0); },
+       "layer in0 (input) is refused"},
       {"negative recurrent units",
        [](ArchitectureSpec* a) {
          a->mutable_layer(1)
