@@ -62,10 +62,12 @@ Layer* Make(const LayerSpec& spec, NeuralNetwork* nn, bool) {
   return new T(spec, nn);
 }
 
+// A layer its description already refused (a negative size, say) is not set
+// up: its parameters would have no shape.
 template <typename T>
 Layer* MakeAndSetUp(const LayerSpec& spec, NeuralNetwork* nn, bool) {
   T* layer = new T(spec, nn);
-  layer->SetUp();
+  if (layer->valid()) layer->SetUp();
   return layer;
 }
 

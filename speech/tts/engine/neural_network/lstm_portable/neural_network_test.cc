@@ -149,6 +149,14 @@ TEST(NetworkBuildTest, CheckingBuildRefusesBadArchitectures) {
       {"an input layer of no unit",
        [](ArchitectureSpec* a) { a->mutable_layer(0)->set_num_units(0); },
        "layer in0 (input) is refused"},
+      {"a recurrent layer of a negative size",
+       [](ArchitectureSpec* a) {
+         *a->add_layer() = testing::Spec("r1", -2);
+         a->mutable_layer(3)->MutableExtension(RecurrentLayerSpec::ext);
+         AddConnection(a, "in0", "r1");
+         AddConnection(a, "r1", "out");
+       },
+       "layer r1 (recurrent) is refused"},
       {"negative recurrent units",
        [](ArchitectureSpec* a) {
          a->mutable_layer(1)
