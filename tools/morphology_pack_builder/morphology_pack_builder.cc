@@ -22,13 +22,12 @@
 // and a provenance file (OUT.pack.provenance) are replaced only when all
 // succeeded. --sample writes the rows of 200 lemmas evenly spaced over the
 // lexicon's lemmas (in name order), for the tests of the pack.
-#include <dirent.h>
-
 #include <algorithm>
 #include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -226,14 +225,17 @@ int main(int argc, char** argv) {
   std::vector<std::vector<std::string>> sentences;
   std::vector<std::string> text_files;
   {
-    DIR* dir = opendir(text_dir.c_str());
-    if (dir == nullptr) return Fail("cannot read the directory " + text_dir);
-    while (dirent* e = readdir(dir)) {
-      const std::string name = e->d_name;
+    // Listed with std::filesystem: a 32-bit readdir() without large-file
+    // support fails on 64-bit inode numbers as if the directory were empty.
+    std::error_code error;
+    std::filesystem::directory_iterator dir(text_dir, error), end;
+    if (error) return Fail("cannot read the directory " + text_dir);
+    for (; dir != end; dir.increment(error)) {
+      const std::string name = dir->path().filename().string();
       if (name[0] == '.' || EndsWith(name, ".dat") || EndsWith(name, ".u8")) continue;
       text_files.push_back(name);
     }
-    closedir(dir);
+    if (error) return Fail("cannot read the directory " + text_dir);
     std::sort(text_files.begin(), text_files.end());
     for (const std::string& name : text_files) {
       std::string text;
