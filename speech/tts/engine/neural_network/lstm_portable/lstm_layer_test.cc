@@ -278,9 +278,11 @@ TEST(LstmLayerTest, SequenceBeyondTheMemoryLeavesTheLayerUsable) {
     nn->ForwardPass();
     const Matrix expected = nn->DenseOutput("l1");
     // The network's batch of 2^20 sequences of 2^27 steps: 2^50 bytes per
-    // state matrix, beyond any address space.
-    model.set_batch_size(1 << 20);
-    model.set_bptt_steps(1 << 27);
+    // state matrix, beyond any address space. A 32-bit index holds no such
+    // count: there 2^15 sequences of 2^15 steps, 4 GB per state row.
+    const bool wide = sizeof(void*) == 8;
+    model.set_batch_size(wide ? 1 << 20 : 1 << 15);
+    model.set_bptt_steps(wide ? 1 << 27 : 1 << 15);
     EXPECT_THROW(nn->mutable_layer("l1")->ResetForNewSequence(0), std::bad_alloc);
     nn->ResetForNewSequence(steps);
     nn->SetInput(x);
