@@ -3,7 +3,7 @@
 // (cmudict-0.4.out: one `("word" pos (((phones) stress) ...))` per line).
 //
 //   g2p_trainer [--order=N] [--iterations=N] [--min_count=N] [--threads=N]
-//               [--heldout=FILE] cmudict-0.4.out g2p.fst
+//               [--resegment=N,...] [--heldout=FILE] cmudict-0.4.out g2p.fst
 //   g2p_trainer --phonotactics cmudict-0.4.out clusters.textproto
 //
 // Method: every spelling is aligned to its phonemes (stress removed) by EM
@@ -11,9 +11,11 @@
 // or two, and of two letters to one phoneme; the aligned pieces, each
 // vowel carrying its syllable's stress digit ("ah1") and the phonemes
 // marked where a syllable starts and in the primary-stressed syllable
-// (MarkedPhones; the marks are not written), then make a joint
-// n-gram (default order 7) with interpolated modified Kneser-Ney
-// smoothing, pruned (see JointModel::Prune) and written as a weighted
+// (MarkedPhones; the marks are not written), are cut again by a joint
+// n-gram of the pieces (--resegment, default order 7, empty for none:
+// each word the way a model counted on the other words scores best),
+// then make a joint n-gram (default order 7) with interpolated modified
+// Kneser-Ney smoothing, pruned (see JointModel::Prune) and written as a weighted
 // transducer (an aligned ConstFst, tropical weights, which the engine maps
 // from the file as it is stored) whose input symbols are the graphemes and
 // output symbols the phonemes, vowels with their stress. Backoff arcs are
@@ -570,11 +572,170 @@ class JointModel {
   std::unordered_map<Key, double> backoff_;
 };
 
+// ---- Re-segmentation --------------------------------------------------------
+
+// The joint model as a table for scoring token sequences: one state per
+// history with kept n-grams, each kept n-gram an entry (state, token) ->
+// (cost, next state), each state a backoff cost and state. Scores are the
+// backoff model's own (an n-gram the model keeps is never passed over for
+// a shorter history).
+class TokenScorer {
+ public:
+  explicit TokenScorer(const JointModel& model) {
+    std::map<Key, int> states;
+    for (int n = 1; n <= model.order(); ++n) {
+      for (const Gram& gram : model.grams(n)) {
+        if (gram.kept) states.emplace(History(gram.key), 0);
+      }
+    }
+    int next = 0;
+    for (auto& state : states) state.second = next++;
+    const size_t max_history = 2 * (model.order() - 1);
+    auto state_of = [&](Key h) {
+      if (h.size() > max_history) h.erase(0, h.size() - max_history);
+      while (true) {
+        auto it = states.find(h);
+        if (it != states.end()) return it->second;
+        h = Shorter(h);
+      }
+    };
+    backoff_.resize(states.size(), {0.0f, -1});
+    for (const auto& state : states) {
+      if (state.first.empty()) continue;
+      backoff_[state.second] = {static_cast<float>(-std::log(model.Backoff(state.first))),
+                                state_of(Shorter(state.first))};
+    }
+    start_ = state_of(Append(Key(), 0));
+    for (int n = 1; n <= model.order(); ++n) {
+      for (const Gram& gram : model.grams(n)) {
+        if (!gram.kept) continue;
+        const uint64_t key = static_cast<uint64_t>(states[History(gram.key)]) << 16 |
+                             static_cast<uint64_t>(LastToken(gram.key));
+        arcs_.emplace(key, std::make_pair(static_cast<float>(-std::log(gram.probability)),
+                                          LastToken(gram.key) == 1 ? -1 : state_of(gram.key)));
+      }
+    }
+  }
+
+  int start() const { return start_; }
+
+  // The cost of `token` from `state` and the state after it.
+  float Cost(int state, int token, int* next) const {
+    float cost = 0.0f;
+    while (state >= 0) {
+      auto it = arcs_.find(static_cast<uint64_t>(state) << 16 | static_cast<uint64_t>(token));
+      if (it != arcs_.end()) {
+        *next = it->second.second;
+        return cost + it->second.first;
+      }
+      cost += backoff_[state].first;
+      state = backoff_[state].second;
+    }
+    *next = start_;
+    return cost + kUnseenCost;
+  }
+
+ private:
+  static constexpr float kUnseenCost = 30.0f;
+  int start_ = 0;
+  std::vector<std::pair<float, int>> backoff_;
+  std::unordered_map<uint64_t, std::pair<float, int>> arcs_;
+};
+
+// Re-segmentation cuts the words of each half with a model of the other.
+constexpr size_t kFolds = 2;
+
+// A word's segmentations as token edges: the pieces the first alignment
+// made, over the same lattice of letters and phonemes as the aligner's.
+struct TokenEdge {
+  uint8_t i, j, a, b;
+  int token;
+};
+
+// The best segmentation of a word under the joint model: a Viterbi search
+// over (letters, phonemes, model state), keeping the kBeam best states at
+// each (letters, phonemes) point. False when no segmentation is left.
+class Resegmenter {
+ public:
+  explicit Resegmenter(const TokenScorer& scorer) : scorer_(scorer) {}
+
+  bool Best(const std::vector<TokenEdge>& edges, size_t L, size_t P, std::vector<int>* tokens) {
+    const size_t W = P + 1;
+    nodes_.assign((L + 1) * W, {});
+    hyps_.clear();
+    nodes_[0].push_back(static_cast<int>(hyps_.size()));
+    hyps_.push_back(Hyp{scorer_.start(), 0.0f, -1, -1});
+    size_t pruned_node = static_cast<size_t>(-1);
+    for (const TokenEdge& edge : edges) {
+      const size_t from = edge.i * W + edge.j;
+      std::vector<int>& here = nodes_[from];
+      if (here.empty()) continue;
+      if (from != pruned_node) {
+        Prune(&here);
+        pruned_node = from;
+      }
+      std::vector<int>& there = nodes_[(edge.i + edge.a) * W + edge.j + edge.b];
+      for (int h : here) {
+        int next = 0;
+        const float cost = hyps_[h].cost + scorer_.Cost(hyps_[h].state, edge.token, &next);
+        Add(&there, Hyp{next, cost, h, edge.token});
+      }
+    }
+    std::vector<int>& last = nodes_[L * W + P];
+    int best = -1;
+    float best_cost = 0.0f;
+    for (int h : last) {
+      int next = 0;
+      const float cost = hyps_[h].cost + scorer_.Cost(hyps_[h].state, 1, &next);
+      if (best < 0 || cost < best_cost) {
+        best = h;
+        best_cost = cost;
+      }
+    }
+    if (best < 0) return false;
+    tokens->clear();
+    for (int h = best; hyps_[h].back >= 0; h = hyps_[h].back) tokens->push_back(hyps_[h].token);
+    std::reverse(tokens->begin(), tokens->end());
+    return true;
+  }
+
+ private:
+  static constexpr size_t kBeam = 16;
+  struct Hyp {
+    int state;
+    float cost;
+    int back;   // the hypothesis it extends
+    int token;  // the piece that led here
+  };
+
+  // Recombines hypotheses of one model state, keeping the cheaper.
+  void Add(std::vector<int>* node, const Hyp& hyp) {
+    for (int h : *node) {
+      if (hyps_[h].state == hyp.state) {
+        if (hyp.cost < hyps_[h].cost) hyps_[h] = hyp;
+        return;
+      }
+    }
+    node->push_back(static_cast<int>(hyps_.size()));
+    hyps_.push_back(hyp);
+  }
+  void Prune(std::vector<int>* node) {
+    if (node->size() <= kBeam) return;
+    std::stable_sort(node->begin(), node->end(),
+                     [this](int a, int b) { return hyps_[a].cost < hyps_[b].cost; });
+    node->resize(kBeam);
+  }
+
+  const TokenScorer& scorer_;
+  std::vector<std::vector<int>> nodes_;
+  std::vector<Hyp> hyps_;
+};
+
 // The usage on `out`; the exit status: 0 for --help on standard output,
 // 2 for bad usage.
 int Usage(FILE* out = stderr) {
   std::fputs("usage: g2p_trainer [--order=N] [--iterations=N] [--min_count=N] [--threads=N]\n"
-             "                   [--heldout=FILE] cmudict-0.4.out g2p.fst\n"
+             "                   [--resegment=N,...] [--heldout=FILE] cmudict-0.4.out g2p.fst\n"
              "       g2p_trainer --phonotactics cmudict-0.4.out clusters.textproto\n",
              out);
   return out == stdout ? 0 : 2;
@@ -774,6 +935,7 @@ struct Options {
   int iterations = 6;
   int min_count = 2;
   int threads = 8;
+  std::vector<int> resegment = {7};  // orders of the models that cut the words again
   std::string heldout_path;
 };
 
@@ -801,6 +963,33 @@ bool Serialize(const nlp_fst::VectorFst<Arc>& fst, const std::string& out_path,
   }
   model->replace(0, header_size, rewritten.str());
   return true;
+}
+
+// The token edges of a word's segmentation lattice (as the aligner's, in
+// the order of the letters and phonemes before them), of the pieces in
+// `token_ids` only.
+void TokenEdges(const Example& example, const Phones& phones,
+                const std::map<std::string, int>& token_ids, std::vector<TokenEdge>* edges) {
+  edges->clear();
+  const std::string& letters = example.letters;
+  const size_t L = letters.size(), P = example.marked.size();
+  for (size_t i = 0; i < L; ++i) {
+    for (size_t j = 0; j <= P && j <= 2 * i; ++j) {
+      for (int s = 0; s < kShapeCount; ++s) {
+        const size_t a = kShapes[s][0], b = kShapes[s][1];
+        if (i + a > L || j + b > P) continue;
+        if (P - j - b > 2 * (L - i - a)) continue;
+        std::string name = letters.substr(i, a) + ":";
+        for (size_t k = 0; k < b; ++k) {
+          name += (k > 0 ? "_" : "") + phones.names[example.marked[j + k]];
+        }
+        auto it = token_ids.find(name);
+        if (it == token_ids.end()) continue;
+        edges->push_back(TokenEdge{static_cast<uint8_t>(i), static_cast<uint8_t>(j),
+                                   static_cast<uint8_t>(a), static_cast<uint8_t>(b), it->second});
+      }
+    }
+  }
 }
 
 int Train(const std::vector<Entry>& entries, const Options& options, const std::string& out_path) {
@@ -856,6 +1045,7 @@ int Train(const std::vector<Entry>& entries, const Options& options, const std::
   std::map<std::string, int> token_ids = {{"<s>", 0}, {"</s>", 1}};
   std::vector<Piece> pieces(2);
   std::vector<std::vector<int>> sequences;
+  std::vector<size_t> words_aligned;  // the example of each sequence
   size_t aligned_count = 0;
   for (size_t w = 0; w < examples.size(); ++w) {
     if (!aligned[w]) continue;
@@ -880,10 +1070,45 @@ int Train(const std::vector<Entry>& entries, const Options& options, const std::
       ids.push_back(it->second);
     }
     sequences.push_back(ids);
+    words_aligned.push_back(w);
   }
   if (pieces.size() >= 65536) {
     std::cerr << "g2p_trainer: too many aligned pieces\n";
     return 1;
+  }
+  // Re-segmentation: for each order in options.resegment, every training
+  // word is cut again into the pieces that a model of that order scores
+  // best, so that the pieces fit the context model instead of the
+  // alignment's context-free one. The model that cuts a word is counted on
+  // the other half of the words (by index parity): one counted on the word
+  // itself gives back the segmentation it was counted on.
+  for (int order : options.resegment) {
+    std::vector<std::vector<int>> cut(sequences.size());
+    std::vector<char> kept(sequences.size(), 0);
+    for (size_t fold = 0; fold < kFolds; ++fold) {
+      std::vector<std::vector<int>> others;
+      for (size_t w = 0; w < sequences.size(); ++w) {
+        if (w % kFolds != fold) others.push_back(sequences[w]);
+      }
+      JointModel cutter(order, options.min_count);
+      cutter.Estimate(others, static_cast<int>(pieces.size()) - 1);
+      cutter.ComputeBackoffs();
+      const TokenScorer scorer(cutter);
+      ForChunks(kChunks, options.threads, [&](int chunk) {
+        Resegmenter resegmenter(scorer);
+        std::vector<TokenEdge> edges;
+        for (size_t w = ChunkBegin(sequences.size(), chunk);
+             w < ChunkBegin(sequences.size(), chunk + 1); ++w) {
+          if (w % kFolds != fold) continue;
+          const Example& example = examples[words_aligned[w]];
+          TokenEdges(example, phones, token_ids, &edges);
+          kept[w] = resegmenter.Best(edges, example.letters.size(), example.marked.size(), &cut[w]);
+        }
+      });
+    }
+    for (size_t w = 0; w < sequences.size(); ++w) {
+      if (kept[w]) sequences[w].swap(cut[w]);
+    }
   }
   JointModel model(options.order, options.min_count);
   model.Estimate(sequences, static_cast<int>(pieces.size()) - 1);
@@ -930,6 +1155,7 @@ int Train(const std::vector<Entry>& entries, const Options& options, const std::
          ++w) {
       const std::string decoded = Join(Decode(*decoder, words[w]->first));
       stressed_right[w] = words[w]->second.count(decoded) > 0;
+      if (getenv("G2P_DUMP")) { std::string r; for (auto& t : words[w]->second) r += " | " + t; fprintf(stderr, "DUMP\t%s\t%s\t%s\n", words[w]->first.c_str(), decoded.c_str(), r.c_str()); }
       for (const std::string& text : words[w]->second) {
         bare_right[w] |= WithoutStress(text) == WithoutStress(decoded);
       }
@@ -951,6 +1177,9 @@ int Train(const std::vector<Entry>& entries, const Options& options, const std::
              << options.iterations
              << "\n"
              << "pieces_marked: syllable starts and primary-stressed consonants (not written)\n"
+             << "resegmented_by_orders:";
+  for (int order : options.resegment) provenance << " " << order;
+  provenance << (options.resegment.empty() ? " none" : "") << "\n"
              << "model: joint n-gram of order " << options.order
              << ", interpolated modified Kneser-Ney, n-grams above order 2 kept from count "
              << options.min_count << " or by their gain over the shorter history\n"
@@ -1005,7 +1234,16 @@ int main(int argc, char** argv) {
       number = true;
     }
     if (number) continue;
-    if (arg.compare(0, 10, "--heldout=") == 0) {
+    if (arg.compare(0, 12, "--resegment=") == 0) {
+      options.resegment.clear();
+      std::istringstream list(arg.substr(12));
+      std::string item;
+      while (std::getline(list, item, ',')) {
+        int order = 0;
+        if (!ParseBounded("--resegment=", item.c_str(), 1, 9, &order)) return Usage();
+        options.resegment.push_back(order);
+      }
+    } else if (arg.compare(0, 10, "--heldout=") == 0) {
       options.heldout_path = arg.substr(10);
     } else if (arg == "--phonotactics") {
       phonotactics = true;
