@@ -10,11 +10,11 @@
 // over all its segmentations into pieces of one letter to no phoneme, one
 // or two, and of two letters to one phoneme; the aligned pieces, each
 // vowel carrying its syllable's stress digit ("ah1") and the phonemes
-// marked where a syllable starts and in the primary-stressed syllable
-// (MarkedPhones; the marks are not written), are cut again by a joint
-// n-gram of the pieces (--resegment, default order 7, empty for none:
+// marked where a syllable starts, in the primary-stressed syllable and in
+// a syllable's coda (MarkedPhones; the marks are not written), are cut
+// again by a joint n-gram of the pieces (--resegment, default order 6, empty for none:
 // each word the way a model counted on the other words scores best),
-// then make a joint n-gram (default order 7) with interpolated modified
+// then make a joint n-gram (default order 6) with interpolated modified
 // Kneser-Ney smoothing, pruned (see JointModel::Prune) and written as a weighted
 // transducer (an aligned ConstFst, tropical weights, which the engine maps
 // from the file as it is stored) whose input symbols are the graphemes and
@@ -163,8 +163,9 @@ std::vector<std::string> StressedPhones(const Entry& entry) {
 }
 
 // The phonemes as the joint n-gram's pieces name them: stressed as above,
-// the first phoneme of every syllable after the first marked kSyllableMark
-// and the consonants of a primary-stressed syllable kPrimaryMark. The marks
+// the first phoneme of every syllable after the first marked kSyllableMark,
+// the consonants of a primary-stressed syllable kPrimaryMark and those
+// after a syllable's vowel (its coda) kCodaMark. The marks
 // are never written by the transducer (its outputs are the phonemes of
 // StressedPhones); they only tell apart pieces that the syllable structure
 // the dictionary gives tells apart ("t" starting a syllable is not "t"
@@ -172,17 +173,21 @@ std::vector<std::string> StressedPhones(const Entry& entry) {
 // phonemes of a new word.
 constexpr char kSyllableMark = '.';
 constexpr char kPrimaryMark = '\'';
+constexpr char kCodaMark = ',';
 
 std::vector<std::string> MarkedPhones(const Entry& entry) {
   std::vector<std::string> phones;
   for (size_t s = 0; s < entry.syllables.size(); ++s) {
     const std::vector<std::string>& syllable = entry.syllables[s];
+    bool after_vowel = false;
     for (size_t p = 0; p < syllable.size(); ++p) {
       const bool vowel = IsVowelPhone(syllable[p]);
       std::string name = vowel ? syllable[p] + std::to_string(entry.stresses[s]) : syllable[p];
       if (!vowel && entry.stresses[s] == 1) name += kPrimaryMark;
+      if (!vowel && p > 0 && after_vowel) name += kCodaMark;
       if (s > 0 && p == 0) name += kSyllableMark;
       phones.push_back(name);
+      after_vowel |= vowel;
     }
   }
   return phones;
@@ -191,7 +196,9 @@ std::vector<std::string> MarkedPhones(const Entry& entry) {
 // A piece's phoneme as the transducer writes it: its name less the marks.
 std::string Unmarked(std::string name) {
   name.erase(std::remove_if(name.begin(), name.end(),
-                            [](char c) { return c == kSyllableMark || c == kPrimaryMark; }),
+                            [](char c) {
+                              return c == kSyllableMark || c == kPrimaryMark || c == kCodaMark;
+                            }),
              name.end());
   return name;
 }
@@ -931,11 +938,11 @@ std::string WithoutStress(std::string text) {
 }
 
 struct Options {
-  int order = 7;
+  int order = 6;
   int iterations = 6;
   int min_count = 2;
   int threads = 8;
-  std::vector<int> resegment = {7};  // orders of the models that cut the words again
+  std::vector<int> resegment = {6};  // orders of the models that cut the words again
   std::string heldout_path;
 };
 
@@ -1176,7 +1183,7 @@ int Train(const std::vector<Entry>& entries, const Options& options, const std::
              << "alignment: one letter to 0-2 phonemes or two letters to one, EM iterations "
              << options.iterations
              << "\n"
-             << "pieces_marked: syllable starts and primary-stressed consonants (not written)\n"
+             << "pieces_marked: syllable starts, primary-stressed and coda consonants (not written)\n"
              << "resegmented_by_orders:";
   for (int order : options.resegment) provenance << " " << order;
   provenance << (options.resegment.empty() ? " none" : "") << "\n"

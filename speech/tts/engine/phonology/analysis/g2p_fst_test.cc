@@ -462,12 +462,12 @@ TEST(EnglishG2pTest, HeldOutAccuracy) {
          "%.1f%%\n",
          words, percent(phonemes_right), percent(created), percent(bare_right),
          percent(stressed_right), percent(assigner_right), percent(syllabified_right));
-  // Measured 73.2% and 69.4% with the model's stress, 44.1% with the
+  // Measured 73.9% and 70.6% with the model's stress, 44.5% with the
   // default assigner's (every fifth held-out word, 1050 words; all 5250:
-  // 72.3% and 69.1%); g2p.fst.provenance gives 72.1% and 68.6% for the
+  // 72.6% and 69.5%); g2p.fst.provenance gives 72.5% and 69.2% for the
   // transducer alone, without the phonotactic acceptor.
-  EXPECT_GT(percent(phonemes_right), 72.5);
-  EXPECT_GT(percent(stressed_right), 68.5);
+  EXPECT_GT(percent(phonemes_right), 73.5);
+  EXPECT_GT(percent(stressed_right), 70.0);
   EXPECT_GT(stressed_right, assigner_right);
 }
 
