@@ -319,8 +319,7 @@ void Layer::UpdateWeights() {
       const Matrix error = InputError(k);
       const Oneof input = source->Output(source_endpoint);
       CHECK_EQ(error.cols(), input.cols());
-      Matrix gradient = input.is_dense() ? Matrix(error * input.dense().transpose())
-                                         : Matrix(error * input.sparse().transpose());
+      Matrix gradient = matrix::MultiplyTransposed(error, input);
       gradient *= spec_.learning_rate_multiplier();
       nn_->UpdateWeight(name, gradient);
     }

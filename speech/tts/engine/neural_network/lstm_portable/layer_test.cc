@@ -1,6 +1,8 @@
 #include "speech/tts/engine/neural_network/lstm_portable/layer.h"
 
 #include <memory>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,75 @@ TEST(LayerTest, MultiplyDenseAndSparse) {
   EXPECT_LT((dense - w * x).cwiseAbs().maxCoeff(), 1e-6);
   EXPECT_LT((sparse - w * x).cwiseAbs().maxCoeff(), 1e-6);
   EXPECT_EQ(sparse.col(1), Eigen::VectorXf::Zero(3));
+}
+
+// Frame inputs through the key columns: the products must be the plain
+// ones (naive sums) whatever the columns repeat.
+TEST(LayerTest, MultiplyThroughRepeatedColumns) {
+  struct Case {
+    const char* what;
+    int changing_rows;  // rows that change every column within a run
+    int run;            // columns per run of one key
+  };
+  const Case cases[] = {
+      {"runs of 10 columns, 3 rows changing", 3, 10},
+      {"runs of 3 columns (every third a key)", 2, 3},
+      {"every column its own key", 2, 1},
+      {"runs where more than a sixteenth of the rows change", 40, 10},
+  };
+  const int rows = 64;
+  const int cols = 50;
+  Matrix w(5, rows);
+  for (int i = 0; i < w.size(); ++i) w.data()[i] = std::sin(0.37f * i);
+  Matrix e(7, cols);
+  for (int i = 0; i < e.size(); ++i) e.data()[i] = std::cos(0.11f * i);
+  for (const Case& c : cases) {
+    Matrix x(rows, cols);
+    for (int j = 0; j < cols; ++j) {
+      const int run = j / c.run;
+      for (int r = 0; r < rows; ++r) {
+        x(r, j) = r < c.changing_rows ? 0.1f * (j % c.run) + r
+                                       : static_cast<float>((r * 7 + run * 3) % 5 == 0);
+      }
+    }
+    // A NaN inside a run, and one in a key column (column 20 in the first
+    // case): only their own columns' products and their rows' gradients
+    // may be NaN.
+    x(rows - 1, 13) = std::numeric_limits<float>::quiet_NaN();
+    x(rows - 2, 20) = std::numeric_limits<float>::quiet_NaN();
+    Matrix product = Matrix::Zero(w.rows(), cols);
+    Matrix gradient = Matrix::Zero(e.rows(), rows);
+    for (int j = 0; j < cols; ++j) {
+      for (int r = 0; r < rows; ++r) {
+        for (int i = 0; i < w.rows(); ++i) product(i, j) += w(i, r) * x(r, j);
+        for (int i = 0; i < e.rows(); ++i) gradient(i, r) += e(i, j) * x(r, j);
+      }
+    }
+    const Matrix got = matrix::Multiply(w, Oneof(x));
+    const Matrix got_gradient = matrix::MultiplyTransposed(e, Oneof(x));
+    for (int j = 0; j < cols; ++j) {
+      for (int i = 0; i < w.rows(); ++i) {
+        if (j == 13 || j == 20) {
+          EXPECT_TRUE(std::isnan(got(i, j))) << c.what;
+        } else {
+          EXPECT_NEAR(got(i, j), product(i, j), 1e-4) << c.what << " column " << j;
+        }
+      }
+    }
+    for (int r = 0; r < rows; ++r) {
+      for (int i = 0; i < e.rows(); ++i) {
+        if (r >= rows - 2) {
+          EXPECT_TRUE(std::isnan(got_gradient(i, r))) << c.what;
+        } else {
+          EXPECT_NEAR(got_gradient(i, r), gradient(i, r), 1e-4) << c.what << " row " << r;
+        }
+      }
+    }
+    const Matrix sparse_gradient = matrix::MultiplyTransposed(
+        e.leftCols(12), Oneof(SparseMatrix(x.leftCols(12).sparseView())));
+    EXPECT_LT((sparse_gradient - e.leftCols(12) * x.leftCols(12).transpose())
+                  .cwiseAbs().maxCoeff(), 1e-4) << c.what;
+  }
 }
 
 TEST(LayerTest, UnusableSpecsRefuseTheLayer) {

@@ -197,9 +197,12 @@ void LSTMLayer::BackwardPass() {
   const Matrix& w_oc = internal_param("w_oc");
   const Matrix* w_ph = p > 0 ? &internal_param("w_ph") : nullptr;
   const Activation& gate = *gate_activation_;
-  cell_errors_.setZero();
-  input_deltas_.setZero();
-  if (p > 0) projection_errors_.setZero();
+  // The error matrices are made here, not with the sequence: a network
+  // that only predicts never needs them.
+  const Eigen::Index t_steps = bptt_steps_;
+  matrix::Fill(&cell_errors_, n, (t_steps + 2) * b, 0);
+  matrix::Fill(&input_deltas_, 4 * n, (t_steps + 2) * b, 0);
+  matrix::Fill(&projection_errors_, p, (t_steps + 1) * b, 0);
   // Errors flowing into step t from step t + 1.
   Matrix dy_next = Matrix::Zero(p > 0 ? p : n, b);
   Matrix dc_next = Matrix::Zero(n, b);
@@ -352,10 +355,9 @@ void LSTMLayer::ResetForNewSequence(int sequence_length) {
     matrix::Fill(m, n, (t + 1) * b, 0);
   }
   matrix::Fill(&forget_gates_, n, (t + 2) * b, 0);
-  matrix::Fill(&cell_errors_, n, (t + 2) * b, 0);
-  matrix::Fill(&input_deltas_, 4 * n, (t + 2) * b, 0);
   matrix::Fill(&projections_, p, (t + 1) * b, 0);
-  matrix::Fill(&projection_errors_, p, (t + 1) * b, 0);
+  // A new sequence's errors come with its backward pass.
+  for (Matrix* m : {&cell_errors_, &input_deltas_, &projection_errors_}) Matrix().swap(*m);
 }
 
 void LSTMLayer::GetState(std::map<std::string, Matrix>* state) const {

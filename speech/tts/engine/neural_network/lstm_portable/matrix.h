@@ -49,7 +49,20 @@ namespace matrix {
 // w * x. For a sparse x only its stored entries are visited. The shapes must
 // agree (a fatal check: a layer graph with mismatched weights is a broken
 // invariant of its builder).
+//
+// A dense x whose columns mostly repeat an earlier column (frame inputs
+// that hold a phone's features through all its frames, only a few position
+// values changing) is multiplied through its key columns: a column that
+// differs from the last key column in more than a sixteenth of its rows
+// becomes a key, the keys go through one matrix product, and every other
+// column is its key's product plus the weight columns of the rows where it
+// differs. Other inputs go through one product as they are. The result
+// equals the plain product but for rounding.
 Matrix Multiply(const Matrix& w, const Oneof& x);
+
+// e * x^T (the weight gradient of a connection whose input is x), through
+// the key columns of a dense x as Multiply does.
+Matrix MultiplyTransposed(const Matrix& e, const Oneof& x);
 
 // Gives *m the shape rows x cols with every entry `value`. Storage of another
 // size is released before the new one is allocated: when that allocation
