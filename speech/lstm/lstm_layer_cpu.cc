@@ -42,6 +42,10 @@ LstmLayerCpu::LstmLayerCpu(int input_count, int num_units, const lstm::LSTMLayer
   products_ = Eigen::MatrixXf::Zero(4 * n, max_batch_size);
   output_.assign(static_cast<size_t>(o) * max_batch_size, 0.0f);
   output_backup_.assign(output_.size(), 0.0f);
+  key_inputs_ = Eigen::MatrixXf::Zero(input_count, max_batch_size);
+  key_products_ = Eigen::MatrixXf::Zero(4 * n, max_batch_size);
+  has_key_.assign(static_cast<size_t>(max_batch_size), 0);
+  new_key_.assign(static_cast<size_t>(max_batch_size), 0);
   ClearState();
 }
 
@@ -73,6 +77,8 @@ void LstmLayerCpu::ClearState() {
   cell_backup_.setZero();
   std::fill(output_.begin(), output_.end(), 0.0f);
   std::fill(output_backup_.begin(), output_backup_.end(), 0.0f);
+  std::fill(has_key_.begin(), has_key_.end(), 0);
+  std::fill(new_key_.begin(), new_key_.end(), 0);
 }
 
 void LstmLayerCpu::ClearState(int index) {
@@ -83,6 +89,8 @@ void LstmLayerCpu::ClearState(int index) {
   const size_t o = GetOutputCount();
   std::fill(output_.begin() + index * o, output_.begin() + (index + 1) * o, 0.0f);
   std::fill(output_backup_.begin() + index * o, output_backup_.begin() + (index + 1) * o, 0.0f);
+  has_key_[static_cast<size_t>(index)] = 0;
+  new_key_[static_cast<size_t>(index)] = 0;
 }
 
 void LstmLayerCpu::PerformStep(int step, int batch_size, const int* flags, const float* input,
@@ -92,6 +100,7 @@ void LstmLayerCpu::PerformStep(int step, int batch_size, const int* flags, const
       UpdateCells(batch_size, flags, input, shard, shard_count);
       break;
     case 1:
+      StoreKeys(batch_size, input, shard, shard_count);
       UpdateRecurrent(batch_size, flags, shard, shard_count);
       break;
     default:
@@ -104,13 +113,47 @@ void LstmLayerCpu::UpdateCells(int b, const int* flags, const float* input, int 
   int j0, k;
   if (!ShardRange(n, shard, shards, &j0, &k)) return;
   const int rows = 4 * n;
+  const int inputs = GetInputCount();
+  const int max_changes = std::min(inputs / 16, kMaxKeyChanges);
+  for (int s = 0; s < b; ++s) {
+    const float* x = input + static_cast<size_t>(s) * inputs;
+    const float* key = key_inputs_.col(s).data();
+    // The values where the input differs from the slot's key, if few.
+    int changed[kMaxKeyChanges];
+    int changes = 0;
+    bool keyed = flags[s] != 0 && has_key_[static_cast<size_t>(s)] != 0;
+    for (int i = 0; keyed && i < inputs; ++i) {
+      if (x[i] == key[i]) continue;
+      // A key value that is not finite would spoil every product after it.
+      if (changes == max_changes || !std::isfinite(key[i])) {
+        keyed = false;
+      } else {
+        changed[changes++] = i;
+      }
+    }
+    for (int g = 0; g < 4; ++g) {
+      const int r0 = g * n + j0;
+      auto product = products_.col(s).segment(r0, k);
+      if (keyed) {
+        product = key_products_.col(s).segment(r0, k);
+        for (int c = 0; c < changes; ++c) {
+          const int i = changed[c];
+          product += (x[i] - key[i]) * m_in_.col(i).segment(r0, k);
+        }
+      } else {
+        product.setZero();
+        AddProduct(m_in_, r0, k, x, inputs, 1, products_.col(s).data(), rows);
+        if (flags[s] != 0) key_products_.col(s).segment(r0, k) = product;
+      }
+    }
+    // Step 1 stores the new key; shard 0 alone writes the decision.
+    if (shard == 0) new_key_[static_cast<size_t>(s)] = flags[s] != 0 && !keyed;
+  }
   for (int g = 0; g < 4; ++g) {
     const int r0 = g * n + j0;
     for (int s = 0; s < b; ++s) {
       if (flags[s] != 0) gates_.col(s).segment(r0, k) = biases_.segment(r0, k);
-      products_.col(s).segment(r0, k).setZero();
     }
-    AddProduct(m_in_, r0, k, input, GetInputCount(), b, products_.data(), rows);
     AddProduct(m_rec_, r0, k, output_.data(), GetOutputCount(), b, products_.data(), rows);
     gates_.block(r0, 0, k, b) += products_.block(r0, 0, k, b);
   }
@@ -136,6 +179,19 @@ void LstmLayerCpu::UpdateCells(int b, const int* flags, const float* input, int 
     } else {
       cells_.col(s).segment(j0, k) = cell_backup_.col(s).segment(j0, k);
     }
+  }
+}
+
+void LstmLayerCpu::StoreKeys(int b, const float* input, int shard, int shards) {
+  const int inputs = GetInputCount();
+  int i0, k;
+  if (!ShardRange(inputs, shard, shards, &i0, &k)) return;
+  for (int s = 0; s < b; ++s) {
+    if (new_key_[static_cast<size_t>(s)] == 0) continue;
+    const float* x = input + static_cast<size_t>(s) * inputs;
+    std::copy(x + i0, x + i0 + k, key_inputs_.col(s).data() + i0);
+    // Only shard 0 reads or writes the flags in this step.
+    if (shard == 0) has_key_[static_cast<size_t>(s)] = 1;
   }
 }
 

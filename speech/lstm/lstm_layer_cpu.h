@@ -9,6 +9,14 @@
 // The four gate blocks of 4n rows are, in order: output gate, cell input,
 // forget gate, input gate. An inactive slot keeps its cell state and its
 // output exactly.
+//
+// Frame inputs hold a phone's features through many frames: each slot keeps
+// its last key input and that input's product, and an input that differs
+// from the key in at most a sixteenth of its values (and at most 64) is the
+// key's product plus the input matrix's columns of the values that differ.
+// Another input becomes the slot's key (its product as without keys, bit
+// for bit). Every shard decides alike, so the rows do not depend on the
+// shard count; step 1 stores a new key.
 #ifndef SPEECH_LSTM_LSTM_LAYER_CPU_H_
 #define SPEECH_LSTM_LSTM_LAYER_CPU_H_
 
@@ -48,6 +56,8 @@ class LstmLayerCpu : public LstmLayerData, public CpuLayerInterface {
  private:
   void UpdateCells(int b, const int* flags, const float* input, int shard, int shards);
   void UpdateRecurrent(int b, const int* flags, int shard, int shards);
+  void StoreKeys(int b, const float* input, int shard, int shards);
+  static constexpr int kMaxKeyChanges = 64;
 
   Eigen::MatrixXf m_in_;    // 4n x I
   Eigen::MatrixXf m_rec_;   // 4n x O
@@ -61,6 +71,10 @@ class LstmLayerCpu : public LstmLayerData, public CpuLayerInterface {
   Eigen::MatrixXf products_;          // 4n x B: the recurrent product of step 0
   std::vector<float> output_;         // O per slot
   std::vector<float> output_backup_;  // O per slot
+  Eigen::MatrixXf key_inputs_;        // I x B: each slot's key input
+  Eigen::MatrixXf key_products_;      // 4n x B: the input products of the keys
+  std::vector<char> has_key_;         // per slot
+  std::vector<char> new_key_;         // per slot: step 0 made the input a key
 };
 
 }  // namespace portable_lstm

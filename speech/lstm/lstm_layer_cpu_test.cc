@@ -55,8 +55,12 @@ TEST(LstmLayerCpuTest, MatchesReferenceWithAnInactiveSlotAndAnyShardCount) {
   struct Case {
     int inputs, cells, outputs;
     bool projection;
+    // Inputs that repeat the last one but for two values, a new one every
+    // third step (frame inputs, whose products go through the slot's key).
+    bool repeating = false;
   };
-  for (const Case& c : {Case{3, 4, 4, false}, Case{5, 6, 3, true}, Case{2, 1, 2, true}}) {
+  for (const Case& c : {Case{3, 4, 4, false}, Case{5, 6, 3, true}, Case{2, 1, 2, true},
+                        Case{40, 5, 3, true, true}}) {
     SCOPED_TRACE(c.cells);
     std::mt19937 rng(c.cells);
     const LstmWeights w = RandomWeights(c.inputs, c.cells, c.outputs, c.projection, &rng);
@@ -71,8 +75,16 @@ TEST(LstmLayerCpuTest, MatchesReferenceWithAnInactiveSlotAndAnyShardCount) {
     }
     std::vector<Eigen::VectorXd> cell(kSlots, Eigen::VectorXd::Zero(c.cells));
     std::vector<Eigen::VectorXd> out(kSlots, Eigen::VectorXd::Zero(c.outputs));
-    for (int t = 0; t < 6; ++t) {
-      const Eigen::MatrixXd x = RandomMatrix(c.inputs, kSlots, &rng, 2.0);
+    Eigen::MatrixXd x;
+    for (int t = 0; t < 9; ++t) {
+      if (c.repeating && t % 3 != 0) {
+        for (int s = 0; s < kSlots; ++s) {
+          x((t * 7 + s) % c.inputs, s) += 0.5;
+          x((t * 3 + 1) % c.inputs, s) -= 0.25;
+        }
+      } else {
+        x = RandomMatrix(c.inputs, kSlots, &rng, 2.0);
+      }
       std::vector<float> input(c.inputs * kSlots);
       for (int s = 0; s < kSlots; ++s) {
         for (int i = 0; i < c.inputs; ++i) input[s * c.inputs + i] = static_cast<float>(x(i, s));
