@@ -227,7 +227,8 @@ int main(int argc, char** argv) {
   options.final_rate = static_cast<float>(final_rate);
   std::vector<lstm_trainer::Sequence> training, heldout;
   std::string train_list, heldout_list;
-  if (!lstm_trainer::ReadDataList(train_path, &training, &train_list, &error) ||
+  if (!lstm_trainer::ReadDataList(train_path, &training, &train_list, &error, nullptr,
+                                  /*pack_inputs=*/true) ||
       !lstm_trainer::ReadDataList(heldout_path, &heldout, &heldout_list, &error)) {
     return Fail(error);
   }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,6 +79,53 @@ TEST(TrainingDataTest, LittleEndianFrameMajorFloats) {
     r.set_input(std::string(c.input_bytes, '\0'));
     r.set_output(std::string(c.output_bytes, '\0'));
     EXPECT_FALSE(DecodeSequence(r, &back, &error)) << c.what;
+  }
+}
+
+// Packed inputs give back every bit of the dense ones, normalised too,
+// whatever their columns repeat.
+TEST(TrainingDataTest, PackedInputsUnpackExactly) {
+  struct Case {
+    const char* what;
+    int rows, cols, run, changing;
+  };
+  const Case cases[] = {
+      {"runs of 12 columns, 2 rows changing", 64, 60, 12, 2},
+      {"every column a key", 64, 20, 1, 2},
+      {"more rows changing than a sixteenth", 64, 30, 10, 9},
+      {"fewer than 16 rows (every change makes a key)", 5, 9, 3, 1},
+      {"one column", 32, 1, 1, 0},
+  };
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> value(-2, 2);
+  for (const Case& c : cases) {
+    Eigen::MatrixXf x(c.rows, c.cols);
+    for (int j = 0; j < c.cols; ++j) {
+      for (int r = 0; r < c.rows; ++r) {
+        x(r, j) = (j % c.run == 0 || r < c.changing) ? value(rng) : x(r, j - 1);
+      }
+    }
+    x(0, 0) = std::nanf("");
+    if (c.cols > 3) x(c.rows - 1, 3) = -0.0f;
+    const PackedColumns packed(x);
+    EXPECT_EQ(packed.rows(), c.rows) << c.what;
+    EXPECT_EQ(packed.cols(), c.cols) << c.what;
+    Eigen::MatrixXf unpacked;
+    packed.Unpack(&unpacked);
+    ASSERT_EQ(unpacked.rows(), c.rows);
+    ASSERT_EQ(unpacked.cols(), c.cols);
+    EXPECT_EQ(std::memcmp(unpacked.data(), x.data(), sizeof(float) * x.size()), 0) << c.what;
+
+    Eigen::VectorXf mean(c.rows), sd(c.rows);
+    for (int r = 0; r < c.rows; ++r) {
+      mean(r) = 0.1f * r;
+      sd(r) = 1.0f + 0.3f * r;
+    }
+    PackedColumns normalised(x);
+    normalised.Normalise(mean, sd);
+    normalised.Unpack(&unpacked);
+    const Eigen::MatrixXf dense = ((x.colwise() - mean).array().colwise() / sd.array()).matrix();
+    EXPECT_EQ(std::memcmp(unpacked.data(), dense.data(), sizeof(float) * x.size()), 0) << c.what;
   }
 }
 

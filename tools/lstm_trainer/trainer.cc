@@ -89,9 +89,13 @@ int64_t Normalise(std::vector<Sequence>* sequences, const std::vector<float>& in
   const Eigen::Map<const Eigen::VectorXf> os(out_sd.data(), out_sd.size());
   int64_t frames = 0;
   for (Sequence& s : *sequences) {
-    s.input = ((s.input.colwise() - im).array().colwise() / is.array()).matrix();
+    if (s.packed()) {
+      s.packed_input.Normalise(im, is);
+    } else {
+      s.input = ((s.input.colwise() - im).array().colwise() / is.array()).matrix();
+    }
     s.target = ((s.target.colwise() - om).array().colwise() / os.array()).matrix();
-    frames += s.input.cols();
+    frames += s.frames();
   }
   return frames;
 }
@@ -198,12 +202,12 @@ bool Train(const TrainerOptions& options, std::vector<Sequence>* training_data,
     *error = "the final learning rate ratio must be above 0 and at most 1";
     return false;
   }
-  const int input_dim = static_cast<int>(training[0].input.rows());
+  const int input_dim = static_cast<int>(training[0].input_rows());
   const int output_dim = static_cast<int>(training[0].target.rows());
   for (const std::vector<Sequence>* set : {&training, &heldout}) {
     for (const Sequence& s : *set) {
-      if (s.input.rows() != input_dim || s.target.rows() != output_dim ||
-          s.input.cols() != s.target.cols() || s.input.cols() == 0) {
+      if (s.input_rows() != input_dim || s.target.rows() != output_dim ||
+          s.frames() != s.target.cols() || s.frames() == 0) {
         *error = "the sentences' dimensions differ";
         return false;
       }
@@ -255,8 +259,9 @@ bool Train(const TrainerOptions& options, std::vector<Sequence>* training_data,
       nets.push_back(NeuralNetwork::CreateChecked(arch, &constant));
     }
     std::vector<double> errors(heldout.size());
+    std::vector<Matrix> inputs(static_cast<size_t>(options.threads));
     ParallelFor(options.threads, static_cast<int>(errors.size()), [&](int w, int i) {
-      errors[i] = SentenceError(nets[w].get(), heldout[i].input, heldout[i].target);
+      errors[i] = SentenceError(nets[w].get(), heldout[i].Inputs(&inputs[w]), heldout[i].target);
     });
     double sum = 0;
     for (double e : errors) sum += e;
@@ -280,6 +285,8 @@ bool Train(const TrainerOptions& options, std::vector<Sequence>* training_data,
   reports->push_back(initial);
   if (on_epoch) on_epoch(initial);
 
+  // Each worker's unpacked inputs of its sentence.
+  std::vector<Matrix> inputs(static_cast<size_t>(options.threads));
   std::mt19937_64 shuffler(options.seed);
   std::vector<int> order(training.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
@@ -304,7 +311,7 @@ bool Train(const TrainerOptions& options, std::vector<Sequence>* training_data,
       ParallelFor(options.threads, count, [&](int w, int k) {
         const int s = order[first + k];
         NeuralNetwork* nn = workers[w].get();
-        errors[k] = SentenceError(nn, training[s].input, training[s].target);
+        errors[k] = SentenceError(nn, training[s].Inputs(&inputs[w]), training[s].target);
         nn->SetTarget(training[s].target);
         nn->BackwardPass();
         stores[w]->set_sink(&gradients[k]);
@@ -313,7 +320,7 @@ bool Train(const TrainerOptions& options, std::vector<Sequence>* training_data,
       int64_t frames = 0;
       for (int k = 0; k < count; ++k) {
         training_error += errors[k];
-        frames += training[order[first + k]].input.cols();
+        frames += training[order[first + k]].frames();
       }
       Gradients& sum = gradients[0];
       for (int k = 1; k < count; ++k) {

@@ -102,8 +102,73 @@ bool DecodeSequence(const NNDataUtteranceRawProto& raw, Sequence* sequence, std:
   return true;
 }
 
+PackedColumns::PackedColumns(const Eigen::MatrixXf& columns) : rows_(columns.rows()) {
+  const Eigen::Index cols = columns.cols();
+  const Eigen::Index limit = rows_ / 16;
+  std::vector<Eigen::Index> keys;
+  key_of_.resize(static_cast<size_t>(cols));
+  offsets_.assign(static_cast<size_t>(cols) + 1, 0);
+  for (Eigen::Index j = 0; j < cols; ++j) {
+    const size_t start = changed_rows_.size();
+    bool key = keys.empty();
+    if (!key) {
+      const float* column = columns.col(j).data();
+      const float* last = columns.col(keys.back()).data();
+      for (Eigen::Index r = 0; r < rows_; ++r) {
+        // Bitwise unequal values (a NaN too) are stored as they are.
+        if (std::memcmp(&column[r], &last[r], sizeof(float)) == 0) continue;
+        if (static_cast<Eigen::Index>(changed_rows_.size() - start) == limit) {
+          key = true;
+          break;
+        }
+        changed_rows_.push_back(static_cast<int32_t>(r));
+        changed_values_.push_back(column[r]);
+      }
+    }
+    if (key) {
+      changed_rows_.resize(start);
+      changed_values_.resize(start);
+      keys.push_back(j);
+    }
+    key_of_[static_cast<size_t>(j)] = static_cast<int32_t>(keys.size() - 1);
+    offsets_[static_cast<size_t>(j) + 1] = static_cast<int64_t>(changed_rows_.size());
+  }
+  keys_.resize(rows_, static_cast<Eigen::Index>(keys.size()));
+  for (size_t k = 0; k < keys.size(); ++k) {
+    keys_.col(static_cast<Eigen::Index>(k)) = columns.col(keys[k]);
+  }
+  changed_rows_.shrink_to_fit();
+  changed_values_.shrink_to_fit();
+}
+
+void PackedColumns::Normalise(const Eigen::VectorXf& mean, const Eigen::VectorXf& sd) {
+  keys_ = ((keys_.colwise() - mean).array().colwise() / sd.array()).matrix();
+  for (size_t d = 0; d < changed_rows_.size(); ++d) {
+    const int32_t r = changed_rows_[d];
+    changed_values_[d] = (changed_values_[d] - mean(r)) / sd(r);
+  }
+}
+
+void PackedColumns::Unpack(Eigen::MatrixXf* columns) const {
+  columns->resize(rows_, cols());
+  for (Eigen::Index j = 0; j < cols(); ++j) {
+    columns->col(j) = keys_.col(key_of_[static_cast<size_t>(j)]);
+    for (int64_t d = offsets_[static_cast<size_t>(j)]; d < offsets_[static_cast<size_t>(j) + 1];
+         ++d) {
+      (*columns)(changed_rows_[static_cast<size_t>(d)], j) = changed_values_[static_cast<size_t>(d)];
+    }
+  }
+}
+
+const Eigen::MatrixXf& Sequence::Inputs(Eigen::MatrixXf* buffer) const {
+  if (!packed()) return input;
+  packed_input.Unpack(buffer);
+  return *buffer;
+}
+
 bool ReadDataList(const std::string& list_path, std::vector<Sequence>* sequences,
-                  std::string* list_bytes, std::string* error, std::vector<std::string>* names) {
+                  std::string* list_bytes, std::string* error, std::vector<std::string>* names,
+                  bool pack_inputs) {
   std::string list;
   if (std::string why; !file::ReadToolInput(list_path, &list, &why)) {
     *error = "cannot read " + why;
@@ -138,7 +203,11 @@ bool ReadDataList(const std::string& list_path, std::vector<Sequence>* sequences
       *error = path + ": " + why;
       return false;
     }
-    if (!sequences->empty() && (sequence.input.rows() != sequences->front().input.rows() ||
+    if (pack_inputs) {
+      sequence.packed_input = PackedColumns(sequence.input);
+      Eigen::MatrixXf().swap(sequence.input);
+    }
+    if (!sequences->empty() && (sequence.input_rows() != sequences->front().input_rows() ||
                                 sequence.target.rows() != sequences->front().target.rows())) {
       *error = path + ": dimensions differ from the list's first utterance";
       return false;
@@ -154,7 +223,9 @@ bool ReadDataList(const std::string& list_path, std::vector<Sequence>* sequences
 }
 
 bool StatsAccumulator::Add(const Sequence& sequence) {
-  const size_t in = static_cast<size_t>(sequence.input.rows());
+  Eigen::MatrixXf unpacked;
+  const Eigen::MatrixXf& inputs = sequence.Inputs(&unpacked);
+  const size_t in = static_cast<size_t>(inputs.rows());
   const size_t out = static_cast<size_t>(sequence.target.rows());
   const double inf = std::numeric_limits<double>::infinity();
   if (!sized_) {
@@ -165,12 +236,12 @@ bool StatsAccumulator::Add(const Sequence& sequence) {
     sized_ = true;
   }
   if (in != input_.sum.size() || out != target_.sum.size() ||
-      sequence.input.cols() != sequence.target.cols()) {
+      inputs.cols() != sequence.target.cols()) {
     return false;
   }
-  Accumulate(sequence.input, &input_.sum, &input_.square, &input_.low, &input_.high);
+  Accumulate(inputs, &input_.sum, &input_.square, &input_.low, &input_.high);
   Accumulate(sequence.target, &target_.sum, &target_.square, &target_.low, &target_.high);
-  frames_ += static_cast<double>(sequence.input.cols());
+  frames_ += static_cast<double>(inputs.cols());
   return true;
 }
 

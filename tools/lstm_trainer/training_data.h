@@ -4,7 +4,8 @@
 // little-endian float32 values each, frame after frame (frame-major), and
 // one NNDataStatsProto (binary) over the training sentences. A data list is
 // a text file naming one utterance file per line, relative to the list's
-// own directory unless absolute; empty lines are skipped.
+// own directory unless absolute; empty lines are skipped. The training
+// sentences are held with packed inputs.
 #ifndef TOOLS_LSTM_TRAINER_TRAINING_DATA_H_
 #define TOOLS_LSTM_TRAINER_TRAINING_DATA_H_
 
@@ -18,11 +19,44 @@
 
 namespace lstm_trainer {
 
+// Frame inputs held as key columns and, for each other column, the values
+// where it differs from its key: a phone's features repeat through its
+// frames, so this takes about a tenth of the dense matrix's memory. A
+// column becomes a key when it differs from the last key in more than a
+// sixteenth of its rows. Unpack gives back the dense matrix exactly.
+class PackedColumns {
+ public:
+  PackedColumns() = default;
+  explicit PackedColumns(const Eigen::MatrixXf& columns);
+
+  Eigen::Index rows() const { return rows_; }
+  Eigen::Index cols() const { return static_cast<Eigen::Index>(key_of_.size()); }
+  // x -> (x - mean) / sd in every row, value by value as on the dense matrix.
+  void Normalise(const Eigen::VectorXf& mean, const Eigen::VectorXf& sd);
+  void Unpack(Eigen::MatrixXf* columns) const;
+
+ private:
+  Eigen::Index rows_ = 0;
+  Eigen::MatrixXf keys_;
+  std::vector<int32_t> key_of_;   // per column, its key
+  std::vector<int64_t> offsets_;  // per column, where its differences start
+  std::vector<int32_t> changed_rows_;
+  std::vector<float> changed_values_;
+};
+
 // One sentence: inputs (input_dim x frames) and targets (output_dim x
-// frames), one column per frame.
+// frames), one column per frame. The inputs are either `input` or, read
+// with packed inputs, `packed_input` (then `input` is empty).
 struct Sequence {
   Eigen::MatrixXf input;
   Eigen::MatrixXf target;
+  PackedColumns packed_input;
+
+  bool packed() const { return packed_input.cols() > 0; }
+  Eigen::Index input_rows() const { return packed() ? packed_input.rows() : input.rows(); }
+  Eigen::Index frames() const { return packed() ? packed_input.cols() : input.cols(); }
+  // The dense inputs: `input`, or the packed ones unpacked into *buffer.
+  const Eigen::MatrixXf& Inputs(Eigen::MatrixXf* buffer) const;
 };
 
 // The raw message of a sequence (the byte layout above).
@@ -37,9 +71,10 @@ bool DecodeSequence(const speech::sonel::nn::NNDataUtteranceRawProto& raw, Seque
 // from the first one's. `list_bytes` (may be null) gets the list's own
 // contents, for provenance hashes; `names` (may be null) each utterance's
 // line of the list.
+// With `pack_inputs` each sequence's inputs are held packed.
 bool ReadDataList(const std::string& list_path, std::vector<Sequence>* sequences,
                   std::string* list_bytes, std::string* error,
-                  std::vector<std::string>* names = nullptr);
+                  std::vector<std::string>* names = nullptr, bool pack_inputs = false);
 
 // Per-dimension statistics (occupancy, mean, variance, min, max) of the
 // input and target columns of sequences, accumulated in double precision
