@@ -950,11 +950,31 @@ bool LinguisticFeatures::CalculateFeatureSet(
       return false;
     }
   }
+  // The questions ask about few distinct navigation features (one phone's
+  // name against every phoneme, one count against every threshold): each
+  // distinct one is navigated once per specification.
+  std::unordered_map<std::string, Val> values;
+  std::string key;
+  const auto value_of = [&](const NavigationFeature& nf, Val* v) {
+    key.assign(nf.stream());
+    key.push_back('\x1f');
+    key.append(nf.feature());
+    for (const int32_t number : {nf.position(), nf.s_position(), nf.dependency_parent(),
+                                 static_cast<int32_t>(nf.diphone_direction())}) {
+      key.append(reinterpret_cast<const char*>(&number), sizeof(number));
+    }
+    const auto it = values.find(key);
+    if (it != values.end()) {
+      *v = it->second;
+      return true;
+    }
+    if (!GetValue(*utt, spec_helper, spec, nf, v)) return false;
+    values.emplace(key, *v);
+    return true;
+  };
   for (const Question& question : feature_set.question()) {
     bool answer = false;
-    if (!CalculateQuestion(utt, spec_helper, spec, question, &answer)) {
-      return false;
-    }
+    if (!AnswerQuestion(question, value_of, ") ", &answer)) return false;
     data->add_bool_features(answer);
   }
   return true;
