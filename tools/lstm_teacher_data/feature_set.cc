@@ -116,8 +116,11 @@ FeatureSet EnglishLstmFeatureSet(const speech::tts::PhonologyDefinitions& phonol
     *set.add_nf() = Nf("syllable", "num_phonemes", position);
     *set.add_nf() = Nf("word", "num_syllables", position);
   }
-  set.add_custom("num_words_in_sentence");
-  set.add_custom("num_phrases_in_sentence");
+  // The sentence's word and phrase counts only as the thermometers below:
+  // as integers they grow with a request of many sentences (one sentence to
+  // the features) far beyond the training sentences' 20 words, and the
+  // durations and frames followed them off their range (12 % too short for
+  // 30 sentences).
   for (const Thermometer& t : kThermometers) {
     for (int position : t.s_positions) {
       for (int k : t.thresholds) {

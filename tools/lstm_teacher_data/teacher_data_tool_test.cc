@@ -98,7 +98,13 @@ TEST(TeacherDataToolTest, PairsOfTheSltTeacher) {
     }
   }
   ASSERT_GE(det, 0);
-  ASSERT_EQ(features.nf_size() + features.custom_size(), 20);  // integers, after the questions
+  ASSERT_EQ(features.nf_size() + features.custom_size(), 18);  // integers, after the questions
+  // No count over the whole utterance is an integer input (a request of
+  // many sentences would take it far beyond the training sentences').
+  for (const speech::tts::NavigationFeature& nf : features.nf()) {
+    EXPECT_EQ(nf.feature().find("_in_sentence"), std::string::npos) << nf.feature();
+  }
+  EXPECT_EQ(features.custom_size(), 0);
   {
     const lstm_trainer::Sequence first = Read(dir.Path("one/durations/training_0.raw"));
     EXPECT_EQ(first.input.row(det).sum(), 4.0f);

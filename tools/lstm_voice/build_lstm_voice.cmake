@@ -17,7 +17,7 @@
 # --final_rate; may be empty), SOURCES (the Debian package
 # versions).
 #
-# The training pairs are removed at the end (3 GB for the full voice);
+# The training pairs are removed at the end (18 GB for the full voice);
 # the held-out and test pairs stay in WORK for the evaluation test, and the
 # teacher's frames of the first five held-out and test sentences for
 # listening (WORK/pairs/vocode/{heldout,test}_<n>.textproto, for tools/vocode

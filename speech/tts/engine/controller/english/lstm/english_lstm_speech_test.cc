@@ -191,6 +191,23 @@ TEST_F(EnglishLstmSpeechTest, ShortAndWordlessTexts) {
   }
 }
 
+// A request of many sentences is one sentence to the features, whose
+// sentence counts then lie far beyond the training sentences': its pace
+// must stay the HMM road's.
+TEST_F(EnglishLstmSpeechTest, ALongRequestKeepsThePace) {
+  if (tiny_) GTEST_SKIP() << "the tiny voice";
+  std::string text;
+  for (int i = 0; i < 30; ++i) {
+    text += kSentences[static_cast<size_t>(i) % kSentences.size()] + " ";
+  }
+  const double hmm_seconds = HmmSeconds(text);
+  const SpeechResult& lstm = GraphWhole(text);
+  ASSERT_FALSE(lstm.failed);
+  ASSERT_GT(hmm_seconds, 0);
+  const double seconds = static_cast<double>(lstm.samples.size()) / kRate;
+  EXPECT_NEAR(seconds / hmm_seconds, 1.0, 0.05) << seconds << " s against " << hmm_seconds << " s";
+}
+
 }  // namespace
 }  // namespace tts
 }  // namespace speech
