@@ -146,7 +146,9 @@ int RunEvaluate(const std::vector<std::string>& args, const std::string& kind, l
   if (made) return Fail("cannot make " + predictions_dir);
   for (size_t s = 0; s < heldout.size(); ++s) {
     const std::string path = predictions_dir + "/" + names[s].substr(names[s].rfind('/') + 1);
-    lstm_trainer::Sequence predicted{heldout[s].input, predictions[s]};
+    lstm_trainer::Sequence predicted;
+    predicted.input = heldout[s].input;
+    predicted.target = predictions[s];
     if (!file::ReplaceFileContents(path,
                                    lstm_trainer::EncodeSequence(predicted).SerializeAsString())) {
       return Fail("cannot write " + path);

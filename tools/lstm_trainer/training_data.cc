@@ -102,60 +102,35 @@ bool DecodeSequence(const NNDataUtteranceRawProto& raw, Sequence* sequence, std:
   return true;
 }
 
-PackedColumns::PackedColumns(const Eigen::MatrixXf& columns) : rows_(columns.rows()) {
-  const Eigen::Index cols = columns.cols();
-  const Eigen::Index limit = rows_ / 16;
-  std::vector<Eigen::Index> keys;
-  key_of_.resize(static_cast<size_t>(cols));
-  offsets_.assign(static_cast<size_t>(cols) + 1, 0);
-  for (Eigen::Index j = 0; j < cols; ++j) {
-    const size_t start = changed_rows_.size();
-    bool key = keys.empty();
-    if (!key) {
-      const float* column = columns.col(j).data();
-      const float* last = columns.col(keys.back()).data();
-      for (Eigen::Index r = 0; r < rows_; ++r) {
-        // Bitwise unequal values (a NaN too) are stored as they are.
-        if (std::memcmp(&column[r], &last[r], sizeof(float)) == 0) continue;
-        if (static_cast<Eigen::Index>(changed_rows_.size() - start) == limit) {
-          key = true;
-          break;
-        }
-        changed_rows_.push_back(static_cast<int32_t>(r));
-        changed_values_.push_back(column[r]);
-      }
+PackedColumns::PackedColumns(const Eigen::MatrixXf& columns) {
+  lstm_portable::matrix::FindKeyColumns(columns, std::numeric_limits<size_t>::max(), &runs_);
+  keys_ = lstm_portable::matrix::KeyColumnsOf(columns, runs_);
+  changed_values_.reserve(runs_.changed_rows.size());
+  for (Eigen::Index j = 0; j < columns.cols(); ++j) {
+    for (int64_t d = runs_.offsets[static_cast<size_t>(j)];
+         d < runs_.offsets[static_cast<size_t>(j) + 1]; ++d) {
+      changed_values_.push_back(columns(runs_.changed_rows[static_cast<size_t>(d)], j));
     }
-    if (key) {
-      changed_rows_.resize(start);
-      changed_values_.resize(start);
-      keys.push_back(j);
-    }
-    key_of_[static_cast<size_t>(j)] = static_cast<int32_t>(keys.size() - 1);
-    offsets_[static_cast<size_t>(j) + 1] = static_cast<int64_t>(changed_rows_.size());
   }
-  keys_.resize(rows_, static_cast<Eigen::Index>(keys.size()));
-  for (size_t k = 0; k < keys.size(); ++k) {
-    keys_.col(static_cast<Eigen::Index>(k)) = columns.col(keys[k]);
-  }
-  changed_rows_.shrink_to_fit();
-  changed_values_.shrink_to_fit();
+  runs_.changed_rows.shrink_to_fit();
 }
 
 void PackedColumns::Normalise(const Eigen::VectorXf& mean, const Eigen::VectorXf& sd) {
   keys_ = ((keys_.colwise() - mean).array().colwise() / sd.array()).matrix();
-  for (size_t d = 0; d < changed_rows_.size(); ++d) {
-    const int32_t r = changed_rows_[d];
+  for (size_t d = 0; d < changed_values_.size(); ++d) {
+    const int32_t r = runs_.changed_rows[d];
     changed_values_[d] = (changed_values_[d] - mean(r)) / sd(r);
   }
 }
 
 void PackedColumns::Unpack(Eigen::MatrixXf* columns) const {
-  columns->resize(rows_, cols());
+  columns->resize(rows(), cols());
   for (Eigen::Index j = 0; j < cols(); ++j) {
-    columns->col(j) = keys_.col(key_of_[static_cast<size_t>(j)]);
-    for (int64_t d = offsets_[static_cast<size_t>(j)]; d < offsets_[static_cast<size_t>(j) + 1];
-         ++d) {
-      (*columns)(changed_rows_[static_cast<size_t>(d)], j) = changed_values_[static_cast<size_t>(d)];
+    columns->col(j) = keys_.col(runs_.key_of[static_cast<size_t>(j)]);
+    for (int64_t d = runs_.offsets[static_cast<size_t>(j)];
+         d < runs_.offsets[static_cast<size_t>(j) + 1]; ++d) {
+      (*columns)(runs_.changed_rows[static_cast<size_t>(d)], j) =
+          changed_values_[static_cast<size_t>(d)];
     }
   }
 }

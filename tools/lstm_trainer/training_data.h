@@ -14,34 +14,31 @@
 #include <vector>
 
 #include "Eigen/Core"
+#include "speech/tts/engine/neural_network/lstm_portable/matrix.h"
 #include "speech/sonel/voice_building/nn/trainer/nn_data_raw.pb.h"
 #include "speech/sonel/voice_building/nn/trainer/nn_data_stats.pb.h"
 
 namespace lstm_trainer {
 
-// Frame inputs held as key columns and, for each other column, the values
-// where it differs from its key: a phone's features repeat through its
-// frames, so this takes about a tenth of the dense matrix's memory. A
-// column becomes a key when it differs from the last key in more than a
-// sixteenth of its rows. Unpack gives back the dense matrix exactly.
+// Frame inputs held as their key columns (lstm_portable::matrix::KeyColumns) and
+// each other column's values in its changed rows: a phone's features repeat
+// through its frames, so this takes about a tenth of the dense matrix's
+// memory. Unpack gives back the dense matrix bit for bit.
 class PackedColumns {
  public:
   PackedColumns() = default;
   explicit PackedColumns(const Eigen::MatrixXf& columns);
 
-  Eigen::Index rows() const { return rows_; }
-  Eigen::Index cols() const { return static_cast<Eigen::Index>(key_of_.size()); }
+  Eigen::Index rows() const { return keys_.rows(); }
+  Eigen::Index cols() const { return static_cast<Eigen::Index>(runs_.key_of.size()); }
   // x -> (x - mean) / sd in every row, value by value as on the dense matrix.
   void Normalise(const Eigen::VectorXf& mean, const Eigen::VectorXf& sd);
   void Unpack(Eigen::MatrixXf* columns) const;
 
  private:
-  Eigen::Index rows_ = 0;
+  lstm_portable::matrix::KeyColumns runs_;
   Eigen::MatrixXf keys_;
-  std::vector<int32_t> key_of_;   // per column, its key
-  std::vector<int64_t> offsets_;  // per column, where its differences start
-  std::vector<int32_t> changed_rows_;
-  std::vector<float> changed_values_;
+  std::vector<float> changed_values_;  // beside runs_.changed_rows
 };
 
 // One sentence: inputs (input_dim x frames) and targets (output_dim x

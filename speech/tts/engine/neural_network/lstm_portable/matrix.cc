@@ -1,6 +1,7 @@
 #include "speech/tts/engine/neural_network/lstm_portable/matrix.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "speech/portable/compat/logging.h"
@@ -46,61 +47,37 @@ void Assign(Matrix* m, const Matrix& value) {
   *m = value;
 }
 
-namespace {
-
-// The columns of a dense input as key columns and each other column's
-// differences from its key (row, value minus the key's value).
-struct KeyColumns {
-  std::vector<Eigen::Index> keys;       // the key columns, in order
-  std::vector<Eigen::Index> key_of;     // per column, its key's index in keys
-  std::vector<Eigen::Index> offsets;    // per column, its differences' start
-  std::vector<Eigen::Index> rows;
-  std::vector<float> values;
-};
-
-// Finds the key columns of x; false when they would save too little (more
-// than a quarter of the columns are keys, or there are fewer than 8
-// columns), so the caller multiplies x as it is.
-bool FindKeyColumns(const Matrix& x, KeyColumns* runs) {
+bool FindKeyColumns(const Matrix& x, size_t max_keys, KeyColumns* runs) {
   const Eigen::Index rows = x.rows();
   const Eigen::Index cols = x.cols();
-  if (cols < 8 || rows < 16) return false;
-  const Eigen::Index limit = rows / 16;
-  const size_t max_keys = static_cast<size_t>(cols / 4);
-  runs->keys.assign(1, 0);
+  const size_t limit = static_cast<size_t>(rows / 16);
+  runs->keys.clear();
   runs->key_of.assign(static_cast<size_t>(cols), 0);
   runs->offsets.assign(static_cast<size_t>(cols) + 1, 0);
-  runs->rows.clear();
-  runs->values.clear();
-  Eigen::Index key = 0;
-  for (Eigen::Index j = 1; j < cols; ++j) {
-    const float* column = x.col(j).data();
-    const float* key_column = x.col(key).data();
-    const size_t start = runs->rows.size();
-    for (Eigen::Index r = 0; r < rows; ++r) {
-      // A NaN differs from everything, itself too; a column differing where its
-      // key's value is not finite becomes a key.
-      if (!(column[r] == key_column[r])) {
+  runs->changed_rows.clear();
+  for (Eigen::Index j = 0; j < cols; ++j) {
+    const size_t start = runs->changed_rows.size();
+    bool key = runs->keys.empty();
+    if (!key) {
+      const float* column = x.col(j).data();
+      const float* last = x.col(runs->keys.back()).data();
+      for (Eigen::Index r = 0; r < rows; ++r) {
+        if (std::memcmp(&column[r], &last[r], sizeof(float)) == 0) continue;
         // A key's value that is not finite would spoil its run's products.
-        if (!std::isfinite(key_column[r])) {
-          runs->rows.resize(start + static_cast<size_t>(limit) + 1, r);
-          runs->values.resize(runs->rows.size(), 0.0f);
+        if (runs->changed_rows.size() - start == limit || !std::isfinite(last[r])) {
+          key = true;
           break;
         }
-        runs->rows.push_back(r);
-        runs->values.push_back(column[r] - key_column[r]);
-        if (static_cast<Eigen::Index>(runs->rows.size() - start) > limit) break;
+        runs->changed_rows.push_back(static_cast<int32_t>(r));
       }
     }
-    if (static_cast<Eigen::Index>(runs->rows.size() - start) > limit) {
-      runs->rows.resize(start);
-      runs->values.resize(start);
-      key = j;
-      runs->keys.push_back(j);
+    if (key) {
+      runs->changed_rows.resize(start);
+      runs->keys.push_back(static_cast<int32_t>(j));
       if (runs->keys.size() > max_keys) return false;
     }
-    runs->key_of[static_cast<size_t>(j)] = static_cast<Eigen::Index>(runs->keys.size() - 1);
-    runs->offsets[static_cast<size_t>(j) + 1] = static_cast<Eigen::Index>(runs->rows.size());
+    runs->key_of[static_cast<size_t>(j)] = static_cast<int32_t>(runs->keys.size() - 1);
+    runs->offsets[static_cast<size_t>(j) + 1] = static_cast<int64_t>(runs->changed_rows.size());
   }
   return true;
 }
@@ -113,6 +90,29 @@ Matrix KeyColumnsOf(const Matrix& x, const KeyColumns& runs) {
   return keys;
 }
 
+namespace {
+
+// The key columns of an input worth multiplying through them (see
+// Multiply); false for one to multiply as it is.
+bool KeyColumnsWorthTaking(const Matrix& x, KeyColumns* runs) {
+  if (x.cols() < 8 || x.rows() < 16) return false;
+  return FindKeyColumns(x, static_cast<size_t>(x.cols() / 4), runs);
+}
+
+// Calls change(j, row, x(row, j) minus its key's value) for every changed
+// row of every column j, in order.
+template <typename Change>
+void ForEachChange(const Matrix& x, const KeyColumns& runs, const Change& change) {
+  for (Eigen::Index j = 0; j < x.cols(); ++j) {
+    const Eigen::Index key = runs.keys[static_cast<size_t>(runs.key_of[static_cast<size_t>(j)])];
+    for (int64_t d = runs.offsets[static_cast<size_t>(j)];
+         d < runs.offsets[static_cast<size_t>(j) + 1]; ++d) {
+      const Eigen::Index r = runs.changed_rows[static_cast<size_t>(d)];
+      change(j, r, x(r, j) - x(r, key));
+    }
+  }
+}
+
 }  // namespace
 
 Matrix Multiply(const Matrix& w, const Oneof& x) {
@@ -120,17 +120,15 @@ Matrix Multiply(const Matrix& w, const Oneof& x) {
                                << ")";
   if (x.is_dense()) {
     KeyColumns runs;
-    if (!FindKeyColumns(x.dense(), &runs)) return w * x.dense();
+    if (!KeyColumnsWorthTaking(x.dense(), &runs)) return w * x.dense();
     const Matrix key_products = w * KeyColumnsOf(x.dense(), runs);
     Matrix result(w.rows(), x.cols());
     for (Eigen::Index j = 0; j < x.cols(); ++j) {
       result.col(j) = key_products.col(runs.key_of[static_cast<size_t>(j)]);
-      for (Eigen::Index d = runs.offsets[static_cast<size_t>(j)];
-           d < runs.offsets[static_cast<size_t>(j) + 1]; ++d) {
-        result.col(j) += w.col(runs.rows[static_cast<size_t>(d)]) *
-                         runs.values[static_cast<size_t>(d)];
-      }
     }
+    ForEachChange(x.dense(), runs, [&](Eigen::Index j, Eigen::Index r, float change) {
+      result.col(j) += w.col(r) * change;
+    });
     return result;
   }
   const SparseMatrix& s = x.sparse();
@@ -148,21 +146,17 @@ Matrix MultiplyTransposed(const Matrix& e, const Oneof& x) {
                                << ")";
   if (!x.is_dense()) return e * x.sparse().transpose();
   KeyColumns runs;
-  if (!FindKeyColumns(x.dense(), &runs)) return e * x.dense().transpose();
+  if (!KeyColumnsWorthTaking(x.dense(), &runs)) return e * x.dense().transpose();
   // Sum over j of e_j x_j^T = sum over keys of (their columns' e summed)
-  // times the key, plus e_j times each difference of column j.
+  // times the key, plus e_j times each change of column j.
   Matrix summed = Matrix::Zero(e.rows(), static_cast<Eigen::Index>(runs.keys.size()));
   for (Eigen::Index j = 0; j < e.cols(); ++j) {
     summed.col(runs.key_of[static_cast<size_t>(j)]) += e.col(j);
   }
   Matrix result = summed * KeyColumnsOf(x.dense(), runs).transpose();
-  for (Eigen::Index j = 0; j < e.cols(); ++j) {
-    for (Eigen::Index d = runs.offsets[static_cast<size_t>(j)];
-         d < runs.offsets[static_cast<size_t>(j) + 1]; ++d) {
-      result.col(runs.rows[static_cast<size_t>(d)]) +=
-          e.col(j) * runs.values[static_cast<size_t>(d)];
-    }
-  }
+  ForEachChange(x.dense(), runs, [&](Eigen::Index j, Eigen::Index r, float change) {
+    result.col(r) += e.col(j) * change;
+  });
   return result;
 }
 

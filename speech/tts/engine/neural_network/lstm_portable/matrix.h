@@ -7,6 +7,10 @@
 #ifndef SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PORTABLE_MATRIX_H_
 #define SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PORTABLE_MATRIX_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include <Eigen/Core>
 #include <Eigen/SparseCore>
 
@@ -46,18 +50,37 @@ class Oneof {
 
 namespace matrix {
 
+// The key columns of a dense matrix: column 0 is a key, and a column
+// becomes the next key when it differs, bit for bit, from the last key in
+// more than a sixteenth of its rows, or in a row where the key's value is
+// not finite. Every other column equals its key but in its changed rows.
+// Frame inputs hold a phone's features through all its frames, only a few
+// position values changing, so their keys are few.
+struct KeyColumns {
+  std::vector<int32_t> keys;          // the key columns, in order
+  std::vector<int32_t> key_of;        // per column, its key's index in keys
+  std::vector<int64_t> offsets;       // per column, where its changed rows
+                                      // start (one entry more)
+  std::vector<int32_t> changed_rows;  // the changed rows, column by column
+};
+
+// Finds the key columns of x; false as soon as there are more than
+// `max_keys` (then *runs is not usable).
+bool FindKeyColumns(const Matrix& x, size_t max_keys, KeyColumns* runs);
+
+// The key columns of x side by side, in order.
+Matrix KeyColumnsOf(const Matrix& x, const KeyColumns& runs);
+
 // w * x. For a sparse x only its stored entries are visited. The shapes must
 // agree (a fatal check: a layer graph with mismatched weights is a broken
 // invariant of its builder).
 //
-// A dense x whose columns mostly repeat an earlier column (frame inputs
-// that hold a phone's features through all its frames, only a few position
-// values changing) is multiplied through its key columns: a column that
-// differs from the last key column in more than a sixteenth of its rows
-// becomes a key, the keys go through one matrix product, and every other
-// column is its key's product plus the weight columns of the rows where it
-// differs. Other inputs go through one product as they are. The result
-// equals the plain product but for rounding.
+// A dense x of at least 8 columns and 16 rows whose keys are at most a
+// quarter of its columns is multiplied through them: the keys go through
+// one matrix product, and every other column is its key's product plus the
+// weight columns of its changed rows times the changes. Other inputs go
+// through one product as they are. The result equals the plain product but
+// for rounding.
 Matrix Multiply(const Matrix& w, const Oneof& x);
 
 // e * x^T (the weight gradient of a connection whose input is x), through
