@@ -203,6 +203,9 @@ inline constexpr Reading kFrontEndReadings[] = {
     {"Super Bowl LIV", "super bowl fifty four"},
     {"I did it. MIX it.", "i did it mix it"},
     {"I think I can.", "i think i can"},
+    // Contractions are read as words, never spelled.
+    {"I'd say it'd rain, but he'd stay.", "i'd say it'd rain but he'd stay"},
+    {"I'm sure you'll see we've won.", "i'm sure you'll see we've won"},
 };
 
 // 1,000 English sentences made of a few patterns, every class of the

@@ -8,7 +8,9 @@
 // Examples: every spelling of two to fifteen letters a-z. A spelling whose
 // pronunciation (any of them, stress and syllables ignored) is the letter
 // names of its letters is spelled ("fbi" f b i: all L); every other one is
-// read as a word ("nasa": all A). The ranker scores each admissible tagging
+// read as a word ("nasa": all A), and so are the contractions made of a
+// quarter of those with one clitic each ('s, 'd, 'll, 've, 're, 'm, n't)
+// and of "i" ("i'd", "i'll", "i've", "i'm"), which the dictionary lacks. The ranker scores each admissible tagging
 // of a word by the features of LseqFeatureExtractor, over the grammar's
 // "ABSTRACTIFY" rule, without a lexicon; training is the averaged
 // perceptron over the words in an order shuffled by the seed, a fixed number
@@ -150,6 +152,17 @@ int Train(const GrmManager& grammar, const std::string& dictionary, const std::s
     if (!ParseLine(line, &spelling, &phones) || !Usable(spelling)) continue;
     labels[spelling] = labels[spelling] || LetterNames(spelling, phones);
   }
+  // The dictionary spells no word with an apostrophe: a quarter of the
+  // read words also come with a clitic (one each, by the word's hash), and
+  // the pronoun "i" with its own, all read, so that a contraction is not
+  // taken for an acronym ("i'd", "it'll").
+  static const char* const kClitics[] = {"'s", "'d", "'ll", "'ve", "'re", "'m", "n't"};
+  std::vector<std::string> contractions = {"i'd", "i'll", "i've", "i'm"};
+  for (const auto& label : labels) {
+    const uint32_t hash = Fnv1a(label.first);
+    if (!label.second && hash % 4 == 0) contractions.push_back(label.first + kClitics[hash / 4 % 7]);
+  }
+  for (const std::string& contraction : contractions) labels.emplace(contraction, false);
   LseqFeatureExtractor extractor;
   extractor.Setup(&grammar, nullptr);
   std::vector<Example> train, heldout;

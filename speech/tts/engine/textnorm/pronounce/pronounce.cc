@@ -52,6 +52,47 @@ bool AddRegularEnding(const Phonology& phonology, LexicalPronunciation* pronunci
   return true;
 }
 
+// The English clitics a contraction joins to its stem ("they" + "'ll"):
+// after a vowel the consonants close the stem's last syllable, after a
+// consonant a syllable of its own follows (the weak vowel and its coda).
+struct Clitic {
+  const char* spelling;
+  std::vector<std::string> after_vowel;
+  const char* weak_vowel;
+  std::vector<std::string> weak_coda;
+};
+const Clitic kClitics[] = {
+    {"n't", {"n", "t"}, "ax", {"n", "t"}},  // didn't, isn't, haven't
+    {"'ll", {"l"}, "ax", {"l"}},            // they'll, it'll
+    {"'ve", {"v"}, "ax", {"v"}},            // I've, could've
+    {"'re", {"r"}, "er", {}},               // we're, what're
+    {"'d", {"d"}, "ax", {"d"}},             // you'd, it'd
+    {"'m", {"m"}, "ax", {"m"}},             // I'm
+};
+
+// Appends a clitic to the pronunciation; false for an empty one.
+bool AddClitic(const Clitic& clitic, LexicalPronunciation* pronunciation) {
+  if (pronunciation->syllable_size() == 0) return false;
+  LexicalSyllable* last = pronunciation->syllable(pronunciation->syllable_size() - 1);
+  if (last->coda().empty()) {
+    last->set_coda(clitic.after_vowel);
+    return true;
+  }
+  LexicalSyllable* weak = pronunciation->add_syllable();
+  weak->set_vowel(clitic.weak_vowel);
+  weak->set_coda(clitic.weak_coda);
+  weak->set_stress(0);
+  return true;
+}
+
+std::string WithoutApostrophes(const std::string& spelling) {
+  std::string letters;
+  for (char c : spelling) {
+    if (c != '\'') letters += c;
+  }
+  return letters;
+}
+
 }  // namespace
 
 Pronounce::Pronounce() : GrmAlgorithm("pronounce") {}
@@ -193,7 +234,7 @@ void Pronounce::FallBackPopulateEntry(Utterance* /*utterance*/, Word* word,
   }
   const std::string& spelling = word->spelling();
   const std::string stressed = word->has_spelling_with_stress() ? word->spelling_with_stress() : "";
-  if (PronounceWithEnding(spelling, entry)) {
+  if (PronounceWithEnding(spelling, entry) || PronounceContraction(spelling, entry)) {
     const bool known = lexicon_ != nullptr && lexicon_->ContainsWordId(spelling);
     word->set_id(known ? spelling + "_exl" : spelling);
     return;
@@ -223,16 +264,73 @@ bool Pronounce::PronounceWithEnding(const std::string& spelling, LexicalWord* en
     return false;
   }
   LexicalWord stem_word = NewWord();
-  std::vector<LexicalWord> words;
-  if (lexicon_ != nullptr && lexicon_->GetWordsFromSpelling(stem, &words) && !words.empty()) {
-    stem_word = words.front();
-  } else if (lexicon_only || g2p_ == nullptr || !g2p_->CreateWord(stem, &stem_word)) {
+  LexicalPronunciation pronunciation;
+  if (!StemPronunciation(stem, lexicon_only, &stem_word, &pronunciation) ||
+      !AddRegularEnding(*phonology_, &pronunciation)) {
     return false;
   }
-  const std::vector<std::string> ids = stem_word.pronunciationids();
+  SetDerivedEntry(spelling, stem_word, pronunciation, entry);
+  return true;
+}
+
+bool Pronounce::PronounceContraction(const std::string& spelling, LexicalWord* entry) const {
+  if (phonology_ == nullptr || phonology_->language() != "en" ||
+      spelling.find('\'') == std::string::npos) {
+    return false;
+  }
+  LexicalWord stem_word = NewWord();
+  LexicalPronunciation pronunciation;
+  const std::string letters = WithoutApostrophes(spelling);
+  for (const Clitic& clitic : kClitics) {
+    const std::string ending = clitic.spelling;
+    const size_t n = spelling.size();
+    if (n <= ending.size() || spelling.compare(n - ending.size(), ending.size(), ending) != 0) {
+      continue;
+    }
+    const std::string stem = spelling.substr(0, n - ending.size());
+    // The dictionary spells most negations without their apostrophe, the
+    // irregular ones (don't, can't, won't) too; the spellings of the other
+    // clitics without it are mostly other words (ill, wed, id).
+    const bool negation = ending == "n't";
+    if (negation && StemPronunciation(letters, true, &stem_word, &pronunciation)) break;
+    if (stem.find('\'') == std::string::npos &&
+        StemPronunciation(stem, negation, &stem_word, &pronunciation) &&
+        AddClitic(clitic, &pronunciation)) {
+      break;
+    }
+    pronunciation.Clear();
+    break;
+  }
+  // Any other apostrophe (o'clock, O'Brien) is not pronounced.
+  if (pronunciation.syllable_size() == 0 &&
+      !StemPronunciation(letters, false, &stem_word, &pronunciation)) {
+    return false;
+  }
+  SetDerivedEntry(spelling, stem_word, pronunciation, entry);
+  return true;
+}
+
+bool Pronounce::StemPronunciation(const std::string& stem, bool lexicon_only,
+                                  LexicalWord* stem_word,
+                                  LexicalPronunciation* pronunciation) const {
+  if (stem.empty()) return false;
+  std::vector<LexicalWord> words;
+  *stem_word = NewWord();
+  if (lexicon_ != nullptr && lexicon_->GetWordsFromSpelling(stem, &words) && !words.empty()) {
+    *stem_word = words.front();
+  } else if (lexicon_only || g2p_ == nullptr || !g2p_->CreateWord(stem, stem_word)) {
+    return false;
+  }
+  const std::vector<std::string> ids = stem_word->pronunciationids();
   if (ids.empty()) return false;
-  LexicalPronunciation pronunciation = std::as_const(stem_word).p(ids.front());
-  if (!AddRegularEnding(*phonology_, &pronunciation)) return false;
+  *pronunciation = std::as_const(*stem_word).p(ids.front());
+  return pronunciation->syllable_size() > 0;
+}
+
+void Pronounce::SetDerivedEntry(const std::string& spelling, const LexicalWord& stem_word,
+                                const LexicalPronunciation& pronunciation,
+                                LexicalWord* entry) const {
+  const std::vector<std::string> ids = stem_word.pronunciationids();
   const std::vector<std::string> spelling_ids = stem_word.spellingids();
   *entry = NewWord();
   entry->set_wordid(spelling);
@@ -240,7 +338,6 @@ bool Pronounce::PronounceWithEnding(const std::string& spelling, LexicalWord* en
                      spelling);
   entry->SetPronunciation(ids.front(), pronunciation);
   entry->set_comment(stem_word.comment());
-  return true;
 }
 
 void Pronounce::AddPronunciationInContext(Utterance* utterance, Word* word,

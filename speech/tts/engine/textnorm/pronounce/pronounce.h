@@ -15,7 +15,12 @@
 // stem x (from the lexicon by spelling, else the converter) with /ih z/
 // after a sibilant, /s/ after another voiceless consonant and /z/
 // otherwise; "xs" (not "xss") is x with the ending only when the lexicon
-// spells x. A word whose id
+// spells x. A contraction is its stem with the clitic ("they'll": they +
+// /l/ after a vowel, "it'll": it + /ax l/ after a consonant; n't, 'll, 've,
+// 're, 'd, 'm), a negation first as the lexicon spells it without the
+// apostrophe (the dictionary's "dont", "cant"), its stem from the lexicon
+// only; any other word with an apostrophe is pronounced without it
+// ("o'clock", "O'Brien"). A word whose id
 // neither lexicon knows but whose spelling the user lexicon holds takes the
 // first user-lexicon word of that spelling.
 //
@@ -124,6 +129,17 @@ class Pronounce : public GrmAlgorithm {
   // *entry; false when the spelling is none or its stem has no
   // pronunciation.
   bool PronounceWithEnding(const std::string& spelling, LexicalWord* entry) const;
+  // An English word with an apostrophe the lexicon lacks (above) into
+  // *entry; false when neither rule nor converter pronounces it.
+  bool PronounceContraction(const std::string& spelling, LexicalWord* entry) const;
+  // The first pronunciation of the lexicon's first word spelt `stem`, else
+  // (unless lexicon_only) the converter's; false when there is none.
+  bool StemPronunciation(const std::string& stem, bool lexicon_only, LexicalWord* stem_word,
+                         LexicalPronunciation* pronunciation) const;
+  // *entry: `spelling` with the pronunciation made from the stem's word
+  // (its first pronunciation id, spelling id and comment).
+  void SetDerivedEntry(const std::string& spelling, const LexicalWord& stem_word,
+                       const LexicalPronunciation& pronunciation, LexicalWord* entry) const;
   // Whether verbose traces are written (the pipeline's verbose logging, the
   // engine core's debug level), and writing one: INFO in the pipeline's
   // log, a debug line in the engine core's.

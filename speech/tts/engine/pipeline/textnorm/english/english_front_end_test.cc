@@ -173,6 +173,33 @@ TEST_F(EnglishFrontEndTest, PossessivesAndPluralsOfUnknownWords) {
   }
 }
 
+// A contraction the lexicon lacks is its stem with the clitic, a negation
+// first as the dictionary spells it without the apostrophe; any other
+// apostrophe is not pronounced. None is silent.
+TEST_F(EnglishFrontEndTest, ContractionsAndApostrophes) {
+  const struct {
+    const char* text;
+    const char* spelling;
+    const char* phonemes;
+  } cases[] = {
+      {"I don't know.", "don't", "d ow n t"},  // the dictionary's "dont"
+      {"We can't stay.", "can't", "k ae n t"},
+      {"It won't rain.", "won't", "w ow n t"},
+      {"She didn't go.", "didn't", "d ih d ax n t"},  // after a consonant: /ax n t/
+      {"They'll come.", "they'll", "dh ey l"},        // after a vowel: the consonant
+      {"It'll rain.", "it'll", "ih t ax l"},
+      {"I'm here.", "i'm", "ay m"},
+      {"We've won.", "we've", "w iy v"},
+      {"You're late.", "you're", "y uw r"},
+      {"I'd go.", "i'd", "ay d"},  // read, not spelled
+      {"It'd rain.", "it'd", "ih t ax d"},
+      {"Come at five o'clock.", "o'clock", "ax k l aa k"},  // the dictionary's "oclock"
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Phonemes(Run(c.text), c.spelling), c.phonemes) << c.text;
+  }
+}
+
 TEST_F(EnglishFrontEndTest, ReadingsThroughTheStages) {
   for (const auto& reading : english_testing::kReadings) {
     EXPECT_EQ(SpokenWords(Run(reading.text)), reading.words) << "[" << reading.text << "]";
