@@ -1,7 +1,7 @@
 // lstm_teacher_data: the English sentences and teacher pairs of the LSTM
 // voice.
 //
-//   lstm_teacher_data --list [--seed=N] [--heldout=N] [--sentences=N]
+//   lstm_teacher_data --list [--seed=N] [--heldout=N] [--sentences=N] [--paragraphs=N]
 //       WORDNET_DIR TRAINING_LIST HELDOUT_LIST
 //
 // --list reads the quoted usage examples of the glosses of WORDNET_DIR's
@@ -10,7 +10,9 @@
 // apostrophes, commas and hyphens, capitalises them and adds a full stop,
 // drops duplicates and shuffles them for the seed (default 1): the first
 // --heldout (default 100) go to HELDOUT_LIST and the next --sentences
-// (default all) to TRAINING_LIST, one sentence a line. Both lists are
+// (default all) to TRAINING_LIST, one sentence a line, followed by
+// --paragraphs (default 0) lines of five more sentences each: requests of
+// many sentences, which the networks then learn to keep in pace. Both lists are
 // written through temporary files renamed on success. It prints the counts:
 //   "examples: E, sentences: S, training: T, held-out: H"
 //
@@ -70,7 +72,7 @@ int Fail(const std::string& message) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: lstm_teacher_data --list [--seed=N] [--heldout=N] [--sentences=N]\n"
+               "usage: lstm_teacher_data --list [--seed=N] [--heldout=N] [--sentences=N] [--paragraphs=N]\n"
                "           WORDNET_DIR TRAINING_LIST HELDOUT_LIST\n"
                "       lstm_teacher_data --feature_set PHONOLOGY LEXICON OUT\n"
                "       lstm_teacher_data --pairs --definition=DEF --search_path=DIR --voice=BASE\n"
@@ -96,7 +98,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 }
 
 int RunList(const std::vector<std::string>& args, long long seed, long long heldout,
-            long long sentences) {
+            long long sentences, long long paragraphs) {
   if (args.size() != 3) return Usage();
   std::vector<std::string> lines;
   for (const char* part : {"noun", "verb", "adj", "adv"}) {
@@ -113,7 +115,7 @@ int RunList(const std::vector<std::string>& args, long long seed, long long held
   }
   const lstm_teacher_data::SentenceLists lists = lstm_teacher_data::SelectSentences(
       lines, static_cast<uint64_t>(seed), static_cast<int>(heldout),
-      sentences < 0 ? -1 : static_cast<int>(sentences));
+      sentences < 0 ? -1 : static_cast<int>(sentences), static_cast<int>(paragraphs));
   if (!file::ReplaceFileContents(args[1], JoinLines(lists.training))) {
     return Fail("cannot write " + args[1]);
   }
@@ -350,7 +352,7 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
 
 int main(int argc, char** argv) {
   bool list = false, feature_set = false, pairs = false;
-  long long seed = 1, heldout = 100, sentences = -1;
+  long long seed = 1, heldout = 100, sentences = -1, paragraphs = 0;
   PairsOptions pairs_options;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
@@ -376,7 +378,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--pairs") {
       pairs = true;
     } else if (value_of("--seed", &seed) || value_of("--heldout", &heldout) ||
-               value_of("--sentences", &sentences) || value_of("--coarse", &pairs_options.coarse) ||
+               value_of("--sentences", &sentences) || value_of("--paragraphs", &paragraphs) ||
+               value_of("--coarse", &pairs_options.coarse) ||
                value_of("--jobs", &pairs_options.jobs) ||
                text_of("--definition", &pairs_options.definition) ||
                text_of("--search_path", &pairs_options.search_path) ||
@@ -391,5 +394,5 @@ int main(int argc, char** argv) {
   if (list + feature_set + pairs != 1) return Usage();
   if (feature_set) return RunFeatureSet(args);
   if (pairs) return RunPairs(args, pairs_options);
-  return RunList(args, seed, heldout, sentences);
+  return RunList(args, seed, heldout, sentences, paragraphs);
 }

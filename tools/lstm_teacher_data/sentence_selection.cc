@@ -51,7 +51,7 @@ std::string ExampleSentence(const std::string& example) {
 }
 
 SentenceLists SelectSentences(const std::vector<std::string>& lines, uint64_t seed,
-                              int heldout_count, int training_count) {
+                              int heldout_count, int training_count, int paragraph_count) {
   SentenceLists lists;
   std::set<std::string> distinct;
   for (const std::string& line : lines) {
@@ -75,6 +75,12 @@ SentenceLists SelectSentences(const std::vector<std::string>& lines, uint64_t se
   if (training_count >= 0) training = std::min(training, static_cast<size_t>(training_count));
   lists.heldout.assign(pool.begin(), pool.begin() + heldout);
   lists.training.assign(pool.begin() + heldout, pool.begin() + heldout + training);
+  size_t next = heldout + training;
+  for (int p = 0; p < paragraph_count && next + kParagraphSentences <= pool.size(); ++p) {
+    std::string paragraph = pool[next++];
+    for (int k = 1; k < kParagraphSentences; ++k) paragraph += " " + pool[next++];
+    lists.training.push_back(std::move(paragraph));
+  }
   return lists;
 }
 

@@ -31,13 +31,19 @@ struct SentenceLists {
   int64_t distinct = 0;
 };
 
+// The sentences of one training paragraph (one request of several
+// sentences, as a reader sends a text whole).
+constexpr int kParagraphSentences = 5;
+
 // Selects from the examples of `lines` (the data files' lines in a fixed
 // order): the distinct sentences, sorted, shuffled by a generator seeded
 // with `seed`; the first `heldout_count` are held out and the next
-// `training_count` (all when negative) are for training. The same lines and
-// seed give the same lists on every platform.
+// `training_count` (all when negative) are for training, one a line,
+// followed by `paragraph_count` lines of kParagraphSentences more each,
+// joined by spaces (as many whole paragraphs as the rest allows). The same
+// lines and seed give the same lists on every platform.
 SentenceLists SelectSentences(const std::vector<std::string>& lines, uint64_t seed,
-                              int heldout_count, int training_count);
+                              int heldout_count, int training_count, int paragraph_count = 0);
 
 }  // namespace lstm_teacher_data
 

@@ -148,10 +148,13 @@ TEST(SentenceSelectionTest, ToolWritesDisjointListsDeterministicForASeed) {
               std::string::npos)
         << output;
   };
-  Result first, again, other, limited;
+  Result first, again, other, limited, paragraphs;
   run("--seed=7 --heldout=5", &first);
   run("--seed=7 --heldout=5", &again);
   run("--seed=8 --heldout=5", &other);
+  // Paragraphs of five of the 15 sentences left after ten single ones: a
+  // fourth would need five more, so three of the four asked.
+  run("--seed=7 --heldout=5 --sentences=10 --paragraphs=4", &paragraphs);
   run("--seed=7 --heldout=5 --sentences=10", &limited);
   EXPECT_EQ(first.training.size(), 25u);
   EXPECT_EQ(first.heldout.size(), 5u);
@@ -164,6 +167,14 @@ TEST(SentenceSelectionTest, ToolWritesDisjointListsDeterministicForASeed) {
   EXPECT_EQ(limited.heldout, first.heldout);
   EXPECT_EQ(limited.training,
             std::vector<std::string>(first.training.begin(), first.training.begin() + 10));
+  ASSERT_EQ(paragraphs.training.size(), 13u);
+  EXPECT_EQ(paragraphs.heldout, first.heldout);
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(paragraphs.training[k], first.training[k]);
+  for (int p = 0; p < 3; ++p) {
+    std::string joined = first.training[10 + 5 * p];
+    for (int k = 1; k < 5; ++k) joined += " " + first.training[10 + 5 * p + k];
+    EXPECT_EQ(paragraphs.training[10 + p], joined) << p;
+  }
 
   // A missing data file fails and leaves the lists as they were.
   std::string output;

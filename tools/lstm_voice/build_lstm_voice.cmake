@@ -10,7 +10,8 @@
 # search path), DEFINITION (the default definition), VOICE (the teacher's
 # voice base name), SPECS (the model specs' directory), TEST_LIST (the test
 # sentences, one a line), OUT (data/en-US/lstm),
-# WORK (the pairs), VARIANT (full or tiny), SENTENCES, HELDOUT, EPOCHS,
+# WORK (the pairs), VARIANT (full or tiny), SENTENCES, PARAGRAPHS (training
+# lines of five sentences after the SENTENCES single ones), HELDOUT, EPOCHS,
 # DURATION_EPOCHS, SEED, JOBS (pair workers and training threads), BATCH
 # (sentences per optimiser step), ACOUSTIC_FLAGS (further lstm_trainer
 # flags of the acoustic training separated by spaces, e.g. --weight and
@@ -42,7 +43,8 @@ file(MAKE_DIRECTORY ${WORK} ${OUT})
 string(TIMESTAMP voice_start "%s")
 
 run_step("sentence lists" ${EMULATOR} ${TEACHER_DATA} --list --seed=${SEED} --heldout=${HELDOUT}
-         --sentences=${SENTENCES} ${WORDNET} ${OUT}/training.list ${OUT}/heldout.list)
+         --sentences=${SENTENCES} --paragraphs=${PARAGRAPHS} ${WORDNET} ${OUT}/training.list
+         ${OUT}/heldout.list)
 set(list_counts "${step_output}")
 run_step("feature set" ${EMULATOR} ${TEACHER_DATA} --feature_set ${DATA}/phonology.textproto
          ${DATA}/lexicon.textproto ${OUT}/lstm_features.textproto)
@@ -92,6 +94,7 @@ file(WRITE ${OUT}/lstm_voice.provenance.tmp
      "sources: ${SOURCES}\n"
      "seed: ${SEED}\n"
      "${list_counts}"
+     "training lines: ${SENTENCES} single sentences, ${PARAGRAPHS} paragraphs of five\n"
      "${pairs_line}\n"
      "epochs: durations ${DURATION_EPOCHS}, acoustics ${EPOCHS}; "
      "${BATCH} sentences a step, ${JOBS} threads\n"
