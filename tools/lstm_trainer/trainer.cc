@@ -1,7 +1,9 @@
 #include "tools/lstm_trainer/trainer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -106,6 +108,37 @@ double SentenceError(NeuralNetwork* nn, const Matrix& input, const Matrix& targe
   nn->SetInput(input);
   nn->ForwardPass();
   return static_cast<double>((nn->DenseOutput() - target).squaredNorm());
+}
+
+// The minibatches of an epoch from its shuffled order: each window of
+// kBatchesPerWindow batches is sorted by length (longest first, ties in
+// the shuffled order) and cut into batches, taken in an order the shuffler
+// draws. A batch's workers then wait little for its longest sentence (a
+// paragraph of several sentences is several times a sentence's frames),
+// and every batch is still the same for a seed whatever the thread count.
+constexpr size_t kBatchesPerWindow = 16;
+
+std::vector<std::vector<int>> LengthBatches(const std::vector<Sequence>& training, int batch,
+                                            std::vector<int>* order,
+                                            std::mt19937_64* shuffler) {
+  std::vector<std::vector<int>> batches;
+  const size_t size = static_cast<size_t>(batch);
+  const size_t window = size * kBatchesPerWindow;
+  for (size_t begin = 0; begin < order->size(); begin += window) {
+    const size_t end = std::min(order->size(), begin + window);
+    std::stable_sort(order->begin() + static_cast<std::ptrdiff_t>(begin),
+                     order->begin() + static_cast<std::ptrdiff_t>(end),
+                     [&](int a, int b) { return training[a].frames() > training[b].frames(); });
+    const size_t first = batches.size();
+    for (size_t at = begin; at < end; at += size) {
+      batches.emplace_back(order->begin() + static_cast<std::ptrdiff_t>(at),
+                           order->begin() + static_cast<std::ptrdiff_t>(std::min(end, at + size)));
+    }
+    for (size_t i = batches.size() - first; i > 1; --i) {
+      std::swap(batches[first + i - 1], batches[first + (*shuffler)() % i]);
+    }
+  }
+  return batches;
 }
 
 // Runs `work(worker, item)` for items 0..count-1, item i on worker
@@ -301,15 +334,15 @@ bool Train(const TrainerOptions& options, std::vector<Sequence>* training_data,
     for (size_t i = order.size(); i > 1; --i) {
       std::swap(order[i - 1], order[static_cast<size_t>(shuffler() % i)]);
     }
+    const std::vector<std::vector<int>> batches =
+        LengthBatches(training, options.batch_sentences, &order, &shuffler);
     double training_error = 0;
-    for (size_t first = 0; first < order.size();
-         first += static_cast<size_t>(options.batch_sentences)) {
-      const int count = static_cast<int>(
-          std::min(order.size() - first, static_cast<size_t>(options.batch_sentences)));
+    for (const std::vector<int>& batch : batches) {
+      const int count = static_cast<int>(batch.size());
       std::vector<Gradients> gradients(count);
       std::vector<double> errors(count);
       ParallelFor(options.threads, count, [&](int w, int k) {
-        const int s = order[first + k];
+        const int s = batch[k];
         NeuralNetwork* nn = workers[w].get();
         errors[k] = SentenceError(nn, training[s].Inputs(&inputs[w]), training[s].target);
         nn->SetTarget(training[s].target);
@@ -320,7 +353,7 @@ bool Train(const TrainerOptions& options, std::vector<Sequence>* training_data,
       int64_t frames = 0;
       for (int k = 0; k < count; ++k) {
         training_error += errors[k];
-        frames += training[order[first + k]].frames();
+        frames += training[batch[k]].frames();
       }
       Gradients& sum = gradients[0];
       for (int k = 1; k < count; ++k) {

@@ -8,7 +8,9 @@
 // over a GradientStore, which reads the weights of the shared model and
 // keeps each sentence's gradients apart instead of stepping. The gradients
 // are summed in sentence order, divided by the minibatch's frame count and
-// applied in one optimiser step per parameter. lrand48 is seeded with the
+// applied in one optimiser step per parameter. A minibatch holds sentences
+// of similar lengths (its window of the shuffled order sorted by length),
+// so that its workers wait little for the longest. lrand48 is seeded with the
 // seed before the weights are drawn (the model spec's weights_spec) and
 // the epochs are shuffled by a generator of the trainer's own, so the same
 // seed gives the same model bits whatever the thread count. Dropout layers
