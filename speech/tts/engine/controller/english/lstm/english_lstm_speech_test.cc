@@ -193,12 +193,12 @@ TEST_F(EnglishLstmSpeechTest, ShortAndWordlessTexts) {
 
 // A request of many sentences is one sentence to the features, whose
 // sentence counts then lie far beyond the training sentences': its pace
-// must stay the HMM road's.
+// must stay the HMM road's. The same 30 sentences in every build.
 TEST_F(EnglishLstmSpeechTest, ALongRequestKeepsThePace) {
   if (tiny_) GTEST_SKIP() << "the tiny voice";
   std::string text;
   for (int i = 0; i < 30; ++i) {
-    text += kSentences[static_cast<size_t>(i) % kSentences.size()] + " ";
+    text += std::string(kAllSentences[i % 3]) + " ";
   }
   const double hmm_seconds = HmmSeconds(text);
   const SpeechResult& lstm = GraphWhole(text);
