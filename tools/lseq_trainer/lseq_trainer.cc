@@ -10,9 +10,10 @@
 // names of its letters is spelled ("fbi" f b i: all L); every other one is
 // read as a word ("nasa": all A), and so are the contractions made of a
 // quarter of those with one clitic each ('s, 'd, 'll, 've, 're, 'm, n't)
-// and of "i" ("i'd", "i'll", "i've", "i'm"), which the dictionary lacks. The ranker scores each admissible tagging
-// of a word by the features of LseqFeatureExtractor, over the grammar's
-// "ABSTRACTIFY" rule, without a lexicon; training is the averaged
+// and of "i" ("i'd", "i'll", "i've", "i'm"), which the dictionary lacks.
+// The ranker scores each admissible tagging of a word by the features of
+// LseqFeatureExtractor, over the grammar's "ABSTRACTIFY" rule, without a
+// lexicon; training is the averaged
 // perceptron over the words in an order shuffled by the seed, a fixed number
 // of epochs, in one thread, so a seed gives the same model every time.
 //
@@ -160,7 +161,9 @@ int Train(const GrmManager& grammar, const std::string& dictionary, const std::s
   std::vector<std::string> contractions = {"i'd", "i'll", "i've", "i'm"};
   for (const auto& label : labels) {
     const uint32_t hash = Fnv1a(label.first);
-    if (!label.second && hash % 4 == 0) contractions.push_back(label.first + kClitics[hash / 4 % 7]);
+    if (!label.second && hash % 4 == 0) {
+      contractions.push_back(label.first + kClitics[hash / 4 % 7]);
+    }
   }
   for (const std::string& contraction : contractions) labels.emplace(contraction, false);
   LseqFeatureExtractor extractor;

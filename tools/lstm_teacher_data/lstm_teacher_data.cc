@@ -72,8 +72,8 @@ int Fail(const std::string& message) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: lstm_teacher_data --list [--seed=N] [--heldout=N] [--sentences=N] [--paragraphs=N]\n"
-               "           WORDNET_DIR TRAINING_LIST HELDOUT_LIST\n"
+               "usage: lstm_teacher_data --list [--seed=N] [--heldout=N] [--sentences=N]\n"
+               "           [--paragraphs=N] WORDNET_DIR TRAINING_LIST HELDOUT_LIST\n"
                "       lstm_teacher_data --feature_set PHONOLOGY LEXICON OUT\n"
                "       lstm_teacher_data --pairs --definition=DEF --search_path=DIR --voice=BASE\n"
                "           --features=FEATURE_SET [--coarse=N] [--jobs=N]\n"

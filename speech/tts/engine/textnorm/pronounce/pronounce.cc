@@ -1,5 +1,6 @@
 #include "speech/tts/engine/textnorm/pronounce/pronounce.h"
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,19 +71,30 @@ const Clitic kClitics[] = {
     {"'m", {"m"}, "ax", {"m"}},             // I'm
 };
 
-// Appends a clitic to the pronunciation; false for an empty one.
-bool AddClitic(const Clitic& clitic, LexicalPronunciation* pronunciation) {
-  if (pronunciation->syllable_size() == 0) return false;
+// The clitic that ends the spelling after at least one more character, or
+// null.
+const Clitic* EndingClitic(const std::string& spelling) {
+  for (const Clitic& clitic : kClitics) {
+    const size_t length = std::strlen(clitic.spelling);
+    if (spelling.size() > length &&
+        spelling.compare(spelling.size() - length, length, clitic.spelling) == 0) {
+      return &clitic;
+    }
+  }
+  return nullptr;
+}
+
+// Appends a clitic to a pronunciation of at least one syllable.
+void AddClitic(const Clitic& clitic, LexicalPronunciation* pronunciation) {
   LexicalSyllable* last = pronunciation->syllable(pronunciation->syllable_size() - 1);
   if (last->coda().empty()) {
     last->set_coda(clitic.after_vowel);
-    return true;
+    return;
   }
   LexicalSyllable* weak = pronunciation->add_syllable();
   weak->set_vowel(clitic.weak_vowel);
   weak->set_coda(clitic.weak_coda);
   weak->set_stress(0);
-  return true;
 }
 
 std::string WithoutApostrophes(const std::string& spelling) {
@@ -281,29 +293,22 @@ bool Pronounce::PronounceContraction(const std::string& spelling, LexicalWord* e
   LexicalWord stem_word = NewWord();
   LexicalPronunciation pronunciation;
   const std::string letters = WithoutApostrophes(spelling);
-  for (const Clitic& clitic : kClitics) {
-    const std::string ending = clitic.spelling;
-    const size_t n = spelling.size();
-    if (n <= ending.size() || spelling.compare(n - ending.size(), ending.size(), ending) != 0) {
-      continue;
-    }
-    const std::string stem = spelling.substr(0, n - ending.size());
+  bool pronounced = false;
+  if (const Clitic* clitic = EndingClitic(spelling)) {
+    const std::string stem = spelling.substr(0, spelling.size() - std::strlen(clitic->spelling));
     // The dictionary spells most negations without their apostrophe, the
     // irregular ones (don't, can't, won't) too; the spellings of the other
     // clitics without it are mostly other words (ill, wed, id).
-    const bool negation = ending == "n't";
-    if (negation && StemPronunciation(letters, true, &stem_word, &pronunciation)) break;
-    if (stem.find('\'') == std::string::npos &&
-        StemPronunciation(stem, negation, &stem_word, &pronunciation) &&
-        AddClitic(clitic, &pronunciation)) {
-      break;
+    const bool negation = std::strcmp(clitic->spelling, "n't") == 0;
+    pronounced = negation && StemPronunciation(letters, true, &stem_word, &pronunciation);
+    if (!pronounced && stem.find('\'') == std::string::npos &&
+        StemPronunciation(stem, negation, &stem_word, &pronunciation)) {
+      AddClitic(*clitic, &pronunciation);
+      pronounced = true;
     }
-    pronunciation.Clear();
-    break;
   }
   // Any other apostrophe (o'clock, O'Brien) is not pronounced.
-  if (pronunciation.syllable_size() == 0 &&
-      !StemPronunciation(letters, false, &stem_word, &pronunciation)) {
+  if (!pronounced && !StemPronunciation(letters, false, &stem_word, &pronunciation)) {
     return false;
   }
   SetDerivedEntry(spelling, stem_word, pronunciation, entry);
