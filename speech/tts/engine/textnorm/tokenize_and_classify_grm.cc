@@ -1,5 +1,6 @@
 #include "speech/tts/engine/textnorm/tokenize_and_classify_grm.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,9 +191,9 @@ bool TokenizeAndClassifyGrm::TokenizeTextInPieces(const std::string& input, Utte
 bool TokenizeAndClassifyGrm::TokenizeText(const std::string& text, Utterance* utterance,
                                           TextnormDiagnostics* diagnostics) const {
   if (text.empty()) return true;
-  const bool english = definitions_.language() == "en";
-  const EnglishGrammarText english_text(english ? text : std::string());
-  const std::string& grammar_text = english ? english_text.text() : text;
+  std::optional<EnglishGrammarText> english_text;
+  if (definitions_.language() == "en") english_text.emplace(text);
+  const std::string& grammar_text = english_text ? english_text->text() : text;
   nlp_fst::StdVectorFst input;
   if (!StringToFst(grammar_text, &input)) {
     FORM_LOG(form_, ERROR, "Failed to tokenize input: [" << text << "]",
@@ -237,14 +238,14 @@ bool TokenizeAndClassifyGrm::TokenizeText(const std::string& text, Utterance* ut
     FORM_LOG(form_, ERROR, "Error in reading token string.", "Error in reading token string.");
     return false;
   }
-  if (english_text.changed()) {
+  if (english_text && english_text->changed()) {
     LinguisticStructure* structure = utterance->mutable_linguistic();
     for (int i = first; i < structure->tokens_size(); ++i) {
       Token* token = structure->mutable_tokens(i);
       if (!token->has_start_index() || !token->has_end_index()) continue;
       uint32_t start = token->start_index();
       uint32_t end = token->end_index();
-      english_text.MapSpan(&start, &end);
+      english_text->MapSpan(&start, &end);
       token->set_start_index(start);
       token->set_end_index(end);
     }
