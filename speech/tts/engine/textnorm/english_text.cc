@@ -63,15 +63,17 @@ const Fraction kFractions[] = {
     {0x215C, "3/8"},  {0x215D, "5/8"}, {0x215E, "7/8"}, {0x2189, "0/3"},
 };
 
-// What the grammars read for the character at `i` of `text`; false when
-// they read the character itself.
+// What the grammars read for the character at `i` of `text`, after
+// `grammar_text` (what they read of the text before it); false when they
+// read the character itself.
 bool GrammarReplacement(const std::string& text, size_t i, const Character& c,
-                        std::string* replacement) {
+                        const std::string& grammar_text, std::string* replacement) {
   if (IsApostrophe(c.code_point)) {
     *replacement = "'";
     return true;
   }
-  const bool digit_before = i > 0 && IsDigitAt(text, i - 1);
+  // A fraction right after another one ("½½") comes after its digits.
+  const bool digit_before = !grammar_text.empty() && IsDigitAt(grammar_text, grammar_text.size() - 1);
   const bool digit_after = IsDigitAt(text, i + c.length);
   if (c.code_point == 0x2044) {  // the fraction slash: "1⁄2"
     if (!digit_before || !digit_after) return false;
@@ -168,7 +170,7 @@ EnglishGrammarText::EnglishGrammarText(const std::string& text) {
   for (size_t i = 0; i < text.size();) {
     const Character c = Decode(text, i);
     const uint32_t original_positions = Positions(text, i, c.length);
-    if (GrammarReplacement(text, i, c, &replacement)) {
+    if (GrammarReplacement(text, i, c, text_, &replacement)) {
       replaced = true;
       text_ += replacement;
       // Inside the replacement a span widens to the whole character.

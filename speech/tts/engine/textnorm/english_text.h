@@ -19,8 +19,9 @@ namespace tts {
 
 // A text with the characters the English grammars do not read replaced:
 // ’ and ʼ by "'", a vulgar fraction by its digits ("½" by "1/2", "⅞" by
-// "7/8"; with a space before it after a digit and after it before a digit:
-// "1½" by "1 1/2", as the grammars read a mixed number), and a fraction slash
+// "7/8"; with a space before it after a digit or another fraction and after
+// it before a digit: "1½" by "1 1/2", as the grammars read a mixed number,
+// "½½" by "1/2 1/2"), and a fraction slash
 // (U+2044) between two digits by "/". Every other byte, ill-formed UTF-8
 // included, stays as it is.
 class EnglishGrammarText {

@@ -40,6 +40,7 @@ TEST(EnglishGrammarTextTest, TheGrammarsReadApostrophesAndFractionsInAscii) {
       {"\xc2\xbd cup", "1/2 cup"},
       {"1\xc2\xbd cups", "1 1/2 cups"},  // a mixed number
       {"\xc2\xbd" "5", "1/2 5"},         // never one number with the next digits
+      {"\xc2\xbd\xc2\xbd 1\xc2\xbd\xe2\x85\x93" "2", "1/2 1/2 1 1/2 1/3 2"},  // nor the next fraction
       {"\xc2\xbc \xc2\xbe \xe2\x85\x93 \xe2\x85\x94 \xe2\x85\x92 \xe2\x85\x9e \xe2\x86\x89",
        "1/4 3/4 1/3 2/3 1/10 7/8 0/3"},
       {"1\xe2\x81\x84" "2 inch", "1/2 inch"},        // a fraction slash between digits
@@ -84,6 +85,40 @@ TEST(EnglishGrammarTextTest, SpansMapBackToTheText) {
   plain.MapSpan(&start, &end);
   EXPECT_EQ(start, 0u);
   EXPECT_EQ(end, 3u);
+}
+
+// Texts of pieces in every order: the whole grammar text maps to the whole
+// text, and spans keep their order.
+TEST(EnglishGrammarTextTest, SpansOfAnyMixOfPiecesStayInOrder) {
+  const char* pieces[] = {"a", "7", " ", "\xe2\x80\x99", "\xca\xbc", "\xc2\xbd", "\xe2\x85\x9e",
+                          "\xe2\x81\x84", "\xc3\xa9", "\xff", "\xe2\x80"};
+  const int count = sizeof(pieces) / sizeof(pieces[0]);
+  const auto positions = [](const std::string& text) {
+    uint32_t n = 0;
+    for (char c : text) n += static_cast<unsigned char>(c) < 0xC0;
+    return n;
+  };
+  for (int a = 0; a < count; ++a) {
+    for (int b = 0; b < count; ++b) {
+      for (int c = 0; c < count; ++c) {
+        const std::string original = std::string(pieces[a]) + pieces[b] + pieces[c];
+        const EnglishGrammarText text(original);
+        const uint32_t n = positions(text.text());
+        uint32_t start = 0, end = n - 1;
+        text.MapSpan(&start, &end);
+        EXPECT_EQ(start, 0u) << original;
+        EXPECT_EQ(end, positions(original) - 1) << original;
+        uint32_t previous_end = 0;
+        for (uint32_t p = 0; p < n; ++p) {
+          uint32_t s = p, e = p;
+          text.MapSpan(&s, &e);
+          EXPECT_LE(s, e + 1) << original << " " << p;
+          EXPECT_GE(e + 1, previous_end) << original << " " << p;
+          previous_end = e + 1;
+        }
+      }
+    }
+  }
 }
 
 TEST(EnglishLexiconSpellingTest, WordsAsTheLexiconSpellsThem) {
