@@ -96,8 +96,10 @@ int main(int argc, char** argv) {
   if (!file::DistinctOutputs({{"the model", output}, {"--text_model", text_model}}, &error)) {
     return Usage(error);
   }
+  // The tool kit reads its inputs to their end (and names a missing one
+  // itself): a device or a directory is refused here.
   for (const std::string& input : {template_file, train_file}) {
-    if (!file::CheckToolInput(input, &error)) {
+    if (file::Exists(input) && !file::CheckToolInput(input, &error)) {
       fprintf(stderr, "crf_trainer: cannot read %s\n", error.c_str());
       return 1;
     }

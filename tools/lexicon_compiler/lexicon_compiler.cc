@@ -117,9 +117,17 @@ bool ReadFile(const std::string& path, std::string* content) {
 // ends, and the outputs distinct files; false after naming what is not so.
 bool CheckFiles(const Options& options) {
   std::string reason;
-  for (const std::string& input : {options.files.empty() ? "" : options.files[0], options.params}) {
-    if (!input.empty() && !file::CheckToolInput(input, &reason)) {
-      std::cerr << "Cannot open " << reason << "\n";
+  const struct {
+    const std::string& path;
+    const char* failure;
+  } inputs[] = {
+      {options.files[0], options.dump ? "Failed to open the compiled lexicon"
+                                      : "Failed to load the text lexicon"},
+      {options.params, "Failed to load the parameters"},
+  };
+  for (const auto& input : inputs) {
+    if (!input.path.empty() && !file::CheckToolInput(input.path, &reason)) {
+      std::cerr << input.failure << " (" << reason << ")\n";
       return false;
     }
   }
