@@ -301,6 +301,15 @@ TEST_F(FileTest, BoundedReadsTakeOnlySmallRegularFiles) {
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(out, c.error == BoundedReadError::kNone ? "12345" : "kept");
   }
+  // The check for inputs a library reads by name gives the same reasons.
+  std::string reason;
+  EXPECT_TRUE(CheckToolInput(link, &reason));
+  EXPECT_FALSE(CheckToolInput("/dev/zero", &reason));
+  EXPECT_EQ(reason, "/dev/zero is not a regular file");
+  EXPECT_FALSE(CheckToolInput(dir_, &reason));
+  EXPECT_EQ(reason, dir_ + " is not a regular file");
+  EXPECT_FALSE(CheckToolInput(dir_ + "/missing", &reason));
+  EXPECT_EQ(reason, dir_ + "/missing does not exist");
   EXPECT_TRUE(IsRegularFile(path));
   EXPECT_TRUE(IsRegularFile(link));
   EXPECT_FALSE(IsRegularFile(dir_));
