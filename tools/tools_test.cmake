@@ -50,6 +50,19 @@ foreach(tool IN LISTS tools)
   endif()
   expect("${tool} --help" 0 OUT "${usage}" ${BIN}/${tool} --help)
 endforeach()
+# The scripts beside them, run by the host.
+set(emulator "${EMULATOR}")
+set(EMULATOR "")
+expect("intelligibility_roads.sh --help" 0 OUT "usage: "
+       sh ${CMAKE_CURRENT_LIST_DIR}/lstm_voice/intelligibility_roads.sh --help)
+find_program(PYTHON3 python3)
+if(PYTHON3)
+  expect("mixed_frames.py --help" 0 OUT "mixed_frames.py PAIRS PREDICTED OUT"
+         ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/lstm_voice/mixed_frames.py --help)
+  expect("score_readings.py --help" 0 OUT "score_readings.py REFERENCE.tsv PRINTED.txt"
+         ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/japanese_accent_data/score_readings.py --help)
+endif()
+set(EMULATOR "${emulator}")
 foreach(tool cmudict_to_lexicon fst_compact g2p_trainer grammar_compiler htsvoice_to_hmm_voice
              lexicon_homographs lseq_trainer tiny_hmm_voice vocode)
   expect("${tool} with an unknown option" failure ERR "--no_such_option"

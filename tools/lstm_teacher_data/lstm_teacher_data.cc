@@ -13,7 +13,8 @@
 // (default all) to TRAINING_LIST, one sentence a line, followed by
 // --paragraphs (default 0) lines of five more sentences each: requests of
 // many sentences, which the networks then learn to keep in pace. Both lists are
-// written through temporary files renamed on success. It prints the counts:
+// written through temporary files renamed together on success (the two must
+// be different files). It prints the counts:
 //   "examples: E, sentences: S, training: T, held-out: H"
 //
 //   lstm_teacher_data --feature_set PHONOLOGY LEXICON OUT
