@@ -253,9 +253,11 @@ std::string ResolvedPath(const std::string& path) {
   std::string target;
   if (!ReplacementTarget(path, &target)) target = path;
   std::error_code error;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(target, error);
-  if (error) return std::filesystem::absolute(target, error).lexically_normal().string();
-  return resolved.string();
+  const std::filesystem::path absolute =
+      std::filesystem::absolute(target, error).lexically_normal();
+  if (error) return target;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+  return error ? absolute.string() : resolved.string();
 }
 
 // Why a tool input failed, for its message.

@@ -235,6 +235,9 @@ TEST_F(FileTest, OutputsThatNameOneFileAreRefused) {
       {"a hard link", v, dir_ + "/hard", true},
       {"a new file through a linked directory", sub + "/new", dir_ + "/sublink/new", true},
       {"a new file spelled twice", dir_ + "/new", dir_ + "/./new", true},
+      {"a new file spelled twice, relative", "new", "./new", true},
+      {"a new file, relative and absolute", "new", dir_ + "/new", true},
+      {"a new file through a \"..\" step, relative", "sub/new", "sub/../sub/new", true},
       {"two files", v, dir_ + "/W", false},
       {"the same name in two directories", v, sub + "/V", false},
   };

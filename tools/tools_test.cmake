@@ -141,6 +141,7 @@ file(WRITE ${WORK}/same "earlier output\n")
 foreach(case
     "htsvoice_to_hmm_voice|the voice same and the configuration same|${BIN}/htsvoice_to_hmm_voice|${WORK}/words.txt|same|same"
     "htsvoice_to_hmm_voice spelled twice|the voice same and the configuration ./same|${BIN}/htsvoice_to_hmm_voice|${WORK}/words.txt|same|./same"
+    "htsvoice_to_hmm_voice, a new file spelled twice|the voice new and the configuration ./new|${BIN}/htsvoice_to_hmm_voice|${WORK}/words.txt|new|./new"
     "crf_trainer|the model same and --text_model ${WORK}/same|${BIN}/crf_trainer|--template=${WORK}/words.txt|--train=${WORK}/words.txt|--text_model=${WORK}/same|same"
     "lstm_teacher_data --list|TRAINING_LIST same and HELDOUT_LIST ${WORK}/same|${BIN}/lstm_teacher_data|--list|${WORK}/wordnet|same|${WORK}/same"
     "g2p_trainer|the model same and --heldout same|${BIN}/g2p_trainer|--heldout=same|${WORK}/small_dict.out|same"
