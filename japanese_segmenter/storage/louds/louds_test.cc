@@ -282,6 +282,12 @@ TEST(LoudsTrieTest, CorruptImagesFailToOpenWithAnError) {
       {"long louds", with_word(0, 0x1000), "shorter than its header says"},
       {"too few labels", with_word(12, 2).substr(0, 16 + 8 + 2), "do not describe a trie"},
       {"root bits", with_word(16, 0x00000000), "do not describe a trie"},
+      // 1 0 0 1 1 1 0 0 0: the root has no children, yet nodes 2 to 4
+      // follow; node 2 stands in its own child list (its own parent).
+      {"a node its own parent", with_word(16, 0x39), "not describe a tree in breadth-first"},
+      // 1 0 1 1 0 1 0 0 in one byte: the list of node 4 has no closing 0.
+      {"the last list unterminated", with_word(0, 1).substr(0, 17) + good.substr(20),
+       "not describe a tree in breadth-first"},
   };
   for (const Case& c : cases) {
     android_host::ScopedLogCapture capture;

@@ -8,6 +8,60 @@
 namespace ruzen {
 namespace storage {
 namespace louds {
+namespace {
+
+// For each byte, read least significant bit first as steps of +1 (a 1 bit)
+// and -1 (a 0 bit): the lowest running sum reached and the number of 0 bits.
+struct ByteWalk {
+  int8_t lowest[256];
+  int8_t zeros[256];
+  ByteWalk() {
+    for (int b = 0; b < 256; ++b) {
+      int sum = 0, low = 0, z = 0;
+      for (int i = 0; i < 8; ++i) {
+        if ((b >> i) & 1) {
+          ++sum;
+        } else {
+          --sum;
+          ++z;
+        }
+        if (sum < low) low = sum;
+      }
+      lowest[b] = static_cast<int8_t>(low);
+      zeros[b] = static_cast<int8_t>(z);
+    }
+  }
+};
+
+// True when the louds bits of `nodes` nodes (their 1 bits) describe a tree
+// in breadth-first order. The child list of node k begins after the k-th 0
+// bit, so at least k nodes must come before that 0 for its children to have
+// ids above k; then every node's parent has a lower id, and a walk to the
+// parent always reaches the root. The (nodes + 1)-th 0 ends the last list.
+bool IsBreadthFirstTree(const uint8_t* bits, int bytes, int nodes) {
+  static const ByteWalk walk;
+  int ones = 0, zeros = 0, at = 0;
+  // Whole bytes without the (nodes + 1)-th 0: each 0 needs as many 1 bits
+  // before it as there are 0 bits up to it.
+  for (; at < bytes && zeros + walk.zeros[bits[at]] <= nodes; ++at) {
+    if (ones - zeros + walk.lowest[bits[at]] < 0) return false;
+    zeros += walk.zeros[bits[at]];
+    ones += 8 - walk.zeros[bits[at]];
+  }
+  for (int i = at * 8; i < bytes * 8; ++i) {
+    if ((bits[i / 8] >> (i % 8)) & 1) {
+      ++ones;
+    } else if (++zeros > nodes) {
+      return true;
+    } else if (ones < zeros) {
+      return false;
+    }
+  }
+  return false;  // the last list does not end
+}
+
+}  // namespace
+
 bool LoudsTrie::Open(const uint8_t* image, size_t size) {
   Close();
   if (image == nullptr || size < 16) {
@@ -44,6 +98,12 @@ bool LoudsTrie::Open(const uint8_t* image, size_t size) {
   if (!louds_.bits().Get(0) || louds_.bits().Get(1) || nodes > label_count ||
       nodes > terminal_.bit_length()) {
     RUZEN_ERROR << "LOUDS trie: the bits do not describe a trie of " << label_count << " labels";
+    Close();
+    return false;
+  }
+  if (!IsBreadthFirstTree(image + 16, louds_size, nodes)) {
+    RUZEN_ERROR << "LOUDS trie: the louds bits of " << nodes
+                << " nodes do not describe a tree in breadth-first order";
     Close();
     return false;
   }
