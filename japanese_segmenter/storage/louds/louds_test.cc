@@ -286,6 +286,8 @@ TEST(LoudsTrieTest, CorruptImagesFailToOpenWithAnError) {
       // follow; node 2 stands in its own child list (its own parent).
       {"a node its own parent", with_word(16, 0x39), "not describe a tree in breadth-first"},
       // 1 0 1 1 0 1 0 0 in one byte: the list of node 4 has no closing 0.
+      // Nodes 2 to 4 end keys (0x0E); bit 5 would be node 6 of 4.
+      {"a terminal bit beyond the last node", with_word(20, 0x2E), "beyond its 4 nodes"},
       {"the last list unterminated", with_word(0, 1).substr(0, 17) + good.substr(20),
        "not describe a tree in breadth-first"},
   };

@@ -101,6 +101,12 @@ bool LoudsTrie::Open(const uint8_t* image, size_t size) {
     Close();
     return false;
   }
+  // Key ids count terminal bits: none may stand beyond the last node.
+  if (terminal_.Rank1(nodes) != terminal_.GetNum1Bits()) {
+    RUZEN_ERROR << "LOUDS trie: terminal bits are set beyond its " << nodes << " nodes";
+    Close();
+    return false;
+  }
   if (!IsBreadthFirstTree(image + 16, louds_size, nodes)) {
     RUZEN_ERROR << "LOUDS trie: the louds bits of " << nodes
                 << " nodes do not describe a tree in breadth-first order";
