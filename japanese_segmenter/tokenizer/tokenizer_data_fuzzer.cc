@@ -34,12 +34,17 @@ ReverseDictionaryCodec* codec = nullptr;
 DataSetContents* small_contents = nullptr;
 std::string* small_set = nullptr;
 
+// Sums what lookups find; a dictionary whose token lists were checked at
+// load against `pos_id_count` POS ids must give no POS id beyond them.
 class Sink : public Dictionary::Callback {
  public:
+  explicit Sink(int pos_id_count) : pos_id_count(pos_id_count) {}
   ResultType OnToken(StringPiece, const Dictionary::Token& t) override {
+    if (pos_id_count > 0 && (t.lid >= pos_id_count || t.rid >= pos_id_count)) __builtin_trap();
     sum += t.cost + t.lid + t.value.size();
     return TRAVERSE_CONTINUE;
   }
+  const int pos_id_count;
   size_t sum = 0;
 };
 
@@ -57,7 +62,7 @@ void ReadMatrix(const char* data, size_t size) {
 void ReadDictionary(const char* data, size_t size, int pos_id_count) {
   Dictionary dictionary;
   if (!dictionary.Init(codec, data, static_cast<int>(size), pos_id_count)) return;
-  Sink sink;
+  Sink sink(pos_id_count);
   const std::string text = "東京都の京都はカタカナでａｂｃ";
   for (size_t i = 0; i < text.size(); i += 3) dictionary.LookupPrefix(StringPiece(text).substr(i), &sink);
 }
