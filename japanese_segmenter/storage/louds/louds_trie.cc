@@ -42,11 +42,24 @@ bool IsBreadthFirstTree(const uint8_t* bits, int bytes, int nodes) {
   static const ByteWalk walk;
   int ones = 0, zeros = 0, at = 0;
   // Whole bytes without the (nodes + 1)-th 0: each 0 needs as many 1 bits
-  // before it as there are 0 bits up to it.
-  for (; at < bytes && zeros + walk.zeros[bits[at]] <= nodes; ++at) {
-    if (ones - zeros + walk.lowest[bits[at]] < 0) return false;
-    zeros += walk.zeros[bits[at]];
-    ones += 8 - walk.zeros[bits[at]];
+  // before it as there are 0 bits up to it. With 32 more 1 bits than 0 bits
+  // so far (nodes waiting for their lists), a whole word passes unread.
+  while (at < bytes) {
+    if (ones - zeros >= 32 && at + 4 <= bytes) {
+      const int word_zeros = 32 - __builtin_popcount(LoadUint32LE(bits + at));
+      if (zeros + word_zeros <= nodes) {
+        zeros += word_zeros;
+        ones += 32 - word_zeros;
+        at += 4;
+        continue;
+      }
+    }
+    const uint8_t byte = bits[at];
+    if (zeros + walk.zeros[byte] > nodes) break;
+    if (ones - zeros + walk.lowest[byte] < 0) return false;
+    zeros += walk.zeros[byte];
+    ones += 8 - walk.zeros[byte];
+    ++at;
   }
   for (int i = at * 8; i < bytes * 8; ++i) {
     if ((bits[i / 8] >> (i % 8)) & 1) {
