@@ -252,7 +252,8 @@ TEST(DictionarySectionsTest, DamagedSectionsFailInit) {
   } cases[] = {
       {"a token array with a record for the first key only",
        image(keys, values, tokens(1), frequent_pos), "holds no tokens for key 1 of 2"},
-      {"a key trie whose node is its own parent", image(own_parent, values, both_lists, frequent_pos),
+      {"a key trie whose node is its own parent",
+       image(own_parent, values, both_lists, frequent_pos),
        "do not describe a tree in breadth-first order"},
       {"a value trie cut short", image(keys, values.substr(0, values.size() - 1), both_lists,
                                        frequent_pos),
@@ -264,7 +265,8 @@ TEST(DictionarySectionsTest, DamagedSectionsFailInit) {
       Dictionary dictionary;
       EXPECT_FALSE(dictionary.Init(&codec, c.image.data(), c.image.size(), pos_id_count))
           << c.name << ", POS ids below " << pos_id_count;
-      EXPECT_NE(std::string::npos, capture.Text().find(c.error)) << c.name << ": " << capture.Text();
+      EXPECT_NE(std::string::npos, capture.Text().find(c.error))
+          << c.name << ": " << capture.Text();
     }
   }
 }

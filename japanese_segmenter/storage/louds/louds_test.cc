@@ -322,8 +322,8 @@ bool DescribesATrie(const std::string& image) {
   int terminal_beyond = 0;
   for (size_t i = ones; i < terminal.size() * 8; ++i) terminal_beyond += Bit(terminal, i);
   return Bit(louds, 0) && !Bit(louds, 1) && zeros >= ones + 1 &&
-         static_cast<uint32_t>(ones) <= labels && static_cast<size_t>(ones) <= terminal.size() * 8 &&
-         terminal_beyond == 0;
+         static_cast<uint32_t>(ones) <= labels &&
+         static_cast<size_t>(ones) <= terminal.size() * 8 && terminal_beyond == 0;
 }
 
 // Louds bits swapped or flipped anywhere in a trie of a few hundred keys:
