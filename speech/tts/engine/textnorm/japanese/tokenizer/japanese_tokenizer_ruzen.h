@@ -56,6 +56,11 @@ class JapaneseTokenizerRuzen : public TokenizerGrm {
   // from a kana surface; false when neither gives valid hiragana.
   bool GetPronunciationAndAccent(const ruzen::tokenizer::Node& node, std::string* pron,
                                  int* accent) const;
+  // The reading, accent and POS string of the Latin word `word` written
+  // capitalised, in lower or in upper case, the first of them that is one
+  // dictionary word with a reading; false when none is.
+  bool LookUpLatinWord(const std::string& word, std::string* features, std::string* pron,
+                       int* accent) const;
   // The POS string of `text` when it segments as one node.
   bool GetFeature(const std::string& text, std::string* features) const;
 
