@@ -175,6 +175,12 @@ TEST(JapaneseTokenizerStageTest, EdgeCases) {
       {"行 after a place name reads ゆき", "大阪行", "大阪:1:おーさか_0 行:1:ゆき_0"},
       {"行 after a place name and a noun", "大阪駅行", "大阪:1:おーさか_0 駅:1:えき_1 行:1:ゆき_0"},
       {"kanji numbers", "三百二十一", "三百二十一:2:"},
+      {"a kanji number with the zero in Arabic digits", "一〇〇", "100:2:"},
+      {"an unknown Latin word between spaces is one word", "これは xyz です",
+       "これ:1:これ_0 は:1:わ_0 xyz:2:=xyz です:1:です_0"},
+      {"a Latin word the dictionary knows in another case", "computerを",
+       "computer:1:こんぴゅーたー_3 を:1:を_0"},
+      {"letters with a diacritic as their base letters", "xÿzを", "xyz:2:=xyz を:1:を_0"},
   };
   for (const auto& c : cases) {
     Utterance utterance;
@@ -314,6 +320,7 @@ TEST(JapaneseTokenizerStageTest, SegmentationConstraints) {
       {"12円", "1@1 0@2"},
       {"キャー", "1@3 1@6"},
       {"あ", ""},
+      {"tōkyō", "1@1 1@3 1@4 1@5"},  // vowels with macron are letters
   };
   for (const auto& c : cases) {
     std::vector<ruzen::tokenizer::SegmentationConstraint> constraints;
@@ -361,6 +368,9 @@ TEST(JapaneseFrontEndTest, CounterSuffixesNumbersAndLatinWords) {
       {"これは COMPUTER です", "これ_0 わ_0 こんぴゅーたー_3 です_0"},
       {"これは xyzzy です", "これ_0 わ_0 えっくすわいぜっとぜっとわい_0 です_0"},
       {"これは xyz と abc です", "これ_0 わ_0 えっくす わい ぜっと と_0 えーびーしー_5 です_0"},
+      {"これは xÿz です", "これ_0 わ_0 えっくす わい ぜっと です_0"},
+      {"これは tōkyō です", "これ_0 わ_0 とーきょー_1 です_0"},  // romanised, with macrons
+      {"これは kōen です", "これ_0 わ_0 こーえん_1 です_0"},
   };
   for (const auto& c : cases) {
     Utterance utterance;

@@ -1,5 +1,6 @@
 #include "speech/tts/engine/textnorm/japanese/tokenizer/japanese_tokenizer_ruzen.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <set>
@@ -12,6 +13,7 @@
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/textnorm/japanese/tts_utils.h"
 #include "speech/tts/engine/utterance/linguistic_structure_helper.h"
+#include "strings/split.h"
 
 namespace speech {
 namespace tts {
@@ -46,9 +48,41 @@ bool HasSemioticClass(const Token& token) {
          token.has_electronic() || token.has_verbatim() || token.has_letters();
 }
 
+// Latin letters (vowels with macron too), digits and spaces: what the
+// transliterator or the letter names read.
+bool IsLatinWord(const std::string& text) {
+  return TTSUtils::IsLatinAlphaNumber(text) || TTSUtils::IsAllAlphabets(text);
+}
+
+// One Latin letter: ASCII, or a vowel with macron as romanised Japanese
+// writes it (tōkyō stays one word).
+bool IsUpperLetter(const std::string& c) {
+  return TTSUtils::IsUpperLatinAlpha(c) || c == "Ā" || c == "Ē" || c == "Ī" || c == "Ō" || c == "Ū";
+}
+bool IsLowerLetter(const std::string& c) {
+  return TTSUtils::IsLowerLatinAlpha(c) || c == "ā" || c == "ē" || c == "ī" || c == "ō" || c == "ū";
+}
+
 // The most digits the verbalizer reads as a number (four groups of four, up
 // to 兆); a longer number is read digit by digit.
 constexpr size_t kMaxNumberDigits = 16;
+
+// Calls `visit` with the byte offset, the bytes and the code point of each
+// UTF-8 character of `text` in turn (a byte that starts no character stands
+// alone).
+template <typename Visit>
+void ForEachCharacter(const std::string& text, Visit visit) {
+  int offset = 0;
+  const int size = static_cast<int>(text.size());
+  while (offset < size) {
+    const int start = offset;
+    wchar_t code_point = 0;
+    UnicodeUtils::DecodeUtf8Char(text.c_str(), &offset, &code_point);
+    if (offset <= start) offset = start + 1;
+    if (offset > size) offset = size;
+    visit(start, text.substr(start, offset - start), code_point);
+  }
+}
 
 // Whether the UTF-8 character `c` is a kanji numeral: a digit (〇 to 九) or
 // a unit (十 百 千 万 億 兆).
@@ -83,24 +117,16 @@ std::string KanjiNumbersWithZeroToArabic(const std::string& text) {
     run.clear();
     zero = units = false;
   };
-  int offset = 0;
-  const int size = static_cast<int>(text.size());
-  while (offset < size) {
-    const int start = offset;
-    wchar_t code_point = 0;
-    UnicodeUtils::DecodeUtf8Char(text.c_str(), &offset, &code_point);
-    if (offset <= start) offset = start + 1;
-    if (offset > size) offset = size;
-    const std::string c = text.substr(start, offset - start);
+  ForEachCharacter(text, [&](int, const std::string& c, wchar_t) {
     if (IsKanjiDigit(c) || IsKanjiUnit(c)) {
       run += c;
       zero = zero || c == "〇";
       units = units || IsKanjiUnit(c);
-      continue;
+      return;
     }
     flush();
     out += c;
-  }
+  });
   flush();
   return out;
 }
@@ -125,10 +151,11 @@ void AppendWord(const std::string& name, const std::string& pron, int accent,
   token->set_spelling(pron);
 }
 
-// Numbers of tokens `first` on whose integer is longer than the verbalizer
-// reads (12,345,678,901,234,567) are read digit by digit: a cardinal becomes
-// its digits; a decimal or a percentage its integer's digits, てん and the
-// fraction's digits, and ぱーせんと.
+// The numbers among the tokens from `first` on whose integer part is longer
+// than the verbalizer reads (12,345,678,901,234,567) are read digit by
+// digit: a cardinal becomes its digits; a decimal or a percentage the digits
+// of its integer part, then てん and the digits of its fraction, then
+// ぱーせんと.
 void ReadLongNumbersDigitByDigit(int first, LinguisticStructure* structure) {
   std::vector<Token> tokens(structure->tokens().begin() + first, structure->tokens().end());
   while (structure->tokens_size() > first) structure->mutable_tokens()->RemoveLast();
@@ -165,21 +192,30 @@ void ReadLongNumbersDigitByDigit(int first, LinguisticStructure* structure) {
   }
 }
 
-// The Latin word `word` split at white space: the words of an unknown run
-// such as " computer " or "abc def".
-std::vector<std::string> SplitAtWhitespace(const std::string& text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : text) {
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
+// The base letters of U+00C0..U+017F, "." where there is none or the letter
+// stays: the vowels with macron, which romanised Japanese writes (tōkyō).
+constexpr char kLatinBaseLetters[] =
+    "AAAAAA.CEEEEIIII.NOOOOO.OUUUUY..aaaaaa.ceeeeiiii.nooooo.ouuuuy.y"
+    "..AaAaCcCcCcCcDdDd..EeEeEeEeGgGgGgGgHh..Ii..IiIiIi..JjKk.LlLlLl."
+    ".LlNnNnNn.....OoOo..RrRrRrSsSsSsSsTtTt..Uu..UuUuUuUuWwYyYZzZzZz.";
+constexpr wchar_t kFirstLatinLetter = 0xC0;
+
+// `text` with the Latin letters that carry a diacritic as their base letter
+// (café cafe, jalapeño jalapeno), which the dictionary and the letter names
+// know; other characters as they are.
+std::string FoldLatinDiacritics(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  ForEachCharacter(text, [&out](int, const std::string& c, wchar_t code_point) {
+    const size_t index = static_cast<size_t>(code_point - kFirstLatinLetter);
+    if (code_point >= kFirstLatinLetter && index < sizeof(kLatinBaseLetters) - 1 &&
+        kLatinBaseLetters[index] != '.') {
+      out += kLatinBaseLetters[index];
     } else {
-      word += c;
+      out += c;
     }
-  }
-  if (!word.empty()) words.push_back(word);
-  return words;
+  });
+  return out;
 }
 
 }  // namespace
@@ -224,7 +260,7 @@ bool JapaneseTokenizerRuzen::TokenizeText(const std::vector<japanese::InputText>
       LOG(ERROR) << "Invalid UTF-8 in text:[" << piece.text() << "]";
       return false;
     }
-    const std::string text = TTSUtils::NormalizeString(piece.text());
+    const std::string text = FoldLatinDiacritics(TTSUtils::NormalizeString(piece.text()));
     std::vector<SegmentationConstraint> constraints;
     if (piece.has_pronunciation()) {
       SegmentationConstraint reading;
@@ -263,20 +299,10 @@ void JapaneseTokenizerRuzen::GetSegmentationConstraint(
     const std::string& text, std::vector<SegmentationConstraint>* constraints) const {
   constraints->clear();
   std::string prev;
-  int offset = 0;
-  const int size = static_cast<int>(text.size());
-  while (offset < size) {
-    const int start = offset;
-    wchar_t code_point = 0;
-    UnicodeUtils::DecodeUtf8Char(text.c_str(), &offset, &code_point);
-    if (offset <= start) offset = start + 1;
-    if (offset > size) offset = size;
-    const std::string cur = text.substr(start, offset - start);
+  ForEachCharacter(text, [&](int start, const std::string& cur, wchar_t) {
     if (start > 0) {
-      const bool up = TTSUtils::IsUpperLatinAlpha(prev), lp = TTSUtils::IsLowerLatinAlpha(prev),
-                 dp = TTSUtils::IsDigit(prev);
-      const bool uc = TTSUtils::IsUpperLatinAlpha(cur), lc = TTSUtils::IsLowerLatinAlpha(cur),
-                 dc = TTSUtils::IsDigit(cur);
+      const bool up = IsUpperLetter(prev), lp = IsLowerLetter(prev), dp = TTSUtils::IsDigit(prev);
+      const bool uc = IsUpperLetter(cur), lc = IsLowerLetter(cur), dc = TTSUtils::IsDigit(cur);
       SegmentationConstraint constraint;
       constraint.position = static_cast<size_t>(start);
       if ((up && (uc || lc)) || (lp && lc) || (dp && dc) ||
@@ -290,7 +316,7 @@ void JapaneseTokenizerRuzen::GetSegmentationConstraint(
       }
     }
     prev = cur;
-  }
+  });
 }
 
 bool JapaneseTokenizerRuzen::RewriteNodes(std::vector<Node>* nodes) const {
@@ -359,7 +385,7 @@ bool JapaneseTokenizerRuzen::TokenizeWithGRM(const japanese::InputText* piece,
     // Symbols the dictionary lacks (an unknown "%") are read by the grammar
     // too; unknown Latin words are not.
     if (TTSUtils::IsSymbolOrNumberPos(node->left_pos) ||
-        (TTSUtils::IsOOVPos(node->left_pos) && !TTSUtils::IsLatinAlphaNumber(Stripped(node->surface)))) {
+        (TTSUtils::IsOOVPos(node->left_pos) && !IsLatinWord(Stripped(node->surface)))) {
       wanted = true;
     }
   }
@@ -372,34 +398,33 @@ bool JapaneseTokenizerRuzen::TokenizeWithGRM(const japanese::InputText* piece,
   const bool has_voice_mod = piece != nullptr && piece->has_voice_mod();
   if (has_voice_mod) *input.mutable_voice_mod() = piece->voice_mod();
   bool tokenized = wanted && TokenizerGrm::TokenizeText({input}, utterance, diagnostics);
+  // A run of Latin words reads word by word, whatever nodes and white space
+  // the segmenter made of it (" computer ", "abc def", t and ōkyō).
+  std::vector<std::string> latin_words;
+  SplitStringUsing(joined, " ", &latin_words);
+  if (!std::all_of(latin_words.begin(), latin_words.end(), IsLatinWord)) latin_words.clear();
   if (!tokenized) {
     // A failed parse may have left tokens: they give way to the plain ones.
     while (structure->tokens_size() > first) structure->mutable_tokens()->RemoveLast();
     LinguisticStructureHelper helper(structure);
+    for (const std::string& word : latin_words) {
+      Token* token = helper.AppendTokenWithoutLinks();
+      token->set_name(word);
+      if (has_voice_mod) *token->mutable_voice_mod() = piece->voice_mod();
+    }
     for (const Node* node : nodes) {
-      if (Stripped(node->surface).empty()) continue;
+      if (!latin_words.empty() || Stripped(node->surface).empty()) continue;
+      Token* token = helper.AppendTokenWithoutLinks();
+      token->set_name(node->surface);
       // A number the grammar cannot read (万 alone) keeps its reading.
       std::string pron;
       int accent = 0;
       if (wanted && TTSUtils::IsNumberPos(node->left_pos) &&
           GetPronunciationAndAccent(*node, &pron, &accent)) {
-        Token* token = helper.AppendTokenWithoutLinks();
-        token->set_name(node->surface);
         token->set_wordid(pron + "_" + std::to_string(accent));
         token->set_spelling(pron);
-        if (has_voice_mod) *token->mutable_voice_mod() = piece->voice_mod();
-        continue;
       }
-      // Unknown words and the white space around them form one node (" computer
-      // "): each word is a token of its own.
-      const std::vector<std::string> names =
-          TTSUtils::IsLatinAlphaNumber(node->surface) ? SplitAtWhitespace(node->surface)
-                                                      : std::vector<std::string>{node->surface};
-      for (const std::string& name : names) {
-        Token* token = helper.AppendTokenWithoutLinks();
-        token->set_name(name);
-        if (has_voice_mod) *token->mutable_voice_mod() = piece->voice_mod();
-      }
+      if (has_voice_mod) *token->mutable_voice_mod() = piece->voice_mod();
     }
   }
   ReadLongNumbersDigitByDigit(first, structure);
@@ -412,7 +437,7 @@ bool JapaneseTokenizerRuzen::TokenizeWithGRM(const japanese::InputText* piece,
     std::string pron;
     int accent = 0;
     const bool latin = !token->has_wordid() && (!HasSemioticClass(*token) || token->has_verbatim()) &&
-                       TTSUtils::IsLatinAlphaNumber(Stripped(token->name()));
+                       IsLatinWord(Stripped(token->name()));
     if (latin && LookUpLatinWord(Stripped(token->name()), &features, &pron, &accent)) {
       // A Latin word the dictionary knows in another case (computer as
       // Computer) is that word.
@@ -432,8 +457,7 @@ bool JapaneseTokenizerRuzen::TokenizeWithGRM(const japanese::InputText* piece,
       } else {
         token->set_type(Token::PUNCT);
       }
-    } else if (TTSUtils::IsLatinAlphaNumber(token->name()) ||
-               TTSUtils::IsOOVPos(token->user_features())) {
+    } else if (IsLatinWord(token->name()) || TTSUtils::IsOOVPos(token->user_features())) {
       // Latin and unknown words are read later (transliteration, letters).
       token->set_type(Token::SEMIOTIC_CLASS);
       token->set_verbatim(token->name());
