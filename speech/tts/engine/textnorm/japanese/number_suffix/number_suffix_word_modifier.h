@@ -41,11 +41,12 @@ class NumberSuffixWordModifier {
   // "<pron>_<accent>": the two parts; a bare id is the pronunciation with
   // accent "0".
   void GetPronAndAccentType(const std::string& id, std::string* pron, std::string* accent) const;
+
+ private:
   // Whether token `index` comes right after a month: the counter 月 after a
   // number, or a word ending in 月 that is no counter (毎月, not か月).
   bool FollowsMonth(const LinguisticStructure& structure, int index) const;
 
- private:
   std::unique_ptr<japanese::SuffixWordVerbalizerInterface> verbalizer_;
   std::unique_ptr<RE2> number_pos_;
   std::unique_ptr<RE2> excluded_numbers_;

@@ -398,15 +398,15 @@ bool JapaneseTokenizerRuzen::TokenizeWithGRM(const japanese::InputText* piece,
   const bool has_voice_mod = piece != nullptr && piece->has_voice_mod();
   if (has_voice_mod) *input.mutable_voice_mod() = piece->voice_mod();
   bool tokenized = wanted && TokenizerGrm::TokenizeText({input}, utterance, diagnostics);
-  // A run of Latin words reads word by word, whatever nodes and white space
-  // the segmenter made of it (" computer ", "abc def", t and ōkyō).
-  std::vector<std::string> latin_words;
-  SplitStringUsing(joined, " ", &latin_words);
-  if (!std::all_of(latin_words.begin(), latin_words.end(), IsLatinWord)) latin_words.clear();
   if (!tokenized) {
     // A failed parse may have left tokens: they give way to the plain ones.
     while (structure->tokens_size() > first) structure->mutable_tokens()->RemoveLast();
     LinguisticStructureHelper helper(structure);
+    // A run of Latin words reads word by word, whatever nodes and white
+    // space the segmenter made of it (" computer ", "abc def").
+    std::vector<std::string> latin_words;
+    SplitStringUsing(joined, " ", &latin_words);
+    if (!std::all_of(latin_words.begin(), latin_words.end(), IsLatinWord)) latin_words.clear();
     for (const std::string& word : latin_words) {
       Token* token = helper.AppendTokenWithoutLinks();
       token->set_name(word);
