@@ -82,6 +82,52 @@ TEST_F(EnglishUnitRoadTest, WordlessRequestsSayNothingAndTheNextIsServed) {
   }
 }
 
+// A request's pauses have one bound on every road, whole and buffered: 250
+// times "a" and a pause of 20 s (5,000 s of pauses, past the hour a request
+// may last) fails at once, and the next request is served; 60 of them are
+// spoken.
+TEST_F(EnglishUnitRoadTest, EveryRoadBoundsTheRequestsTotal) {
+  const Road kRoads[] = {
+      testing::kUnitRoad,
+      testing::kUnitDiRoad,
+      testing::kUnitStagesRoad,
+      testing::kVantokRoad,
+      testing::kPimloRoad,
+      testing::kHmmRoad,
+      {"Velkor", "unit/slt_velkor_stages_pipeline.pbtxt", ""},
+      {"embedded HMM", "hmm/slt_corvane_embedded_pipeline.pbtxt", "hmm"},
+      {"LSTM", "lstm/lstm_pipeline.pbtxt", ""},
+  };
+  auto pauses = [](int count) {
+    Sentence sentence;
+    for (int i = 0; i < count; ++i) {
+      sentence.add_say()->set_text("a");
+      sentence.add_say()->set_pause(20);
+    }
+    return sentence;
+  };
+  const Sentence too_long = pauses(250);
+  for (const Road& road : kRoads) {
+    for (bool buffered : {false, true}) {
+      SCOPED_TRACE(std::string(road.name) + (buffered ? " buffered" : " whole"));
+      android_host::ScopedLogCapture log;
+      const Spoken refused = Speak(road, too_long, buffered);
+      EXPECT_EQ(refused.status, READ_STATUS_ERROR);
+      EXPECT_EQ(refused.samples.size(), 0u);
+      EXPECT_NE(log.Text().find("exceed the bound of 3600 s for one request"), std::string::npos)
+          << log.Text().substr(0, 2000);
+    }
+    // Buffered: the embedded voice speaks no whole requests.
+    const Spoken next = Speak(road, testing::TextSentence("Hello world"), true);
+    EXPECT_EQ(next.status, READ_STATUS_END_OF_STREAM) << road.name;
+    EXPECT_GT(next.samples.size(), 8000u) << road.name;
+  }
+  // Within the bound the pauses are spoken: 60 of 20 s, about 1,200 s.
+  const Spoken spoken = Speak(testing::kUnitRoad, pauses(60), true);
+  EXPECT_EQ(spoken.status, READ_STATUS_END_OF_STREAM);
+  EXPECT_GT(spoken.samples.size(), 1100u * 16000u);
+}
+
 // A number among the engine-core features of a specification's
 // diagnostics text ("... ; key value ; ..."); false when it is absent.
 bool FeatureOf(const std::string& text, const std::string& key, double* value) {
