@@ -3,10 +3,11 @@
 // request's pauses, and what the models may make of a request. Every
 // tokenizer passes a request's pauses and factors through these functions,
 // so every road (HMM, LSTM, unit selection and the hybrids) speaks the same
-// bounded request; the LSTM roads bound predicted durations and frames, and
-// the engine-core synthesis stages the audio they emit, by the constants
-// below, so that neither a request nor a damaged model can make a road run
-// without end or hold more memory than a long request needs.
+// bounded request; the LSTM roads bound predicted durations and frames, HMM
+// synthesis an utterance's frames before it makes them, and the engine-core
+// synthesis stages the audio they emit, by the constants below, so that
+// neither a request nor a damaged model can make a road run without end or
+// hold more memory than a long request needs.
 #ifndef SPEECH_TTS_ENGINE_UTTERANCE_REQUEST_BOUNDS_H_
 #define SPEECH_TTS_ENGINE_UTTERANCE_REQUEST_BOUNDS_H_
 
