@@ -305,6 +305,15 @@ TEST(JapaneseTokenizerStageTest, PausesAndFactorsAreBounded) {
   EXPECT_EQ(tokens[2].pause_duration(), 0.0f);
   EXPECT_FALSE(tokens[3].voice_mod().has_dur_scale());
   EXPECT_EQ(tokens[3].voice_mod().f0_scale(), 2);
+  // Together the pauses of a request stay within an hour: 250 of 20 s fail.
+  Sentence too_long;
+  for (int i = 0; i < 250; ++i) {
+    too_long.add_say()->set_text("今日");
+    too_long.add_say()->set_pause(20);
+  }
+  Utterance refused;
+  EXPECT_FALSE(RunSentence(too_long, "tokenize", &refused).ok());
+  EXPECT_NE(log.Text().find("exceed the bound of 3600 s for one request"), std::string::npos);
 }
 
 TEST(JapaneseTokenizerStageTest, SegmentationConstraints) {
