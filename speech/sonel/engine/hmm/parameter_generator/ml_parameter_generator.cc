@@ -246,6 +246,70 @@ constexpr int kGvMaxHalvings = 20;
 constexpr double kGvFirstStep = 0.1;
 constexpr double kGvStepGrowth = 1.2;
 
+// The least share, over the GV dimensions of a stream together, of the
+// variance its GV model expects that the ML trajectories of a sentence have
+// (slt's cepstra: 0.55 and more in ordinary sentences, its log F0 0.33 and
+// more; a short word said eighty times: 0.07 to 0.17).
+constexpr double kMinGvShare = 0.3;
+
+// How far, in standard deviations of its state's static pdf, the GV may
+// take a frame from that pdf's mean (ordinary sentences of slt stay within
+// 9 of them before the limit, and 99 in 100 frames within 5).
+constexpr float kMaxGvStateDeviations = 8.0f;
+
+// Brings every frame of gv.trajectory (dimension m) that lies further than
+// kMaxGvStateDeviations from the mean of its state's static pdf back to
+// that distance; true when any moved. However much variance the GV asks
+// for, no frame is driven where its own state gives it no likelihood: in a
+// long utterance a single frame barely moves the utterance variance, so
+// nothing else holds the frames the HMM holds weakly. Frames without a
+// static precision are left alone.
+bool KeepNearStateMeans(MlParameterStream* stream, int m) {
+  const MlAlgoMatrixStructures& mat = stream->matrices;
+  float* x = stream->gv.trajectory;
+  bool moved = false;
+  for (int t = 0; t < stream->num_frames; ++t) {
+    const float precision = mat.precisions[t * mat.precision_stride + m];
+    if (!(precision > 0)) continue;
+    const float mean = mat.means[t * mat.mean_stride + m];
+    const float reach = kMaxGvStateDeviations / std::sqrt(precision);
+    const float kept = std::min(std::max(x[t], mean - reach), mean + reach);
+    if (kept != x[t]) {
+      x[t] = kept;
+      moved = true;
+    }
+  }
+  return moved;
+}
+
+// The share of its GV means that the GV asks of an utterance: 1, unless
+// its ML trajectories vary less than kMinGvShare of them together (the sum
+// of their variances against the sum of the GV means), as a word repeated
+// many times does. Such an utterance is no sentence of the kind the GV
+// model describes: asked for the full GV means, it gets the missing
+// variance where the HMM objects least, in a few frames (the phrase-final
+// word), whose spectra then overflow the filter. Its targets are lowered in
+// proportion, so that its variance is raised by the factor that raises a
+// sentence at kMinGvShare. `column(m)` copies the ML trajectory of
+// dimension m into gv.trajectory.
+template <typename IsGvDimension, typename Column>
+double GvTargetShare(MlParameterStream* stream, IsGvDimension is_gv_dimension, Column column) {
+  double variance = 0, expected = 0;
+  for (int m = 0; m < stream->static_size; ++m) {
+    if (!is_gv_dimension(m)) continue;
+    column(m);
+    float mu = 0, v = 0;
+    int counted = 0;
+    MeanAndVariance(*stream, stream->gv.trajectory, &mu, &v, &counted);
+    if (counted == 0 || !(stream->gv.gv_mean[m] > 0)) continue;
+    variance += v;
+    expected += stream->gv.gv_mean[m];
+  }
+  if (!(expected > 0)) return 1.0;
+  const double share = variance / expected;
+  return share < kMinGvShare ? share / kMinGvShare : 1.0;
+}
+
 // The GV scaling and steps of dimension m on gv.trajectory, which holds the
 // ML trajectory. False when the trajectory cannot be scaled (flat, or a GV
 // mean that is not positive): the dimension keeps its ML values.
@@ -262,19 +326,20 @@ constexpr double kGvStepGrowth = 1.2;
 // kGvMinImprovement of the objective. Few steps from the scaled trajectory
 // keep it near the GV variance: the objective's own maximum can lend single
 // frames spectra sharper than the synthesis filter renders.
-bool ApplyGlobalVariance(MlParameterStream* stream, int m) {
+bool ApplyGlobalVariance(MlParameterStream* stream, int m, double target_share) {
   const int frames = stream->num_frames;
   float* x = stream->gv.trajectory;
   float mu_f = 0, v_f = 0;
   int counted = 0;
   MeanAndVariance(*stream, x, &mu_f, &v_f, &counted);
-  const double g = stream->gv.gv_mean[m];
+  const double g = stream->gv.gv_mean[m] * target_share;
   const double p = stream->gv.gv_precision[m];
   if (counted == 0 || !(v_f > kMinGvVariance) || !(g > 0)) return false;
   const float ratio = static_cast<float>(std::sqrt(g / v_f));
   for (int t = 0; t < frames; ++t) {
     if (InVariance(*stream, t)) x[t] = mu_f + (x[t] - mu_f) * ratio;
   }
+  KeepNearStateMeans(stream, m);
   // A negative GV precision has no maximum to climb to.
   if (stream->gv.max_steps == 0 || !(p >= 0)) return true;
 
@@ -355,6 +420,7 @@ bool ApplyGlobalVariance(MlParameterStream* stream, int m) {
       x[t] += s * direction[t];
       rx[t] += s * rd[t];
     }
+    if (KeepNearStateMeans(stream, m)) BandProduct(*stream, x, rx);
     if (gain < kGvMinImprovement * (1.0 + std::fabs(current))) break;
     if (halvings == 0) step *= kGvStepGrowth;
   }
@@ -404,26 +470,33 @@ bool MlParameterGenerator::Run(MlParameterStream* stream, bool use_gv, bool gv_o
   const int frames = stream->num_frames;
   float* work = stream->matrices.work;
   if (!HasBand(*stream)) return false;
+  // A weight of 0 would blend nothing in: the GV work is skipped.
+  const bool gv_stream = use_gv && stream->gv.trajectory != nullptr && frames > 0 &&
+                         stream->gv.gv_weight != 0.0f;
+  auto gv_dimension = [&](int m) { return gv_stream && (m > 0 || gv_on_first_dimension); };
   for (int m = 0; m < stream->static_size; ++m) {
-    // A weight of 0 would blend nothing in: the GV work is skipped.
-    const bool gv = use_gv && stream->gv.trajectory != nullptr && frames > 0 &&
-                    stream->gv.gv_weight != 0.0f && (m > 0 || gv_on_first_dimension);
     BuildNormalEquations(stream, m);
-    if (gv) {
-      // The GV steps need R itself: kept before the factorisation.
-      const size_t band = static_cast<size_t>(frames) * stream->matrices.band_stride;
-      const size_t scratch = GvScratchSize(frames, stream->matrices.band_stride);
-      if (stream->gv_scratch.size() < scratch) stream->gv_scratch.resize(scratch);
-      std::copy(stream->matrices.wuw, stream->matrices.wuw + band,
-                stream->gv_scratch.data() + 2 * static_cast<size_t>(frames));
-    }
     if (!Factorize(stream)) return false;
     Solve(*stream, stream->matrices.wum, work);
     for (int t = 0; t < frames; ++t) stream->parameters[t * stream->parameter_stride + m] = work[t];
-    if (!gv) continue;
-    float* x = stream->gv.trajectory;
+  }
+  if (!gv_stream) return true;
+  float* x = stream->gv.trajectory;
+  auto column = [&](int m) {
     for (int t = 0; t < frames; ++t) x[t] = stream->parameters[t * stream->parameter_stride + m];
-    if (!ApplyGlobalVariance(stream, m)) continue;
+  };
+  const double share = GvTargetShare(stream, gv_dimension, column);
+  for (int m = 0; m < stream->static_size; ++m) {
+    if (!gv_dimension(m)) continue;
+    // The GV steps need R itself, which the solve factorised: built again.
+    BuildNormalEquations(stream, m);
+    const size_t band = static_cast<size_t>(frames) * stream->matrices.band_stride;
+    const size_t scratch = GvScratchSize(frames, stream->matrices.band_stride);
+    if (stream->gv_scratch.size() < scratch) stream->gv_scratch.resize(scratch);
+    std::copy(stream->matrices.wuw, stream->matrices.wuw + band,
+              stream->gv_scratch.data() + 2 * static_cast<size_t>(frames));
+    column(m);
+    if (!ApplyGlobalVariance(stream, m, share)) continue;
     for (int t = 0; t < frames; ++t) {
       if (gv_frames != nullptr &&
           (static_cast<uint32_t>(t) >= gv_frames->size() || !gv_frames->test(t))) {
