@@ -246,24 +246,10 @@ constexpr int kGvMaxHalvings = 20;
 constexpr double kGvFirstStep = 0.1;
 constexpr double kGvStepGrowth = 1.2;
 
-// The least share, over the GV dimensions of a stream together, of the
-// variance its GV model expects that the ML trajectories of a sentence have
-// (slt's cepstra: 0.55 and more in ordinary sentences, its log F0 0.33 and
-// more; a short word said eighty times: 0.07 to 0.17).
-constexpr double kMinGvShare = 0.3;
-
-// How far, in standard deviations of its state's static pdf, the GV may
-// take a frame from that pdf's mean (ordinary sentences of slt stay within
-// 9 of them before the limit, and 99 in 100 frames within 5).
-constexpr float kMaxGvStateDeviations = 8.0f;
-
 // Brings every frame of gv.trajectory (dimension m) that lies further than
 // kMaxGvStateDeviations from the mean of its state's static pdf back to
-// that distance; true when any moved. However much variance the GV asks
-// for, no frame is driven where its own state gives it no likelihood: in a
-// long utterance a single frame barely moves the utterance variance, so
-// nothing else holds the frames the HMM holds weakly. Frames without a
-// static precision are left alone.
+// that distance; true when any moved. Frames without a static precision
+// are left alone.
 bool KeepNearStateMeans(MlParameterStream* stream, int m) {
   const MlAlgoMatrixStructures& mat = stream->matrices;
   float* x = stream->gv.trajectory;
@@ -282,16 +268,9 @@ bool KeepNearStateMeans(MlParameterStream* stream, int m) {
   return moved;
 }
 
-// The share of its GV means that the GV asks of an utterance: 1, unless
-// its ML trajectories vary less than kMinGvShare of them together (the sum
-// of their variances against the sum of the GV means), as a word repeated
-// many times does. Such an utterance is no sentence of the kind the GV
-// model describes: asked for the full GV means, it gets the missing
-// variance where the HMM objects least, in a few frames (the phrase-final
-// word), whose spectra then overflow the filter. Its targets are lowered in
-// proportion, so that its variance is raised by the factor that raises a
-// sentence at kMinGvShare. `column(m)` copies the ML trajectory of
-// dimension m into gv.trajectory.
+// The share of its GV means that the GV asks of an utterance (see
+// kMinGvShare): 1, or share / kMinGvShare below it. `column(m)` copies the
+// ML trajectory of dimension m into gv.trajectory.
 template <typename IsGvDimension, typename Column>
 double GvTargetShare(MlParameterStream* stream, IsGvDimension is_gv_dimension, Column column) {
   double variance = 0, expected = 0;

@@ -226,6 +226,76 @@ TEST(MlParameterGeneratorTest, GvScalingGivesTheGvVariance) {
   }
 }
 
+// An utterance varying less than kMinGvShare of its GV means is asked for
+// share / kMinGvShare of them: the scaling raises its variance at most
+// 1 / kMinGvShare times, and the steps then climb the objective of that
+// lowered target. Above the share the target is the GV mean itself.
+TEST(MlParameterGeneratorTest, LittleVarianceIsRaisedAsASentenceAtTheLeastShare) {
+  auto windows = ThreeWindows();
+  for (double factor : {2.0, 3.0, 1.0 / kMinGvShare, 4.0, 10.0, 40.0}) {
+    SCOPED_TRACE(factor);
+    GvRun scaled(windows.get(), 0, 1.0f, true, true, nullptr, true, 20.0, factor);
+    ASSERT_TRUE(scaled.ok);
+    const double raised = std::min(factor, 1.0 / kMinGvShare);
+    for (int m = 0; m < 3; ++m) {
+      Eigen::VectorXd ml(120);
+      for (int t = 0; t < 120; ++t) ml(t) = scaled.ml_values[m][t];
+      const double expected = raised * VarianceOf(ml);
+      EXPECT_NEAR(scaled.Variance(m), expected, 1e-3 * expected) << m;
+    }
+  }
+}
+
+// However much variance the GV asks for and however many steps it takes,
+// no frame leaves kMaxGvStateDeviations of its state's static pdf around
+// its mean; with precise states and a strong GV the limit holds frames
+// there.
+TEST(MlParameterGeneratorTest, GvKeepsFramesNearTheirStateMeans) {
+  auto windows = ThreeWindows();
+  constexpr int kFrames = 120;
+  RandomStream random(kFrames, 3, 3, 5);
+  // Precise static pdfs: the ML trajectory lies within a few deviations of
+  // the means, the GV scaling by 3 takes many frames beyond eight.
+  for (int t = 0; t < kFrames; ++t) {
+    for (int m = 0; m < 3; ++m) random.precisions[t * random.vector_size + m] = 400.0f;
+  }
+  SynthParams params;
+  const MlParameterGenerator generator(params);
+  StreamFixture ml(windows.get(), kFrames, 3);
+  random.Fill(&ml.stream);
+  ASSERT_TRUE(generator.Run(&ml.stream, false, false));
+  std::vector<double> expected(3);
+  for (int m = 0; m < 3; ++m) {
+    double sum = 0, squares = 0;
+    for (int t = 0; t < kFrames; ++t) sum += ml.parameter(t, m);
+    for (int t = 0; t < kFrames; ++t) squares += std::pow(ml.parameter(t, m) - sum / kFrames, 2);
+    expected[m] = 3.0 * 3.0 * squares / kFrames;
+  }
+  std::unique_ptr<gv::Model> model = MakeGvModel(expected, 1e5);
+  for (unsigned steps : {0u, 25u}) {
+    SCOPED_TRACE(steps);
+    StreamFixture f(windows.get(), kFrames, 3, model.get());
+    random.Fill(&f.stream);
+    f.stream.gv.gv_weight = 1;
+    f.stream.gv.max_steps = steps;
+    ASSERT_TRUE(generator.Run(&f.stream, true, true));
+    int at_limit = 0;
+    for (int t = 0; t < kFrames; ++t) {
+      for (int m = 0; m < 3; ++m) {
+        const float mean = random.means[t * random.vector_size + m];
+        const float reach = kMaxGvStateDeviations / std::sqrt(400.0f);
+        const float deviation = std::fabs(f.parameter(t, m) - mean);
+        EXPECT_LE(deviation, reach * (1 + 1e-5f)) << t << " " << m;
+        if (deviation > reach * (1 - 1e-5f)) ++at_limit;
+      }
+    }
+    EXPECT_GT(at_limit, 0);
+    // The scaling leaves the frames nearer their means alone (the steps of
+    // so strong a GV go on to the limit everywhere).
+    if (steps == 0) EXPECT_LT(at_limit, 3 * kFrames);
+  }
+}
+
 // A pause between the words, however long, leaves them alone: the variance
 // of the word frames is the GV mean after the scaling, and after the GV
 // steps the word frames are the same whatever the pause's length. Without
@@ -311,7 +381,9 @@ TEST(MlParameterGeneratorTest, GvStepsNeverLowerTheObjective) {
   const struct {
     double precision;
     double factor;
-  } kCases[] = {{20.0, 2.0}, {1e3, 2.0}, {1e5, 2.0}, {1e5, 4.0}, {1e3, 0.5}, {1e6, 0.25}};
+  // (A GV mean above 1 / kMinGvShare times the ML variance lowers the
+  // target, and with it the objective the steps climb: see below.)
+  } kCases[] = {{20.0, 2.0}, {1e3, 2.0}, {1e5, 2.0}, {1e5, 3.0}, {1e3, 0.5}, {1e6, 0.25}};
   for (const auto& test : kCases) {
     SCOPED_TRACE(testing::Message() << "GV precision " << test.precision << ", GV mean "
                                     << test.factor << " x the ML variance");
