@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "speech/sonel/engine/common/core/logger.h"
 
@@ -15,10 +16,20 @@ namespace {
 // variance would divide by (almost) zero.
 constexpr float kMinGvVariance = 1e-10f;
 
-// Floats of GV scratch of a stream: R x, R d and a copy of the band of R
-// (the solve factorises R in place; the GV steps need it as it was).
+// Floats of GV scratch of a stream: R x, R d, a copy of the band of R (the
+// solve factorises R in place; the GV steps need it as it was) and the
+// lowest and highest value the GV may give each frame.
 size_t GvScratchSize(int frames, int band_width) {
-  return (2 + static_cast<size_t>(std::max(band_width, 0))) * static_cast<size_t>(frames);
+  return (4 + static_cast<size_t>(std::max(band_width, 0))) * static_cast<size_t>(frames);
+}
+
+// Where the limits of the frames lie in the GV scratch.
+float* LowestValues(MlParameterStream* stream) {
+  return stream->gv_scratch.data() +
+         (2 + static_cast<size_t>(stream->matrices.band_stride)) * stream->num_frames;
+}
+float* HighestValues(MlParameterStream* stream) {
+  return LowestValues(stream) + stream->num_frames;
 }
 
 // Whether frame t of the stream counts in its utterance variance.
@@ -246,24 +257,34 @@ constexpr int kGvMaxHalvings = 20;
 constexpr double kGvFirstStep = 0.1;
 constexpr double kGvStepGrowth = 1.2;
 
-// Brings every frame of gv.trajectory (dimension m) that lies further than
-// kMaxGvStateDeviations from the mean of its state's static pdf back to
-// that distance; true when any moved. Frames without a static precision
-// are left alone.
-bool KeepNearStateMeans(MlParameterStream* stream, int m) {
+// The lowest and highest value of every frame of dimension m: its
+// state's static mean less and plus kMaxGvStateDeviations standard
+// deviations (no limit without a static precision).
+void SetFrameLimits(MlParameterStream* stream, int m) {
   const MlAlgoMatrixStructures& mat = stream->matrices;
+  float* lowest = LowestValues(stream);
+  float* highest = HighestValues(stream);
+  for (int t = 0; t < stream->num_frames; ++t) {
+    const float precision = mat.precisions[t * mat.precision_stride + m];
+    const float mean = mat.means[t * mat.mean_stride + m];
+    const float reach = precision > 0 ? kMaxGvStateDeviations / std::sqrt(precision)
+                                      : std::numeric_limits<float>::infinity();
+    lowest[t] = mean - reach;
+    highest[t] = mean + reach;
+  }
+}
+
+// Brings every frame of gv.trajectory back within its limits; true when
+// any moved.
+bool KeepWithinFrameLimits(MlParameterStream* stream) {
+  const float* lowest = LowestValues(stream);
+  const float* highest = HighestValues(stream);
   float* x = stream->gv.trajectory;
   bool moved = false;
   for (int t = 0; t < stream->num_frames; ++t) {
-    const float precision = mat.precisions[t * mat.precision_stride + m];
-    if (!(precision > 0)) continue;
-    const float mean = mat.means[t * mat.mean_stride + m];
-    const float reach = kMaxGvStateDeviations / std::sqrt(precision);
-    const float kept = std::min(std::max(x[t], mean - reach), mean + reach);
-    if (kept != x[t]) {
-      x[t] = kept;
-      moved = true;
-    }
+    const float kept = std::min(std::max(x[t], lowest[t]), highest[t]);
+    moved |= kept != x[t];
+    x[t] = kept;
   }
   return moved;
 }
@@ -318,7 +339,13 @@ bool ApplyGlobalVariance(MlParameterStream* stream, int m, double target_share) 
   for (int t = 0; t < frames; ++t) {
     if (InVariance(*stream, t)) x[t] = mu_f + (x[t] - mu_f) * ratio;
   }
-  KeepNearStateMeans(stream, m);
+  // Raising the variance may not take a frame past its limits (a GV that
+  // lowers it draws the frames towards the utterance mean instead).
+  const bool limited = g > v_f;
+  if (limited) {
+    SetFrameLimits(stream, m);
+    KeepWithinFrameLimits(stream);
+  }
   // A negative GV precision has no maximum to climb to.
   if (stream->gv.max_steps == 0 || !(p >= 0)) return true;
 
@@ -399,7 +426,7 @@ bool ApplyGlobalVariance(MlParameterStream* stream, int m, double target_share) 
       x[t] += s * direction[t];
       rx[t] += s * rd[t];
     }
-    if (KeepNearStateMeans(stream, m)) BandProduct(*stream, x, rx);
+    if (limited && KeepWithinFrameLimits(stream)) BandProduct(*stream, x, rx);
     if (gain < kGvMinImprovement * (1.0 + std::fabs(current))) break;
     if (halvings == 0) step *= kGvStepGrowth;
   }

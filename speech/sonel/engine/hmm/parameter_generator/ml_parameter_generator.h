@@ -43,8 +43,8 @@ namespace hmm {
 // overflow the synthesis filter.
 constexpr double kMinGvShare = 0.3;
 
-// How far, in standard deviations of its state's static pdf, the GV may
-// take a frame from that pdf's mean (slt's ordinary sentences stay within 9
+// How far, in standard deviations of its state's static pdf, a GV that
+// raises the variance of a dimension may take a frame from that pdf's mean (slt's ordinary sentences stay within 9
 // of them without the limit, 99 in 100 frames within 5). In a long
 // utterance a single frame barely moves the utterance variance, so nothing
 // else holds the frames that the HMM holds weakly.
