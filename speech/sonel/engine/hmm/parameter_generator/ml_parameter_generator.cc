@@ -257,20 +257,20 @@ constexpr int kGvMaxHalvings = 20;
 constexpr double kGvFirstStep = 0.1;
 constexpr double kGvStepGrowth = 1.2;
 
-// The lowest and highest value of every frame of dimension m: its
-// state's static mean less and plus kMaxGvStateDeviations standard
-// deviations (no limit without a static precision).
-void SetFrameLimits(MlParameterStream* stream, int m) {
-  const MlAlgoMatrixStructures& mat = stream->matrices;
+// The lowest and highest value the GV may give each frame of
+// gv.trajectory, which holds the ML trajectory: the utterance mean `mean`
+// less and plus kMaxGvDeviations standard deviations of the variance
+// `target` the GV asks for, or the frame's ML value where that lies further
+// out (the GV takes no frame nearer the mean than the ML trajectory has it,
+// nor further out).
+void SetFrameLimits(MlParameterStream* stream, float mean, double target) {
+  const float reach = kMaxGvDeviations * static_cast<float>(std::sqrt(target));
+  const float* x = stream->gv.trajectory;
   float* lowest = LowestValues(stream);
   float* highest = HighestValues(stream);
   for (int t = 0; t < stream->num_frames; ++t) {
-    const float precision = mat.precisions[t * mat.precision_stride + m];
-    const float mean = mat.means[t * mat.mean_stride + m];
-    const float reach = precision > 0 ? kMaxGvStateDeviations / std::sqrt(precision)
-                                      : std::numeric_limits<float>::infinity();
-    lowest[t] = mean - reach;
-    highest[t] = mean + reach;
+    lowest[t] = std::min(mean - reach, x[t]);
+    highest[t] = std::max(mean + reach, x[t]);
   }
 }
 
@@ -336,16 +336,14 @@ bool ApplyGlobalVariance(MlParameterStream* stream, int m, double target_share) 
   const double p = stream->gv.gv_precision[m];
   if (counted == 0 || !(v_f > kMinGvVariance) || !(g > 0)) return false;
   const float ratio = static_cast<float>(std::sqrt(g / v_f));
-  for (int t = 0; t < frames; ++t) {
-    if (InVariance(*stream, t)) x[t] = mu_f + (x[t] - mu_f) * ratio;
-  }
   // Raising the variance may not take a frame past its limits (a GV that
   // lowers it draws the frames towards the utterance mean instead).
   const bool limited = g > v_f;
-  if (limited) {
-    SetFrameLimits(stream, m);
-    KeepWithinFrameLimits(stream);
+  if (limited) SetFrameLimits(stream, mu_f, g);
+  for (int t = 0; t < frames; ++t) {
+    if (InVariance(*stream, t)) x[t] = mu_f + (x[t] - mu_f) * ratio;
   }
+  if (limited) KeepWithinFrameLimits(stream);
   // A negative GV precision has no maximum to climb to.
   if (stream->gv.max_steps == 0 || !(p >= 0)) return true;
 

@@ -9,8 +9,7 @@
 // into the ML trajectory on selected frames. An utterance whose ML
 // trajectories vary less than kMinGvShare of the GV means (a word said
 // over and over) is asked for a proportionally lower variance, and no
-// frame is taken further than kMaxGvStateDeviations from its state's
-// static mean.
+// frame is taken further than kMaxGvDeviations from the utterance mean.
 //
 // Use, per utterance and stream: set vector_size, static_size, num_frames
 // and windows; EstimateSize; hand Initialize a zero-filled slice of `size`
@@ -43,12 +42,14 @@ namespace hmm {
 // overflow the synthesis filter.
 constexpr double kMinGvShare = 0.3;
 
-// How far, in standard deviations of its state's static pdf, a GV that
-// raises the variance of a dimension may take a frame from that pdf's mean (slt's ordinary sentences stay within 9
-// of them without the limit, 99 in 100 frames within 5). In a long
+// How far from the utterance mean, in standard deviations of the variance
+// it asks for, a GV that raises the variance of a dimension may take a
+// frame (unless its ML value lies further out, where it stays). In a long
 // utterance a single frame barely moves the utterance variance, so nothing
-// else holds the frames that the HMM holds weakly.
-constexpr float kMaxGvStateDeviations = 8.0f;
+// else keeps the GV from driving the frames the HMM holds weakly (a
+// phrase-final word) to spectra that overflow the filter. slt's ordinary
+// sentences reach 5.3 of them without the limit.
+constexpr float kMaxGvDeviations = 6.0f;
 
 // The solver's arrays, all inside the stream's work area.
 struct MlAlgoMatrixStructures {

@@ -247,52 +247,60 @@ TEST(MlParameterGeneratorTest, LittleVarianceIsRaisedAsASentenceAtTheLeastShare)
 }
 
 // However much variance the GV asks for and however many steps it takes,
-// no frame leaves kMaxGvStateDeviations of its state's static pdf around
-// its mean; with precise states and a strong GV the limit holds frames
-// there.
-TEST(MlParameterGeneratorTest, GvKeepsFramesNearTheirStateMeans) {
+// no frame leaves kMaxGvDeviations standard deviations of the asked
+// variance around the utterance mean, unless its ML value lies further
+// out, where it stays. A long steady utterance with a short stretch its
+// states hold weakly (as a word said over and over ends in a phrase-final
+// one) sends that stretch to the limit; the frames nearer the mean keep
+// what the GV gives them.
+TEST(MlParameterGeneratorTest, GvKeepsFramesWithinSixDeviationsOfTheMean) {
   auto windows = ThreeWindows();
-  constexpr int kFrames = 120;
-  RandomStream random(kFrames, 3, 3, 5);
-  // Precise static pdfs: the ML trajectory lies within a few deviations of
-  // the means, the GV scaling by 3 takes many frames beyond eight.
+  constexpr int kSteady = 1500, kWeak = 20, kFrames = kSteady + kWeak;
+  // The weak stretch's ML values lie some 5.5 deviations of the asked
+  // variance from the mean: inside the limit, which the scaling (by the
+  // square root of 3) would take them past.
+  constexpr float kOffset = 3.0f;
+  RandomStream random(kFrames, 1, 3, 5);
   for (int t = 0; t < kFrames; ++t) {
-    for (int m = 0; m < 3; ++m) random.precisions[t * random.vector_size + m] = 400.0f;
+    const bool weak = t >= kSteady;
+    float* mean = &random.means[t * random.vector_size];
+    float* precision = &random.precisions[t * random.vector_size];
+    // A pattern of four frames, then a weakly held stretch off the pattern.
+    mean[0] = weak ? kOffset : 0.25f * static_cast<float>(t % 4);
+    precision[0] = weak ? 4.0f : 40.0f;
+    mean[1] = mean[2] = 0.0f;
   }
   SynthParams params;
   const MlParameterGenerator generator(params);
-  StreamFixture ml(windows.get(), kFrames, 3);
+  StreamFixture ml(windows.get(), kFrames, 1);
   random.Fill(&ml.stream);
   ASSERT_TRUE(generator.Run(&ml.stream, false, false));
-  std::vector<double> expected(3);
-  for (int m = 0; m < 3; ++m) {
-    double sum = 0, squares = 0;
-    for (int t = 0; t < kFrames; ++t) sum += ml.parameter(t, m);
-    for (int t = 0; t < kFrames; ++t) squares += std::pow(ml.parameter(t, m) - sum / kFrames, 2);
-    expected[m] = 3.0 * 3.0 * squares / kFrames;
-  }
-  std::unique_ptr<gv::Model> model = MakeGvModel(expected, 1e5);
+  double sum = 0, squares = 0;
+  for (int t = 0; t < kFrames; ++t) sum += ml.parameter(t, 0);
+  const double mu = sum / kFrames;
+  for (int t = 0; t < kFrames; ++t) squares += std::pow(ml.parameter(t, 0) - mu, 2);
+  const double variance = squares / kFrames;
   for (unsigned steps : {0u, 25u}) {
     SCOPED_TRACE(steps);
-    StreamFixture f(windows.get(), kFrames, 3, model.get());
+    // Three times the ML variance (above the least share) with a GV term
+    // that dominates the HMM term.
+    std::unique_ptr<gv::Model> model = MakeGvModel({3.0 * variance}, 1e6);
+    StreamFixture f(windows.get(), kFrames, 1, model.get());
     random.Fill(&f.stream);
     f.stream.gv.gv_weight = 1;
     f.stream.gv.max_steps = steps;
     ASSERT_TRUE(generator.Run(&f.stream, true, true));
+    const double reach = kMaxGvDeviations * std::sqrt(model->mean()[0]);
     int at_limit = 0;
     for (int t = 0; t < kFrames; ++t) {
-      for (int m = 0; m < 3; ++m) {
-        const float mean = random.means[t * random.vector_size + m];
-        const float reach = kMaxGvStateDeviations / std::sqrt(400.0f);
-        const float deviation = std::fabs(f.parameter(t, m) - mean);
-        EXPECT_LE(deviation, reach * (1 + 1e-5f)) << t << " " << m;
-        if (deviation > reach * (1 - 1e-5f)) ++at_limit;
-      }
+      const double deviation = f.parameter(t, 0) - mu;
+      const double ml_deviation = ml.parameter(t, 0) - mu;
+      const double allowed = std::max(reach, std::fabs(ml_deviation)) * (1 + 1e-4);
+      EXPECT_LE(std::fabs(deviation), allowed) << t;
+      if (std::fabs(deviation) > reach * (1 - 1e-4)) ++at_limit;
     }
     EXPECT_GT(at_limit, 0);
-    // The scaling leaves the frames nearer their means alone (the steps of
-    // so strong a GV go on to the limit everywhere).
-    if (steps == 0) EXPECT_LT(at_limit, 3 * kFrames);
+    EXPECT_LT(at_limit, kWeak + 1);
   }
 }
 
