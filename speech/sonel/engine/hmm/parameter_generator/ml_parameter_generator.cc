@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "speech/sonel/engine/common/core/logger.h"
 
@@ -261,8 +260,8 @@ constexpr double kGvStepGrowth = 1.2;
 // gv.trajectory, which holds the ML trajectory: the utterance mean `mean`
 // less and plus kMaxGvDeviations standard deviations of the variance
 // `target` the GV asks for, or the frame's ML value where that lies further
-// out (the GV takes no frame nearer the mean than the ML trajectory has it,
-// nor further out).
+// out (a frame the ML trajectory already has beyond the limit goes no
+// further out).
 void SetFrameLimits(MlParameterStream* stream, float mean, double target) {
   const float reach = kMaxGvDeviations * static_cast<float>(std::sqrt(target));
   const float* x = stream->gv.trajectory;

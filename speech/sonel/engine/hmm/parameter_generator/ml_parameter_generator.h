@@ -48,7 +48,7 @@ constexpr double kMinGvShare = 0.3;
 // utterance a single frame barely moves the utterance variance, so nothing
 // else keeps the GV from driving the frames the HMM holds weakly (a
 // phrase-final word) to spectra that overflow the filter. slt's ordinary
-// sentences reach 5.3 of them without the limit.
+// sentences reach 5.2 of them without the limit.
 constexpr float kMaxGvDeviations = 6.0f;
 
 // The solver's arrays, all inside the stream's work area.
