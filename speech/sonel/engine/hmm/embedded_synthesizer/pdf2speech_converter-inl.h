@@ -41,13 +41,16 @@ namespace pdf2speech_internal {
 // yields no samples.
 constexpr int kSkipFrameStatus = 4;
 
-// The (mean, precision) pairs of one state's Gaussians; dynamic dimensions
-// get precision 0 when `no_dynamics`.
+// The per-frame (mean, precision) pairs of a state's Gaussians; the dynamic
+// features get precision 0 when `no_dynamics`, and the means of window w
+// are multiplied by slowing^w (HmmVoiceModification::DynamicsScale).
 inline std::vector<OneDimPdf> FramePdf(const std::vector<OneDimPdf>& pdf, int static_size,
-                                       bool no_dynamics) {
+                                       bool no_dynamics, float slowing) {
   std::vector<OneDimPdf> out(pdf.size());
+  float scale = 1.0f;
   for (size_t j = 0; j < pdf.size(); ++j) {
-    out[j].mean = pdf[j].mean;
+    if (j > 0 && static_cast<int>(j) % static_size == 0) scale *= slowing;
+    out[j].mean = pdf[j].mean * scale;
     out[j].variance = no_dynamics && static_cast<int>(j) >= static_size
                           ? 0.0f
                           : hmm::pdf2speech::Precision(pdf[j].variance);
@@ -192,6 +195,7 @@ bool Pdf2SpeechConverter<Voice>::Initialise(EmbeddedHmmSynthesisState* state, co
   for (size_t i = 0; i < models.models.size(); ++i) {
     const MultiSpaceModel& model = *models.models[i];
     const bool pause_model = hmm::pdf2speech::IsPauseModel(model.name());
+    const float slowing = modification.DynamicsScale(i, 1);
     for (uint32_t s = 0; s < model.num_states(); ++s) {
       const MultiSpaceState& st = model.state(s);
       const bool edge = (i == 0 && s == 0) ||
@@ -203,9 +207,10 @@ bool Pdf2SpeechConverter<Voice>::Initialise(EmbeddedHmmSynthesisState* state, co
                     model.name().c_str());
         return false;
       }
-      const std::vector<OneDimPdf> mcep = FramePdf(st.mcep_pdf, c.mcep_stream.static_size, edge);
+      const std::vector<OneDimPdf> mcep =
+          FramePdf(st.mcep_pdf, c.mcep_stream.static_size, edge, slowing);
       std::vector<OneDimPdf> me;
-      if (with_me) me = FramePdf(st.me_pdf, c.me_stream.static_size, edge);
+      if (with_me) me = FramePdf(st.me_pdf, c.me_stream.static_size, edge, slowing);
       for (uint32_t k = 0; k < st.duration; ++k, ++t) {
         c.mcep_pdfs.push_back(mcep);
         pause_frames.push_back(pause_model);
@@ -214,7 +219,8 @@ bool Pdf2SpeechConverter<Voice>::Initialise(EmbeddedHmmSynthesisState* state, co
         const std::vector<OneDimPdf>& lf0 = st.lf0_pdf.dimensions;
         std::vector<OneDimPdf> pdf(c.lf0_stream.vector_size);
         for (int d = 0; d < c.lf0_stream.vector_size; ++d) {
-          pdf[d].mean = d == 0 ? lf0[d].mean : lf0[d].mean * params.varscale_f0;
+          pdf[d].mean = d == 0 ? lf0[d].mean
+                               : lf0[d].mean * params.varscale_f0 * modification.DynamicsScale(i, d);
           pdf[d].variance =
               d == 0 || window_voiced(t, d) ? hmm::pdf2speech::Precision(lf0[d].variance) : 0.0f;
         }

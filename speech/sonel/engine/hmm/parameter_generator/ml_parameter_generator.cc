@@ -15,10 +15,20 @@ namespace {
 // variance would divide by (almost) zero.
 constexpr float kMinGvVariance = 1e-10f;
 
-// Floats of GV scratch of a stream: R x, R d and a copy of the band of R
-// (the solve factorises R in place; the GV steps need it as it was).
+// Floats of GV scratch of a stream: R x, R d, a copy of the band of R (the
+// solve factorises R in place; the GV steps need it as it was) and the
+// lowest and highest value the GV may give each frame.
 size_t GvScratchSize(int frames, int band_width) {
-  return (2 + static_cast<size_t>(std::max(band_width, 0))) * static_cast<size_t>(frames);
+  return (4 + static_cast<size_t>(std::max(band_width, 0))) * static_cast<size_t>(frames);
+}
+
+// Where the limits of the frames lie in the GV scratch.
+float* LowestValues(MlParameterStream* stream) {
+  return stream->gv_scratch.data() +
+         (2 + static_cast<size_t>(stream->matrices.band_stride)) * stream->num_frames;
+}
+float* HighestValues(MlParameterStream* stream) {
+  return LowestValues(stream) + stream->num_frames;
 }
 
 // Whether frame t of the stream counts in its utterance variance.
@@ -246,6 +256,59 @@ constexpr int kGvMaxHalvings = 20;
 constexpr double kGvFirstStep = 0.1;
 constexpr double kGvStepGrowth = 1.2;
 
+// The lowest and highest value the GV may give each frame of
+// gv.trajectory, which holds the ML trajectory: the utterance mean `mean`
+// less and plus kMaxGvDeviations standard deviations of the variance
+// `target` the GV asks for, or the frame's ML value where that lies further
+// out (a frame the ML trajectory already has beyond the limit goes no
+// further out).
+void SetFrameLimits(MlParameterStream* stream, float mean, double target) {
+  const float reach = kMaxGvDeviations * static_cast<float>(std::sqrt(target));
+  const float* x = stream->gv.trajectory;
+  float* lowest = LowestValues(stream);
+  float* highest = HighestValues(stream);
+  for (int t = 0; t < stream->num_frames; ++t) {
+    lowest[t] = std::min(mean - reach, x[t]);
+    highest[t] = std::max(mean + reach, x[t]);
+  }
+}
+
+// Brings every frame of gv.trajectory back within its limits; true when
+// any moved.
+bool KeepWithinFrameLimits(MlParameterStream* stream) {
+  const float* lowest = LowestValues(stream);
+  const float* highest = HighestValues(stream);
+  float* x = stream->gv.trajectory;
+  bool moved = false;
+  for (int t = 0; t < stream->num_frames; ++t) {
+    const float kept = std::min(std::max(x[t], lowest[t]), highest[t]);
+    moved |= kept != x[t];
+    x[t] = kept;
+  }
+  return moved;
+}
+
+// The share of its GV means that the GV asks of an utterance (see
+// kMinGvShare): 1, or share / kMinGvShare below it. `column(m)` copies the
+// ML trajectory of dimension m into gv.trajectory.
+template <typename IsGvDimension, typename Column>
+double GvTargetShare(MlParameterStream* stream, IsGvDimension is_gv_dimension, Column column) {
+  double variance = 0, expected = 0;
+  for (int m = 0; m < stream->static_size; ++m) {
+    if (!is_gv_dimension(m)) continue;
+    column(m);
+    float mu = 0, v = 0;
+    int counted = 0;
+    MeanAndVariance(*stream, stream->gv.trajectory, &mu, &v, &counted);
+    if (counted == 0 || !(stream->gv.gv_mean[m] > 0)) continue;
+    variance += v;
+    expected += stream->gv.gv_mean[m];
+  }
+  if (!(expected > 0)) return 1.0;
+  const double share = variance / expected;
+  return share < kMinGvShare ? share / kMinGvShare : 1.0;
+}
+
 // The GV scaling and steps of dimension m on gv.trajectory, which holds the
 // ML trajectory. False when the trajectory cannot be scaled (flat, or a GV
 // mean that is not positive): the dimension keeps its ML values.
@@ -262,19 +325,24 @@ constexpr double kGvStepGrowth = 1.2;
 // kGvMinImprovement of the objective. Few steps from the scaled trajectory
 // keep it near the GV variance: the objective's own maximum can lend single
 // frames spectra sharper than the synthesis filter renders.
-bool ApplyGlobalVariance(MlParameterStream* stream, int m) {
+bool ApplyGlobalVariance(MlParameterStream* stream, int m, double target_share) {
   const int frames = stream->num_frames;
   float* x = stream->gv.trajectory;
   float mu_f = 0, v_f = 0;
   int counted = 0;
   MeanAndVariance(*stream, x, &mu_f, &v_f, &counted);
-  const double g = stream->gv.gv_mean[m];
+  const double g = stream->gv.gv_mean[m] * target_share;
   const double p = stream->gv.gv_precision[m];
   if (counted == 0 || !(v_f > kMinGvVariance) || !(g > 0)) return false;
   const float ratio = static_cast<float>(std::sqrt(g / v_f));
+  // Raising the variance may not take a frame past its limits (a GV that
+  // lowers it draws the frames towards the utterance mean instead).
+  const bool limited = g > v_f;
+  if (limited) SetFrameLimits(stream, mu_f, g);
   for (int t = 0; t < frames; ++t) {
     if (InVariance(*stream, t)) x[t] = mu_f + (x[t] - mu_f) * ratio;
   }
+  if (limited) KeepWithinFrameLimits(stream);
   // A negative GV precision has no maximum to climb to.
   if (stream->gv.max_steps == 0 || !(p >= 0)) return true;
 
@@ -355,6 +423,7 @@ bool ApplyGlobalVariance(MlParameterStream* stream, int m) {
       x[t] += s * direction[t];
       rx[t] += s * rd[t];
     }
+    if (limited && KeepWithinFrameLimits(stream)) BandProduct(*stream, x, rx);
     if (gain < kGvMinImprovement * (1.0 + std::fabs(current))) break;
     if (halvings == 0) step *= kGvStepGrowth;
   }
@@ -404,26 +473,33 @@ bool MlParameterGenerator::Run(MlParameterStream* stream, bool use_gv, bool gv_o
   const int frames = stream->num_frames;
   float* work = stream->matrices.work;
   if (!HasBand(*stream)) return false;
+  // A weight of 0 would blend nothing in: the GV work is skipped.
+  const bool gv_stream = use_gv && stream->gv.trajectory != nullptr && frames > 0 &&
+                         stream->gv.gv_weight != 0.0f;
+  auto gv_dimension = [&](int m) { return gv_stream && (m > 0 || gv_on_first_dimension); };
   for (int m = 0; m < stream->static_size; ++m) {
-    // A weight of 0 would blend nothing in: the GV work is skipped.
-    const bool gv = use_gv && stream->gv.trajectory != nullptr && frames > 0 &&
-                    stream->gv.gv_weight != 0.0f && (m > 0 || gv_on_first_dimension);
     BuildNormalEquations(stream, m);
-    if (gv) {
-      // The GV steps need R itself: kept before the factorisation.
-      const size_t band = static_cast<size_t>(frames) * stream->matrices.band_stride;
-      const size_t scratch = GvScratchSize(frames, stream->matrices.band_stride);
-      if (stream->gv_scratch.size() < scratch) stream->gv_scratch.resize(scratch);
-      std::copy(stream->matrices.wuw, stream->matrices.wuw + band,
-                stream->gv_scratch.data() + 2 * static_cast<size_t>(frames));
-    }
     if (!Factorize(stream)) return false;
     Solve(*stream, stream->matrices.wum, work);
     for (int t = 0; t < frames; ++t) stream->parameters[t * stream->parameter_stride + m] = work[t];
-    if (!gv) continue;
-    float* x = stream->gv.trajectory;
+  }
+  if (!gv_stream) return true;
+  float* x = stream->gv.trajectory;
+  auto column = [&](int m) {
     for (int t = 0; t < frames; ++t) x[t] = stream->parameters[t * stream->parameter_stride + m];
-    if (!ApplyGlobalVariance(stream, m)) continue;
+  };
+  const double share = GvTargetShare(stream, gv_dimension, column);
+  for (int m = 0; m < stream->static_size; ++m) {
+    if (!gv_dimension(m)) continue;
+    // The GV steps need R itself, which the solve factorised: built again.
+    BuildNormalEquations(stream, m);
+    const size_t band = static_cast<size_t>(frames) * stream->matrices.band_stride;
+    const size_t scratch = GvScratchSize(frames, stream->matrices.band_stride);
+    if (stream->gv_scratch.size() < scratch) stream->gv_scratch.resize(scratch);
+    std::copy(stream->matrices.wuw, stream->matrices.wuw + band,
+              stream->gv_scratch.data() + 2 * static_cast<size_t>(frames));
+    column(m);
+    if (!ApplyGlobalVariance(stream, m, share)) continue;
     for (int t = 0; t < frames; ++t) {
       if (gv_frames != nullptr &&
           (static_cast<uint32_t>(t) >= gv_frames->size() || !gv_frames->test(t))) {

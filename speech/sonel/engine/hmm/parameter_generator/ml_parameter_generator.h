@@ -6,7 +6,10 @@
 // then scales the trajectory to the variance the model expects, refines it
 // by at most gv.max_steps steps that never lower the joint objective (HMM
 // log-likelihood / (windows x frames) plus GV log-likelihood) and blends it
-// into the ML trajectory on selected frames.
+// into the ML trajectory on selected frames. An utterance whose ML
+// trajectories vary less than kMinGvShare of the GV means (a word said
+// over and over) is asked for a proportionally lower variance, and no
+// frame is taken further than kMaxGvDeviations from the utterance mean.
 //
 // Use, per utterance and stream: set vector_size, static_size, num_frames
 // and windows; EstimateSize; hand Initialize a zero-filled slice of `size`
@@ -26,6 +29,27 @@
 namespace speech {
 namespace sonel {
 namespace hmm {
+
+// The least share of the variance its GV model expects that the ML
+// trajectories of a stream have in a sentence, over the GV dimensions
+// together (the sum of their variances against the sum of the GV means;
+// slt's cepstra: 0.55 and more in ordinary sentences, its log F0 0.33 and
+// more; a short word said eighty times: 0.07 to 0.17). Below it the GV
+// asks for share / kMinGvShare of each GV mean: the variance is raised by
+// the factor that raises a sentence at kMinGvShare. Asked for the full GV
+// means, such an utterance gets the missing variance where the HMM objects
+// least, in a few frames (the phrase-final word), whose spectra then
+// overflow the synthesis filter.
+constexpr double kMinGvShare = 0.3;
+
+// How far from the utterance mean, in standard deviations of the variance
+// it asks for, a GV that raises the variance of a dimension may take a
+// frame (unless its ML value lies further out, where it stays). In a long
+// utterance a single frame barely moves the utterance variance, so nothing
+// else keeps the GV from driving the frames the HMM holds weakly (a
+// phrase-final word) to spectra that overflow the filter. slt's ordinary
+// sentences reach 5.2 of them without the limit.
+constexpr float kMaxGvDeviations = 6.0f;
 
 // The solver's arrays, all inside the stream's work area.
 struct MlAlgoMatrixStructures {

@@ -226,6 +226,84 @@ TEST(MlParameterGeneratorTest, GvScalingGivesTheGvVariance) {
   }
 }
 
+// An utterance varying less than kMinGvShare of its GV means is asked for
+// share / kMinGvShare of them: the scaling raises its variance at most
+// 1 / kMinGvShare times, and the steps then climb the objective of that
+// lowered target. Above the share the target is the GV mean itself.
+TEST(MlParameterGeneratorTest, LittleVarianceIsRaisedAsASentenceAtTheLeastShare) {
+  auto windows = ThreeWindows();
+  for (double factor : {2.0, 3.0, 1.0 / kMinGvShare, 4.0, 10.0, 40.0}) {
+    SCOPED_TRACE(factor);
+    GvRun scaled(windows.get(), 0, 1.0f, true, true, nullptr, true, 20.0, factor);
+    ASSERT_TRUE(scaled.ok);
+    const double raised = std::min(factor, 1.0 / kMinGvShare);
+    for (int m = 0; m < 3; ++m) {
+      Eigen::VectorXd ml(120);
+      for (int t = 0; t < 120; ++t) ml(t) = scaled.ml_values[m][t];
+      const double expected = raised * VarianceOf(ml);
+      EXPECT_NEAR(scaled.Variance(m), expected, 1e-3 * expected) << m;
+    }
+  }
+}
+
+// However much variance the GV asks for and however many steps it takes,
+// no frame leaves kMaxGvDeviations standard deviations of the asked
+// variance around the utterance mean, unless its ML value lies further
+// out, where it stays. A long steady utterance with a short stretch its
+// states hold weakly (as a word said over and over ends in a phrase-final
+// one) sends that stretch to the limit; the frames nearer the mean keep
+// what the GV gives them.
+TEST(MlParameterGeneratorTest, GvKeepsFramesWithinSixDeviationsOfTheMean) {
+  auto windows = ThreeWindows();
+  constexpr int kSteady = 1500, kWeak = 20, kFrames = kSteady + kWeak;
+  // The weak stretch's ML values lie some 5.5 deviations of the asked
+  // variance from the mean: inside the limit, which the scaling (by the
+  // square root of 3) would take them past.
+  constexpr float kOffset = 3.0f;
+  RandomStream random(kFrames, 1, 3, 5);
+  for (int t = 0; t < kFrames; ++t) {
+    const bool weak = t >= kSteady;
+    float* mean = &random.means[t * random.vector_size];
+    float* precision = &random.precisions[t * random.vector_size];
+    // A pattern of four frames, then a weakly held stretch off the pattern.
+    mean[0] = weak ? kOffset : 0.25f * static_cast<float>(t % 4);
+    precision[0] = weak ? 4.0f : 40.0f;
+    mean[1] = mean[2] = 0.0f;
+  }
+  SynthParams params;
+  const MlParameterGenerator generator(params);
+  StreamFixture ml(windows.get(), kFrames, 1);
+  random.Fill(&ml.stream);
+  ASSERT_TRUE(generator.Run(&ml.stream, false, false));
+  double sum = 0, squares = 0;
+  for (int t = 0; t < kFrames; ++t) sum += ml.parameter(t, 0);
+  const double mu = sum / kFrames;
+  for (int t = 0; t < kFrames; ++t) squares += std::pow(ml.parameter(t, 0) - mu, 2);
+  const double variance = squares / kFrames;
+  for (unsigned steps : {0u, 25u}) {
+    SCOPED_TRACE(steps);
+    // Three times the ML variance (above the least share) with a GV term
+    // that dominates the HMM term.
+    std::unique_ptr<gv::Model> model = MakeGvModel({3.0 * variance}, 1e6);
+    StreamFixture f(windows.get(), kFrames, 1, model.get());
+    random.Fill(&f.stream);
+    f.stream.gv.gv_weight = 1;
+    f.stream.gv.max_steps = steps;
+    ASSERT_TRUE(generator.Run(&f.stream, true, true));
+    const double reach = kMaxGvDeviations * std::sqrt(model->mean()[0]);
+    int at_limit = 0;
+    for (int t = 0; t < kFrames; ++t) {
+      const double deviation = f.parameter(t, 0) - mu;
+      const double ml_deviation = ml.parameter(t, 0) - mu;
+      const double allowed = std::max(reach, std::fabs(ml_deviation)) * (1 + 1e-4);
+      EXPECT_LE(std::fabs(deviation), allowed) << t;
+      if (std::fabs(deviation) > reach * (1 - 1e-4)) ++at_limit;
+    }
+    EXPECT_GT(at_limit, 0);
+    EXPECT_LT(at_limit, kWeak + 1);
+  }
+}
+
 // A pause between the words, however long, leaves them alone: the variance
 // of the word frames is the GV mean after the scaling, and after the GV
 // steps the word frames are the same whatever the pause's length. Without
@@ -311,7 +389,9 @@ TEST(MlParameterGeneratorTest, GvStepsNeverLowerTheObjective) {
   const struct {
     double precision;
     double factor;
-  } kCases[] = {{20.0, 2.0}, {1e3, 2.0}, {1e5, 2.0}, {1e5, 4.0}, {1e3, 0.5}, {1e6, 0.25}};
+  // (A GV mean above 1 / kMinGvShare times the ML variance lowers the
+  // target, and with it the objective the steps climb: see below.)
+  } kCases[] = {{20.0, 2.0}, {1e3, 2.0}, {1e5, 2.0}, {1e5, 3.0}, {1e3, 0.5}, {1e6, 0.25}};
   for (const auto& test : kCases) {
     SCOPED_TRACE(testing::Message() << "GV precision " << test.precision << ", GV mean "
                                     << test.factor << " x the ML variance");

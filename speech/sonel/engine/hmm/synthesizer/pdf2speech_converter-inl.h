@@ -122,14 +122,17 @@ inline bool SizeStream(const DynamicWindow* window, int vector_size, int static_
 }
 
 // Row `row` of a stream from the Gaussians of a state; the dynamic
-// features get precision 0 when `no_dynamics`.
-inline void FillRow(const std::vector<OneDimPdf>& pdf, bool no_dynamics, int row,
+// features get precision 0 when `no_dynamics`, and the means of window w
+// are multiplied by slowing^w (HmmVoiceModification::DynamicsScale).
+inline void FillRow(const std::vector<OneDimPdf>& pdf, bool no_dynamics, float slowing, int row,
                     MlParameterStream* stream) {
   float* mean = stream->matrices.means + static_cast<size_t>(row) * stream->matrices.mean_stride;
   float* precision =
       stream->matrices.precisions + static_cast<size_t>(row) * stream->matrices.precision_stride;
+  float scale = 1.0f;
   for (int j = 0; j < stream->vector_size; ++j) {
-    mean[j] = pdf[j].mean;
+    if (j > 0 && j % stream->static_size == 0) scale *= slowing;
+    mean[j] = pdf[j].mean * scale;
     precision[j] = no_dynamics && j >= stream->static_size ? 0.0f : Precision(pdf[j].variance);
   }
 }
@@ -272,6 +275,7 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
   int v = 0;
   for (size_t i = 0; i < models.models.size(); ++i) {
     const MultiSpaceModel& model = *models.models[i];
+    const float slowing = modification.DynamicsScale(i, 1);
     for (uint32_t s = 0; s < model.num_states(); ++s) {
       const MultiSpaceState& st = model.state(s);
       const bool edge = (i == 0 && s == 0) ||
@@ -300,11 +304,11 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
         }
       }
       for (uint32_t k = 0; k < st.duration; ++k, ++t) {
-        pdf2speech::FillRow(st.mcep_pdf, edge, t, &c.mcep);
-        if (c.me.num_frames > 0) pdf2speech::FillRow(st.me_pdf, edge, t, &c.me);
+        pdf2speech::FillRow(st.mcep_pdf, edge, slowing, t, &c.mcep);
+        if (c.me.num_frames > 0) pdf2speech::FillRow(st.me_pdf, edge, slowing, t, &c.me);
         const std::vector<OneDimPdf>& lf0 = st.lf0_pdf.dimensions;
         if (gtd) {
-          pdf2speech::FillRow(lf0, false, t, &c.lf0);
+          pdf2speech::FillRow(lf0, false, slowing, t, &c.lf0);
           continue;
         }
         if (!c.voiced.test(static_cast<uint32_t>(t))) continue;
@@ -312,7 +316,8 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
         float* precision = c.lf0.matrices.precisions +
                            static_cast<size_t>(v) * c.lf0.matrices.precision_stride;
         for (int d = 0; d < c.lf0.vector_size; ++d) {
-          mean[d] = d == 0 ? lf0[d].mean : lf0[d].mean * params.varscale_f0;
+          mean[d] = d == 0 ? lf0[d].mean
+                           : lf0[d].mean * params.varscale_f0 * modification.DynamicsScale(i, d);
           precision[d] =
               d == 0 || window_voiced(t, d) ? pdf2speech::Precision(lf0[d].variance) : 0.0f;
         }

@@ -121,10 +121,12 @@ bool HmmVoiceModification::Init() {
 bool HmmVoiceModification::ModifyDurations() {
   if (!active_) return true;
   models_->total_frames = 0;
+  stretch_.assign(models_->models.size(), 1.0f);
   float carry = 0;
   const LinguisticItem* spec = utterance_.specifications()->head();
   for (size_t i = 0; i < models_->models.size() && spec != nullptr; ++i, spec = spec->next()) {
     MultiSpaceModel* model = models_->models[i];
+    const uint32_t before = model->total_dur();
     const LinguisticItem* word = WordOf(spec);
     float pause = Pause(word);
     if (pause > 0) {
@@ -138,11 +140,17 @@ bool HmmVoiceModification::ModifyDurations() {
       const float frames = static_cast<float>(model->total_dur()) * factor;
       if (!model->set_total_dur(frames, DurationPdf(*model), nullptr, &carry)) return false;
     }
+    if (before > 0) stretch_[i] = static_cast<float>(model->total_dur()) / before;
     models_->total_frames += model->total_dur();
   }
   // Longer pauses and slower words may not take the utterance past the
   // bound of a request.
   return models_->WithinRequestBound(frame_length_);
+}
+
+float HmmVoiceModification::DynamicsScale(size_t model, int window) const {
+  if (window <= 0 || model >= stretch_.size() || !(stretch_[model] > 1.0f)) return 1.0f;
+  return std::pow(stretch_[model], -static_cast<float>(window));
 }
 
 template <typename Shift>

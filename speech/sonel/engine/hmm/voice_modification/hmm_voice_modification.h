@@ -50,6 +50,15 @@ class HmmVoiceModification {
   // The same on per-voiced-frame log-F0 pdfs (dimension 0).
   bool ModifyF0(const BitVector& voiced, std::vector<std::vector<OneDimPdf>>* lf0_pdfs) const;
 
+  // The factor of the means of window `window` (0 static, 1 and 2 the first
+  // and second derivatives) of model i: 1, unless ModifyDurations made the
+  // model longer by a stretch k, where 1 / k^window. A slowed model moves
+  // as far as before over more frames: its trained rates of change, kept
+  // over ten times the frames, would carry the frame-by-frame generation
+  // of the embedded voices far past its static means. Shortened models
+  // keep their rates.
+  float DynamicsScale(size_t model, int window) const;
+
   bool active() const { return active_; }
 
  private:
@@ -63,6 +72,7 @@ class HmmVoiceModification {
   UtteranceHmm* models_;
   bool active_ = false;
   float frame_length_;  // seconds
+  std::vector<float> stretch_;  // per model: new length / old, set by ModifyDurations
 };
 
 }  // namespace hmm

@@ -169,6 +169,43 @@ TEST_F(VoiceModificationTest, DurationsPastTheRequestBoundAreRefused) {
   }
 }
 
+// A model made k times longer (by a pause or a duration factor) has its
+// window-w means scaled by 1 / k^w; an unchanged or shortened model, window
+// 0 and a model past the last keep theirs.
+TEST_F(VoiceModificationTest, LengthenedModelsSlowTheirDynamics) {
+  struct Case {
+    const char* name;
+    float factor;                  // "dur" of the first token, 1 for none
+    float pause;                   // of the second word, 0 for none
+    std::vector<float> stretches;  // per model
+  } cases[] = {
+      {"no markup", 1, 0, {1, 1, 1, 1}},
+      {"a factor of 2", 2, 0, {2, 2, 1, 1}},
+      {"a factor of 0.5", 0.5f, 0, {1, 1, 1, 1}},
+      {"a pause of 0.5 s (100 frames)", 1, 0.5f, {1, 1, 10, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Markup fixture;
+    if (c.factor != 1) fixture.SetFactor(0, "dur", c.factor);
+    if (c.pause > 0) {
+      Val* pause = new Val();
+      pause->SetFloat(c.pause);
+      fixture.word(1)->set_val("pause", pause);
+    }
+    HmmVoiceModification modification(fixture.utterance_, fixture.params_, &fixture.models_);
+    ASSERT_TRUE(modification.Init());
+    ASSERT_TRUE(modification.ModifyDurations());
+    for (size_t i = 0; i < c.stretches.size(); ++i) {
+      EXPECT_FLOAT_EQ(modification.DynamicsScale(i, 0), 1.0f) << i;
+      EXPECT_FLOAT_EQ(modification.DynamicsScale(i, 1), 1.0f / c.stretches[i]) << i;
+      EXPECT_FLOAT_EQ(modification.DynamicsScale(i, 2), 1.0f / (c.stretches[i] * c.stretches[i]))
+          << i;
+    }
+    EXPECT_FLOAT_EQ(modification.DynamicsScale(c.stretches.size(), 1), 1.0f);
+  }
+}
+
 TEST_F(VoiceModificationTest, F0FactorShiftsVoicedFramesOfItsToken) {
   SetFactor(0, "f0", 2);
   // Every other frame voiced: 20 voiced frames, 10 in each token.

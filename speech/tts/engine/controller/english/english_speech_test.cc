@@ -6,9 +6,12 @@
 // diphone or HMM-labelled specifications.
 #include "speech/tts/engine/controller/english/english_speech.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "file/testing/scratch_dir.h"
 #include "google/protobuf/text_format.h"
@@ -115,6 +118,68 @@ TEST_F(EnglishSpeechTest, LoudRequestsStayBelowFullScale) {
   ExpectClearSpeech(SpeakText(*full_, letters, false, 1024), 2.0);
   ExpectClearSpeech(SpeakText(*full_, letters, true, 1024), 2.0);
   ExpectClearSpeech(SpeakText(*embedded_, "Wow!", true, 1024), 0.3);
+}
+
+// The largest magnitude of a request's samples; the request must succeed.
+int Peak(const SpeechResult& result) {
+  EXPECT_TRUE(result.set_up);
+  EXPECT_FALSE(result.failed);
+  int peak = 0;
+  for (int16_t s : result.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+  return peak;
+}
+
+// `text` said `times` times, separated by spaces.
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += (i == 0 ? "" : " ") + text;
+  return out;
+}
+
+// A short word said over and over varies far less than a sentence: the
+// global variance must not make up the difference in the last word, which
+// clipped ("the" 80 times: 2,852 samples at full scale) or, repeated more,
+// overflowed the filter; nor may a slowed word drift in the embedded
+// voice's frame-by-frame generation (dur_scale 10: 286 samples at full
+// scale). Each peaks within twice the peak of the same voice's ordinary
+// sentences (6 dB) and below full scale.
+TEST_F(EnglishSpeechTest, RepetitionsAndSlowedWordsPeakLikeSentences) {
+  constexpr double kMargin = 2.0;
+  const char* const kSentences[] = {
+      "Hello world, this is an ordinary sentence about the weather in London.",
+      "The postman left a large parcel by the front door.",
+      "We planted three apple trees at the bottom of the garden."};
+  struct Voice {
+    const char* name;
+    const TtsController* controller;
+    bool buffered;
+  } voices[] = {{"full", full_, false}, {"embedded", embedded_, true}};
+  for (const Voice& voice : voices) {
+    SCOPED_TRACE(voice.name);
+    int ordinary = 0;
+    for (const char* text : kSentences) {
+      ordinary = std::max(ordinary, Peak(SpeakText(*voice.controller, text, voice.buffered, 1024)));
+    }
+    ASSERT_GT(ordinary, 1024);
+    std::vector<std::pair<std::string, Sentence>> requests;
+    for (const auto& [word, times] :
+         std::vector<std::pair<std::string, int>>{{"ha", 80}, {"the", 80}, {"a-", 300}, {"the", 500}}) {
+      Sentence sentence;
+      sentence.add_say()->set_text(Repeated(word, times));
+      requests.emplace_back("\"" + word + "\" x" + std::to_string(times), sentence);
+    }
+    Sentence slowed;
+    Say* say = slowed.add_say();
+    say->set_text(kSentences[0]);
+    say->mutable_voicemod()->set_dur_scale(10);
+    requests.emplace_back("dur_scale 10", slowed);
+    for (const auto& [name, sentence] : requests) {
+      SCOPED_TRACE(name);
+      const int peak = Peak(Speak(*voice.controller, sentence, voice.buffered, 1024));
+      EXPECT_LT(peak, 32767);
+      EXPECT_LE(peak, kMargin * ordinary) << "ordinary sentences peak at " << ordinary;
+    }
+  }
 }
 
 // Every bad request ends in a failed setup, a failed read or a finished

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -320,6 +321,32 @@ TEST_F(EnglishUnitRoadTest, PimloSpeaksLongRunsWholeAndBuffered) {
         EXPECT_GT(Rms(spoken->samples, at, at + half), 0.1 * speech);
       }
     }
+  }
+}
+
+// Pimlo's HMM voice on a short word said over and over (which clipped in
+// its last word: "the" 80 times 3,591 samples at full scale): no sample at
+// full scale, and a peak within twice (6 dB) that of ordinary sentences.
+TEST_F(EnglishUnitRoadTest, PimloRepetitionsPeakLikeSentences) {
+  auto peak = [](const Spoken& spoken) {
+    EXPECT_EQ(spoken.status, READ_STATUS_END_OF_STREAM);
+    int largest = 0;
+    for (int16_t s : spoken.samples) largest = std::max(largest, std::abs(static_cast<int>(s)));
+    return largest;
+  };
+  int ordinary = 0;
+  for (const char* text : {kSentence, "The postman left a large parcel by the front door."}) {
+    ordinary = std::max(ordinary, peak(Speak(testing::kPimloRoad, testing::TextSentence(text), false)));
+  }
+  ASSERT_GT(ordinary, 1024);
+  for (const auto& [word, times] :
+       std::vector<std::pair<std::string, int>>{{"ha", 80}, {"the", 80}, {"a-", 300}}) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += (i == 0 ? "" : " ") + word;
+    SCOPED_TRACE(word);
+    const Spoken spoken = Speak(testing::kPimloRoad, testing::TextSentence(text), false);
+    EXPECT_EQ(Clipped(spoken.samples), 0);
+    EXPECT_LE(peak(spoken), 2 * ordinary) << "ordinary sentences peak at " << ordinary;
   }
 }
 
