@@ -37,9 +37,8 @@
 // ("#!MLF!#", then per utterance a quoted name line, its labels and a line
 // "."), of which the first utterance is sent. Blank lines are skipped.
 // The request may be as large as the file needs: without --max_request_bytes
-// its limit is raised to the request's size. Labels for a text definition,
-// text for a label definition, and labels with text or --print are bad
-// arguments.
+// its limit is raised to the request's size. Labels for a text definition
+// and labels with text or --print are bad arguments.
 //
 // --markup sends one request whose speech.tts.Sentence is read from a file
 // in protobuf text format, for instance a word-level voice modification:
@@ -387,18 +386,14 @@ bool HasStage(const mirel::PipelineDef& definition, const char* classname) {
 }
 
 // What the options ask of the definition that it does not do, or the empty
-// string: labels need a label definition, text a text definition, and
-// --print=accents an accent stage.
+// string: labels need a label definition (one that reads its say items as
+// labels) and --print=accents an accent stage.
 std::string DefinitionMismatch(const Options& options, const mirel::PipelineDef& definition) {
   const bool labels = HasStage(definition, kLabelStage);
   if (!options.labels.empty() && !labels) {
     return options.pipeline + " speaks text, not labels: --labels needs a label definition (with "
            "a stream " + kLabelStage + "), such as build/data/en-US/hmm/slt_labels.pbtxt, the "
            "default without --pipeline";
-  }
-  if (options.labels.empty() && options.markup.empty() && labels) {
-    return options.pipeline + " speaks full-context labels, not text: give them with "
-           "--labels=<file>";
   }
   if (options.print == "accents" && !HasStage(definition, kAccentStage)) {
     return "--print=accents needs a definition with an accent stage (a stream " +
@@ -668,7 +663,7 @@ bool ReadFileRequest(const Options& options, speech::tts::Sentence* request,
   }
   std::string text, reason;
   if (!file::ReadToolInput(options.markup, &text, &reason)) {
-    std::cerr << "tts_cli: cannot read the markup file: " << reason << "\n";
+    std::cerr << "tts_cli: cannot read the markup: " << reason << "\n";
     return false;
   }
   if (!google::protobuf::TextFormat::ParseFromString(text, request)) {
