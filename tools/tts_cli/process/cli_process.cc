@@ -19,7 +19,7 @@ namespace tts {
 
 std::string BuildTtsCli() {
   const char* dir = getenv("ENGINE_BINARY_DIR");
-  return std::string(dir != nullptr ? dir : ".") + "/bin/tts_cli";
+  return std::string(dir != nullptr ? dir : TTS_CLI_BUILD_DIR) + "/bin/tts_cli";
 }
 
 CliProcess::CliProcess(const std::string& program, const std::vector<std::string>& arguments,

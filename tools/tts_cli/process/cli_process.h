@@ -63,7 +63,8 @@ class CliProcess {
   long peak_kib_ = 0;
 };
 
-// The path of the build's tts_cli ($ENGINE_BINARY_DIR/bin/tts_cli).
+// The path of the build's tts_cli ($ENGINE_BINARY_DIR/bin/tts_cli, by
+// default in the build that made this helper).
 std::string BuildTtsCli();
 
 }  // namespace tts
