@@ -206,6 +206,15 @@ inline constexpr Reading kFrontEndReadings[] = {
     // Contractions are read as words, never spelled.
     {"I'd say it'd rain, but he'd stay.", "i'd say it'd rain but he'd stay"},
     {"I'm sure you'll see we've won.", "i'm sure you'll see we've won"},
+    // The typographic apostrophes as "'"; vulgar fractions as the grammars
+    // read 1/2, a mixed number as 1 1/2.
+    {"I don\xe2\x80\x99t know, I\xca\xbcm sure it\xe2\x80\x99s Kafka\xe2\x80\x99s.",
+     "i don't know i'm sure it's kafka's"},
+    {"Add \xc2\xbd cup, 1\xc2\xbd cups or 2 \xc2\xbe cups.",
+     "add one half cup one and one half cups or two and three quarters cups"},
+    {"\xc2\xbc \xe2\x85\x93 \xe2\x85\x94 \xe2\x85\x95 \xe2\x85\x99 \xe2\x85\x9b \xe2\x85\x9e",
+     "one quarter one third two thirds one fifth one sixth one eighth seven eighths"},
+    {"A 1\xe2\x81\x84" "2 inch gap.", "a one half inch gap"},
 };
 
 // 1,000 English sentences made of a few patterns, every class of the

@@ -1,6 +1,7 @@
 # The README's quick start as executable documentation: every command of its
-# indented code blocks (split at "&&") and every inline command of its
-# bullets (a code span starting with "tts_cli " or "build/bin/") runs from
+# sections "Quick start" and "Speaking with tts_cli", the commands of their
+# indented code blocks (split at "&&") and every inline command of their
+# prose (a code span starting with "tts_cli " or "build/bin/"), runs from
 # the source tree against the build, and fails the test on a non-zero exit,
 # an empty WAV (a run without --output writes one of its own here) or a line
 # besides the result ("audio: ..."), or, for --print and --help, an empty
@@ -27,16 +28,22 @@ endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(READ ${README} readme)
-string(FIND "${readme}" "\n## Quick start" begin)
-if(begin EQUAL -1)
-  message(FATAL_ERROR "${README} has no \"## Quick start\" section")
-endif()
-string(SUBSTRING "${readme}" ${begin} -1 section)
-string(SUBSTRING "${section}" 1 -1 section)
-string(FIND "${section}" "\n## " end)
-if(NOT end EQUAL -1)
-  string(SUBSTRING "${section}" 0 ${end} section)
-endif()
+# The sections a user runs commands from: the quick start and the one on
+# tts_cli right after it.
+set(section)
+foreach(heading "Quick start" "Speaking with tts_cli")
+  string(FIND "${readme}" "\n## ${heading}" begin)
+  if(begin EQUAL -1)
+    message(FATAL_ERROR "${README} has no \"## ${heading}\" section")
+  endif()
+  string(SUBSTRING "${readme}" ${begin} -1 part)
+  string(SUBSTRING "${part}" 1 -1 part)
+  string(FIND "${part}" "\n## " end)
+  if(NOT end EQUAL -1)
+    string(SUBSTRING "${part}" 0 ${end} part)
+  endif()
+  string(APPEND section "\n${part}")
+endforeach()
 # CMake lists split at ";": the README's semicolons are kept as a stand-in.
 string(REPLACE ";" "<semicolon>" section "${section}")
 

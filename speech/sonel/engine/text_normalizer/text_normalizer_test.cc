@@ -104,10 +104,13 @@ TEST_F(TextNormalizerTest, EnglishReadingsMatchThePipelineFrontEnd) {
 
   std::vector<std::string> texts;
   for (const auto& reading : tts::english_testing::kReadings) texts.push_back(reading.text);
-  // Homographs resolved by their neighbours, and a word only the transducer
-  // knows.
+  // Homographs resolved by their neighbours, a word only the transducer
+  // knows, typographic apostrophes, accented letters and vulgar fractions.
   for (const char* text : {"I want to record a record.", "Where does it lead?",
-                           "He saved nine lives.", "hello blorfington"}) {
+                           "He saved nine lives.", "hello blorfington",
+                           "I don\xe2\x80\x99t know, I\xca\xbcm sure it\xe2\x80\x99s Kafka\xe2\x80\x99s.",
+                           "A na\xc3\xafve caf\xc3\xa9 r\xc3\xa9sum\xc3\xa9, cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e.",
+                           "Add 1\xc2\xbd cups and \xe2\x85\x93 of a jalape\xc3\xb1o."}) {
     texts.push_back(text);
   }
   for (const std::string& text : texts) {
@@ -121,6 +124,30 @@ TEST_F(TextNormalizerTest, EnglishReadingsMatchThePipelineFrontEnd) {
     ASSERT_TRUE(front_end.Run(text, &pipeline)) << text;
     EXPECT_NE(Readings(pipeline), "") << text;
     EXPECT_EQ(Readings(*output->utterance), Readings(pipeline)) << "[" << text << "]";
+  }
+}
+
+// The engine core's modules share the pipeline's tokenizer and
+// pronunciation: the typographic apostrophe, accented letters and vulgar
+// fractions read there as well.
+TEST_F(TextNormalizerTest, ApostrophesAccentsAndFractionsAreRead) {
+  ASSERT_TRUE(Load(English("tokenize_and_classify_tarvel verbalize_tarvel pronounce")));
+  const struct {
+    const char* text;
+    const char* readings;
+  } kCases[] = {
+      {"I don\xe2\x80\x99t know.", "i:ay | don't:d ow n t | know:n ow"},
+      {"I\xca\xbcm here.", "i'm:ay m | here:hh ih r"},
+      {"A caf\xc3\xa9.", "a:ax | caf\xc3\xa9:k ax f ey"},
+      {"\xc2\xbd cup", "one:w ah n | half:hh ae f | cup:k ah p"},
+  };
+  for (const auto& c : kCases) {
+    tts::Sentence sentence;
+    sentence.add_say()->set_text(c.text);
+    ScopedSonelLog log;
+    std::unique_ptr<SynthesisOutput> output(normalizer_.TextStringToWordIds(sentence));
+    ASSERT_NE(output, nullptr) << c.text << "\n" << log.Text();
+    EXPECT_EQ(Readings(*output->utterance), c.readings) << c.text;
   }
 }
 

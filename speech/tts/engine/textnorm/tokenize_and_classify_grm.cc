@@ -1,5 +1,6 @@
 #include "speech/tts/engine/textnorm/tokenize_and_classify_grm.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "speech/tts/engine/phonology/base/stress_assigner.h"
 #include "speech/tts/engine/phonology/lexicon/flexible_lexicon.h"
 #include "speech/tts/engine/textnorm/algorithm_form.h"
+#include "speech/tts/engine/textnorm/english_text.h"
 #include "speech/tts/engine/textnorm/protobuf_parser.h"
 #include "speech/tts/engine/textnorm/protobuf_serializer.h"
 #include "speech/tts/engine/textnorm/token_semiotic_class.h"
@@ -189,8 +191,11 @@ bool TokenizeAndClassifyGrm::TokenizeTextInPieces(const std::string& input, Utte
 bool TokenizeAndClassifyGrm::TokenizeText(const std::string& text, Utterance* utterance,
                                           TextnormDiagnostics* diagnostics) const {
   if (text.empty()) return true;
+  std::optional<EnglishGrammarText> english_text;
+  if (definitions_.language() == "en") english_text.emplace(text);
+  const std::string& grammar_text = english_text ? english_text->text() : text;
   nlp_fst::StdVectorFst input;
-  if (!StringToFst(text, &input)) {
+  if (!StringToFst(grammar_text, &input)) {
     FORM_LOG(form_, ERROR, "Failed to tokenize input: [" << text << "]",
              "Failed to tokenize input: [%s]", text.c_str());
     return false;
@@ -226,11 +231,24 @@ bool TokenizeAndClassifyGrm::TokenizeText(const std::string& text, Utterance* ut
     input = path;
     rule_input = output;
   }
+  const int first = utterance->linguistic().tokens_size();
   ProtobufParser parser(&input);
   parser.set_form(form_);
   if (!parser.ParseTokensFromFST(utterance, true, true)) {
     FORM_LOG(form_, ERROR, "Error in reading token string.", "Error in reading token string.");
     return false;
+  }
+  if (english_text && english_text->changed()) {
+    LinguisticStructure* structure = utterance->mutable_linguistic();
+    for (int i = first; i < structure->tokens_size(); ++i) {
+      Token* token = structure->mutable_tokens(i);
+      if (!token->has_start_index() || !token->has_end_index()) continue;
+      uint32_t start = token->start_index();
+      uint32_t end = token->end_index();
+      english_text->MapSpan(&start, &end);
+      token->set_start_index(start);
+      token->set_end_index(end);
+    }
   }
   return true;
 }

@@ -15,6 +15,10 @@
 // named by that text; any other untyped token is typed by SetTokenType.
 // Tokens of earlier Says (for example letters from markup) are left alone.
 //
+// For English (the phonology's language "en") the rules read the text as
+// EnglishGrammarText writes it (the typographic apostrophes as "'", vulgar
+// fractions as "1/2"); the tokens' spans still refer to the text itself.
+//
 // A spelling carrying the phonology's spelling stress mark on an EXL token is
 // resolved to the lexicon word whose pronunciation stresses the marked
 // syllable, else kept in spelling_with_stress.
@@ -78,7 +82,8 @@ class TokenizeAndClassifyGrm : public GrmAlgorithm {
 
   bool ProcessSay(const Say& say, int say_index, Utterance* utterance,
                   TextnormDiagnostics* diagnostics, const Lexicon* user_lexicon = nullptr) const;
-  // Appends the tokens the rules make of `text`; an empty text adds none.
+  // Appends the tokens the rules make of `text` (of its English grammar
+  // text, above); an empty text adds none.
   virtual bool TokenizeText(const std::string& text, Utterance* utterance,
                             TextnormDiagnostics* diagnostics) const;
   // TokenizeText over pieces of at most kMaxPieceBytes (a longer piece only

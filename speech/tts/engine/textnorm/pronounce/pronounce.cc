@@ -7,6 +7,7 @@
 
 #include "speech/portable/compat/logging.h"
 #include "speech/sonel/engine/common/core/logger.h"
+#include "speech/tts/engine/textnorm/english_text.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
 #include "speech/tts/engine/utterance/linguistic_structure_helper.h"
 
@@ -26,6 +27,10 @@ std::string RequestedVariant(const Word& word) {
 // another id that very pronunciation.
 bool HasVariant(const LexicalWord& entry, const std::string& variant) {
   return variant == kDefaultVariant ? entry.p_size() > 0 : entry.ContainsPronunciation(variant);
+}
+
+bool IsEnglish(const Phonology* phonology) {
+  return phonology != nullptr && phonology->language() == "en";
 }
 
 // Appends the regular English ending of a plural or possessive to the
@@ -246,12 +251,17 @@ void Pronounce::FallBackPopulateEntry(Utterance* /*utterance*/, Word* word,
   }
   const std::string& spelling = word->spelling();
   const std::string stressed = word->has_spelling_with_stress() ? word->spelling_with_stress() : "";
-  if (PronounceWithEnding(spelling, entry) || PronounceContraction(spelling, entry)) {
+  // An English word is read as the lexicon would spell it: typographic
+  // apostrophes as "'", accented letters folded ("café" as the lexicon's
+  // "cafe"); the converter, too, reads only the letters a to z.
+  const std::string readable = IsEnglish(phonology_) ? EnglishLexiconSpelling(spelling) : spelling;
+  if ((readable != spelling && PronounceAsSpelled(spelling, readable, entry)) ||
+      PronounceWithEnding(readable, entry) || PronounceContraction(readable, entry)) {
     const bool known = lexicon_ != nullptr && lexicon_->ContainsWordId(spelling);
     word->set_id(known ? spelling + "_exl" : spelling);
     return;
   }
-  if (!g2p_->CreateWordFromSpellingWithStress(spelling, stressed, entry)) {
+  if (!g2p_->CreateWordFromSpellingWithStress(readable, stressed, entry)) {
     FORM_LOG(form_, WARNING, "G2P failed for [" << spelling << "]", "G2P failed for [%s]",
              spelling.c_str());
     SetSilence(entry);
@@ -261,8 +271,17 @@ void Pronounce::FallBackPopulateEntry(Utterance* /*utterance*/, Word* word,
   word->set_id(known ? spelling + "_exl" : spelling);
 }
 
+bool Pronounce::PronounceAsSpelled(const std::string& spelling, const std::string& lexicon_spelling,
+                                   LexicalWord* entry) const {
+  LexicalWord word = NewWord();
+  LexicalPronunciation pronunciation;
+  if (!StemPronunciation(lexicon_spelling, true, &word, &pronunciation)) return false;
+  SetDerivedEntry(spelling, word, pronunciation, entry);
+  return true;
+}
+
 bool Pronounce::PronounceWithEnding(const std::string& spelling, LexicalWord* entry) const {
-  if (phonology_ == nullptr || phonology_->language() != "en") return false;
+  if (!IsEnglish(phonology_)) return false;
   const size_t n = spelling.size();
   std::string stem;
   bool lexicon_only = false;
@@ -286,8 +305,7 @@ bool Pronounce::PronounceWithEnding(const std::string& spelling, LexicalWord* en
 }
 
 bool Pronounce::PronounceContraction(const std::string& spelling, LexicalWord* entry) const {
-  if (phonology_ == nullptr || phonology_->language() != "en" ||
-      spelling.find('\'') == std::string::npos) {
+  if (!IsEnglish(phonology_) || spelling.find('\'') == std::string::npos) {
     return false;
   }
   LexicalWord stem_word = NewWord();

@@ -20,7 +20,12 @@
 // 're, 'd, 'm), a negation first as the lexicon spells it without the
 // apostrophe (the dictionary's "dont", "cant"), its stem from the lexicon
 // only; any other word with an apostrophe is pronounced without it
-// ("o'clock", "O'Brien"). A word whose id
+// ("o'clock", "O'Brien"). All of these read an English word as the lexicon
+// would spell it (EnglishLexiconSpelling: ’ and ʼ as "'", accented letters
+// folded, ñ as "ny"): a word the lexicon lacks as written but has so
+// spelled takes the lexicon's first word of that spelling ("café": "cafe",
+// "résumé": "resume"), and the converter, too, is given that spelling
+// ("brûlée": "brulee", "jalapeño": "jalapenyo"). A word whose id
 // neither lexicon knows but whose spelling the user lexicon holds takes the
 // first user-lexicon word of that spelling.
 //
@@ -125,6 +130,11 @@ class Pronounce : public GrmAlgorithm {
   // the pipeline's form, its index among the utterance's words in the
   // engine core's.
   int SyllableParent(const Utterance& utterance, const Word& word) const;
+  // The lexicon's first word spelled `lexicon_spelling` as the entry of
+  // the word spelled `spelling` (above) into *entry; false when the lexicon
+  // has none.
+  bool PronounceAsSpelled(const std::string& spelling, const std::string& lexicon_spelling,
+                          LexicalWord* entry) const;
   // The English possessive or plural of an unknown word (above) into
   // *entry; false when the spelling is none or its stem has no
   // pronunciation.

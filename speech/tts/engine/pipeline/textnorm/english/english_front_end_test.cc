@@ -194,10 +194,76 @@ TEST_F(EnglishFrontEndTest, ContractionsAndApostrophes) {
       {"I'd go.", "i'd", "ay d"},  // read, not spelled
       {"It'd rain.", "it'd", "ih t ax d"},
       {"Come at five o'clock.", "o'clock", "ax k l aa k"},  // the dictionary's "oclock"
+      // The typographic apostrophes U+2019 and U+02BC read as "'".
+      {"I don\xe2\x80\x99t know.", "don't", "d ow n t"},
+      {"I\xe2\x80\x99m here.", "i'm", "ay m"},
+      {"Kafka\xe2\x80\x99s book.", "kafka's", "k aa f k ax z"},
+      {"They\xe2\x80\x99ll come at five o\xe2\x80\x99" "clock.", "they'll", "dh ey l"},
+      {"We\xca\xbcve won.", "we've", "w iy v"},
+      {"I don\xca\xbct know.", "don't", "d ow n t"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Phonemes(Run(c.text), c.spelling), c.phonemes) << c.text;
   }
+}
+
+// A word with accented letters the lexicon lacks is read as the lexicon
+// spells it without the diacritics, from the lexicon or else the G2P
+// model: as that spelling alone reads. None loses a letter.
+TEST_F(EnglishFrontEndTest, AccentedLettersAsTheLexiconSpellsThem) {
+  const struct {
+    const char* text;
+    const char* spelling;
+    const char* as_read;
+  } cases[] = {
+      {"A caf\xc3\xa9 here.", "caf\xc3\xa9", "cafe"},  // the lexicon's k ax f ey
+      {"CAF\xc3\x89 AU LAIT", "caf\xc3\xa9", "cafe"},
+      {"A cafe\xcc\x81 here.", "cafe\xcc\x81", "cafe"},  // a combining accent
+      {"How na\xc3\xafve.", "na\xc3\xafve", "naive"},
+      {"My r\xc3\xa9sum\xc3\xa9.", "r\xc3\xa9sum\xc3\xa9", "resume"},
+      {"Cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e.", "cr\xc3\xa8me", "creme"},
+      {"Cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e.", "br\xc3\xbbl\xc3\xa9" "e", "brulee"},  // G2P
+      {"A jalape\xc3\xb1o.", "jalape\xc3\xb1o", "jalapenyo"},  // ñ: /n y/
+      {"The caf\xc3\xa9\xe2\x80\x99s menu.", "caf\xc3\xa9's", "cafe's"},
+  };
+  for (const auto& c : cases) {
+    const std::string expected = Phonemes(Run(std::string("the ") + c.as_read + " here"), c.as_read);
+    ASSERT_FALSE(expected.empty()) << c.as_read;
+    EXPECT_EQ(Phonemes(Run(c.text), c.spelling), expected) << c.text;
+  }
+  EXPECT_EQ(Phonemes(Run("A caf\xc3\xa9 here."), "caf\xc3\xa9"), "k ax f ey");
+  EXPECT_NE(Phonemes(Run("A jalape\xc3\xb1o."), "jalape\xc3\xb1o").find("n y"), std::string::npos);
+}
+
+// The tokens' spans count the characters of the text as written, whatever
+// the grammars read in place of them.
+TEST_F(EnglishFrontEndTest, TokenSpansReferToTheTextAsWritten) {
+  const std::string text = "I don\xe2\x80\x99t eat 1\xc2\xbd cups.";
+  // Positions as the token parser counts them: the bytes below 0xC0.
+  const auto positions = [](const std::string& piece) {
+    int count = 0;
+    for (char c : piece) count += static_cast<unsigned char>(c) < 0xC0;
+    return count;
+  };
+  const struct {
+    const char* name;
+    const char* written;
+  } tokens[] = {
+      {"I", "I"}, {"don't", "don\xe2\x80\x99t"}, {"eat", "eat"}, {nullptr, "1\xc2\xbd"},
+      {"cups", "cups"}, {".", "."},
+  };
+  const Utterance utterance = Run(text);
+  const auto& parsed = utterance.linguistic().tokens();
+  ASSERT_EQ(parsed.size(), 8);  // with the two phrase tokens
+  for (int i = 0; i < 6; ++i) {
+    const Token& token = parsed.Get(i + 1);
+    if (tokens[i].name != nullptr) EXPECT_EQ(token.name(), tokens[i].name);
+    const size_t at = text.find(tokens[i].written);
+    const int start = positions(text.substr(0, at));
+    EXPECT_EQ(token.start_index(), start) << tokens[i].written;
+    EXPECT_EQ(token.end_index(), start + positions(tokens[i].written) - 1) << tokens[i].written;
+  }
+  EXPECT_TRUE(parsed.Get(4).has_fraction());
 }
 
 TEST_F(EnglishFrontEndTest, ReadingsThroughTheStages) {
