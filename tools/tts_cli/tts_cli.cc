@@ -108,7 +108,7 @@ using speech::tts::TtsControllerEvent;
 // The longest sentence sent as one request, in bytes: the memory of a
 // request grows with its speech (about 20 KiB per byte of English text on
 // the HMM road), so a long sentence without sentence marks is cut.
-constexpr size_t kLongestSentenceBytes = 400;
+constexpr size_t kLongestSentenceBytes = 300;
 
 // The stream classes that tell what a definition does.
 constexpr char kLabelStage[] = "OnlyMlfInputStream";
