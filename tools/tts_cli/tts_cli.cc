@@ -414,7 +414,9 @@ speech::tts::Sentence OneSay(const std::string& text) {
 size_t SentenceBound(int limit) {
   const size_t overhead = OneSay(std::string(static_cast<size_t>(limit), 'x')).ByteSizeLong() -
                           static_cast<size_t>(limit);
-  const size_t room = static_cast<size_t>(limit) > overhead ? limit - overhead : 0;
+  // (A limit below the overhead still bounds the sentences; the engine then
+  // refuses them with its message.)
+  const size_t room = static_cast<size_t>(limit) > overhead ? limit - overhead : 1;
   return std::min(kLongestSentenceBytes, room);
 }
 

@@ -5,7 +5,6 @@
 // file), a closed pipe and a full disk reported, a rate change refused.
 #include "tools/tts_cli/cli/wave_output.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -43,19 +42,6 @@ std::string Samples(int count, int first = 0) {
   return bytes;
 }
 
-// The names in `dir`.
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return names;
-  while (const dirent* entry = readdir(d)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(d);
-  return names;
-}
-
 TEST(WaveOutputTest, HeaderHasTheRiffLayout) {
   EXPECT_EQ(WaveHeader(32000, 10), ExpectedHeader(32000, 20, 56));
   EXPECT_EQ(WaveHeader(16000, 0), ExpectedHeader(16000, 0, 36));
@@ -73,12 +59,12 @@ TEST(WaveOutputTest, FileIsWrittenThroughATemporaryAndPatched) {
     ASSERT_TRUE(wave.Add(Samples(2, 3).data(), 5, 22050));  // the odd byte is dropped
     // Until Finish the earlier file stays; the new one is a temporary.
     EXPECT_EQ(file::ReadFile(path), "earlier");
-    EXPECT_EQ(Names(dir.path()).size(), 2u);
+    EXPECT_EQ(dir.Names().size(), 2u);
     ASSERT_TRUE(wave.Finish()) << wave.error();
     EXPECT_EQ(wave.num_samples(), 5);
   }
   EXPECT_EQ(file::ReadFile(path), ExpectedHeader(22050, 10, 46) + Samples(5));
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.wav"});
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"});
 }
 
 TEST(WaveOutputTest, UnfinishedFileLeavesTheEarlierOne) {
@@ -89,7 +75,7 @@ TEST(WaveOutputTest, UnfinishedFileLeavesTheEarlierOne) {
     ASSERT_TRUE(wave.Add(Samples(3).data(), 6, 16000));
   }
   EXPECT_EQ(file::ReadFile(path), "earlier");
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.wav"});
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"});
 }
 
 TEST(WaveOutputTest, NoAudioGivesAnEmptyFile) {
@@ -126,7 +112,7 @@ TEST(WaveOutputTest, FailuresAreReported) {
                                 "file cannot hold");
     EXPECT_FALSE(wave.Finish());
   }
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{});
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 }
 
 // Standard output replaced by `fd` for the object's lifetime.

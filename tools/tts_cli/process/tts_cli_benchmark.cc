@@ -1,14 +1,16 @@
 // tts_cli as a user runs it, one process per iteration: its peak resident
 // memory on texts of 100 to 10,000 words against a run of one sentence
 // (the baseline, measured in the same binary), to a file and to standard
-// output, for prose in sentences of 12 words and for plain words without
-// any punctuation; and the time from the start to the first audio byte on
-// a pipe for a 2,000-word text against a one-word run.
+// output, for prose (testdata/paragraph.txt repeated) and for the same
+// words without any punctuation; and the time from the start to the first
+// audio byte on a pipe for a 2,000-word text against a one-word run.
 //
 // Counters: peak_mib, over_one_sentence_mib (the peak less the baseline's);
 // first_audio_ms, after_one_word_ms (less the one-word run's).
 #include <sys/wait.h>
 
+#include <cctype>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,24 +22,32 @@ namespace speech {
 namespace tts {
 namespace {
 
-// `words` words, as prose in sentences of 12 (a capital at the start, a
-// period at the end), or plain (lower case, no punctuation at all).
+// `words` words of testdata/paragraph.txt, repeated as needed: as prose
+// (its sentences, a period at the end), or plain (lower case, without any
+// punctuation).
 std::string Text(int words, bool prose) {
-  static const char* const kWords[] = {
-      "the",     "city",    "council", "met",     "on",      "a",      "cold",    "morning",
-      "to",      "discuss", "the",     "new",     "budget",  "which",  "had",     "been",
-      "delayed", "for",     "several", "months",  "because", "of",     "a",       "long",
-      "dispute", "over",    "school",  "funding", "and",     "the",    "repair",  "of",
-      "old",     "bridges", "near",    "the",     "river"};
-  constexpr int kCount = sizeof(kWords) / sizeof(kWords[0]);
+  static const std::vector<std::string> paragraph = [] {
+    std::vector<std::string> read;
+    std::ifstream in(TTS_CLI_PARAGRAPH);
+    for (std::string word; in >> word;) read.push_back(word);
+    return read;
+  }();
   std::string text;
-  for (int i = 0; i < words; ++i) {
-    std::string word = kWords[i % kCount];
-    if (prose && i % 12 == 0) word[0] = static_cast<char>(word[0] - 'a' + 'A');
+  for (int i = 0; i < words && !paragraph.empty(); ++i) {
+    std::string word = paragraph[static_cast<size_t>(i) % paragraph.size()];
+    if (!prose) {
+      std::string bare;
+      for (char c : word) {
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+          bare += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+      }
+      word = bare;
+    }
     if (!text.empty()) text += ' ';
     text += word;
-    if (prose && (i % 12 == 11 || i + 1 == words)) text += '.';
   }
+  if (prose && !text.empty() && text.back() != '.') text += '.';
   return text;
 }
 
@@ -56,7 +66,8 @@ double PeakMib(const std::string& text, Output output) {
 // The baseline of each output: one sentence of prose.
 double OneSentenceMib(Output output) {
   static std::map<Output, double> peaks;
-  if (peaks.count(output) == 0) peaks[output] = PeakMib(Text(12, true), output);
+  // The paragraph's first sentence.
+  if (peaks.count(output) == 0) peaks[output] = PeakMib(Text(14, true), output);
   return peaks[output];
 }
 
@@ -76,7 +87,7 @@ void BM_PeakMemory(benchmark::State& state) {
 }
 // The baseline itself, then 100, 2,000 and 10,000 words.
 BENCHMARK(BM_PeakMemory)
-    ->ArgsProduct({{12, 100, 2000, 10000}, {1}, {kFile, kStandardOutput}})
+    ->ArgsProduct({{14, 100, 2000, 10000}, {1}, {kFile, kStandardOutput}})
     ->ArgsProduct({{100, 2000, 10000}, {0}, {kFile, kStandardOutput}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

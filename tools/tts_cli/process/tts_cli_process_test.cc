@@ -2,7 +2,6 @@
 // arrives, the WAV on standard output streamed before the text ends, and
 // the end on SIGINT, SIGTERM, SIGHUP and a closed pipe: a non-zero status,
 // no temporary left, an earlier output as it was.
-#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -28,18 +27,6 @@ std::string LongText(int sentences) {
     text += "The council met on a cold morning to discuss the budget of the city. ";
   }
   return text;
-}
-
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return names;
-  while (const dirent* entry = readdir(d)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(d);
-  return names;
 }
 
 TEST(TtsCliTest, StandardInputIsSpokenAsItArrives) {
@@ -77,14 +64,14 @@ TEST(TtsCliTest, SignalsLeaveNoTemporaryAndTheEarlierFile) {
     const std::string out = dir.Write("out.wav", "earlier");
     CliProcess cli(BuildTtsCli(), {"--output=" + out, LongText(200)}, false);
     // Wait for the temporary beside the output.
-    for (int tries = 0; Names(dir.path()).size() < 2 && tries < kTimeoutMs / 5; ++tries) {
+    for (int tries = 0; dir.Names().size() < 2 && tries < kTimeoutMs / 5; ++tries) {
       usleep(5000);
     }
-    ASSERT_EQ(Names(dir.path()).size(), 2u) << cli.errors();
+    ASSERT_EQ(dir.Names().size(), 2u) << cli.errors();
     cli.Signal(signal_number);
     const int status = cli.Wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
-    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.wav"});
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"});
     EXPECT_EQ(file::ReadFile(out), "earlier");
   }
 }
@@ -106,7 +93,7 @@ TEST(TtsCliTest, ClosedPipeEndsTheRun) {
   cli.CloseOutput();
   const int status = cli.Wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status << cli.errors();
-  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out.wav"});
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"});
   EXPECT_EQ(file::ReadFile(out), "earlier");
 }
 
