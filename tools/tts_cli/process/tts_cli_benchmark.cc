@@ -8,6 +8,7 @@
 // Counters: peak_mib, over_one_sentence_mib (the peak less the baseline's);
 // first_audio_ms, after_one_word_ms (less the one-word run's).
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <fstream>
@@ -59,6 +60,8 @@ double PeakMib(const std::string& text, Output output) {
   CliProcess cli(BuildTtsCli(), {"--output=" + std::string(output == kFile ? wav : "-"), text},
                  false);
   const int status = cli.Wait();
+  // (10,000 words are 170 MB of WAV.)
+  unlink(wav.c_str());
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
   return cli.peak_kib() / 1024.0;
 }

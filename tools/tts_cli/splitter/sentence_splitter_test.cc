@@ -101,6 +101,11 @@ TEST(SentenceSplitterTest, NothingIsLostInJapanese) {
   EXPECT_GT(SplitSentences(text).size(), 1u);
 }
 
+// Appends the sentences the splitter has decided.
+void Take(SentenceSplitter* splitter, std::vector<std::string>* sentences) {
+  for (std::string s; splitter->Next(&s);) sentences->push_back(s);
+}
+
 // Whether every sentence is within `max_bytes` and starts and ends on a
 // character boundary.
 void ExpectBounded(const std::vector<std::string>& sentences, size_t max_bytes,
@@ -182,10 +187,10 @@ TEST(SentenceSplitterTest, PiecesGiveTheSentencesOfTheWholeText) {
         std::vector<std::string> sentences;
         for (size_t at = 0; at < text.size(); at += piece) {
           splitter.Add(text.substr(at, piece));
-          for (std::string s; splitter.Next(&s);) sentences.push_back(s);
+          Take(&splitter, &sentences);
         }
         splitter.Finish();
-        for (std::string s; splitter.Next(&s);) sentences.push_back(s);
+        Take(&splitter, &sentences);
         EXPECT_EQ(Joined(sentences), Joined(SplitSentences(text, bound)))
             << text << " in pieces of " << piece << ", bound " << bound;
       }
@@ -217,10 +222,10 @@ TEST(SentenceSplitterTest, SentencesComeAsTheTextArrives) {
     SentenceSplitter splitter;
     splitter.Add(c.text);
     std::vector<std::string> sentences;
-    for (std::string s; splitter.Next(&s);) sentences.push_back(s);
+    Take(&splitter, &sentences);
     EXPECT_EQ(Joined(sentences), c.before_pause) << c.name;
     splitter.Pause();
-    for (std::string s; splitter.Next(&s);) sentences.push_back(s);
+    Take(&splitter, &sentences);
     EXPECT_EQ(Joined(sentences), c.after_pause) << c.name;
   }
 }
