@@ -576,6 +576,12 @@ class SpeakingRun {
 
   // Completes the output and writes the result line; false after a message.
   bool Finish(bool text) {
+    // Lines that could not be written (a closed pipe, when SIGPIPE is
+    // ignored) fail the run before the output replaces anything.
+    if (!out_.flush()) {
+      std::cerr << "tts_cli: cannot write the lines of the run\n";
+      return false;
+    }
     if (!wave_.Finish()) {
       std::cerr << "tts_cli: " << wave_.error() << "\n";
       return false;
@@ -736,6 +742,10 @@ int main(int argc, char** argv) {
     for (std::string sentence; sentences.Next(&sentence);) {
       if (!PrintRequest(controller, options, &log, OneSay(sentence), "\"" + sentence + "\"")) {
         all_ok = false;
+      }
+      if (!std::cout) {
+        std::cerr << "tts_cli: cannot write standard output\n";
+        return 1;
       }
     }
     if (!sentences.error().empty()) {

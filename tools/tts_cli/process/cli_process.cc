@@ -23,7 +23,7 @@ std::string BuildTtsCli() {
 }
 
 CliProcess::CliProcess(const std::string& program, const std::vector<std::string>& arguments,
-                       bool output_to_pipe) {
+                       bool output_to_pipe, bool ignore_sigpipe) {
   std::vector<std::string> words;
   std::istringstream prefix(file::BuildProgramPrefix());
   for (std::string word; prefix >> word;) words.push_back(word);
@@ -50,8 +50,7 @@ CliProcess::CliProcess(const std::string& program, const std::vector<std::string
     dup2(in[0], STDIN_FILENO);
     dup2(output_to_pipe ? out[1] : null_fd, STDOUT_FILENO);
     dup2(errors_fd, STDERR_FILENO);
-    // The child starts with the signals as a shell would give them.
-    signal(SIGPIPE, SIG_DFL);
+    signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
     execvp(argv[0], argv.data());
     _exit(127);
   }

@@ -18,9 +18,11 @@ class CliProcess {
  public:
   // Starts `program` (through the build's emulator, if any) with
   // `arguments`. `output_to_pipe`: standard output is a pipe read by
-  // ReadOutput; else it goes to /dev/null.
+  // ReadOutput; else it goes to /dev/null. `ignore_sigpipe`: the program
+  // starts with SIGPIPE ignored (its writes to a closed pipe fail with
+  // EPIPE), as some callers start it; else with the default action.
   CliProcess(const std::string& program, const std::vector<std::string>& arguments,
-             bool output_to_pipe = true);
+             bool output_to_pipe = true, bool ignore_sigpipe = false);
   // Kills a process still running.
   ~CliProcess();
   CliProcess(const CliProcess&) = delete;

@@ -86,15 +86,35 @@ TEST(TtsCliTest, ClosedPipeEndsTheRun) {
     const int status = cli.Wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status << cli.errors();
   }
-  file::ScratchDir dir;
-  const std::string out = dir.Write("out.wav", "earlier");
-  CliProcess cli(BuildTtsCli(), {"--verbose", "--output=" + out, LongText(200)});
-  ASSERT_TRUE(cli.ReadOutput(1, kTimeoutMs)) << cli.errors();
+  // Started with SIGPIPE ignored, the failed writes end it with status 1.
+  for (const bool ignore_sigpipe : {false, true}) {
+    SCOPED_TRACE(ignore_sigpipe);
+    file::ScratchDir dir;
+    const std::string out = dir.Write("out.wav", "earlier");
+    CliProcess cli(BuildTtsCli(), {"--verbose", "--output=" + out, LongText(200)}, true,
+                   ignore_sigpipe);
+    ASSERT_TRUE(cli.ReadOutput(1, kTimeoutMs)) << cli.errors();
+    cli.CloseOutput();
+    const int status = cli.Wait();
+    if (ignore_sigpipe) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << cli.errors();
+      EXPECT_NE(cli.errors().find("tts_cli: cannot write the lines of the run"), std::string::npos)
+          << cli.errors();
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status << cli.errors();
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"});
+    EXPECT_EQ(file::ReadFile(out), "earlier");
+  }
+  // The WAV on standard output, SIGPIPE ignored: the write fails.
+  CliProcess cli(BuildTtsCli(), {"--buffered", "--output=-", LongText(200)}, true, true);
+  ASSERT_TRUE(cli.ReadOutput(kHeaderBytes + 2, kTimeoutMs)) << cli.errors();
   cli.CloseOutput();
   const int status = cli.Wait();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status << cli.errors();
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.wav"});
-  EXPECT_EQ(file::ReadFile(out), "earlier");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(cli.errors().find("tts_cli: cannot write standard output: Broken pipe"),
+            std::string::npos)
+      << cli.errors();
 }
 
 }  // namespace
