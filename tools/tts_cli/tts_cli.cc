@@ -412,12 +412,12 @@ speech::tts::Sentence OneSay(const std::string& text) {
 // The longest sentence text that keeps a request of one say item within
 // `limit` bytes of serialized sentence, and within kLongestSentenceBytes.
 size_t SentenceBound(int limit) {
-  const size_t overhead = OneSay(std::string(static_cast<size_t>(limit), 'x')).ByteSizeLong() -
-                          static_cast<size_t>(limit);
+  const size_t longest = std::min(kLongestSentenceBytes, static_cast<size_t>(limit));
+  const size_t overhead = OneSay(std::string(longest, 'x')).ByteSizeLong() - longest;
   // (A limit below the overhead still bounds the sentences; the engine then
   // refuses them with its message.)
   const size_t room = static_cast<size_t>(limit) > overhead ? limit - overhead : 1;
-  return std::min(kLongestSentenceBytes, room);
+  return std::min(longest, room);
 }
 
 // The sentences of the run, one at a time: of the text arguments, or of

@@ -55,6 +55,9 @@ expect_run(value_after_name 0 OUT "written to ${WORK}/separate.wav" --output ${W
            Hello)
 expect_run(text_after_options_end 0 OUT "written to ${WORK}/dashes.wav" --output=${WORK}/dashes.wav
            -- -5 degrees)
+# A sentence longer than a request may be goes in pieces between words.
+expect_run(long_sentence 0 OUT "sentence 3: \"you\"" --verbose --max_request_bytes=20
+           --output=${WORK}/pieces.wav "Hello there my friend how are you")
 expect_run(whole_buffer_size 2 ERR "tts_cli: --audio_buffer_size needs --buffered"
            --audio_buffer_size=512 Hello)
 # A label file for a text definition is refused, never spoken as text.
