@@ -105,10 +105,12 @@ using speech::tts::SessionParams;
 using speech::tts::TtsController;
 using speech::tts::TtsControllerEvent;
 
-// The longest sentence sent as one request, in bytes: the memory of a
-// request grows with its speech (about 20 KiB per byte of English text on
-// the HMM road), so a long sentence without sentence marks is cut.
-constexpr size_t kLongestSentenceBytes = 300;
+// The longest sentence sent as one request, in bytes (about 33 English
+// words): the memory of a request grows with its speech, so a long
+// sentence is cut (2,000 plain words without punctuation peak 3.5 MiB
+// above a short sentence's run in pieces of this size, 9 MiB in pieces of
+// 300 bytes).
+constexpr size_t kLongestSentenceBytes = 200;
 
 // The stream classes that tell what a definition does.
 constexpr char kLabelStage[] = "OnlyMlfInputStream";

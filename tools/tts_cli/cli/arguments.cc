@@ -193,7 +193,7 @@ const char kHelp[] =
     "                            the audio is written in chunks of n samples\n"
     "  --max_request_bytes=<n>   the largest request the engine accepts, in bytes of serialized\n"
     "                            sentence (default 65536; --labels raises it to the file's need);\n"
-    "                            a sentence longer than it allows, or than 300 bytes, is cut\n"
+    "                            a sentence longer than it allows, or than 200 bytes, is cut\n"
     "                            at clause marks, then between words\n"
     "  --labels=<file>           speaks the full-context labels of a file (one per line, HTK\n"
     "                            lines or a master label file) through a label definition\n"
