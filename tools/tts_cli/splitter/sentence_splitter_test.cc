@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -227,6 +229,51 @@ TEST(SentenceSplitterTest, SentencesComeAsTheTextArrives) {
     splitter.Pause();
     Take(&splitter, &sentences);
     EXPECT_EQ(Joined(sentences), c.after_pause) << c.name;
+  }
+}
+
+// Texts drawn from pieces that steer every rule, split whole and in random
+// pieces under random bounds: the same sentences both ways, each within the
+// bound, no character lost.
+TEST(SentenceSplitterTest, RandomTextsKeepEveryProperty) {
+  const char* const pieces[] = {"a",  "Bc", " ",  "\n", ".",  "!",  "?",  ",",  ";",  " - ",
+                                "\"", "(",  ")",  "Dr", "3",  "U.S.", "\u3002", "\uff01",
+                                "\u300c", "\u300d", "\u3001", "\u3042", "\u2014", "\n\n"};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const uint32_t length = next(120);
+    for (uint32_t i = 0; i < length; ++i) text += pieces[next(sizeof(pieces) / sizeof(pieces[0]))];
+    const size_t bound = next(3) == 0 ? 0 : 4 + next(40);
+    const std::vector<std::string> whole = SplitSentences(text, bound);
+    SentenceSplitter splitter(bound);
+    std::vector<std::string> pieced;
+    for (size_t at = 0; at < text.size();) {
+      const size_t n = 1 + next(9);
+      splitter.Add(text.substr(at, n));
+      Take(&splitter, &pieced);
+      at += n;
+    }
+    splitter.Finish();
+    Take(&splitter, &pieced);
+    SCOPED_TRACE(text + " bound " + std::to_string(bound));
+    EXPECT_EQ(Joined(pieced), Joined(whole));
+    if (bound > 0) ExpectBounded(whole, bound, "random");
+    std::string kept, original;
+    for (const std::string& sentence : whole) {
+      EXPECT_FALSE(sentence.empty());
+      for (char c : sentence) {
+        if (!std::isspace(static_cast<unsigned char>(c))) kept += c;
+      }
+    }
+    for (char c : text) {
+      if (!std::isspace(static_cast<unsigned char>(c))) original += c;
+    }
+    EXPECT_EQ(kept, original);
   }
 }
 
