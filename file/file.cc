@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -193,6 +195,9 @@ bool ReplacementSet::AddThrough(const std::string& path,
   if (!failed_.empty()) return false;
   Output output;
   if (!ReplacementTarget(path, &output.target)) return Fail(path);
+  for (const Output& earlier : outputs_) {
+    if (SameFile(earlier.target, output.target)) return Fail(path);
+  }
   const int fd = CreateTemporaryBeside(output.target, &output.temporary);
   if (fd < 0) return Fail(path);
   close(fd);
@@ -239,19 +244,84 @@ bool ReplacementSet::Commit() {
   return true;
 }
 
+namespace {
+
+// The path a replacement of `path` writes, absolute and without "." and
+// ".." or links in its directories (links that exist are resolved, the
+// rest is made normal as written).
+std::string ResolvedPath(const std::string& path) {
+  std::string target;
+  if (!ReplacementTarget(path, &target)) target = path;
+  std::error_code error;
+  const std::filesystem::path absolute =
+      std::filesystem::absolute(target, error).lexically_normal();
+  if (error) return target;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+  return error ? absolute.string() : resolved.string();
+}
+
+// Why a tool input failed, for its message.
+void DescribeInputError(const std::string& path, BoundedReadError error, std::string* reason) {
+  if (reason == nullptr) return;
+  switch (error) {
+    case BoundedReadError::kMissing: *reason = path + " does not exist"; break;
+    case BoundedReadError::kNotRegular: *reason = path + " is not a regular file"; break;
+    case BoundedReadError::kTooLarge:
+      *reason = path + " is larger than " + std::to_string(kMaxToolInputBytes >> 20) + " MiB";
+      break;
+    default: *reason = path + " cannot be read"; break;
+  }
+}
+
+// Whether `filename` may be read whole under `max_bytes`: a regular file
+// no larger (a link is followed).
+BoundedReadError CheckBounded(const std::string& filename, size_t max_bytes) {
+  struct stat info;
+  if (stat(filename.c_str(), &info) != 0) {
+    return errno == ENOENT ? BoundedReadError::kMissing : BoundedReadError::kUnreadable;
+  }
+  if (!S_ISREG(info.st_mode)) return BoundedReadError::kNotRegular;
+  if (static_cast<uint64_t>(info.st_size) > max_bytes) return BoundedReadError::kTooLarge;
+  return BoundedReadError::kNone;
+}
+
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat a_info, b_info;
+  if (stat(a.c_str(), &a_info) == 0 && stat(b.c_str(), &b_info) == 0) {
+    return a_info.st_dev == b_info.st_dev && a_info.st_ino == b_info.st_ino;
+  }
+  return ResolvedPath(a) == ResolvedPath(b);
+}
+
+bool DistinctOutputs(const std::vector<ToolOutput>& outputs, std::string* error) {
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (outputs[i].path.empty() || outputs[j].path.empty() ||
+          !SameFile(outputs[i].path, outputs[j].path)) {
+        continue;
+      }
+      if (error != nullptr) {
+        *error = outputs[j].name + " " + outputs[j].path + " and " + outputs[i].name + " " +
+                 outputs[i].path + " are the same file";
+      }
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CheckToolInput(const std::string& path, std::string* reason) {
+  const BoundedReadError error = CheckBounded(path, kMaxToolInputBytes);
+  DescribeInputError(path, error, reason);
+  return error == BoundedReadError::kNone;
+}
+
 bool ReadToolInput(const std::string& path, std::string* output, std::string* reason) {
   BoundedReadError error = BoundedReadError::kNone;
   if (ReadBoundedFile(path, kMaxToolInputBytes, output, &error)) return true;
-  if (reason != nullptr) {
-    switch (error) {
-      case BoundedReadError::kMissing: *reason = path + " does not exist"; break;
-      case BoundedReadError::kNotRegular: *reason = path + " is not a regular file"; break;
-      case BoundedReadError::kTooLarge:
-        *reason = path + " is larger than " + std::to_string(kMaxToolInputBytes >> 20) + " MiB";
-        break;
-      default: *reason = path + " cannot be read"; break;
-    }
-  }
+  DescribeInputError(path, error, reason);
   return false;
 }
 
@@ -273,27 +343,27 @@ bool ReadBoundedFile(const std::string& filename, size_t max_bytes,
                      std::string* output, BoundedReadError* error) {
   BoundedReadError unused;
   if (error == nullptr) error = &unused;
-  *error = BoundedReadError::kNone;
-  struct stat info;
-  if (stat(filename.c_str(), &info) != 0) {
-    *error = errno == ENOENT ? BoundedReadError::kMissing
-                             : BoundedReadError::kUnreadable;
-    return false;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    *error = BoundedReadError::kNotRegular;
-    return false;
-  }
-  if (static_cast<uint64_t>(info.st_size) > max_bytes) {
-    *error = BoundedReadError::kTooLarge;
-    return false;
-  }
-  std::string content;
-  if (!ReadFileToString(filename, &content)) {
+  *error = CheckBounded(filename, max_bytes);
+  if (*error != BoundedReadError::kNone) return false;
+  std::ifstream in(filename, std::ios::in | std::ios::binary);
+  if (!in.is_open()) {
     *error = BoundedReadError::kUnreadable;
     return false;
   }
-  // The file may have grown since it was measured.
+  // At most one byte beyond the bound: a file that grows while it is read
+  // is still refused without being read to its end.
+  std::string content;
+  char block[1 << 14];
+  while (content.size() <= max_bytes) {
+    const size_t want = std::min(sizeof(block), max_bytes + 1 - content.size());
+    in.read(block, static_cast<std::streamsize>(want));
+    content.append(block, static_cast<size_t>(in.gcount()));
+    if (!in) break;
+  }
+  if (in.bad()) {
+    *error = BoundedReadError::kUnreadable;
+    return false;
+  }
   if (content.size() > max_bytes) {
     *error = BoundedReadError::kTooLarge;
     return false;

@@ -95,7 +95,9 @@ class ReplacementSet {
   ~ReplacementSet();
 
   // `data` as the output `path`; false after a failure (this one or one
-  // before: a set that failed takes nothing more).
+  // before: a set that failed takes nothing more). A path that names the
+  // same file as an output added before (SameFile) fails: one of the two
+  // would be lost. Tools check DistinctOutputs before they start work.
   bool Add(const std::string& path, const std::string& data);
   // The same for a writer that streams into the temporary it is given.
   bool AddThrough(const std::string& path,
@@ -115,6 +117,26 @@ class ReplacementSet {
   std::vector<Output> outputs_;
   std::string failed_;
 };
+
+// True when `a` and `b` name one file, as a replacement would write it: a
+// link at either is followed, the paths are compared once made absolute and
+// free of "." and ".." and of links in their directories ("./V" and "V",
+// "d/../V" and "V"), and two existing files are compared by device and inode
+// (hard links). Paths that do not resolve are compared as written.
+bool SameFile(const std::string& a, const std::string& b);
+
+// One output of a tool: what its usage calls it (an option or a role such as
+// "the voice") and its path.
+struct ToolOutput {
+  std::string name;
+  std::string path;
+};
+
+// For a tool before it does any work: true when no two of `outputs` name
+// the same file (SameFile; empty paths, outputs not asked for, are skipped);
+// otherwise false with *error naming both ("--text_model M and the model ./M
+// are the same file").
+bool DistinctOutputs(const std::vector<ToolOutput>& outputs, std::string* error);
 
 // True when something exists at `path`.
 bool Exists(const std::string& path, const FakeOptions& options = Defaults());
@@ -142,6 +164,12 @@ constexpr size_t kMaxToolInputBytes = size_t{256} << 20;
 // *reason (when not null) is the path with why, for the tool's message
 // ("words.txt is not a regular file").
 bool ReadToolInput(const std::string& path, std::string* output, std::string* reason);
+
+// For a tool's input that a library reads by name: true when `path` is a
+// regular file (a link is followed) of at most kMaxToolInputBytes, so that
+// reading it ends; otherwise false with *reason (when not null) as
+// ReadToolInput gives it.
+bool CheckToolInput(const std::string& path, std::string* reason);
 
 }  // namespace file
 

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include <filesystem>
 #include <string>
 
@@ -211,6 +213,69 @@ TEST_F(FileTest, ReplacementSetsChangeEveryOutputOrNone) {
   }
 }
 
+TEST_F(FileTest, OutputsThatNameOneFileAreRefused) {
+  const std::string v = dir_ + "/V", sub = dir_ + "/sub";
+  ASSERT_TRUE(WriteStringToFile("old", v));
+  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  ASSERT_EQ(symlink(v.c_str(), (dir_ + "/link").c_str()), 0);
+  ASSERT_EQ(symlink(sub.c_str(), (dir_ + "/sublink").c_str()), 0);
+  ASSERT_EQ(link(v.c_str(), (dir_ + "/hard").c_str()), 0);
+  const struct {
+    const char* what;
+    std::string a, b;
+    bool same;
+  } kCases[] = {
+      {"one spelling", v, v, true},
+      {"a \".\" step", v, dir_ + "/./V", true},
+      {"a \"..\" step", v, sub + "/../V", true},
+      {"a doubled slash", v, dir_ + "//V", true},
+      {"a relative spelling", "V", "./V", true},
+      {"relative and absolute", "V", v, true},
+      {"a link to the file", v, dir_ + "/link", true},
+      {"a hard link", v, dir_ + "/hard", true},
+      {"a new file through a linked directory", sub + "/new", dir_ + "/sublink/new", true},
+      {"a new file spelled twice", dir_ + "/new", dir_ + "/./new", true},
+      {"a new file spelled twice, relative", "new", "./new", true},
+      {"a new file, relative and absolute", "new", dir_ + "/new", true},
+      {"a new file through a \"..\" step, relative", "sub/new", "sub/../sub/new", true},
+      {"two files", v, dir_ + "/W", false},
+      {"the same name in two directories", v, sub + "/V", false},
+  };
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SameFile(c.a, c.b), c.same);
+    std::string error;
+    EXPECT_EQ(DistinctOutputs({{"the voice", c.a}, {"--config", dir_ + "/C"}, {"--text", c.b}},
+                              &error),
+              !c.same);
+    if (c.same) {
+      EXPECT_EQ(error, "the voice " + c.a + " and --text " + c.b + " are the same file");
+    }
+
+    // The set refuses the second of them, and nothing changes.
+    ReplacementSet set;
+    EXPECT_TRUE(set.Add(c.a, "first"));
+    EXPECT_EQ(set.Add(c.b, "second"), !c.same);
+    EXPECT_EQ(set.Commit(), !c.same);
+    std::string out;
+    ASSERT_TRUE(ReadFileToString(v, &out));
+    if (c.same) {
+      EXPECT_EQ(set.failed(), c.b);
+      EXPECT_EQ(out, "old");
+    }
+    ASSERT_TRUE(WriteStringToFile("old", v));
+    unlink((dir_ + "/hard").c_str());
+    ASSERT_EQ(link(v.c_str(), (dir_ + "/hard").c_str()), 0);
+    unlink((dir_ + "/W").c_str());
+    unlink((sub + "/V").c_str());
+  }
+  EXPECT_TRUE(DistinctOutputs({{"the model", v}, {"--text_model", ""}, {"--stats", ""}}, nullptr));
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
 TEST_F(FileTest, BoundedReadsTakeOnlySmallRegularFiles) {
   const std::string path = dir_ + "/small.txt";
   ASSERT_TRUE(WriteStringToFile("12345", path));
@@ -239,6 +304,15 @@ TEST_F(FileTest, BoundedReadsTakeOnlySmallRegularFiles) {
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(out, c.error == BoundedReadError::kNone ? "12345" : "kept");
   }
+  // The check for inputs a library reads by name gives the same reasons.
+  std::string reason;
+  EXPECT_TRUE(CheckToolInput(link, &reason));
+  EXPECT_FALSE(CheckToolInput("/dev/zero", &reason));
+  EXPECT_EQ(reason, "/dev/zero is not a regular file");
+  EXPECT_FALSE(CheckToolInput(dir_, &reason));
+  EXPECT_EQ(reason, dir_ + " is not a regular file");
+  EXPECT_FALSE(CheckToolInput(dir_ + "/missing", &reason));
+  EXPECT_EQ(reason, dir_ + "/missing does not exist");
   EXPECT_TRUE(IsRegularFile(path));
   EXPECT_TRUE(IsRegularFile(link));
   EXPECT_FALSE(IsRegularFile(dir_));

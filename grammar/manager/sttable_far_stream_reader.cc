@@ -1,5 +1,6 @@
 #include "grammar/manager/sttable_far_stream_reader.h"
 
+#include <sstream>
 #include <utility>
 
 #include "grammar/manager/fst_layout_check.h"
@@ -114,6 +115,40 @@ void STTableFarStreamReader<Arc>::ReadEntry() {
 }
 
 template class STTableFarStreamReader<nlp_fst::StdArc>;
+
+template <typename Arc>
+bool WriteSTTableArchive(
+    const std::vector<std::pair<std::string, const nlp_fst::Fst<Arc>*>>& entries,
+    std::string* bytes) {
+  std::ostringstream stream(std::ios_base::out | std::ios_base::binary);
+  auto write_value = [&stream](auto value) {
+    stream.write(reinterpret_cast<const char*>(&value), sizeof(value));
+  };
+  write_value(kSTTableMagicNumber);
+  write_value(kSTTableFileVersion);
+  std::vector<int64_t> positions;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string& key = entries[i].first;
+    if (key.empty() || (i > 0 && key < entries[i - 1].first) || entries[i].second == nullptr) {
+      return false;
+    }
+    positions.push_back(static_cast<int64_t>(stream.tellp()));
+    write_value(static_cast<int32_t>(key.size()));
+    stream.write(key.data(), static_cast<std::streamsize>(key.size()));
+    if (!entries[i].second->Write(stream, nlp_fst::FstWriteOptions())) return false;
+  }
+  // The index: the positions as a counted vector, then the count again.
+  write_value(static_cast<int64_t>(positions.size()));
+  for (int64_t position : positions) write_value(position);
+  write_value(static_cast<int64_t>(positions.size()));
+  if (!stream) return false;
+  *bytes = stream.str();
+  return true;
+}
+
+template bool WriteSTTableArchive<nlp_fst::StdArc>(
+    const std::vector<std::pair<std::string, const nlp_fst::Fst<nlp_fst::StdArc>*>>& entries,
+    std::string* bytes);
 
 }  // namespace tts
 }  // namespace speech

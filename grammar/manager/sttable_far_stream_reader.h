@@ -26,6 +26,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "speech/portable/compat/openfst.h"
@@ -86,6 +87,21 @@ class STTableFarStreamReader {
 };
 
 extern template class STTableFarStreamReader<nlp_fst::StdArc>;
+
+// The archive of `entries` (key and FST, not owned; keys non-empty and in
+// ascending order) in the layout above, the bytes OpenFst's STTable
+// archive writer writes, made in memory so that a tool can write them through
+// a temporary file and check the write to its last byte (OpenFst's writer
+// writes the index when it is destroyed, where no error is seen). False,
+// with *bytes unchanged, on a bad key order or an FST that cannot be written.
+template <typename Arc>
+bool WriteSTTableArchive(
+    const std::vector<std::pair<std::string, const nlp_fst::Fst<Arc>*>>& entries,
+    std::string* bytes);
+
+extern template bool WriteSTTableArchive<nlp_fst::StdArc>(
+    const std::vector<std::pair<std::string, const nlp_fst::Fst<nlp_fst::StdArc>*>>& entries,
+    std::string* bytes);
 
 }  // namespace tts
 }  // namespace speech

@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file/testing/scratch_dir.h"
@@ -70,6 +72,40 @@ TEST(STTableFarStreamReaderTest, ReadsWhatOpenFstWrites) {
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(reader->GetFst()->Type(), "vector");
   EXPECT_EQ(ReadAll(reader.get()), "ONE=1 TWO=2 ");
+}
+
+TEST(STTableFarStreamReaderTest, WritesWhatOpenFstWrites) {
+  const nlp_fst::StdVectorFst one = ByteRule({{'a', '1'}});
+  const nlp_fst::StdConstFst two(ByteRule({{'a', '2'}}));
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, const nlp_fst::StdFst*>> entries;
+  } kCases[] = {
+      {"no entry", {}},
+      {"two entries of two types", {{"ONE", &one}, {"TWO", &two}}},
+      {"a key twice", {{"A", &one}, {"A", &two}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    file::ScratchDir dir;
+    const std::string path = dir.Path("rules.far");
+    {
+      std::unique_ptr<nlp_fst::FarWriter<nlp_fst::StdArc>> writer(
+          nlp_fst::FarWriter<nlp_fst::StdArc>::Create(path, nlp_fst::FarType::STTABLE));
+      ASSERT_NE(writer, nullptr);
+      for (const auto& entry : c.entries) writer->Add(entry.first, *entry.second);
+    }
+    std::ifstream stream(path, std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(stream)),
+                               std::istreambuf_iterator<char>());
+    std::string bytes;
+    ASSERT_TRUE(WriteSTTableArchive(c.entries, &bytes));
+    EXPECT_EQ(bytes, expected);
+  }
+  std::string bytes = "kept";
+  EXPECT_FALSE(WriteSTTableArchive<nlp_fst::StdArc>({{"B", &one}, {"A", &two}}, &bytes));
+  EXPECT_FALSE(WriteSTTableArchive<nlp_fst::StdArc>({{"", &one}}, &bytes));
+  EXPECT_EQ(bytes, "kept");
 }
 
 TEST(STTableFarStreamReaderTest, EmptyIndexOpensDone) {

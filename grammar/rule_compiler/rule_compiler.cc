@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "file/file.h"
+#include "grammar/manager/sttable_far_stream_reader.h"
 
 namespace speech {
 namespace tts {
@@ -560,17 +561,17 @@ bool RuleCompiler::WriteArchive(const std::string& path) {
     error_ = path + ": no exported rule (names in upper case)";
     return false;
   }
-  const bool ok = file::ReplaceFileThrough(path, [&](const std::string& temp) {
-    std::unique_ptr<nlp_fst::FarWriter<nlp_fst::StdArc>> writer(
-        nlp_fst::FarWriter<nlp_fst::StdArc>::Create(temp, nlp_fst::FarType::STTABLE));
-    if (writer == nullptr || writer->Error()) return false;
-    for (const std::string& name : names) {  // sorted, as the table needs
-      Fst fst(rules_.at(name));
-      nlp_fst::ArcSort(&fst, nlp_fst::ILabelCompare<nlp_fst::StdArc>());
-      writer->Add(name, fst);
-    }
-    return !writer->Error();
-  });
+  // The archive is made in memory and written through a temporary file
+  // that replaces `path` only once every byte of it is written.
+  std::vector<Fst> sorted(names.size());
+  std::vector<std::pair<std::string, const nlp_fst::Fst<nlp_fst::StdArc>*>> entries;
+  for (size_t i = 0; i < names.size(); ++i) {  // sorted, as the table needs
+    sorted[i] = rules_.at(names[i]);
+    nlp_fst::ArcSort(&sorted[i], nlp_fst::ILabelCompare<nlp_fst::StdArc>());
+    entries.emplace_back(names[i], &sorted[i]);
+  }
+  std::string bytes;
+  const bool ok = WriteSTTableArchive(entries, &bytes) && file::ReplaceFileContents(path, bytes);
   if (!ok) error_ = path + ": cannot write the archive";
   return ok;
 }

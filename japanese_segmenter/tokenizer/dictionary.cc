@@ -53,6 +53,15 @@ bool Dictionary::Init(const dictionary::SystemDictionaryCodecInterface* codec, c
     RUZEN_ERROR << "Dictionary: a trie or the token array does not open";
     return false;
   }
+  // Records lie one after another: when the last key's record lies inside
+  // the array, every key's does.
+  int length = 0;
+  const int keys = key_trie_.num_keys();
+  if (keys > 0 && token_array_.Get(keys - 1, &length) == nullptr) {
+    RUZEN_ERROR << "Dictionary: the token array holds no tokens for key " << keys - 1 << " of "
+                << keys;
+    return false;
+  }
   frequent_pos_ = reinterpret_cast<const uint8_t*>(pos.data);
   frequent_pos_count_ = pos.size / 4;
   return pos_id_count <= 0 || CheckAllTokens(pos_id_count);

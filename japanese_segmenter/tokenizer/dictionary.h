@@ -46,7 +46,8 @@ class Dictionary {
   // Opens the `size` bytes at `image` (kept by the caller) with `codec` (not
   // owned, outliving the dictionary). False, with an ERROR line, when there
   // is no codec, the section file or a trie or array does not open, a
-  // section is missing, or (with `pos_id_count` > 0) a token list does not
+  // section is missing, the token array lacks a record for a key of the key
+  // trie, or (with `pos_id_count` > 0) a token list does not
   // decode, names a value or frequent-POS entry that does not exist, or a
   // POS id at or above `pos_id_count` (the connection matrix's size).
   bool Init(const dictionary::SystemDictionaryCodecInterface* codec, const char* image, int size,

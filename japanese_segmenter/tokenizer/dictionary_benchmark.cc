@@ -1,8 +1,9 @@
 // LookupPrefix over the dictionary the build compiled from mecab-ipadic
 // (data/ja-JP/japanese.dict of $ENGINE_BINARY_DIR, else ./build) at every
 // character of a 10 kB Japanese text, beside a marisa::Trie common-prefix
-// search over the same surfaces; and the data set's load time, in place and
-// from a copy.
+// search over the same surfaces; the data set's load time, in place and
+// from a copy; and the opening of the key trie beside the rank indexes it
+// builds.
 #include <marisa.h>
 
 #include <cstdio>
@@ -13,9 +14,11 @@
 
 #include "benchmark/benchmark.h"
 #include "file/testing/scratch_dir.h"
+#include "japanese_segmenter/base/port.h"
 #include "japanese_segmenter/connector/connector.h"
 #include "japanese_segmenter/dictionary/dictionary_file.h"
 #include "japanese_segmenter/dictionary/reverse_dictionary_codec.h"
+#include "japanese_segmenter/storage/louds/simple_succinct_bit_vector_index.h"
 #include "japanese_segmenter/tokenizer/dictionary.h"
 #include "japanese_segmenter/tokenizer/embedded_data_set.h"
 
@@ -50,6 +53,7 @@ struct Fixture {
     const char* key_image = file.GetSection(codec.GetSectionNameForKey(), &key_size);
     storage::louds::LoudsTrie keys;
     keys.Open(reinterpret_cast<const uint8_t*>(key_image), key_size);
+    key_trie = StringPiece(key_image, key_size);
     marisa::Keyset keyset;
     char buffer[storage::louds::LoudsTrie::kMaxDepth + 1];
     for (int id = 0; id < keys.num_keys(); ++id) {
@@ -73,6 +77,7 @@ struct Fixture {
 
   std::vector<uint32_t> words;
   size_t size = 0;
+  StringPiece key_trie;  // the key trie's image inside the data set
   AllocatedDataSet allocated;
   EmbeddedDataSet set;
   ReverseDictionaryCodec codec;
@@ -168,6 +173,33 @@ void BM_LoadCheckingTokens(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadCheckingTokens)->Unit(benchmark::kMillisecond);
+
+// Opening the key trie: its rank indexes and the checks of its bits (a
+// breadth-first tree, no terminal bit beyond the last node) ...
+void BM_OpenKeyTrie(benchmark::State& state) {
+  const StringPiece image = Get().key_trie;
+  for (auto _ : state) {
+    storage::louds::LoudsTrie trie;
+    benchmark::DoNotOptimize(
+        trie.Open(reinterpret_cast<const uint8_t*>(image.data()), image.size()));
+  }
+}
+BENCHMARK(BM_OpenKeyTrie)->Unit(benchmark::kMicrosecond);
+
+// ... beside its baseline, the rank indexes of its louds and terminal bits
+// alone.
+void BM_IndexKeyTrieBits(benchmark::State& state) {
+  const uint8_t* image = reinterpret_cast<const uint8_t*>(Get().key_trie.data());
+  const int louds_size = static_cast<int>(LoadUint32LE(image));
+  const int terminal_size = static_cast<int>(LoadUint32LE(image + 4));
+  for (auto _ : state) {
+    storage::louds::SimpleSuccinctBitVectorIndex louds, terminal;
+    louds.Init(image + 16, louds_size);
+    terminal.Init(image + 16 + louds_size, terminal_size);
+    benchmark::DoNotOptimize(louds.GetNum1Bits() + terminal.GetNum1Bits());
+  }
+}
+BENCHMARK(BM_IndexKeyTrieBits)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tokenizer

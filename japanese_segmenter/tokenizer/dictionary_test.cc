@@ -3,12 +3,16 @@
 #include <android/host_log_sink.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "japanese_segmenter/dictionary/dictionary_file_codec.h"
 #include "japanese_segmenter/dictionary/reverse_dictionary_codec.h"
+#include "japanese_segmenter/storage/louds/bit_vector_based_array_builder.h"
+#include "japanese_segmenter/storage/louds/louds_trie_builder.h"
 
 namespace ruzen {
 namespace tokenizer {
@@ -183,6 +187,86 @@ TEST_F(DictionaryTest, CorruptImagesFailInit) {
     if (d.Init(&codec_, bad.data(), bad.size(), 4096)) {
       Collector collector;
       d.LookupPrefix("東京都", &collector);
+    }
+  }
+}
+
+// Images whose sections are made here one by one, each row damaging one of
+// them in a way the section file cannot see: the dictionary must refuse
+// them at Init, whether or not it is asked to check every token list.
+TEST(DictionarySectionsTest, DamagedSectionsFailInit) {
+  ReverseDictionaryCodec codec;
+  auto trie = [](std::vector<std::string> keys) {
+    storage::louds::LoudsTrieBuilder builder;
+    for (const std::string& key : keys) builder.Add(key);
+    builder.Build();
+    return builder.image();
+  };
+  auto tokens = [&codec](int keys) {
+    storage::louds::BitVectorBasedArrayBuilder builder;
+    builder.SetSize(4, 1);
+    for (int i = 0; i < keys; ++i) {
+      dictionary::TokenInfo info;
+      info.token.lid = info.token.rid = 1;
+      info.id_in_value_trie = 0;
+      std::string list;
+      EXPECT_TRUE(codec.EncodeTokens({info}, &list));
+      builder.Add(list);
+    }
+    EXPECT_TRUE(builder.Build());
+    return builder.image();
+  };
+  // The keys あ and い (encoded 0x02 and 0x04), both read か.
+  const std::string keys = trie({"\x02", "\x04"});
+  const std::string values = trie({"\x0B"});
+  const std::string both_lists = tokens(2);
+  const std::string frequent_pos(4, '\0');
+  auto image = [&codec](const std::string& key, const std::string& value,
+                        const std::string& token, const std::string& pos) {
+    std::ostringstream out;
+    EXPECT_TRUE(dictionary::DictionaryFileCodecFactory::GetCodec()->WriteSections(
+        {{key.data(), static_cast<int>(key.size()), codec.GetSectionNameForKey()},
+         {value.data(), static_cast<int>(value.size()), codec.GetSectionNameForValue()},
+         {token.data(), static_cast<int>(token.size()), codec.GetSectionNameForTokens()},
+         {pos.data(), static_cast<int>(pos.size()), codec.GetSectionNameForPos()}},
+        &out));
+    return out.str();
+  };
+  {
+    Dictionary sound;
+    const std::string bytes = image(keys, values, both_lists, frequent_pos);
+    ASSERT_TRUE(sound.Init(&codec, bytes.data(), bytes.size()));
+    Collector collector;
+    sound.LookupPrefix("い", &collector);
+    ASSERT_EQ(collector.found.size(), 1u);
+    EXPECT_EQ(std::get<1>(collector.found[0]), "か");
+  }
+  // The key trie's louds bits 1 0 1 1 0 0 0 become 1 0 0 1 1 0 0 0: the root
+  // without children, node 2 in its own child list.
+  std::string own_parent = keys;
+  own_parent[16] = 0x19;
+  const struct {
+    const char* name;
+    std::string image;
+    const char* error;
+  } cases[] = {
+      {"a token array with a record for the first key only",
+       image(keys, values, tokens(1), frequent_pos), "holds no tokens for key 1 of 2"},
+      {"a key trie whose node is its own parent",
+       image(own_parent, values, both_lists, frequent_pos),
+       "do not describe a tree in breadth-first order"},
+      {"a value trie cut short", image(keys, values.substr(0, values.size() - 1), both_lists,
+                                       frequent_pos),
+       "shorter than its header says"},
+  };
+  for (const auto& c : cases) {
+    for (int pos_id_count : {0, 4096}) {
+      android_host::ScopedLogCapture capture;
+      Dictionary dictionary;
+      EXPECT_FALSE(dictionary.Init(&codec, c.image.data(), c.image.size(), pos_id_count))
+          << c.name << ", POS ids below " << pos_id_count;
+      EXPECT_NE(std::string::npos, capture.Text().find(c.error))
+          << c.name << ": " << capture.Text();
     }
   }
 }

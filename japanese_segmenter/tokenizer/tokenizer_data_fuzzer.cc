@@ -2,11 +2,16 @@
 // matrix and as a dictionary image, each opened and then read (every matrix
 // pair of a small matrix, prefix lookups of a short text); a data set is
 // also loaded by the tokenizer, which then parses a short text with and
-// without a reading span.
+// without a reading span. Nothing is resealed: damaged bytes reach the
+// readers as they are, and only the readers' own checks may refuse them.
 //
-// The first byte chooses: 0 a data set; 1 a matrix; 2 a dictionary image;
-// 3 the input XORed over a small valid data set written here (so the
-// fuzzer starts from a valid file without seed files).
+// The first byte chooses (modulo 8): 0 a data set; 1 a matrix; 2 a
+// dictionary image (its token lists checked at load unless bit 3 of the
+// first byte is set); the input XORed over the small valid data set written
+// here (3 and 7), over its dictionary image (4), over its matrix (5), or
+// over its image and then its matrix, written into a data set by the
+// writer (6), so that the fuzzer starts from valid files without seed
+// files.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -26,14 +31,20 @@ using ruzen::StringPiece;
 using namespace ruzen::tokenizer;
 
 ReverseDictionaryCodec* codec = nullptr;
+DataSetContents* small_contents = nullptr;
 std::string* small_set = nullptr;
 
+// Sums what lookups find; a dictionary whose token lists were checked at
+// load against `pos_id_count` POS ids must give no POS id beyond them.
 class Sink : public Dictionary::Callback {
  public:
+  explicit Sink(int pos_id_count) : pos_id_count(pos_id_count) {}
   ResultType OnToken(StringPiece, const Dictionary::Token& t) override {
+    if (pos_id_count > 0 && (t.lid >= pos_id_count || t.rid >= pos_id_count)) __builtin_trap();
     sum += t.cost + t.lid + t.value.size();
     return TRAVERSE_CONTINUE;
   }
+  const int pos_id_count;
   size_t sum = 0;
 };
 
@@ -51,7 +62,7 @@ void ReadMatrix(const char* data, size_t size) {
 void ReadDictionary(const char* data, size_t size, int pos_id_count) {
   Dictionary dictionary;
   if (!dictionary.Init(codec, data, static_cast<int>(size), pos_id_count)) return;
-  Sink sink;
+  Sink sink(pos_id_count);
   const std::string text = "東京都の京都はカタカナでａｂｃ";
   for (size_t i = 0; i < text.size(); i += 3) dictionary.LookupPrefix(StringPiece(text).substr(i), &sink);
 }
@@ -84,7 +95,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   builder.Add({"東京", "とーきょー", 2000, 1, 2, 0});
   builder.Add({"東", "ひがし", 300, 2, 2, -1});
   builder.Add({"京都", "きょーと", 100, 0, 1, 3});
-  DataSetContents contents;
+  small_contents = new DataSetContents;
+  DataSetContents& contents = *small_contents;
   builder.Build(&contents.dictionary_image);
   std::string error;
   ruzen::WriteConnectionMatrix({1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, 1, &contents.matrix, &error);
@@ -102,25 +114,50 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  // A 4-aligned copy of the bytes after the first.
-  std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  if (data[0] % 4 == 3) {
-    std::string mixed = *small_set;
-    for (size_t i = 0; i < bytes.size() && i < mixed.size(); ++i) mixed[i] ^= bytes[i];
-    bytes = mixed;
+  const StringPiece input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  auto damaged = [&input](std::string bytes) {
+    for (size_t i = 0; i < input.size() && i < bytes.size(); ++i) bytes[i] ^= input[i];
+    return bytes;
+  };
+  const int mode = data[0] % 8;
+  std::string bytes;
+  switch (mode) {
+    case 3:
+    case 7:
+      bytes = damaged(*small_set);
+      break;
+    case 4:
+      bytes = damaged(small_contents->dictionary_image);
+      break;
+    case 5:
+      bytes = damaged(small_contents->matrix);
+      break;
+    case 6: {
+      const std::string& image = small_contents->dictionary_image;
+      const std::string both = damaged(image + small_contents->matrix);
+      DataSetContents contents = *small_contents;
+      contents.dictionary_image = both.substr(0, image.size());
+      contents.matrix = both.substr(image.size());
+      std::string error;
+      if (!SerializeEmbeddedDataSet(contents, &bytes, &error)) return 0;
+      break;
+    }
+    default:
+      bytes = input.as_string();
   }
-  // Data sets carry a checksum that a changed byte breaks; it is made to
-  // match, so that the layout and what it holds are read further.
-  if (data[0] % 4 == 0 || data[0] % 4 == 3) bytes = SealedDataSet(DataSetLayout(bytes));
+  // A 4-aligned copy.
   std::vector<uint32_t> words(bytes.size() / 4 + 1);
   std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(words.data()));
   const char* p = reinterpret_cast<const char*>(words.data());
-  switch (data[0] % 4) {
+  switch (mode) {
     case 1:
+    case 5:
       ReadMatrix(p, bytes.size());
       break;
     case 2:
-      ReadDictionary(p, bytes.size(), 4096);
+    case 4:
+      // Token lists checked at load, or only as lookups decode them.
+      ReadDictionary(p, bytes.size(), data[0] & 8 ? 0 : 4096);
       break;
     default:
       ReadDataSet(p, bytes.size());

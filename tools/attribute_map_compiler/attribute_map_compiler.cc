@@ -5,18 +5,24 @@
 #include <cstdio>
 #include <string>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "google/protobuf/text_format.h"
 #include "speech/tts/engine/textnorm/analyze_morphology/attribute_map.pb.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "Usage: %s IN.textproto OUT.pb\n", argv[0]);
+  static const char kUsage[] = "usage: attribute_map_compiler IN.textproto OUT.pb\n";
+  if (base::HelpRequested(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') {
+    std::fputs(kUsage, stderr);
     return 1;
   }
-  std::string text;
-  if (!file::ReadFileToString(argv[1], &text)) {
-    std::fprintf(stderr, "Cannot read %s\n", argv[1]);
+  std::string text, reason;
+  if (!file::ReadToolInput(argv[1], &text, &reason)) {
+    std::fprintf(stderr, "attribute_map_compiler: cannot read %s\n", reason.c_str());
     return 1;
   }
   speech::tts::AttributeMapProto map;

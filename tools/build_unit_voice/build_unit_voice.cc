@@ -15,11 +15,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/commandlineflags.h"
+#include "file/file.h"
 #include "tools/build_unit_voice/unit_voice_builder.h"
 #include "tools/lstm_teacher_data/sentence_selection.h"
 
@@ -27,12 +29,29 @@ namespace {
 
 using speech::sonel::unit_voice::BuilderOptions;
 
-int Usage() {
-  std::fprintf(stderr,
+// The usage on `out`; the exit status: 0 for --help on standard output, 2
+// after a bad command line.
+int Usage(FILE* out = stderr) {
+  std::fprintf(out,
                "usage: build_unit_voice --data_dir=DIR [--sentences=N] [--instances=N] "
                "[--seed=N] [-j N] [--coding=C] [--text=WORDNET_DIR] [--keep_flexible] OUT_DIR\n"
                "       build_unit_voice --describe=DIR [--lexicon=FILE]\n");
-  return 2;
+  return out == stdout ? 0 : 2;
+}
+
+// The lines of WordNet's data files in `dir`; false after naming one that
+// cannot be read.
+bool ReadWordNetLines(const std::string& dir, std::vector<std::string>* lines) {
+  for (const char* name : {"data.noun", "data.verb", "data.adj", "data.adv"}) {
+    std::string text, reason;
+    if (!file::ReadToolInput(dir + "/" + name, &text, &reason)) {
+      std::fprintf(stderr, "build_unit_voice: cannot read %s\n", reason.c_str());
+      return false;
+    }
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines->push_back(line);
+  }
+  return true;
 }
 
 bool Number(const std::string& text, long low, long high, long* value) {
@@ -70,6 +89,7 @@ int Describe(const std::string& dir, std::string lexicon) {
 
 int main(int argc, char** argv) {
   namespace uv = speech::sonel::unit_voice;
+  if (base::HelpRequested(argc, argv)) return Usage(stdout);
   BuilderOptions options;
   options.threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   long sentences = 3000, seed = 1;
@@ -118,6 +138,10 @@ int main(int argc, char** argv) {
   auto seconds = [&begin]() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   };
+  // The running text is read first, so that a bad one fails before the
+  // voice is loaded.
+  std::vector<std::string> lines;
+  if (!text_dir.empty() && !ReadWordNetLines(text_dir, &lines)) return 1;
   std::string error;
   uv::UnitVoiceBuilder builder;
   if (!builder.Init(options, &error)) {
@@ -126,15 +150,6 @@ int main(int argc, char** argv) {
   }
   std::vector<uv::Prompt> text;
   if (!text_dir.empty()) {
-    std::vector<std::string> lines;
-    for (const char* name : {"data.noun", "data.verb", "data.adj", "data.adv"}) {
-      std::ifstream in(text_dir + "/" + name);
-      if (!in) {
-        std::fprintf(stderr, "build_unit_voice: cannot read %s/%s\n", text_dir.c_str(), name);
-        return 1;
-      }
-      for (std::string line; std::getline(in, line);) lines.push_back(line);
-    }
     const lstm_teacher_data::SentenceLists lists =
         lstm_teacher_data::SelectSentences(lines, static_cast<uint64_t>(seed), 0, -1);
     text = uv::TextPrompts(lists.training, builder.words());

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -273,11 +272,12 @@ const std::vector<std::string>& UnitFeatureKeys() {
 
 bool ReadLexiconWords(const std::string& path, std::vector<LexiconWord>* words,
                       std::string* error) {
-  std::ifstream in(path);
-  if (!in) {
-    *error = "cannot read " + path;
+  std::string text;
+  if (!file::ReadToolInput(path, &text, error)) {
+    *error = "cannot read " + *error;
     return false;
   }
+  std::istringstream in(text);
   words->clear();
   for (std::string line; std::getline(in, line);) {
     if (line.compare(0, 9, "w { id: \"") != 0) continue;
@@ -501,8 +501,16 @@ bool UnitVoiceBuilder::Init(const BuilderOptions& options, std::string* error) {
   options_ = options;
   const std::string en = options.data_dir + "/en-US/";
   if (!ReadLexiconWords(en + "lexicon.textproto", &words_, error)) return false;
+  // The engine's loaders read these by name: each must be a file whose
+  // reading ends.
+  for (const char* name : {"lexicon.lex06", "hmm/slt.voice"}) {
+    if (!file::CheckToolInput(en + name, error)) {
+      *error = "cannot read " + *error;
+      return false;
+    }
+  }
   std::string definitions;
-  if (!file::ReadFileToString(en + "phonology.textproto", &definitions) ||
+  if (!file::ReadToolInput(en + "phonology.textproto", &definitions, nullptr) ||
       !phonology_.Setup(definitions)) {
     *error = "cannot read the English phonology " + en + "phonology.textproto";
     return false;
@@ -515,8 +523,8 @@ bool UnitVoiceBuilder::Init(const BuilderOptions& options, std::string* error) {
   // The voice configuration of the default definition: the phone set, then
   // the voice's own file.
   std::string phones, config;
-  if (!file::ReadFileToString(en + "hmm/english_hmm_phones.params", &phones) ||
-      !file::ReadFileToString(en + "hmm/slt.config", &config)) {
+  if (!file::ReadToolInput(en + "hmm/english_hmm_phones.params", &phones, nullptr) ||
+      !file::ReadToolInput(en + "hmm/slt.config", &config, nullptr)) {
     *error = "cannot read the slt configuration in " + en + "hmm";
     return false;
   }
@@ -1353,6 +1361,12 @@ bool WriteVoiceFiles(const std::string& dir, const VoiceFiles& files, std::strin
 bool DescribeVoice(const std::string& dir, const std::set<std::string>& types,
                    VoiceCounts* counts, std::string* error) {
   *counts = VoiceCounts();
+  for (const char* name : {kDVoiceName, kCafName}) {
+    if (!file::CheckToolInput(dir + "/" + name, error)) {
+      *error = "cannot read " + *error;
+      return false;
+    }
+  }
   std::unique_ptr<tts::FileResource> file(new tts::MemoryFileResourceImpl<tts::SimpleFileResource>);
   if (!file->Get(dir + "/" + kDVoiceName, tts::FileResource::READ,
                  tts::FileResource::DEFAULT_HINT)) {

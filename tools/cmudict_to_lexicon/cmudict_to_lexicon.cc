@@ -10,10 +10,11 @@
 // become "<language-region>.0", ".1", ... A syllable without a vowel is
 // joined to the next syllable's onset (or the previous one's coda); entries
 // that still do not parse under the phonology (no vowel at all) are skipped
-// and counted. A "sil" word is added. Exit status 0 on success, 1 on
-// failure, 2 on bad usage.
+// and counted. A "sil" word is added. The output is written to a temporary
+// file beside it and renamed over it once complete; on failure an existing
+// output stays as it was. Exit status 0 on success, 1 on failure, 2 on bad
+// usage.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -172,7 +173,9 @@ int Run(const std::string& phonology_path, const std::string& input, const std::
     std::cerr << "No dictionary entries in " << input << "\n";
     return 1;
   }
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  // The lexicon is made in memory and replaces `output` only once written
+  // to its last byte.
+  std::ostringstream out;
   std::string legal_vowels;
   for (const std::string& vowel : phonology.legal_vowels()) {
     legal_vowels += (legal_vowels.empty() ? "" : " ") + vowel;
@@ -200,8 +203,7 @@ int Run(const std::string& phonology_path, const std::string& input, const std::
       ++count;
     }
   }
-  out.close();
-  if (!out) {
+  if (!file::ReplaceFileContents(output, out.str())) {
     std::cerr << "Failed to write " << output << "\n";
     return 1;
   }

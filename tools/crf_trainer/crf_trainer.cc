@@ -20,18 +20,19 @@
 #include <string>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "crfpp_tts/encoder_feature_index.h"
 #include "file/file.h"
 #include "tools/crf_trainer/crf_learner.h"
 
 namespace {
 
-int Usage(const char* why) {
-  fprintf(stderr,
-          "crf_trainer: %s\n"
-          "usage: crf_trainer --template=FILE --train=FILE [--algorithm=crf|perceptron] "
-          "[--c=C] [--iterations=N] [--threads=T] [--text_model=OUT.txt] OUT.model\n",
-          why);
+const char kUsage[] =
+    "usage: crf_trainer --template=FILE --train=FILE [--algorithm=crf|perceptron] "
+    "[--c=C] [--iterations=N] [--threads=T] [--text_model=OUT.txt] OUT.model\n";
+
+int Usage(const std::string& why) {
+  fprintf(stderr, "crf_trainer: %s\n%s", why.c_str(), kUsage);
   return 2;
 }
 
@@ -44,6 +45,10 @@ bool ParseNumber(const std::string& text, double* value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (base::HelpRequested(argc, argv)) {
+    fputs(kUsage, stdout);
+    return 0;
+  }
   std::string template_file, train_file, algorithm = "crf", text_model, output;
   double c = 1.0, iterations = -1, threads = 1;
   for (int i = 1; i < argc; ++i) {
@@ -55,7 +60,7 @@ int main(int argc, char** argv) {
       if (!output.empty()) return Usage("more than one output file");
       output = arg;
     } else if (eq == std::string::npos || value.empty()) {
-      return Usage(("option without a value: " + arg).c_str());
+      return Usage("option without a value: " + arg);
     } else if (name == "--template") {
       template_file = value;
     } else if (name == "--train") {
@@ -77,7 +82,7 @@ int main(int argc, char** argv) {
         return Usage("--threads must be a positive integer");
       }
     } else {
-      return Usage(("unknown option " + arg).c_str());
+      return Usage("unknown option " + arg);
     }
   }
   if (template_file.empty() || train_file.empty() || output.empty()) {
@@ -87,8 +92,19 @@ int main(int argc, char** argv) {
     return Usage("--algorithm must be crf or perceptron");
   }
 
-  crfpp_tts::trainer::TrainingSet set;
   std::string error;
+  if (!file::DistinctOutputs({{"the model", output}, {"--text_model", text_model}}, &error)) {
+    return Usage(error);
+  }
+  // The tool kit reads its inputs to their end (and names a missing one
+  // itself): a device or a directory is refused here.
+  for (const std::string& input : {template_file, train_file}) {
+    if (file::Exists(input) && !file::CheckToolInput(input, &error)) {
+      fprintf(stderr, "crf_trainer: cannot read %s\n", error.c_str());
+      return 1;
+    }
+  }
+  crfpp_tts::trainer::TrainingSet set;
   if (!set.Open(template_file, train_file, &error)) {
     fprintf(stderr, "crf_trainer: %s\n", error.c_str());
     return 1;

@@ -13,13 +13,13 @@
 // target and renamed over it on success; on failure an existing target is
 // left as it was.
 // Exit status 0 on success, 1 after an error message.
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/commandlineflags.h"
 #include "file/file.h"
@@ -55,11 +55,9 @@ bool OpenInput(const std::string& in, std::ifstream* stream, int64_t* size) {
   return *size >= 0 && stream->good();
 }
 
-// The archive of the converted entries, in *bytes. OpenFst's archive writer
-// takes only a file name: the archive goes to a private temporary file
-// beside `out`, which is read back and removed.
-bool ConvertArchive(const std::string& type, const std::string& in, const std::string& out,
-                    std::string* bytes) {
+// The archive of the converted entries, in *bytes, made in memory so that
+// its writing is checked to the last byte.
+bool ConvertArchive(const std::string& type, const std::string& in, std::string* bytes) {
   std::ifstream stream;
   int64_t size = 0;
   std::unique_ptr<speech::tts::STTableFarStreamReader<StdArc>> reader;
@@ -70,37 +68,18 @@ bool ConvertArchive(const std::string& type, const std::string& in, const std::s
     std::fprintf(stderr, "fst_compact: cannot read archive %s\n", in.c_str());
     return false;
   }
-  std::string temp = out + ".entries.XXXXXX";
-  const int fd = mkstemp(&temp[0]);
-  if (fd < 0) {
-    std::fprintf(stderr, "fst_compact: cannot create archive %s\n", out.c_str());
+  std::vector<std::unique_ptr<Fst<StdArc>>> converted;
+  std::vector<std::pair<std::string, const Fst<StdArc>*>> entries;
+  for (; !reader->Done(); reader->Next()) {
+    converted.push_back(ConvertOne(*reader->GetFst(), type, "entry " + reader->GetKey()));
+    if (converted.back() == nullptr) return false;
+    entries.emplace_back(reader->GetKey(), converted.back().get());
+  }
+  if (reader->Error() || !speech::tts::WriteSTTableArchive(entries, bytes)) {
+    std::fprintf(stderr, "fst_compact: archive error\n");
     return false;
   }
-  close(fd);
-  bool ok = true;
-  {
-    std::unique_ptr<nlp_fst::FarWriter<StdArc>> writer(
-        nlp_fst::FarWriter<StdArc>::Create(temp, nlp_fst::FarType::STTABLE));
-    if (writer == nullptr) {
-      std::fprintf(stderr, "fst_compact: cannot create archive %s\n", out.c_str());
-      ok = false;
-    }
-    for (; ok && !reader->Done(); reader->Next()) {
-      auto converted = ConvertOne(*reader->GetFst(), type, "entry " + reader->GetKey());
-      if (converted == nullptr) {
-        ok = false;
-      } else {
-        writer->Add(reader->GetKey(), *converted);
-      }
-    }
-    if (ok && (reader->Error() || writer->Error())) {
-      std::fprintf(stderr, "fst_compact: archive error\n");
-      ok = false;
-    }
-  }
-  ok = ok && file::ReadFileToString(temp, bytes);
-  std::remove(temp.c_str());
-  return ok;
+  return true;
 }
 
 // The converted FST file in *bytes.
@@ -146,7 +125,7 @@ int main(int argc, char** argv) {
   }
   const std::string type = argv[1], in = argv[2], out = argv[3];
   std::string bytes;
-  const bool converted = nlp_fst::IsSTTable(in) ? ConvertArchive(type, in, out, &bytes)
+  const bool converted = nlp_fst::IsSTTable(in) ? ConvertArchive(type, in, &bytes)
                                                 : ConvertFile(type, in, &bytes);
   if (!converted) return 1;
   if (!file::ReplaceFileContents(out, bytes)) {

@@ -1201,14 +1201,14 @@ int Train(const std::vector<Entry>& entries, const Options& options, const std::
              << "heldout_phonemes_right_percent: " << percent(bare_right) << "\n"
              << "heldout_stressed_phonemes_right_percent: " << percent(stressed_right) << "\n"
              << "training_seconds: " << train_seconds << "\n";
-  if (!file::ReplaceFileContents(out_path, stored) ||
-      !file::ReplaceFileContents(out_path + ".provenance", provenance.str())) {
-    std::cerr << "g2p_trainer: cannot write " << out_path << "\n";
-    return 1;
-  }
-  if (!options.heldout_path.empty() &&
-      !file::ReplaceFileContents(options.heldout_path, heldout.str())) {
-    std::cerr << "g2p_trainer: cannot write " << options.heldout_path << "\n";
+  // The model, its provenance and the held-out words change together or not
+  // at all.
+  file::ReplacementSet outputs;
+  outputs.Add(out_path, stored);
+  outputs.Add(out_path + ".provenance", provenance.str());
+  if (!options.heldout_path.empty()) outputs.Add(options.heldout_path, heldout.str());
+  if (!outputs.Commit()) {
+    std::cerr << "g2p_trainer: cannot write " << outputs.failed() << " (no output was changed)\n";
     return 1;
   }
   std::cerr << "g2p_trainer: " << provenance.str();
@@ -1263,6 +1263,13 @@ int main(int argc, char** argv) {
   }
   if (files.size() != 2) return Usage();
   std::string dictionary, reason;
+  if (!file::DistinctOutputs({{"the model", files[1]},
+                              {"its provenance", files[1] + ".provenance"},
+                              {"--heldout", options.heldout_path}},
+                             &reason)) {
+    std::cerr << "g2p_trainer: " << reason << "\n";
+    return 2;
+  }
   if (!file::ReadToolInput(files[0], &dictionary, &reason)) {
     std::cerr << "g2p_trainer: cannot read " << reason << "\n";
     return 1;

@@ -497,6 +497,11 @@ std::string EmbeddedConfigPath(const std::string& config) {
 }
 
 int Describe(const std::string& path, bool with_questions) {
+  std::string reason;
+  if (!file::CheckToolInput(path, &reason)) {
+    Fail("cannot read " + reason);
+    return 1;
+  }
   tts::SimpleFileResource file;
   if (!file.Get(path, FileResource::READ, FileResource::DEFAULT_HINT)) {
     Fail("cannot open " + path);
@@ -606,6 +611,13 @@ int Run(int argc, char** argv) {
   }
   std::string contents;
   std::string reason;
+  if (!file::DistinctOutputs({{"the voice", paths[1]},
+                              {"the configuration", paths[2]},
+                              {"the embedded configuration", EmbeddedConfigPath(paths[2])}},
+                             &reason)) {
+    Fail(reason);
+    return 2;
+  }
   if (!file::ReadToolInput(paths[0], &contents, &reason)) {
     Fail("cannot read " + reason);
     return 1;

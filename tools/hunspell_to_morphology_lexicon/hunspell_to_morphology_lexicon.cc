@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "nlp/morphology/morphology_utilities.h"
 #include "tools/hunspell_to_morphology_lexicon/affix_dictionary.h"
@@ -34,9 +35,16 @@ bool Flag(const std::string& arg, const char* name, std::string* value) {
   return true;
 }
 
+const char kUsage[] =
+    "usage: hunspell_to_morphology_lexicon --aff=F --dic=F --tags=T [--max_stems=N] OUT.tsv\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (base::HelpRequested(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   std::string aff_path, dic_path, tags_path, out_path, max_stems_text;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -48,12 +56,15 @@ int main(int argc, char** argv) {
     out_path = arg;
   }
   if (aff_path.empty() || dic_path.empty() || tags_path.empty() || out_path.empty()) {
-    return Fail("usage: --aff=F --dic=F --tags=T [--max_stems=N] OUT.tsv");
+    std::fputs(kUsage, stderr);
+    return 1;
   }
   std::string aff, dic_raw, tags_text, error;
-  if (!file::ReadFileToString(aff_path, &aff)) return Fail("cannot read " + aff_path);
-  if (!file::ReadFileToString(dic_path, &dic_raw)) return Fail("cannot read " + dic_path);
-  if (!file::ReadFileToString(tags_path, &tags_text)) return Fail("cannot read " + tags_path);
+  if (!file::ReadToolInput(aff_path, &aff, &error) ||
+      !file::ReadToolInput(dic_path, &dic_raw, &error) ||
+      !file::ReadToolInput(tags_path, &tags_text, &error)) {
+    return Fail("cannot read " + error);
+  }
   morphology_tools::AffixDictionary affixes;
   if (!affixes.ParseAffixes(aff, &error)) return Fail(aff_path + ": " + error);
   morphology_tools::TagTable tags;

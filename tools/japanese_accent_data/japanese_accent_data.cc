@@ -88,6 +88,7 @@
 
 #include <android/host_log_sink.h>
 
+#include "base/commandlineflags.h"
 #include "crfpp_tts/crfpp.h"
 #include "file/file.h"
 #include "google/protobuf/text_format.h"
@@ -113,6 +114,14 @@ using japanese::TTSUtils;
 int Fail(const std::string& why) {
   std::cerr << "japanese_accent_data: " << why << "\n";
   return 1;
+}
+
+// The tool input `path` in *text; false after naming why it cannot be read.
+bool ReadInput(const std::string& path, std::string* text) {
+  std::string why;
+  if (file::ReadToolInput(path, text, &why)) return true;
+  Fail("cannot read " + why);
+  return false;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -149,7 +158,7 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 int Words(const std::string& lex, const std::string& out) {
   std::string text;
-  if (!file::ReadFileToString(lex, &text)) return Fail("cannot read " + lex);
+  if (!ReadInput(lex, &text)) return 1;
   struct Best {
     unidic::Line line;
     int accent;
@@ -261,7 +270,7 @@ struct WordList {
 
 bool ReadWordList(const std::string& path, WordList* list) {
   std::string text;
-  if (!file::ReadFileToString(path, &text)) return false;
+  if (!ReadInput(path, &text)) return false;
   for (const std::string& line : SplitLines(text)) {
     const std::vector<std::string> f = SplitTabs(line);
     if (f.size() != 8) return false;
@@ -289,7 +298,7 @@ class FrontEnd {
 
   bool Load(const std::string& definition, const std::string& stage) {
     std::string text;
-    if (!file::ReadFileToString(definition, &text) ||
+    if (!ReadInput(definition, &text) ||
         !google::protobuf::TextFormat::ParseFromString(text, &def_)) {
       return false;
     }
@@ -657,6 +666,11 @@ int Rows(const std::map<std::string, std::string>& flags) {
     max_combinations = std::strtol(flags.at("combinations").c_str(), &end, 10);
     if (*end != '\0' || max_combinations < 0) return Fail("--combinations must be a count");
   }
+  if (std::string why;
+      !file::DistinctOutputs({{"--train", flags.at("train")}, {"--heldout", flags.at("heldout")}},
+                             &why)) {
+    return Fail(why);
+  }
   // The front end's own log lines are only counted.
   size_t log_lines = 0;
   android_host::SetLogSink([&log_lines](const android_host::LogLine&) { ++log_lines; });
@@ -669,7 +683,7 @@ int Rows(const std::map<std::string, std::string>& flags) {
   std::string text;
   for (const std::string& path : SplitAt(flags.at("sentences"), ',')) {
     std::string part;
-    if (!file::ReadFileToString(path, &part)) return Fail("cannot read " + path);
+    if (!ReadInput(path, &part)) return 1;
     text += part + "\n";
   }
   std::string train, heldout;
@@ -718,10 +732,11 @@ int Rows(const std::map<std::string, std::string>& flags) {
     }
   }
   const size_t combined = Combinations(front_end, list, max_combinations, &train);
-  if (!file::ReplaceFileContents(flags.at("train"), train) ||
-      !file::ReplaceFileContents(flags.at("heldout"), heldout)) {
-    return Fail("cannot write the rows");
-  }
+  // Both row files change together or not at all.
+  file::ReplacementSet outputs;
+  outputs.Add(flags.at("train"), train);
+  outputs.Add(flags.at("heldout"), heldout);
+  if (!outputs.Commit()) return Fail("cannot write " + outputs.failed() + " (no rows were changed)");
   std::cerr << "japanese_accent_data: " << sentences << " texts (" << held << " held out, "
             << failed << " not usable), " << phrases << " phrases of " << tried << " of " << content.size()
             << " accented content words tried, " << combined << " combination phrases; "
@@ -735,6 +750,8 @@ int Evaluate(const std::map<std::string, std::string>& flags) {
   if (flags.count("model") == 0 || flags.count("heldout") == 0) {
     return Fail("--model and --heldout are required");
   }
+  std::string why;
+  if (!file::CheckToolInput(flags.at("model"), &why)) return Fail("cannot read " + why);
   SimpleFileResource resource;
   if (!resource.Get(flags.at("model"), FileResource::READ, FileResource::DEFAULT_HINT)) {
     return Fail("cannot open " + flags.at("model"));
@@ -742,7 +759,7 @@ int Evaluate(const std::map<std::string, std::string>& flags) {
   std::unique_ptr<crfpp_tts::Model> model(crfpp_tts::CreateModelFromFileResource(&resource));
   if (model == nullptr) return Fail(crfpp_tts::getLastError());
   std::string text;
-  if (!file::ReadFileToString(flags.at("heldout"), &text)) return Fail("cannot read rows");
+  if (!ReadInput(flags.at("heldout"), &text)) return 1;
   std::unique_ptr<crfpp_tts::Tagger> tagger(model->createTagger());
   size_t words = 0, accent_model = 0, accent_base = 0, start_model = 0, start_base = 0;
   std::vector<std::vector<std::string>> sentence;
@@ -794,9 +811,7 @@ int Evaluate(const std::map<std::string, std::string>& flags) {
   std::cout << figures;
   if (flags.count("provenance")) {
     std::string notes;
-    if (flags.count("notes") && !file::ReadFileToString(flags.at("notes"), &notes)) {
-      return Fail("cannot read " + flags.at("notes"));
-    }
+    if (flags.count("notes") && !ReadInput(flags.at("notes"), &notes)) return 1;
     if (!file::ReplaceFileContents(flags.at("provenance"), notes + figures)) {
       return Fail("cannot write " + flags.at("provenance"));
     }
@@ -809,8 +824,21 @@ int Evaluate(const std::map<std::string, std::string>& flags) {
 }  // namespace speech
 
 int main(int argc, char** argv) {
+  static const char kUsage[] =
+      "usage: japanese_accent_data words --lex=lex_3_1.csv OUT.tsv\n"
+      "       japanese_accent_data rows --words=WORDS.tsv --pipeline=DEF --stage=NAME\n"
+      "           --sentences=FILE[,FILE...] [--max_phrases=N] [--combinations=N] [--copies=N]\n"
+      "           --train=OUT --heldout=OUT\n"
+      "       japanese_accent_data template OUT\n"
+      "       japanese_accent_data evaluate --model=MODEL --heldout=ROWS\n"
+      "           [--provenance=OUT [--notes=FILE]]\n";
+  if (base::HelpRequested(argc, argv)) {
+    std::cout << kUsage;
+    return 0;
+  }
   if (argc < 2) {
-    return speech::tts::Fail("usage: japanese_accent_data words|rows|evaluate [--flag=value...] [OUT]");
+    std::cerr << kUsage;
+    return 1;
   }
   const std::string command = argv[1];
   std::map<std::string, std::string> flags;

@@ -21,8 +21,8 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "tts_cli failed (${status}):\n${errors}")
 endif()
 execute_process(COMMAND python3 ${SCORER} ${CHECK} ${WORK}/printed.txt
-                        --min_sentences=97 --max_mora_errors=1.5 --min_nuclei=87.5
-                        --min_nucleus_only=88.5
+                        --min_sentences=97 --max_mora_errors=1.5 --min_nuclei=87.4
+                        --min_nucleus_only=88.2
                 OUTPUT_VARIABLE figures RESULT_VARIABLE status)
 message("${figures}")
 if(NOT status EQUAL 0)

@@ -115,6 +115,9 @@ def main(argv):
     limits = {}
     show_errors = False
     files = []
+    if argv[1:] in (["--help"], ["-h"]):
+        print(__doc__)
+        return 0
     for arg in argv[1:]:
         if arg == "--errors":
             show_errors = True

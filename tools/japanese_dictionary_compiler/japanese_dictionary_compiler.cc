@@ -42,6 +42,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "japanese_segmenter/connector/connector.h"
 #include "japanese_segmenter/dictionary/reverse_dictionary_codec.h"
@@ -781,6 +782,13 @@ bool Compile(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const char kUsage[] =
+      "usage: japanese_dictionary_compiler --ipadic=DIR --tables=FILE "
+      "[--unidic_lex=FILE] [--max_entries=N] [--surfaces_in=FILE] OUT\n";
+  if (base::HelpRequested(argc, argv)) {
+    std::cout << kUsage;
+    return 0;
+  }
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -811,8 +819,7 @@ int main(int argc, char** argv) {
     }
   }
   if (options.ipadic.empty() || options.tables.empty() || options.out.empty()) {
-    std::cerr << "usage: japanese_dictionary_compiler --ipadic=DIR --tables=FILE "
-                 "[--unidic_lex=FILE] [--max_entries=N] [--surfaces_in=FILE] OUT\n";
+    std::cerr << kUsage;
     return 2;
   }
   return Compile(options) ? 0 : 1;

@@ -113,6 +113,33 @@ bool ReadFile(const std::string& path, std::string* content) {
   return false;
 }
 
+// The inputs the lexicon loaders read by name must be files whose reading
+// ends, and the outputs distinct files; false after naming what is not so.
+bool CheckFiles(const Options& options) {
+  std::string reason;
+  const struct {
+    const std::string& path;
+    const char* failure;
+  } inputs[] = {
+      {options.files[0], options.dump ? "Failed to open the compiled lexicon"
+                                      : "Failed to load the text lexicon"},
+      {options.params, "Failed to load the parameters"},
+  };
+  for (const auto& input : inputs) {
+    if (!input.path.empty() && !file::CheckToolInput(input.path, &reason)) {
+      std::cerr << input.failure << " (" << reason << ")\n";
+      return false;
+    }
+  }
+  if (!options.dump &&
+      !file::DistinctOutputs({{"OUTPUT", options.files[1]}, {"--word_ids", options.word_ids}},
+                             &reason)) {
+    std::cerr << "lexicon_compiler: " << reason << "\n";
+    return false;
+  }
+  return true;
+}
+
 bool ReadLines(const std::string& path, std::set<std::string>* lines) {
   if (path.empty()) return true;
   std::string content;
@@ -135,18 +162,25 @@ bool SetupPhonology(const std::string& path, Phonology* phonology) {
   return true;
 }
 
+// Writes a temporary output file through `write` on a file resource;
+// *opened (when not null) tells whether the file could be opened.
+std::function<bool(const std::string&)> ThroughResource(
+    const std::function<bool(FileResource*)>& write, bool* opened) {
+  return [&write, opened](const std::string& temporary) {
+    std::unique_ptr<FileResource> output(SimpleFileResource::Open(temporary, FileResource::WRITE));
+    if (output == nullptr) return false;
+    if (opened != nullptr) *opened = true;
+    const bool written = write(output.get());
+    return output->flush() && written;
+  };
+}
+
 // Writes `path` through `write` into a new temporary file beside it,
 // renamed over `path` on success; on failure only the temporary file is
 // removed, so an existing output (or the file a link there names) stays.
 bool WriteReplacing(const std::string& path, const std::function<bool(FileResource*)>& write) {
   bool opened = false;
-  const bool ok = file::ReplaceFileThrough(path, [&](const std::string& temporary) {
-    std::unique_ptr<FileResource> output(SimpleFileResource::Open(temporary, FileResource::WRITE));
-    if (output == nullptr) return false;
-    opened = true;
-    const bool written = write(output.get());
-    return output->flush() && written;
-  });
+  const bool ok = file::ReplaceFileThrough(path, ThroughResource(write, &opened));
   if (!opened) {
     std::cerr << "Cannot open " << path << " for writing\n";
   } else if (!ok) {
@@ -295,14 +329,20 @@ bool CompileEngineCore(const Options& options) {
     std::cerr << "Failed to compile " << options.files[0] << "\n";
     return false;
   }
-  if (!WriteReplacing(options.files[1],
-                      [&compiled](FileResource* out) { return compiled.Save(out); })) {
-    return false;
+  // The lexicon and its word ids change together or not at all.
+  file::ReplacementSet outputs;
+  const std::function<bool(FileResource*)> save_lexicon = [&compiled](FileResource* out) {
+    return compiled.Save(out);
+  };
+  const std::function<bool(FileResource*)> save_word_ids = [&compiled, &codes](FileResource* out) {
+    return compiled.SaveWordIdMapping(out, codes);
+  };
+  outputs.AddThrough(options.files[1], ThroughResource(save_lexicon, nullptr));
+  if (!options.word_ids.empty()) {
+    outputs.AddThrough(options.word_ids, ThroughResource(save_word_ids, nullptr));
   }
-  if (!options.word_ids.empty() &&
-      !WriteReplacing(options.word_ids, [&compiled, &codes](FileResource* out) {
-        return compiled.SaveWordIdMapping(out, codes);
-      })) {
+  if (!outputs.Commit()) {
+    std::cerr << "Failed to write " << outputs.failed() << " (no output was changed)\n";
     return false;
   }
   std::cerr << "Compiled " << lexicon.Size() << " words into " << options.files[1] << "\n";
@@ -375,6 +415,7 @@ int main(int argc, char** argv) {
     std::cerr << speech::tts::kUsage;
     return 2;
   }
+  if (!speech::tts::CheckFiles(options)) return 1;
   if (options.engine_core) {
     const bool ok = options.dump ? speech::tts::DumpEngineCore(options)
                                  : speech::tts::CompileEngineCore(options);

@@ -26,7 +26,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
@@ -141,11 +140,12 @@ double Score(const std::vector<double>& weights, const std::vector<uint32_t>& in
 
 int Train(const GrmManager& grammar, const std::string& dictionary, const std::string& out,
           int epochs, uint32_t size, uint32_t seed) {
-  std::ifstream in(dictionary);
-  if (!in) {
-    std::cerr << "lseq_trainer: cannot read " << dictionary << "\n";
+  std::string text, reason;
+  if (!file::ReadToolInput(dictionary, &text, &reason)) {
+    std::cerr << "lseq_trainer: cannot read " << reason << "\n";
     return 1;
   }
+  std::istringstream in(text);
   // Spelling -> spelled (any pronunciation made of its letter names).
   std::map<std::string, bool> labels;
   std::string line, spelling, phones;
@@ -258,9 +258,11 @@ int Train(const GrmManager& grammar, const std::string& dictionary, const std::s
              << 100.0 * right / heldout.size() << " %); spelled words: " << spelled_right << "/"
              << spelled << "\n";
   std::string bytes;
-  if (!model.SerializeToString(&bytes) || !file::ReplaceFileContents(out, bytes) ||
-      !file::ReplaceFileContents(out + ".provenance", provenance.str())) {
-    std::cerr << "lseq_trainer: cannot write " << out << "\n";
+  // The model and its provenance change together or not at all.
+  file::ReplacementSet outputs;
+  if (!model.SerializeToString(&bytes) || !outputs.Add(out, bytes) ||
+      !outputs.Add(out + ".provenance", provenance.str()) || !outputs.Commit()) {
+    std::cerr << "lseq_trainer: cannot write " << out << " (no output was changed)\n";
     return 1;
   }
   std::cerr << provenance.str();
@@ -298,6 +300,11 @@ int main(int argc, char** argv) {
   if (files.size() != 2 || grammar_path.empty() || epochs < 1 || epochs > 100 || size < 1 ||
       size > (1L << 24) || seed < 0) {
     return speech::tts::Usage();
+  }
+  std::string reason;
+  if (!file::CheckToolInput(grammar_path, &reason)) {
+    std::cerr << "lseq_trainer: cannot read " << reason << "\n";
+    return 1;
   }
   speech::tts::SimpleFileResource resource;
   speech::tts::GrmManager grammar;

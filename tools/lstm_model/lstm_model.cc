@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "speech/tts/engine/neural_network/lstm_model_file.h"
 #include "speech/tts/engine/pipeline/resources/proto_data_file.h"
@@ -39,12 +40,14 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-int Usage() {
-  std::fprintf(stderr,
+// The usage on `out`; the exit status: 0 for --help on standard output, 1
+// after a bad command line.
+int Usage(FILE* out = stderr) {
+  std::fprintf(out,
                "usage: lstm_model --describe=FILE [--package=lstm|lstm_portable]\n"
                "       lstm_model --to_text [--package=P] IN OUT\n"
                "       lstm_model --to_binary [--package=P] IN OUT\n");
-  return 1;
+  return out == stdout ? 0 : 1;
 }
 
 bool Read(const std::string& path, LstmModelFile* model, std::string* error) {
@@ -145,6 +148,7 @@ int RunConvert(LstmModelEncoding encoding, const std::string& in, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (base::HelpRequested(argc, argv)) return Usage(stdout);
   std::string describe, package_name;
   int mode = 0;  // 1: --to_text, 2: --to_binary.
   std::vector<std::string> files;

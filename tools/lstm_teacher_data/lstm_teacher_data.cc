@@ -13,7 +13,8 @@
 // (default all) to TRAINING_LIST, one sentence a line, followed by
 // --paragraphs (default 0) lines of five more sentences each: requests of
 // many sentences, which the networks then learn to keep in pace. Both lists are
-// written through temporary files renamed on success. It prints the counts:
+// written through temporary files renamed together on success (the two must
+// be different files). It prints the counts:
 //   "examples: E, sentences: S, training: T, held-out: H"
 //
 //   lstm_teacher_data --feature_set PHONOLOGY LEXICON OUT
@@ -54,6 +55,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "google/protobuf/text_format.h"
 #include "speech/mirel3/util/proto_file_util.h"
@@ -70,15 +72,35 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-int Usage() {
-  std::fprintf(stderr,
+// The usage on `out`; the exit status: 0 for --help on standard output, 1
+// after a bad command line.
+int Usage(FILE* out = stderr) {
+  std::fprintf(out,
                "usage: lstm_teacher_data --list [--seed=N] [--heldout=N] [--sentences=N]\n"
                "           [--paragraphs=N] WORDNET_DIR TRAINING_LIST HELDOUT_LIST\n"
                "       lstm_teacher_data --feature_set PHONOLOGY LEXICON OUT\n"
                "       lstm_teacher_data --pairs --definition=DEF --search_path=DIR --voice=BASE\n"
                "           --features=FEATURE_SET [--coarse=N] [--jobs=N]\n"
                "           TRAINING_LIST HELDOUT_LIST [TEST_LIST] OUT_DIR\n");
-  return 1;
+  return out == stdout ? 0 : 1;
+}
+
+// The tool input `path` in *contents; false after naming why it cannot be
+// read.
+bool ReadInput(const std::string& path, std::string* contents) {
+  std::string reason;
+  if (file::ReadToolInput(path, contents, &reason)) return true;
+  Fail("cannot read " + reason);
+  return false;
+}
+
+// False after naming why the tool input `path`, read by the engine's
+// loaders, cannot be read.
+bool CheckInput(const std::string& path) {
+  std::string reason;
+  if (file::CheckToolInput(path, &reason)) return true;
+  Fail("cannot read " + reason);
+  return false;
 }
 
 // Parses a non-negative decimal value of a flag; false on anything else.
@@ -100,11 +122,15 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 int RunList(const std::vector<std::string>& args, long long seed, long long heldout,
             long long sentences, long long paragraphs) {
   if (args.size() != 3) return Usage();
+  std::string error;
+  if (!file::DistinctOutputs({{"TRAINING_LIST", args[1]}, {"HELDOUT_LIST", args[2]}}, &error)) {
+    return Fail(error);
+  }
   std::vector<std::string> lines;
   for (const char* part : {"noun", "verb", "adj", "adv"}) {
     const std::string path = args[0] + "/data." + part;
     std::string contents;
-    if (!file::ReadFileToString(path, &contents)) return Fail("cannot read " + path);
+    if (!ReadInput(path, &contents)) return 1;
     size_t start = 0;
     while (start < contents.size()) {
       size_t end = contents.find('\n', start);
@@ -116,12 +142,11 @@ int RunList(const std::vector<std::string>& args, long long seed, long long held
   const lstm_teacher_data::SentenceLists lists = lstm_teacher_data::SelectSentences(
       lines, static_cast<uint64_t>(seed), static_cast<int>(heldout),
       sentences < 0 ? -1 : static_cast<int>(sentences), static_cast<int>(paragraphs));
-  if (!file::ReplaceFileContents(args[1], JoinLines(lists.training))) {
-    return Fail("cannot write " + args[1]);
-  }
-  if (!file::ReplaceFileContents(args[2], JoinLines(lists.heldout))) {
-    return Fail("cannot write " + args[2]);
-  }
+  // The two lists change together or not at all.
+  file::ReplacementSet outputs;
+  outputs.Add(args[1], JoinLines(lists.training));
+  outputs.Add(args[2], JoinLines(lists.heldout));
+  if (!outputs.Commit()) return Fail("cannot write " + outputs.failed() + " (no list was changed)");
   std::printf("examples: %lld, sentences: %lld, training: %zu, held-out: %zu\n",
               static_cast<long long>(lists.examples), static_cast<long long>(lists.distinct),
               lists.training.size(), lists.heldout.size());
@@ -144,13 +169,13 @@ int RunFeatureSet(const std::vector<std::string>& args) {
   if (args.size() != 3) return Usage();
   std::string text;
   speech::tts::PhonologyDefinitions phonology;
-  if (!file::ReadFileToString(args[0], &text) ||
-      !google::protobuf::TextFormat::ParseFromString(text, &phonology)) {
+  if (!ReadInput(args[0], &text)) return 1;
+  if (!google::protobuf::TextFormat::ParseFromString(text, &phonology)) {
     return Fail("cannot read the phonology " + args[0]);
   }
   speech::tts::LexiconProto lexicon;
-  if (!file::ReadFileToString(args[1], &text) ||
-      !google::protobuf::TextFormat::ParseFromString(text, &lexicon)) {
+  if (!ReadInput(args[1], &text)) return 1;
+  if (!google::protobuf::TextFormat::ParseFromString(text, &lexicon)) {
     return Fail("cannot read the lexicon " + args[1]);
   }
   std::string out;
@@ -219,6 +244,10 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
       options.jobs < 1 || options.jobs > 64) {
     return Usage();
   }
+  for (const std::string& input :
+       {options.definition, options.voice + ".voice", options.voice + ".config"}) {
+    if (!CheckInput(input)) return 1;
+  }
   mirel::PipelineDef definition, labels, specifications;
   if (!mirel::ReadProtoFromTextFile(options.definition, &definition).ok()) {
     return Fail("cannot read the definition " + options.definition);
@@ -234,7 +263,7 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
   std::vector<int> list_of;
   for (int l = 0; l < list_count; ++l) {
     std::string text;
-    if (!file::ReadFileToString(args[l], &text)) return Fail("cannot read " + args[l]);
+    if (!ReadInput(args[l], &text)) return 1;
     for (const std::string& line : ReadLines(text)) {
       sentences.push_back(line);
       list_of.push_back(l);
@@ -332,7 +361,7 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
       speech::sonel::nn::NNDataUtteranceRawProto raw;
       lstm_trainer::Sequence sequence;
       const std::string path = dir + "/" + file_name(k, i);
-      if (!file::ReadFileToString(path, &bytes) || !raw.ParseFromString(bytes) ||
+      if (!file::ReadToolInput(path, &bytes, nullptr) || !raw.ParseFromString(bytes) ||
           !lstm_trainer::DecodeSequence(raw, &sequence, &error) || !accumulator.Add(sequence)) {
         return Fail("cannot read back " + path);
       }
@@ -351,6 +380,7 @@ int RunPairs(const std::vector<std::string>& args, const PairsOptions& options) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (base::HelpRequested(argc, argv)) return Usage(stdout);
   bool list = false, feature_set = false, pairs = false;
   long long seed = 1, heldout = 100, sentences = -1, paragraphs = 0;
   PairsOptions pairs_options;

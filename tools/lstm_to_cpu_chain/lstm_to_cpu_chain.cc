@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "speech/lstm/lstm_network_cpu.h"
 #include "speech/tts/engine/neural_network/lstm_model_file.h"
@@ -28,8 +29,13 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: lstm_to_cpu_chain IN OUT\n");
+  static const char kUsage[] = "usage: lstm_to_cpu_chain IN OUT\n";
+  if (base::HelpRequested(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') {
+    std::fputs(kUsage, stderr);
     return 1;
   }
   const std::string in = argv[1], out = argv[2];

@@ -43,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "google/protobuf/text_format.h"
 #include "speech/tts/engine/neural_network/lstm_model_file.h"
@@ -59,14 +60,16 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-int Usage() {
-  std::fprintf(stderr,
+// The usage on `out`; the exit status: 0 for --help on standard output, 1
+// after a bad command line.
+int Usage(FILE* out = stderr) {
+  std::fprintf(out,
                "usage: lstm_trainer --spec=MODEL_SPEC --train=LIST --heldout=LIST [--stats=STATS]\n"
                "           [--epochs=N] [--seed=N] [--threads=N] [--batch=N] [--weight=D:W ...]\n"
                "           [--final_rate=R] [--sources=TEXT] OUT\n"
                "       lstm_trainer --evaluate --kind=durations|acoustics [--mcep=N] [--bap=N]\n"
                "           [--predictions=DIR] MODEL LIST\n");
-  return 1;
+  return out == stdout ? 0 : 1;
 }
 
 bool ParseCount(const std::string& text, long long* value) {
@@ -160,6 +163,7 @@ int RunEvaluate(const std::vector<std::string>& args, const std::string& kind, l
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (base::HelpRequested(argc, argv)) return Usage(stdout);
   bool evaluate = false;
   std::string spec_path, train_path, heldout_path, stats_path, sources, kind, predictions;
   long long epochs = 10, seed = 1, threads = 1, batch = 4, mcep = 40, bap = 5;

@@ -23,6 +23,15 @@
 # Run from the source tree's top. Ends with intelligibility.py's lines
 # "WER x (errors/words) COMMAND", one per road in the order above.
 set -eu
+case "${1:-}" in
+  -h|--help)
+    echo "usage: tools/lstm_voice/intelligibility_roads.sh BUILD WORK [INTELLIGIBILITY_PY] [TOOLS]"
+    exit 0;;
+esac
+if [ $# -lt 2 ]; then
+  echo "usage: tools/lstm_voice/intelligibility_roads.sh BUILD WORK [INTELLIGIBILITY_PY] [TOOLS]" >&2
+  exit 2
+fi
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
 work=$(cd "$2" && pwd)

@@ -134,6 +134,9 @@ def names(list_path):
 
 
 def main():
+    if sys.argv[1:] in (["--help"], ["-h"]):
+        print(__doc__)
+        return
     if len(sys.argv) != 4:
         sys.exit(__doc__)
     pairs, predicted, out = sys.argv[1:]

@@ -7,13 +7,13 @@
 // the models give it. The language defaults to "ru".
 #include <cstdio>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "i18n/unicode/icu_normalizers.h"
 #include "i18n/unicode/utf8_normalizers.h"
@@ -101,12 +101,29 @@ void PrintCandidates(const sa::MorphologyPack& pack, const std::string& language
   }
 }
 
+const char kUsage[] = "usage: morphology_analyze --pack=P [--language=ru|pl] [--all] TEXT | -\n";
+
+// Standard input, when it holds at most kMaxToolInputBytes, in *text.
+bool ReadStandardInput(std::string* text) {
+  char block[1 << 14];
+  while (text->size() <= file::kMaxToolInputBytes) {
+    std::cin.read(block, sizeof(block));
+    text->append(block, static_cast<size_t>(std::cin.gcount()));
+    if (!std::cin) break;
+  }
+  return !std::cin.bad() && text->size() <= file::kMaxToolInputBytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (base::HelpRequested(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   speech::tts::InstallIcuNormalizers();
   std::string pack_path, language = "ru", text;
-  bool all = false, have_text = false;
+  bool all = false, have_text = false, from_input = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.compare(0, 7, "--pack=") == 0) {
@@ -115,8 +132,8 @@ int main(int argc, char** argv) {
       language = arg.substr(11);
     } else if (arg == "--all") {
       all = true;
-    } else if (arg == "-") {
-      text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else if (arg == "-" && !have_text) {
+      from_input = true;
       have_text = true;
     } else if (arg.compare(0, 2, "--") == 0 || have_text) {
       return Fail("unknown argument " + arg);
@@ -126,7 +143,8 @@ int main(int argc, char** argv) {
     }
   }
   if (pack_path.empty() || !have_text) {
-    return Fail("usage: --pack=P [--language=ru|pl] [--all] TEXT | -");
+    std::fputs(kUsage, stderr);
+    return 1;
   }
   std::string bytes;
   if (std::string why; !file::ReadToolInput(pack_path, &bytes, &why)) return Fail("cannot read " + why);
@@ -135,6 +153,10 @@ int main(int argc, char** argv) {
   if (!pack.Load(&resource)) return Fail("cannot load the pack " + pack_path);
   sa::PortableSequenceAnalyzer analyzer;
   if (!analyzer.Init(language, &pack)) return Fail("cannot set up the analyzer for " + language);
+  if (from_input && !ReadStandardInput(&text)) {
+    return Fail("cannot read standard input (at most " +
+                std::to_string(file::kMaxToolInputBytes >> 20) + " MiB)");
+  }
   for (const auto& sentence : morphology_tools::Sentences(text)) {
     std::vector<AttributeMap> analyses;
     if (!analyzer.Analyze(sentence, &analyses, nullptr)) return Fail("analysis failed");

@@ -38,6 +38,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "i18n/unicode/icu_normalizers.h"
 #include "i18n/unicode/utf8_case_converter.h"
@@ -171,9 +172,18 @@ const char* const kPunctuation[] = {".", ",", "!", "?", ":", ";", "-", "--", "�
                                     "\"", "«", "»", "„", "“", "”", "…", "...", "'", "/", "[",
                                     "]"};
 
+const char kUsage[] =
+    "usage: morphology_pack_builder --language=ru|pl --config=C --lexicon=L --text=DIR\n"
+    "           [--max_forms=N] [--max_tokens=N] [--epochs=N] [--partial=0|1] [--sample=S]\n"
+    "           OUT.pack\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (base::HelpRequested(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   speech::tts::InstallIcuNormalizers();
   const auto start = std::chrono::steady_clock::now();
   std::string language, config_path, lexicon_path, text_dir, out_path, sample_path;
@@ -193,8 +203,14 @@ int main(int argc, char** argv) {
   }
   if ((language != "ru" && language != "pl") || config_path.empty() || lexicon_path.empty() ||
       text_dir.empty() || out_path.empty()) {
-    return Fail("usage: --language=ru|pl --config=C --lexicon=L --text=DIR [--max_forms=N] "
-                "[--max_tokens=N] [--epochs=N] [--partial=0|1] [--sample=S] OUT.pack");
+    std::fputs(kUsage, stderr);
+    return 1;
+  }
+  if (std::string why; !file::DistinctOutputs({{"the pack", out_path},
+                                               {"its provenance", out_path + ".provenance"},
+                                               {"--sample", sample_path}},
+                                              &why)) {
+    return Fail(why);
   }
   const size_t max_forms = std::strtoul(max_forms_text.c_str(), nullptr, 10);
   const size_t max_tokens = std::strtoul(max_tokens_text.c_str(), nullptr, 10);

@@ -1,4 +1,6 @@
-// Fuzzes the LOUDS trie and the bit-vector-based array: open, then walk.
+// Fuzzes the LOUDS trie and the bit-vector-based array: open, then walk;
+// a trie that opens must restore each of its keys when it is too small to
+// hold a key longer than the restore buffer.
 //
 // An input whose first byte is even is a trie image as it stands (after
 // that byte), an odd one an array image. Otherwise the input damages a
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "base/fuzzing/fuzz_support.h"
+#include "japanese_segmenter/base/port.h"
 #include "japanese_segmenter/storage/louds/bit_vector_based_array.h"
 #include "japanese_segmenter/storage/louds/bit_vector_based_array_builder.h"
 #include "japanese_segmenter/storage/louds/louds_trie.h"
@@ -31,10 +34,17 @@ void WalkTrie(const std::string& image) {
   LoudsTrie trie;
   if (!trie.Open(reinterpret_cast<const uint8_t*>(image.data()), image.size())) return;
   char buffer[LoudsTrie::kMaxDepth + 1];
+  // An open trie is a tree whose parents have lower ids: with at most
+  // kMaxDepth + 1 labels (so nodes), every key must restore.
+  const uint32_t labels = ruzen::LoadUint32LE(image.data() + 12);
+  const bool shallow = labels <= LoudsTrie::kMaxDepth + 1;
   const int keys = trie.num_keys() < 2000 ? trie.num_keys() : 2000;
   for (int id = -1; id <= keys; ++id) {
     StringPiece key;
-    if (!trie.RestoreKeyStringById(id, buffer, &key)) continue;
+    if (!trie.RestoreKeyStringById(id, buffer, &key)) {
+      if (shallow && id >= 0 && id < trie.num_keys()) __builtin_trap();
+      continue;
+    }
     trie.ExactSearch(key);
     LoudsTrie::Node node;
     for (char c : key) {

@@ -282,6 +282,14 @@ TEST(LoudsTrieTest, CorruptImagesFailToOpenWithAnError) {
       {"long louds", with_word(0, 0x1000), "shorter than its header says"},
       {"too few labels", with_word(12, 2).substr(0, 16 + 8 + 2), "do not describe a trie"},
       {"root bits", with_word(16, 0x00000000), "do not describe a trie"},
+      // 1 0 0 1 1 1 0 0 0: the root has no children, yet nodes 2 to 4
+      // follow; node 2 stands in its own child list (its own parent).
+      {"a node its own parent", with_word(16, 0x39), "not describe a tree in breadth-first"},
+      // 1 0 1 1 0 1 0 0 in one byte: the list of node 4 has no closing 0.
+      // Nodes 2 to 4 end keys (0x0E); bit 5 would be node 6 of 4.
+      {"a terminal bit beyond the last node", with_word(20, 0x2E), "beyond its 4 nodes"},
+      {"the last list unterminated", with_word(0, 1).substr(0, 17) + good.substr(20),
+       "not describe a tree in breadth-first"},
   };
   for (const Case& c : cases) {
     android_host::ScopedLogCapture capture;
@@ -291,6 +299,77 @@ TEST(LoudsTrieTest, CorruptImagesFailToOpenWithAnError) {
     EXPECT_NE(capture.Text().find(c.error), std::string::npos) << c.name << ": " << capture.Text();
     EXPECT_EQ(trie.ExactSearch("a"), -1);
   }
+}
+
+// Whether louds bits describe a trie, from the definition: the root's 1 0
+// first; every other node (the c-th 1 bit) a child of node p, the number of
+// 0 bits before it, with p below c; a closing 0 for every node's list; a
+// label and a terminal bit for every node, and no terminal bit beyond.
+bool DescribesATrie(const std::string& image) {
+  const uint32_t louds_size = LoadUint32LE(Bytes(image));
+  const uint32_t terminal_size = LoadUint32LE(Bytes(image) + 4);
+  const uint32_t labels = LoadUint32LE(Bytes(image) + 12);
+  const std::string louds = image.substr(16, louds_size);
+  const std::string terminal = image.substr(16 + louds_size, terminal_size);
+  int ones = 0, zeros = 0;
+  for (size_t i = 0; i < louds.size() * 8; ++i) {
+    if (!Bit(louds, i)) {
+      ++zeros;
+    } else if (++ones >= 2 && zeros >= ones) {
+      return false;
+    }
+  }
+  int terminal_beyond = 0;
+  for (size_t i = ones; i < terminal.size() * 8; ++i) terminal_beyond += Bit(terminal, i);
+  return Bit(louds, 0) && !Bit(louds, 1) && zeros >= ones + 1 &&
+         static_cast<uint32_t>(ones) <= labels &&
+         static_cast<size_t>(ones) <= terminal.size() * 8 && terminal_beyond == 0;
+}
+
+// Louds bits swapped or flipped anywhere in a trie of a few hundred keys:
+// it opens exactly when the bits still describe a trie, and then the walk
+// from every key's node leads to the root (a key fails to restore only when
+// it has become longer than the buffer).
+TEST(LoudsTrieTest, DamagedBitsOpenExactlyWhenTheyDescribeATrie) {
+  LoudsTrieBuilder builder;
+  for (const std::string& key : SampleKeys()) builder.Add(key);
+  builder.Build();
+  const std::string good = builder.image();
+  const uint32_t louds_bits = LoadUint32LE(Bytes(good)) * 8;
+  std::mt19937 random(5);
+  int opened = 0, refused = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string image = good;
+    auto flip = [&image](size_t bit) { image[16 + bit / 8] ^= static_cast<char>(1 << (bit % 8)); };
+    const size_t at = random() % (louds_bits - 1);
+    if (i % 2 == 0) {
+      // Swapping a 1 with the 0 beside it keeps the number of nodes.
+      if (Bit(image.substr(16), at) == Bit(image.substr(16), at + 1)) continue;
+      flip(at);
+      flip(at + 1);
+    } else {
+      flip(at);
+    }
+    android_host::ScopedLogCapture capture;
+    LoudsTrie trie;
+    const bool open = trie.Open(Bytes(image), image.size());
+    ASSERT_EQ(open, DescribesATrie(image)) << "damage at bit " << at << " (" << i << ")";
+    if (!open) {
+      ++refused;
+      continue;
+    }
+    ++opened;
+    char buffer[LoudsTrie::kMaxDepth + 1];
+    for (int id = 0; id < trie.num_keys(); ++id) {
+      StringPiece key;
+      if (trie.RestoreKeyStringById(id, buffer, &key)) continue;
+      ASSERT_NE(capture.Text().find("a key is longer than 256 bytes"), std::string::npos)
+          << id << " (" << i << "): " << capture.Text();
+    }
+  }
+  // Both outcomes occur.
+  EXPECT_GT(opened, 100);
+  EXPECT_GT(refused, 100);
 }
 
 // ---- The bit-vector-based array.

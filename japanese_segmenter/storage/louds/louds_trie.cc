@@ -8,6 +8,73 @@
 namespace ruzen {
 namespace storage {
 namespace louds {
+namespace {
+
+// For each byte, read least significant bit first as steps of +1 (a 1 bit)
+// and -1 (a 0 bit): the lowest running sum reached and the number of 0 bits.
+struct ByteWalk {
+  int8_t lowest[256];
+  int8_t zeros[256];
+  ByteWalk() {
+    for (int b = 0; b < 256; ++b) {
+      int sum = 0, low = 0, z = 0;
+      for (int i = 0; i < 8; ++i) {
+        if ((b >> i) & 1) {
+          ++sum;
+        } else {
+          --sum;
+          ++z;
+        }
+        if (sum < low) low = sum;
+      }
+      lowest[b] = static_cast<int8_t>(low);
+      zeros[b] = static_cast<int8_t>(z);
+    }
+  }
+};
+
+// True when the louds bits of `nodes` nodes (their 1 bits) describe a tree
+// in breadth-first order. The child list of node k begins after the k-th 0
+// bit, so at least k nodes must come before that 0 for its children to have
+// ids above k; then every node's parent has a lower id, and a walk to the
+// parent always reaches the root. The (nodes + 1)-th 0 ends the last list.
+bool IsBreadthFirstTree(const uint8_t* bits, int bytes, int nodes) {
+  static const ByteWalk walk;
+  int ones = 0, zeros = 0, at = 0;
+  // Whole bytes without the (nodes + 1)-th 0: each 0 needs as many 1 bits
+  // before it as there are 0 bits up to it. With 32 more 1 bits than 0 bits
+  // so far (nodes waiting for their lists), a whole word passes unread.
+  while (at < bytes) {
+    if (ones - zeros >= 32 && at + 4 <= bytes) {
+      const int word_zeros = 32 - __builtin_popcount(LoadUint32LE(bits + at));
+      if (zeros + word_zeros <= nodes) {
+        zeros += word_zeros;
+        ones += 32 - word_zeros;
+        at += 4;
+        continue;
+      }
+    }
+    const uint8_t byte = bits[at];
+    if (zeros + walk.zeros[byte] > nodes) break;
+    if (ones - zeros + walk.lowest[byte] < 0) return false;
+    zeros += walk.zeros[byte];
+    ones += 8 - walk.zeros[byte];
+    ++at;
+  }
+  for (int i = at * 8; i < bytes * 8; ++i) {
+    if ((bits[i / 8] >> (i % 8)) & 1) {
+      ++ones;
+    } else if (++zeros > nodes) {
+      return true;
+    } else if (ones < zeros) {
+      return false;
+    }
+  }
+  return false;  // the last list does not end
+}
+
+}  // namespace
+
 bool LoudsTrie::Open(const uint8_t* image, size_t size) {
   Close();
   if (image == nullptr || size < 16) {
@@ -44,6 +111,18 @@ bool LoudsTrie::Open(const uint8_t* image, size_t size) {
   if (!louds_.bits().Get(0) || louds_.bits().Get(1) || nodes > label_count ||
       nodes > terminal_.bit_length()) {
     RUZEN_ERROR << "LOUDS trie: the bits do not describe a trie of " << label_count << " labels";
+    Close();
+    return false;
+  }
+  // Key ids count terminal bits: none may stand beyond the last node.
+  if (terminal_.Rank1(nodes) != terminal_.GetNum1Bits()) {
+    RUZEN_ERROR << "LOUDS trie: terminal bits are set beyond its " << nodes << " nodes";
+    Close();
+    return false;
+  }
+  if (!IsBreadthFirstTree(image + 16, louds_size, nodes)) {
+    RUZEN_ERROR << "LOUDS trie: the louds bits of " << nodes
+                << " nodes do not describe a tree in breadth-first order";
     Close();
     return false;
   }

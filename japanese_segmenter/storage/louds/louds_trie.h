@@ -32,8 +32,11 @@ class LoudsTrie {
 
   // Opens the `size` bytes of `image` in place (they must outlive the
   // trie). A header that is not the one above, sizes that run past the
-  // image, or bits that do not describe a trie of that many labels give
-  // false with an ERROR line, and the trie stays closed.
+  // image, or bits that do not describe a tree in breadth-first order with
+  // a label and a terminal bit for every node (and no terminal bit beyond
+  // the last node) give false with an ERROR line, and the trie stays
+  // closed. Every walk of an open trie then stays inside the image, and a
+  // move to the parent lowers the node id.
   bool Open(const uint8_t* image, size_t size);
   void Close();
 

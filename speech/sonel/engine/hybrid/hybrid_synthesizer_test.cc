@@ -70,6 +70,7 @@ class FakeVoice : public UnitSelectionVoice {
   bool LoadStreamed(tts::FileResource*) override { return true; }
   bool LoadMemoryMapped(tts::FileResource*) override { return true; }
   bool Init(const TreeMap&, const LinguisticAttributes&) override { return true; }
+  bool FromFlexible(const UnitSelectionVoice*) override { return false; }
   std::vector<int> GetUnitsInFile(unsigned) const override { return {}; }
   bool FastifyUtterance(LinguisticUtterance*, const LinguisticAttributes*) const override {
     Calls().push_back("fastify");

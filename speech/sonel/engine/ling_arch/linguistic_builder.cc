@@ -68,17 +68,17 @@ bool LinguisticBuilder::FillPronFromLexicon(LinguisticUtterance* utt, Linguistic
   const bool pause_word = Has(word, "pause") && name == "sil" && word->GetFloat("pause", &pause);
 
   Item* syllable = utt->syllables()->Append();
-  word->last_daughter(syllable);
+  word->AppendDaughter(syllable);
   const size_t n = phones.size();
   for (size_t i = 0; i < n; ++i) {
     const std::string& phone = phones[i];
     if (phone == ".") {
       syllable = utt->syllables()->Append();
-      word->last_daughter(syllable);
+      word->AppendDaughter(syllable);
       continue;
     }
     Item* phoneme = utt->phonemes()->Append();
-    syllable->last_daughter(phoneme);
+    syllable->AppendDaughter(phoneme);
     const std::string bare = SetStress(phone, syllable);
     phoneme->set("name", bare);
     if (!voicing.empty()) {
@@ -221,9 +221,9 @@ LinguisticUtterance* LinguisticBuilder::FillSpecificationFromTL(const std::strin
     Item* word = utt->words()->tail();
     if (Contains(line, "WORDID") && phrase != nullptr) {
       token = utt->tokens()->Append();
-      phrase->last_daughter(token);
+      phrase->AppendDaughter(token);
       word = utt->words()->Append();
-      token->last_daughter(word);
+      token->AppendDaughter(word);
       if (!ParseStreamInfo("WORDID", line, word)) {
         SONEL_ERROR("Failed to parse WORDID stream in \"%s\"", line.c_str());
         return nullptr;

@@ -97,6 +97,15 @@ bool LinguisticItem::last_daughter(LinguisticItem* d) {
   return true;
 }
 
+bool LinguisticItem::AppendDaughter(LinguisticItem* d) {
+  if (d != nullptr && d != this && last_daughter_ != nullptr && last_daughter_->next_ == d) {
+    d->parent_ = this;
+    last_daughter_ = d;
+    return true;
+  }
+  return first_daughter_ == nullptr ? first_daughter(d) : last_daughter(d);
+}
+
 void LinguisticItem::set_next(LinguisticItem* x) {
   if (x == this) {
     SONEL_ERROR("An item's next cannot be itself");

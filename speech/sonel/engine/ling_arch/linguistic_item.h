@@ -98,6 +98,12 @@ class LinguisticItem {
   // `d` is neither the first daughter nor follows it in its list ("Last
   // daughter does not follow the first daughter").
   bool last_daughter(LinguisticItem* d);
+  // Appends `d` to the daughter run: as last_daughter(d), in constant time
+  // when `d` directly follows the current last daughter in its list (the
+  // run then grows by `d` alone, which gets this item as parent), so that
+  // building a level item by item stays linear in its size. Without
+  // daughters `d` becomes the first and the last one.
+  bool AppendDaughter(LinguisticItem* d);
   // Set one link only; the other side is the caller's business. A link to
   // the item itself is refused and cleared ("An item's next cannot be
   // itself", "An item's prev cannot be itself").

@@ -161,6 +161,113 @@ TEST(LinguisticItemTest, DaughterLinks) {
   a->set_next(b);  // so that the stream frees b and c
 }
 
+// Appending daughters one by one keeps the run right, after removals of
+// daughters and parents too; one that does not follow the run is refused as
+// last_daughter refuses it.
+TEST(LinguisticItemTest, AppendDaughterGrowsTheRunAndKeepsItRight) {
+  ScopedSonelLog log;
+  LinguisticStream parents, children;
+  LinguisticItem* p = parents.Append();
+  Fill(&children, 3);
+  LinguisticItem* a = children.GetNth(0);
+  LinguisticItem* b = children.GetNth(1);
+  LinguisticItem* c = children.GetNth(2);
+  EXPECT_FALSE(p->AppendDaughter(p));
+  EXPECT_TRUE(log.Has("Cannot be your own daughter"));
+  for (LinguisticItem* d : {a, b, c}) {
+    ASSERT_TRUE(p->AppendDaughter(d));
+    EXPECT_EQ(p->first_daughter(), a);
+    EXPECT_EQ(p->last_daughter(), d);
+    EXPECT_EQ(d->parent(), p);
+  }
+  // c removed: b is the last daughter, and a new child after it joins.
+  ASSERT_TRUE(children.Remove(c));
+  delete c;
+  EXPECT_EQ(p->last_daughter(), b);
+  LinguisticItem* e = children.Append();
+  ASSERT_TRUE(p->AppendDaughter(e));
+  EXPECT_EQ(p->last_daughter(), e);
+  EXPECT_EQ(e->parent(), p);
+  // A run of b only cannot take a.
+  LinguisticItem* q = parents.Append();
+  ASSERT_TRUE(q->first_daughter(b));
+  log.Reset();
+  EXPECT_FALSE(q->AppendDaughter(a));
+  EXPECT_TRUE(log.Has("Last daughter does not follow the first daughter"));
+  EXPECT_EQ(q->last_daughter(), b);
+}
+
+// Random appends (of parents and of daughters to the last parent) and
+// removals (of daughters and of parents with their daughters) against a
+// plain model, validating the utterance after every step. Only the last
+// parent is ever without daughters (a well-formed utterance has no gap
+// between neighbouring runs).
+TEST(LinguisticItemTest, RandomAppendsAndRemovalsKeepTheDaughterRuns) {
+  std::mt19937 random(20270102);
+  LinguisticUtterance u;
+  LinguisticStream* syllables = u.syllables();
+  LinguisticStream* phonemes = u.phonemes();
+  std::vector<std::vector<std::string>> model;  // phoneme names per syllable
+  int next_name = 0;
+  for (int step = 0; step < 2000; ++step) {
+    const int op = static_cast<int>(random() % 6);
+    if (model.empty() || (op == 0 && !model.back().empty())) {
+      syllables->Append();
+      model.emplace_back();
+    } else if (op <= 3 || model.back().empty()) {
+      const std::string name = std::to_string(next_name++);
+      LinguisticItem* phoneme = phonemes->Append();
+      phoneme->set("name", name);
+      ASSERT_TRUE(syllables->tail()->AppendDaughter(phoneme)) << "step " << step;
+      model.back().push_back(name);
+    } else if (op == 4) {
+      // A phoneme whose syllable keeps another one.
+      const int at = static_cast<int>(random() % phonemes->size());
+      int before = 0;
+      for (auto& names : model) {
+        if (at < before + static_cast<int>(names.size())) {
+          if (names.size() > 1) {
+            LinguisticItem* phoneme = phonemes->GetNth(at);
+            ASSERT_TRUE(phonemes->Remove(phoneme));
+            delete phoneme;
+            names.erase(names.begin() + (at - before));
+          }
+          break;
+        }
+        before += static_cast<int>(names.size());
+      }
+    } else if (op == 5) {
+      const int at = static_cast<int>(random() % syllables->size());
+      LinguisticItem* syllable = syllables->GetNth(at);
+      std::vector<LinguisticItem*> daughters;
+      for (LinguisticItem* d = syllable->first_daughter(); d != nullptr; d = d->next()) {
+        daughters.push_back(d);
+        if (d == syllable->last_daughter()) break;
+      }
+      ASSERT_TRUE(syllables->Remove(syllable));
+      delete syllable;
+      for (LinguisticItem* d : daughters) delete d;
+      model.erase(model.begin() + at);
+    }
+    ASSERT_TRUE(u.Validate()) << "step " << step;
+    LinguisticItem* syllable = syllables->head();
+    for (size_t s = 0; s < model.size(); ++s, syllable = syllable->next()) {
+      ASSERT_NE(syllable, nullptr);
+      if (model[s].empty()) {
+        EXPECT_EQ(syllable->first_daughter(), nullptr) << "step " << step;
+        EXPECT_EQ(syllable->last_daughter(), nullptr) << "step " << step;
+        continue;
+      }
+      ASSERT_NE(syllable->first_daughter(), nullptr) << "step " << step;
+      ASSERT_NE(syllable->last_daughter(), nullptr) << "step " << step;
+      EXPECT_TRUE(syllable->first_daughter()->HasString("name", model[s].front()))
+          << "step " << step;
+      EXPECT_TRUE(syllable->last_daughter()->HasString("name", model[s].back()))
+          << "step " << step;
+    }
+  }
+}
+
 struct RemoveCase {
   const char* what;
   int removed;         // position in the phoneme stream

@@ -229,6 +229,39 @@ TEST_F(CreateTest, FailuresAreLoggedAndReturnNull) {
   }
 }
 
+// A project whose files name a device or a directory, or a project file
+// that is one, is refused at once with the file's path: a device such as
+// /dev/zero never ends, and a parameter file read from it ran for ever.
+TEST_F(CreateTest, DevicesAndDirectoriesAreRefusedAtOnce) {
+  const std::string kNoFiles[] = {"@/dev/zero", "@" + dir_.path()};
+  for (const char* key : {"DataParamsFile", "EngineParamsFile", "CompileParamsFile",
+                          "SpeakerParamsFile", "ActiveLexicon", "RunVoiceFile"}) {
+    for (const std::string& value : kNoFiles) {
+      const auto saved = entries_;
+      Set(key, value);
+      ProjectResourceHolder holder;
+      ScopedSonelLog log;
+      EXPECT_EQ(Create(&holder), nullptr) << key << " " << value;
+      EXPECT_TRUE(log.Has("Project file resource \"" + std::string(key) + "\" (\"" +
+                          value.substr(1) + "\") is not a regular file"))
+          << key << " " << value << "\n" << log.Text();
+      entries_ = saved;
+    }
+  }
+  for (const std::string& path : {std::string("/dev/zero"), dir_.path()}) {
+    std::unique_ptr<tts::FileResource> file(files_.Create());
+    ProjectFile project;
+    ScopedSonelLog log;
+    // A directory may not open at all; the device does.
+    const bool opened = file->Get(path, tts::FileResource::READ, tts::FileResource::DEFAULT_HINT);
+    if (path == "/dev/zero") ASSERT_TRUE(opened);
+    if (!opened) continue;
+    EXPECT_FALSE(project.Load(file.get())) << path;
+    EXPECT_TRUE(log.Has("Project file \"" + path + "\" is not a regular file"))
+        << path << "\n" << log.Text();
+  }
+}
+
 // ---- Shared steps ----
 
 class SynthesizerTest : public ::testing::Test {

@@ -79,8 +79,9 @@ bool TokenizeAndClassifyGrm::Run(Utterance* utterance, bool diagnostics,
   TextnormDiagnostics* record =
       GetDiagnostics(utterance, diagnostics && form_ == AlgorithmForm::kPipeline);
   LinguisticStructureHelper helper(utterance->mutable_linguistic());
-  AddPhraseToUtterance(&helper);
   const Sentence& sentence = utterance->sentence();
+  if (!PausesWithinRequestBound(sentence)) return false;
+  AddPhraseToUtterance(&helper);
   for (int i = 0; i < sentence.say_size(); ++i) {
     const Say& say = sentence.say(i);
     const int first = helper.structure().tokens_size();

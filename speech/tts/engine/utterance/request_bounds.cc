@@ -1,5 +1,6 @@
 #include "speech/tts/engine/utterance/request_bounds.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "speech/portable/compat/logging.h"
@@ -18,6 +19,28 @@ float BoundedPause(float seconds) {
     return kMaxPauseSeconds;
   }
   return seconds;
+}
+
+bool PausesWithinRequestBound(const Sentence& sentence) {
+  double total = 0;
+  for (const Say& say : sentence.say()) {
+    if (!say.has_pause()) continue;
+    // As BoundedPause speaks it, without its warnings.
+    const float pause = say.pause();
+    if (std::isnan(pause) || pause <= 0) continue;
+    total += std::min(pause, kMaxPauseSeconds);
+  }
+  if (total <= kMaxRequestSeconds) return true;
+  LOG(ERROR) << "The request's pauses of " << total << " s exceed the bound of "
+             << kMaxRequestSeconds << " s for one request";
+  return false;
+}
+
+bool AudioWithinRequestBound(double seconds, const std::string& stage) {
+  if (seconds <= kMaxRequestSeconds) return true;
+  LOG(ERROR) << stage << ": the request's " << seconds << " s of audio exceed the bound of "
+             << kMaxRequestSeconds << " s for one request";
+  return false;
 }
 
 VoiceMod BoundedVoiceMod(const VoiceMod& voice_mod) {

@@ -1,13 +1,28 @@
 #include "speech/sonel/engine/common/core/project_file.h"
 
+#include "file/file.h"
 #include "speech/sonel/engine/common/core/logger.h"
 
 namespace speech {
 namespace sonel {
+namespace {
+
+// A path on the file system that is no regular file (a device, a pipe, a
+// directory): reading it as a data file could take for ever. Paths that
+// do not exist there (Android assets, files a factory makes up) pass.
+bool IsNoDataFile(const std::string& path) {
+  return !path.empty() && file::Exists(path) && !file::IsRegularFile(path);
+}
+
+}  // namespace
 
 bool ProjectFile::Load(tts::FileResource* resource) {
   map_.Clear();
   if (resource == nullptr) return true;
+  if (IsNoDataFile(resource->filename())) {
+    SONEL_ERROR("Project file \"%s\" is not a regular file", resource->filename().c_str());
+    return false;
+  }
   resource->rewind();
   return map_.Load(resource);
 }
@@ -69,7 +84,13 @@ bool ProjectFile::Open(tts::FileResource* resource, const std::string& name,
   }
   const std::string* value = StringValue(name);
   if (value == nullptr) return false;
-  return resource->Get(add_prefix(*value), tts::FileResource::READ, hint);
+  const std::string path = add_prefix(*value);
+  if (IsNoDataFile(path)) {
+    SONEL_ERROR("Project file resource \"%s\" (\"%s\") is not a regular file", name.c_str(),
+                path.c_str());
+    return false;
+  }
+  return resource->Get(path, tts::FileResource::READ, hint);
 }
 
 }  // namespace sonel

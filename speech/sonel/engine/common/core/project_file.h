@@ -32,7 +32,10 @@ class ProjectFile {
   // Replaces the project by the definitions of `resource` (read from its
   // start); a null resource leaves the project empty and succeeds. False
   // when the file does not parse (what was read before the failing line
-  // stays).
+  // stays), and, reading nothing, when the resource's file is on the file
+  // system but no regular file (a device such as /dev/zero, a pipe, a
+  // directory), with the ERROR "Project file "<path>" is not a regular
+  // file".
   bool Load(tts::FileResource* resource);
 
   const std::string& prefix() const { return prefix_; }
@@ -65,7 +68,10 @@ class ProjectFile {
   // Opens the file named under `name` (resolved as get_full does) for
   // reading with `resource`; false with the resource as its Get left it, or
   // without touching it after the WARNING "Project file could not find the
-  // resource named "<name>"" when the name is absent.
+  // resource named "<name>"" when the name is absent, or after the ERROR
+  // "Project file resource "<name>" ("<path>") is not a regular file" when
+  // the path names a device, a pipe or a directory, so that no loader
+  // reads such a file without end.
   virtual bool Open(tts::FileResource* resource, const std::string& name,
                     tts::FileResource::Hint hint) const;
 

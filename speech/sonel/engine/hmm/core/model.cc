@@ -6,6 +6,7 @@
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/common/core/val.h"
 #include "speech/sonel/engine/hmm/core/synthesis_control_params.h"
+#include "speech/tts/engine/utterance/request_bounds.h"
 
 namespace speech {
 namespace sonel {
@@ -119,6 +120,14 @@ bool MultiSpaceModel::CopyModelsFrom(const Hmm<MultiSpaceState>& other) {
     state->me_pdf = source.me_pdf;
   }
   return true;
+}
+
+bool UtteranceHmm::WithinRequestBound(double frame_seconds) const {
+  const double seconds = static_cast<double>(total_frames) * frame_seconds;
+  if (seconds <= tts::kMaxRequestSeconds) return true;
+  SONEL_ERROR("The utterance's %.1f s of frames exceed the bound of %.0f s for one request",
+              seconds, tts::kMaxRequestSeconds);
+  return false;
 }
 
 void UtteranceHmm::clear() {

@@ -121,6 +121,10 @@ struct UtteranceHmm {
 
   // Deletes every model and zeroes the counters.
   void clear();
+  // Whether the frames, each `frame_seconds` long, last no longer than one
+  // request may (kMaxRequestSeconds, the bound every road shares); false
+  // after an ERROR line otherwise.
+  bool WithinRequestBound(double frame_seconds) const;
 
   std::vector<MultiSpaceModel*> models;
   uint32_t total_states = 0;

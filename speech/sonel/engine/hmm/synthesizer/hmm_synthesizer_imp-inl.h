@@ -326,6 +326,13 @@ bool HmmSynthesizerImp<Voice>::SetupModels(SynthParams* params,
       models->total_frames += model->total_dur();
     }
   }
+  // No utterance may outlast the bound every road shares: refused before
+  // any frame is made.
+  if (!models->WithinRequestBound(static_cast<double>(params->frame_period) /
+                                  std::max(params->sample_rate, 1))) {
+    models->clear();
+    return false;
+  }
   return true;
 }
 

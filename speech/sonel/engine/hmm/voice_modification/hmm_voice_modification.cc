@@ -140,7 +140,9 @@ bool HmmVoiceModification::ModifyDurations() {
     }
     models_->total_frames += model->total_dur();
   }
-  return true;
+  // Longer pauses and slower words may not take the utterance past the
+  // bound of a request.
+  return models_->WithinRequestBound(frame_length_);
 }
 
 template <typename Shift>

@@ -41,7 +41,8 @@ class HmmVoiceModification {
   bool Init();
   // Pauses, then duration factors, model by model, the rounding remainder
   // carried across models; recomputes the utterance's frame total. False
-  // when a model cannot take its new duration.
+  // when a model cannot take its new duration, or when the total passes the
+  // bound of one request (UtteranceHmm::WithinRequestBound).
   bool ModifyDurations();
   // Adds ln(F0 factor) to the static log-F0 mean of every voiced frame:
   // row v of the stream's means holds voiced frame v.

@@ -142,6 +142,33 @@ TEST_F(VoiceModificationTest, DurationFactorsAfterPausesAndClamped) {
   }
 }
 
+// An utterance that the markup leaves longer than one request may last is
+// refused; one within the bound is modified.
+TEST_F(VoiceModificationTest, DurationsPastTheRequestBoundAreRefused) {
+  const struct {
+    uint32_t frames;  // per model before the pause (5 ms frames)
+    bool within;
+  } kCases[] = {{150000, true}, {400000, false}};
+  for (const auto& c : kCases) {
+    Markup fixture;
+    fixture.models_.total_frames = 0;
+    for (MultiSpaceModel* model : fixture.models_.models) {
+      float carry = 0;
+      ASSERT_TRUE(model->set_total_dur(static_cast<float>(c.frames), 7, nullptr, &carry));
+      fixture.models_.total_frames += model->total_dur();
+    }
+    // A short pause on the first word; the second word keeps its 2 x frames.
+    Val* pause = new Val();
+    pause->SetFloat(0.5f);
+    fixture.word(0)->set_val("pause", pause);
+    HmmVoiceModification modification(fixture.utterance_, fixture.params_, &fixture.models_);
+    ASSERT_TRUE(modification.Init());
+    ScopedSonelLog log;
+    EXPECT_EQ(modification.ModifyDurations(), c.within) << c.frames;
+    EXPECT_EQ(log.Has("exceed the bound of 3600 s for one request"), !c.within) << log.Text();
+  }
+}
+
 TEST_F(VoiceModificationTest, F0FactorShiftsVoicedFramesOfItsToken) {
   SetFactor(0, "f0", 2);
   // Every other frame voiced: 20 voiced frames, 10 in each token.

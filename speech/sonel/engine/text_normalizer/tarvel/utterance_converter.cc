@@ -20,10 +20,9 @@ const char kSilence[] = "sil";
 bool IsIndex(uint32_t index, int count) { return index < static_cast<uint32_t>(count); }
 
 // Makes `child` the last daughter of `parent` (the first one too when it
-// has none yet).
+// has none yet), in constant time for a child appended after the last.
 bool AppendChild(LinguisticItem* parent, LinguisticItem* child) {
-  return parent->first_daughter() == nullptr ? parent->first_daughter(child)
-                                             : parent->last_daughter(child);
+  return parent->AppendDaughter(child);
 }
 
 // The inclusive child range of an item, clipped to the `count` items of

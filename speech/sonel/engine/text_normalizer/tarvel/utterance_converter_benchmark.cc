@@ -1,7 +1,10 @@
-// The acoustic conversion of a 30-word utterance (sil, 28 words of two
-// syllables with two phonemes each, sil; one specification per phoneme),
-// beside a plain copy of its items into tree maps (one map per item with
-// its name and times) made in the same run.
+// The acoustic conversion of an utterance of n words (sil, n - 2 words of
+// two syllables with two phonemes each, sil; one specification per
+// phoneme), beside a plain copy of its items into tree maps (one map per
+// item with its name and times) made in the same run. n is 30, 3000 and
+// 30000: the conversion's time per word stays the same as the utterance
+// grows, as the copy's does (one phrase holds every token, so an append
+// that walked the phrase's tokens would grow with n).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -14,11 +17,11 @@ namespace speech {
 namespace sonel {
 namespace {
 
-UtteranceP MakeUtterance() {
+UtteranceP MakeUtterance(int words) {
   UtteranceP utterance;
   utterance.set_filename("benchmark");
-  for (int w = 0; w < 30; ++w) {
-    const bool silence = w == 0 || w == 29;
+  for (int w = 0; w < words; ++w) {
+    const bool silence = w == 0 || w == words - 1;
     Word* word = utterance.add_words();
     word->set_id(silence ? "sil" : "word" + std::to_string(w));
     word->set_spelling(silence ? "" : "word");
@@ -56,7 +59,7 @@ UtteranceP MakeUtterance() {
 }
 
 void BM_ConvertAcoustic(benchmark::State& state) {
-  const UtteranceP utterance = MakeUtterance();
+  const UtteranceP utterance = MakeUtterance(static_cast<int>(state.range(0)));
   {
     LinguisticUtterance out;
     if (!Convert(false, utterance, &out) ||
@@ -70,7 +73,7 @@ void BM_ConvertAcoustic(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * utterance.words_size());
 }
-BENCHMARK(BM_ConvertAcoustic)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConvertAcoustic)->Arg(30)->Arg(3000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 
 Val* FloatVal(float value) {
   Val* val = new Val;
@@ -80,7 +83,7 @@ Val* FloatVal(float value) {
 
 // Baseline: every item copied into a tree map of its own.
 void BM_CopyItemsIntoTreeMaps(benchmark::State& state) {
-  const UtteranceP utterance = MakeUtterance();
+  const UtteranceP utterance = MakeUtterance(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     std::vector<TreeMap> maps(utterance.words_size() * 2 + utterance.syllables_size() +
                               utterance.phonemes_size() + utterance.specifications_size());
@@ -107,7 +110,7 @@ void BM_CopyItemsIntoTreeMaps(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * utterance.words_size());
 }
-BENCHMARK(BM_CopyItemsIntoTreeMaps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyItemsIntoTreeMaps)->Arg(30)->Arg(3000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace sonel

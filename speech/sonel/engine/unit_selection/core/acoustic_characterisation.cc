@@ -36,6 +36,21 @@ SONEL_AC_FACTORY(FromTrack, std::unique_ptr<Track> track, kTrack, track_, std::m
 SONEL_AC_FACTORY(FromWave, std::unique_ptr<WaveData> wave, kWave, wave_, std::move(wave))
 #undef SONEL_AC_FACTORY
 
+std::unique_ptr<AcousticCharacterisation> AcousticCharacterisation::Clone() const {
+  auto copy = Make();
+  copy->type_ = type_;
+  copy->val_ = val_;
+  copy->index_ = index_;
+  copy->frame_ = frame_;
+  copy->proto_ = proto_;
+  if (track_ != nullptr) {
+    copy->track_ = std::make_unique<Track>();
+    copy->track_->FillFrom(*track_);
+  }
+  if (wave_ != nullptr) copy->wave_ = std::make_unique<WaveData>(*wave_);
+  return copy;
+}
+
 AcousticCharacterisation::Type AcousticCharacterisation::GuessType(const std::string& key) {
   static const struct {
     const char* prefix;
@@ -165,6 +180,11 @@ bool Characterisations::GetNumber(const std::string& key, float* value) const {
 
 void Characterisations::ToTreeMap(TreeMap* features) const {
   for (const auto& entry : map_) entry.second->ToTreeMap(entry.first, features);
+}
+
+void Characterisations::CopyFrom(const Characterisations& other) {
+  map_.clear();
+  for (const auto& [key, value] : other.map_) map_[key] = value->Clone();
 }
 
 }  // namespace sonel

@@ -41,6 +41,9 @@ class AcousticCharacterisation {
   // kProto).
   static Type GuessType(const std::string& key);
 
+  // A deep copy (a track or a wave with it).
+  std::unique_ptr<AcousticCharacterisation> Clone() const;
+
   Type type() const { return type_; }
   float val() const { return val_; }
   int32_t index() const { return index_; }
@@ -90,6 +93,8 @@ class Characterisations {
   }
   // Every value into `features` under its key.
   void ToTreeMap(TreeMap* features) const;
+  // Replaces every value by a deep copy of those of `other`.
+  void CopyFrom(const Characterisations& other);
 
  private:
   std::map<std::string, std::unique_ptr<AcousticCharacterisation>> map_;

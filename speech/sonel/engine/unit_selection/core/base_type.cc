@@ -79,6 +79,15 @@ void FastBaseType::FromFlexible(const FlexibleBaseType& flexible) {
 
 void FlexibleBaseType::set_name(const char* name) { CopyName(name, name_); }
 
+void FlexibleBaseType::FromFlexible(const FlexibleBaseType& flexible) {
+  if (&flexible == this) return;
+  std::memcpy(name_, flexible.name_, kBaseTypeNameBytes);
+  metamodel_ = flexible.metamodel_;
+  id_ = flexible.id_;
+  models = flexible.models;
+  characterisations.CopyFrom(flexible.characterisations);
+}
+
 void IOUnit::SetLinguisticItemData(TreeMap* features) const {
   SetInt(features, "unit_id", unit_id);
   SetInt(features, "start_pm", start_pm);
@@ -122,6 +131,18 @@ bool FlexibleModel::get_desc(TreeMap* out) const {
   return desc->DeepCopy(*features_);
 }
 
+bool FlexibleModel::CopyFrom(const FlexibleModel& other) {
+  if (&other == this) return true;
+  if (other.features_ != nullptr && !copy_features(*other.features_)) return false;
+  head_ = other.head_;
+  unit_ids_ = other.unit_ids_;
+  model_name_ = other.model_name_;
+  hmm_model_name_ = other.hmm_model_name_;
+  supra_name_ = other.supra_name_;
+  characterisations.CopyFrom(other.characterisations);
+  return true;
+}
+
 FlexibleUnit::FlexibleUnit(bool owns_data) : owns_data_(owns_data) {
   if (owns_data_) data_ = new TreeMap;
 }
@@ -149,6 +170,26 @@ void FlexibleUnit::SetLinguisticItemData(const std::string& filename, TreeMap* f
   SetFloat(features, "mid", mid);
   SetFloat(features, "end", end);
   characterisations.ToTreeMap(features);
+}
+
+bool FlexibleUnit::CopyFrom(const FlexibleUnit& other) {
+  if (&other == this) return true;
+  if (other.data_ != nullptr) {
+    if (data_ == nullptr) {
+      SONEL_ERROR("Unit %d has no data map", head_.unit_id);
+      return false;
+    }
+    data_->Clear();
+    if (!data_->DeepCopy(*other.data_)) return false;
+  }
+  head_ = other.head_;
+  type = other.type;
+  mid_frame_num = other.mid_frame_num;
+  start = other.start;
+  end = other.end;
+  mid = other.mid;
+  characterisations.CopyFrom(other.characterisations);
+  return true;
 }
 
 }  // namespace sonel

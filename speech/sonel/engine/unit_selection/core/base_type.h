@@ -92,7 +92,8 @@ class FlexibleBaseType : public BaseType {
   const AcousticCharacterisation* ac(const std::string& key) const override {
     return characterisations.ac(key);
   }
-  void FromFlexible(const FlexibleBaseType&) override {}
+  // Copies name, metamodel, id, model list and characterisations.
+  void FromFlexible(const FlexibleBaseType& flexible) override;
 
   Characterisations characterisations;
 
@@ -173,6 +174,10 @@ class FlexibleModel {
   TreeMap* features() const { return features_; }
   // Adds "desc" to `out`, a deep copy of the features.
   bool get_desc(TreeMap* out) const;
+  // This model becomes a copy of `other`: its head, unit ids, names,
+  // characterisations and a deep copy of its features (into this model's
+  // own map, which it must have: false after an ERROR line otherwise).
+  bool CopyFrom(const FlexibleModel& other);
 
   Characterisations characterisations;
 
@@ -223,6 +228,10 @@ class FlexibleUnit {
   // "filename" (the recording's name, which the caller looks up by
   // filename_index), "start", "mid" and "end", then every characterisation.
   void SetLinguisticItemData(const std::string& filename, TreeMap* features) const;
+  // This unit becomes a copy of `other`: its head, type, times, frame,
+  // characterisations and a deep copy of its data map (into this unit's
+  // own map, which it must have: false after an ERROR line otherwise).
+  bool CopyFrom(const FlexibleUnit& other);
 
   UnitType type = 0;
   int32_t mid_frame_num = 0;

@@ -43,8 +43,13 @@ class UnitSelectionVoice {
   // "unit_type" "diphone" sets the diphone flag (never cleared); then the
   // voice's own attributes from `config`.
   virtual bool Initialize(const TreeMap& config);
-  // Configures a loaded voice.
+  // Configures a loaded voice; after a failure init_error() says why.
   virtual bool Init(const TreeMap& config, const LinguisticAttributes& attributes) = 0;
+  // Builds this (empty) voice from the loaded flexible voice `flexible`:
+  // the synthesis voices convert its records, the flexible voice copies
+  // them. False after an ERROR line when `flexible` is no flexible voice
+  // or a record does not convert. Init follows, as after a load.
+  virtual bool FromFlexible(const UnitSelectionVoice* flexible) = 0;
   // The ids of the units cut from recording `file_index`, in order; empty
   // after "Data not present in voice" when it has none.
   virtual std::vector<int> GetUnitsInFile(unsigned file_index) const = 0;
@@ -72,11 +77,19 @@ class UnitSelectionVoice {
   void set_diphone(bool diphone) { diphone_ = diphone; }
   // The voice's own attributes, built by Initialize.
   const LinguisticAttributes& attributes() const { return attributes_; }
+  // Why the last Init failed, in the words of its ERROR line (a missing
+  // join or target function, say); empty after one that succeeded or gave
+  // no reason.
+  const std::string& init_error() const { return init_error_; }
+
+ protected:
+  void set_init_error(const std::string& reason) { init_error_ = reason; }
 
  private:
   voiceinfo::Type voice_type_ = voiceinfo::UNKNOWN;
   bool diphone_ = false;
   LinguisticAttributes attributes_;
+  std::string init_error_;
 };
 
 // What buffered unit-selection wave generation keeps between buffers; the

@@ -49,6 +49,7 @@ TEST(UnitSelectionVoiceTest, InitializeSetsDiphone) {
     bool LoadStreamed(tts::FileResource*) override { return false; }
     bool LoadMemoryMapped(tts::FileResource*) override { return false; }
     bool Init(const TreeMap&, const LinguisticAttributes&) override { return false; }
+    bool FromFlexible(const UnitSelectionVoice*) override { return false; }
     std::vector<int> GetUnitsInFile(unsigned) const override { return {}; }
     bool FastifyUtterance(LinguisticUtterance*, const LinguisticAttributes*) const override {
       return false;

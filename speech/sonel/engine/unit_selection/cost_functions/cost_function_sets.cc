@@ -245,10 +245,11 @@ FastVoiceDataD::~FastVoiceDataD() = default;
 bool FastVoiceDataD::Init(const TreeMap& config, const LinguisticAttributes* attributes) {
   attributes_ = attributes;
   if (attributes == nullptr) {
-    SONEL_ERROR("Voice data without linguistic attributes");
+    init_error_ = "Voice data without linguistic attributes";
+    SONEL_ERROR("%s", init_error_.c_str());
     return false;
   }
-  return weights_->Init(config, *attributes);
+  return weights_->Init(config, *attributes, &init_error_);
 }
 
 bool FastVoiceDataDI::LoadMemoryMapped(tts::FileResource* file) {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "speech/sonel/engine/ling_arch/linguistic_attributes.h"
@@ -136,8 +137,10 @@ class FastVoiceDataD : public VoiceDataInterface {
   FastVoiceDataD();
   ~FastVoiceDataD() override;
   // Keeps the attributes and reads the cost weights (SetWeights::Init,
-  // target_costs.h); false without attributes.
+  // target_costs.h); false without attributes. After a failure
+  // init_error() says why.
   bool Init(const TreeMap& config, const LinguisticAttributes* attributes) override;
+  const std::string& init_error() const { return init_error_; }
   bool Save(tts::FileResource*) const override { return true; }
   bool LoadStreamed(tts::FileResource*) override { return false; }
   bool LoadMemoryMapped(tts::FileResource*) override { return true; }
@@ -150,6 +153,7 @@ class FastVoiceDataD : public VoiceDataInterface {
  protected:
   const LinguisticAttributes* attributes_ = nullptr;
   std::unique_ptr<SetWeights> weights_;
+  std::string init_error_;
 };
 
 class FastVoiceDataDI : public FastVoiceDataD {

@@ -248,6 +248,28 @@ bool BuildTimeVoiceData::SaveMemoryMapped(tts::FileResource*) {
   return false;
 }
 
+bool BuildTimeVoiceData::FromFlexible(const UnitSelectionVoice*,
+                                      const VoiceDataInterface& other) {
+  const auto* flexible = dynamic_cast<const BuildTimeVoiceData*>(&other);
+  if (flexible == nullptr) {
+    SONEL_ERROR("Flexible voice data can only be made from flexible voice data");
+    return false;
+  }
+  if (flexible == this) return true;
+  filenames_ = flexible->filenames_;
+  save_acoustic_strings_ = flexible->save_acoustic_strings_;
+  filename_unit_mapping_ = flexible->filename_unit_mapping_;
+  caf_ = flexible->caf_;
+  tables_.reset();
+  if (flexible->tables_ != nullptr) {
+    tables_ = std::make_unique<DistanceTables>();
+    for (const auto& [name, table] : *flexible->tables_) {
+      (*tables_)[name] = std::make_unique<DistanceTable>(*table);
+    }
+  }
+  return true;
+}
+
 const std::vector<int32_t>* BuildTimeVoiceData::filename_unit_mapping(
     const std::string& name) const {
   const auto found = filename_unit_mapping_.find(name);
@@ -624,6 +646,25 @@ bool FlexibleUnitContainer::LoadStreamed(BuildTimeVoiceData* data, tts::FileReso
 bool FlexibleVoiceBlocks::Save(tts::FileResource* file) const {
   return data.Save(file) && base_types.Save(file) && models.Save(file) &&
          units.Save(base_types, models, data, file);
+}
+
+bool FlexibleVoiceBlocks::CopyFrom(const FlexibleVoiceBlocks& other) {
+  if (base_types.size() != 0 || models.capacity() != 0 || units.capacity() != 0) {
+    SONEL_ERROR("A flexible voice is copied into an empty voice only");
+    return false;
+  }
+  for (int i = 0; i < other.base_types.size(); ++i) {
+    const FlexibleBaseType& from = *other.base_types.at(i);
+    base_types.AllocateNew(from.metamodel(), std::string(BaseTypeName(from)))->FromFlexible(from);
+  }
+  if (!models.Resize(other.models.count()) || !units.Resize(other.units.count())) return false;
+  for (int i = 0; i < other.models.count(); ++i) {
+    if (!models.at(i)->CopyFrom(*other.models.at(i))) return false;
+  }
+  for (int i = 0; i < other.units.count(); ++i) {
+    if (!units.at(i)->CopyFrom(*other.units.at(i))) return false;
+  }
+  return data.FromFlexible(nullptr, other.data);
 }
 
 bool FlexibleVoiceBlocks::LoadStreamed(tts::FileResource* file) {

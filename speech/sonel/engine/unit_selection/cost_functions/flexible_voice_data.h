@@ -80,7 +80,11 @@ class BuildTimeVoiceData : public VoiceDataInterface {
   // "No memory-mapped operations on flexible data", false.
   bool LoadMemoryMapped(tts::FileResource* file) override;
   bool SaveMemoryMapped(tts::FileResource* file) override;
-  bool FromFlexible(const UnitSelectionVoice*, const VoiceDataInterface&) override { return true; }
+  // Copies the flexible data `other`: recording names, characterisation
+  // names, the recordings' units, distance tables and composite audio (the
+  // attributes come with Init). False after an ERROR line when `other` is
+  // another kind of voice data.
+  bool FromFlexible(const UnitSelectionVoice* voice, const VoiceDataInterface& other) override;
 
   const std::vector<std::string>& filenames() const { return filenames_; }
   std::vector<std::string>* mutable_filenames() { return &filenames_; }
@@ -220,6 +224,10 @@ struct FlexibleVoiceBlocks {
 
   bool Save(tts::FileResource* file) const;
   bool LoadStreamed(tts::FileResource* file);
+  // These empty blocks become a copy of `other`'s: every base type, model
+  // and unit, then the voice data through its FromFlexible. False after an
+  // ERROR line when a block here is not empty or a record does not copy.
+  bool CopyFrom(const FlexibleVoiceBlocks& other);
 };
 
 }  // namespace sonel

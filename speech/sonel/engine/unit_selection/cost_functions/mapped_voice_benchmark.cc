@@ -57,7 +57,7 @@ const std::string& VoicePath() {
       }
     }
     FastUnitSelectionVoice<Traits> voice;
-    voice.FromFlexible(flexible);
+    voice.FromFlexible(&flexible);
     const std::string p = dir->Path("voice.bin");
     std::unique_ptr<tts::FileResource> file(
         tts::SimpleFileResource::Open(p, tts::FileResource::WRITE));

@@ -120,32 +120,49 @@ bool JoinWeightsUnit::Populate(const TreeMap& params) {
          SubAt(*unit, "mfc", "obstruent_mfc", &sub_obstruent_mfc);
 }
 
-bool SetWeights::Init(const TreeMap& config, const LinguisticAttributes& attributes) {
-  if (!config.contains("join_function")) {
-    SONEL_ERROR("Join function details not specified");
+bool SetWeights::Init(const TreeMap& config, const LinguisticAttributes& attributes,
+                      std::string* reason) {
+  std::string unused;
+  if (reason == nullptr) reason = &unused;
+  // The lines logged before name the key; `why` names the part.
+  auto refuse = [reason](const char* why, bool log) {
+    if (log) SONEL_ERROR("%s", why);
+    *reason = why;
     return false;
+  };
+  reason->clear();
+  if (!config.contains("join_function")) {
+    return refuse("Join function details not specified", true);
   }
   const TreeMap* join_params = MapAt(config, "join_function");
-  if (join_params == nullptr || !join.Populate(*join_params)) return false;
+  if (join_params == nullptr || !join.Populate(*join_params)) {
+    return refuse("Join function details incomplete", false);
+  }
   const Val* method = config.contains("target_cost_method") ? config.GetVal("target_cost_method")
                                                             : nullptr;
   if (method != nullptr && method->string_value() != nullptr &&
       *method->string_value() == "velkor") {
     if (!config.contains("target_weights")) {
-      SONEL_ERROR("Target weights details not specified");
-      return false;
+      return refuse("Target weights details not specified", true);
     }
     if (config.contains("target_function")) {
       SONEL_WARN("Velkor should not have any target_function defined in the engine config file.");
     }
     return true;
   }
+  if (!config.contains("target_function")) {
+    return refuse("Target function details not specified", true);
+  }
   const TreeMap* target = MapAt(config, "target_function");
   const TreeMap* model_params = target == nullptr ? nullptr : MapAt(*target, "model");
-  if (model_params == nullptr || !model.Populate(*model_params, attributes)) return false;
+  if (model_params == nullptr || !model.Populate(*model_params, attributes)) {
+    return refuse("Target function details incomplete", false);
+  }
   if (config.flag("unit_scoring")) {
     const TreeMap* unit_params = MapAt(*target, "unit");
-    if (unit_params == nullptr || !unit.Populate(*unit_params)) return false;
+    if (unit_params == nullptr || !unit.Populate(*unit_params)) {
+      return refuse("Unit target function details incomplete", false);
+    }
   }
   return true;
 }

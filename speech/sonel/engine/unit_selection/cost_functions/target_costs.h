@@ -65,7 +65,14 @@ struct SetWeights {
   TargetWeightsUnit unit;
   JoinWeightsUnit join;
 
-  bool Init(const TreeMap& config, const LinguisticAttributes& attributes);
+  // False after ERROR lines when a part is missing or incomplete; then
+  // *reason (when not null) names the part: "Join function details not
+  // specified", "Join function details incomplete", "Target weights details
+  // not specified", "Target function details not specified", "Target
+  // function details incomplete" or "Unit target function details
+  // incomplete".
+  bool Init(const TreeMap& config, const LinguisticAttributes& attributes,
+            std::string* reason = nullptr);
 };
 
 float ModelTargetCost(const IOModelD& target, const IOModelD& candidate,

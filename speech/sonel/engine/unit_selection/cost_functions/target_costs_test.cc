@@ -108,14 +108,21 @@ TEST_F(TargetCostsTest, UnitCost) {
 TEST_F(TargetCostsTest, InitRefusals) {
   ScopedSonelLog log;
   SetWeights weights;
+  std::string reason;
   TreeMap empty;
-  EXPECT_FALSE(weights.Init(empty, attributes_));
+  EXPECT_FALSE(weights.Init(empty, attributes_, &reason));
   EXPECT_TRUE(log.Has("Join function details not specified"));
+  EXPECT_EQ(reason, "Join function details not specified");
+  TreeMap join_only;
+  ASSERT_TRUE(ParseParams("join_function.join_add 1 ;", &join_only));
+  EXPECT_FALSE(weights.Init(join_only, attributes_, &reason));
+  EXPECT_EQ(reason, "Join function details incomplete");
   TreeMap velkor;
   ASSERT_TRUE(ParseParams(WeightsText() + "target_cost_method \"velkor\" ;", &velkor));
   log.Reset();
-  EXPECT_FALSE(weights.Init(velkor, attributes_));
+  EXPECT_FALSE(weights.Init(velkor, attributes_, &reason));
   EXPECT_TRUE(log.Has("Target weights details not specified"));
+  EXPECT_EQ(reason, "Target weights details not specified");
   ASSERT_TRUE(ParseParams("target_weights.x 1 ;", &velkor));
   log.Reset();
   EXPECT_TRUE(weights.Init(velkor, attributes_));

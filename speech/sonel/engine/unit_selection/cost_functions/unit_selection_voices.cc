@@ -95,6 +95,14 @@ bool CountsAndUnits(int kind, unsigned row, size_t base_types, size_t models, si
   }
 }
 
+// `voice` as the flexible voice FromFlexible reads; null after an ERROR
+// line for another kind of voice.
+const FlexibleUnitSelectionVoice* AsFlexible(const UnitSelectionVoice* voice) {
+  const auto* flexible = dynamic_cast<const FlexibleUnitSelectionVoice*>(voice);
+  if (flexible == nullptr) SONEL_ERROR("FromFlexible needs a flexible voice");
+  return flexible;
+}
+
 void Forget(LinguisticItem* item, const char* key) {
   if (item->features().contains(key)) item->features().Erase(key);
 }
@@ -179,6 +187,11 @@ bool FlexibleUnitSelectionVoice::Init(const TreeMap& config,
   return blocks_.data.Init(config, &attributes);
 }
 
+bool FlexibleUnitSelectionVoice::FromFlexible(const UnitSelectionVoice* flexible) {
+  const FlexibleUnitSelectionVoice* source = AsFlexible(flexible);
+  return source != nullptr && blocks_.CopyFrom(source->blocks_);
+}
+
 std::vector<int> FlexibleUnitSelectionVoice::GetUnitsInFile(unsigned file_index) const {
   const FlexibleUnitContainer& units = blocks_.units;
   return UnitsInFile(
@@ -255,8 +268,9 @@ bool FastUnitSelectionVoice<Traits>::LoadMemoryMapped(tts::FileResource* file) {
 }
 
 template <typename Traits>
-bool FastUnitSelectionVoice<Traits>::FromFlexible(const FlexibleUnitSelectionVoice& flexible) {
-  return voice_.FromFlexible(flexible.blocks(), flexible.attributes());
+bool FastUnitSelectionVoice<Traits>::FromFlexible(const UnitSelectionVoice* flexible) {
+  const FlexibleUnitSelectionVoice* source = AsFlexible(flexible);
+  return source != nullptr && voice_.FromFlexible(source->blocks(), source->attributes());
 }
 
 template <typename Traits>
@@ -264,6 +278,7 @@ bool FastUnitSelectionVoice<Traits>::Init(const TreeMap& config,
                                           const LinguisticAttributes& attributes) {
   Initialize(config);
   const bool ok = voice_.mutable_voice_data()->Init(config, &attributes);
+  set_init_error(ok ? std::string() : voice_.voice_data().init_error());
   ApplyDatabaseEdits(config);
   return ok;
 }

@@ -49,6 +49,8 @@ class FlexibleUnitSelectionVoice : public UnitSelectionVoice {
   // attaches first (blocks()->data.set_audio_collection).
   bool LoadStreamed(tts::FileResource* file) override;
   bool Init(const TreeMap& config, const LinguisticAttributes& attributes) override;
+  // A copy of every block of `flexible` (a FlexibleUnitSelectionVoice).
+  bool FromFlexible(const UnitSelectionVoice* flexible) override;
   std::vector<int> GetUnitsInFile(unsigned file_index) const override;
   // "fast_mf" is a ManhattanTargetFeaturesFlexible: a copy of the item's
   // "mf" map with its name and phone positions. A specification without
@@ -83,8 +85,9 @@ class FastUnitSelectionVoice : public UnitSelectionVoice {
   bool LoadMemoryMapped(tts::FileResource* file) override;
   // Initialize(config), the voice data's Init and the "unit_exclude" edits.
   bool Init(const TreeMap& config, const LinguisticAttributes& attributes) override;
-  // Converts a loaded flexible voice.
-  bool FromFlexible(const FlexibleUnitSelectionVoice& flexible);
+  // Converts the records of `flexible` (a FlexibleUnitSelectionVoice),
+  // its model features read through its attributes.
+  bool FromFlexible(const UnitSelectionVoice* flexible) override;
   std::vector<int> GetUnitsInFile(unsigned file_index) const override;
   bool FastifyUtterance(LinguisticUtterance* utterance,
                         const LinguisticAttributes* attributes) const override;

@@ -64,7 +64,7 @@ TYPED_TEST(UnitSelectionVoicesTest, UnitExcludeAndUnitsInFile) {
   FlexibleUnitSelectionVoice flexible;
   Build(20, &flexible);
   FastUnitSelectionVoice<TypeParam> voice;
-  ASSERT_TRUE(voice.FromFlexible(flexible));
+  ASSERT_TRUE(voice.FromFlexible(&flexible));
   TreeMap config;
   config.set_val("unit_exclude", new Val(std::string("3 17")));
   voice.ApplyDatabaseEdits(config);
@@ -91,7 +91,7 @@ TYPED_TEST(UnitSelectionVoicesTest, FastifyAndDefastifyLeaveTheUtterance) {
   FlexibleUnitSelectionVoice flexible;
   Build(2, &flexible);
   FastUnitSelectionVoice<TypeParam> voice;
-  ASSERT_TRUE(voice.FromFlexible(flexible));
+  ASSERT_TRUE(voice.FromFlexible(&flexible));
   LinguisticAttributes attributes;
   attributes.stress_mapping().Set({"0", "1"});
   LinguisticUtterance utterance;
@@ -130,7 +130,7 @@ TYPED_TEST(UnitSelectionVoicesTest, TargetCostsThroughTheVoice) {
   FlexibleUnitSelectionVoice flexible;
   Build(2, &flexible);
   FastUnitSelectionVoice<TypeParam> voice;
-  ASSERT_TRUE(voice.FromFlexible(flexible));
+  ASSERT_TRUE(voice.FromFlexible(&flexible));
   TreeMap config;
   ASSERT_TRUE(testing_util::ParseParams(std::string(testing_util::VoicePhones()) +
                                             "\nfeatures.poa { \"labial\" \"velar\" } ;\n"
@@ -261,7 +261,7 @@ TYPED_TEST(UnitSelectionVoicesTest, DebugStrings) {
   flexible.blocks()->data.mutable_filenames()->assign({"r0", "r1"});
   flexible.blocks()->base_types.at(0)->models = {0};
   FastUnitSelectionVoice<TypeParam> voice;
-  ASSERT_TRUE(voice.FromFlexible(flexible));
+  ASSERT_TRUE(voice.FromFlexible(&flexible));
   const struct {
     int kind;
     unsigned row;

@@ -75,7 +75,7 @@ class FixtureVoiceBuilder {
     FlexibleUnitSelectionVoice flexible;
     if (!BuildFlexible(config, &flexible)) return nullptr;
     auto voice = std::make_unique<FastUnitSelectionVoice<Traits>>();
-    if (!voice->FromFlexible(flexible) || !voice->Initialize(config) ||
+    if (!voice->FromFlexible(&flexible) || !voice->Initialize(config) ||
         !voice->Init(config, voice->attributes())) {
       return nullptr;
     }

@@ -169,7 +169,7 @@ TYPED_TEST(SearchTest, EveryFormOfAVoiceFindsTheSamePath) {
   FlexibleUnitSelectionVoice flexible;
   ASSERT_TRUE(BudgetVoice().BuildFlexible(*config, &flexible));
   FastUnitSelectionVoice<Traits> converted;
-  ASSERT_TRUE(converted.FromFlexible(flexible));
+  ASSERT_TRUE(converted.FromFlexible(&flexible));
   ASSERT_TRUE(converted.Init(*config, converted.attributes()));
   const std::vector<int> path = SearchedPath(converted, *config);
   ASSERT_EQ(path.size(), 4u);
@@ -197,6 +197,56 @@ TYPED_TEST(SearchTest, EveryFormOfAVoiceFindsTheSamePath) {
   auto again = BudgetVoice().Build<Traits>(*config);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(SearchedPath(*again, *config), path);
+}
+
+// The build-time voice copied through the voices' common FromFlexible, and
+// the set's voice converted from that copy (through the same slot), write
+// the same mapped file as the voice converted from the original and find
+// the same path; what is no flexible voice, or a voice that holds records
+// already, is refused.
+TYPED_TEST(SearchTest, AFlexibleVoiceCopiedThroughFromFlexibleSearchesAsBefore) {
+  typedef typename TestFixture::Traits Traits;
+  auto config = Config("unit_scoring true ;");
+  FlexibleUnitSelectionVoice flexible;
+  ASSERT_TRUE(BudgetVoice().BuildFlexible(*config, &flexible));
+  auto mapped = [](const UnitSelectionVoice& voice) {
+    std::string bytes;
+    tts::StringFileResource out(&bytes);
+    EXPECT_TRUE(voice.SaveMemoryMapped(&out));
+    return bytes;
+  };
+  FastUnitSelectionVoice<Traits> direct;
+  ASSERT_TRUE(direct.FromFlexible(&flexible));
+  ASSERT_TRUE(direct.Init(*config, direct.attributes()));
+
+  FlexibleUnitSelectionVoice copy;
+  UnitSelectionVoice* copy_slot = &copy;
+  ASSERT_TRUE(copy_slot->FromFlexible(&flexible));
+  ASSERT_TRUE(copy.Init(*config, copy.attributes()));
+  EXPECT_EQ(copy.GetDebugString(5, 0), flexible.GetDebugString(5, 0));
+  for (int kind : {0, 1, 2}) {
+    for (unsigned row = 0; row < 3; ++row) {
+      EXPECT_EQ(copy.GetDebugString(kind, row), flexible.GetDebugString(kind, row))
+          << kind << " " << row;
+    }
+  }
+  FastUnitSelectionVoice<Traits> converted;
+  UnitSelectionVoice* converted_slot = &converted;
+  ASSERT_TRUE(converted_slot->FromFlexible(&copy));
+  ASSERT_TRUE(converted.Init(*config, converted.attributes()));
+  EXPECT_EQ(mapped(converted), mapped(direct));
+  const std::vector<int> path = SearchedPath(direct, *config);
+  ASSERT_EQ(path.size(), 4u);
+  EXPECT_EQ(SearchedPath(converted, *config), path);
+
+  ScopedSonelLog log;
+  FastUnitSelectionVoice<Traits> from_fast;
+  EXPECT_FALSE(from_fast.FromFlexible(&direct));
+  FlexibleUnitSelectionVoice from_nothing;
+  EXPECT_FALSE(from_nothing.FromFlexible(nullptr));
+  EXPECT_TRUE(log.Has("FromFlexible needs a flexible voice"));
+  EXPECT_FALSE(copy.FromFlexible(&flexible));
+  EXPECT_TRUE(log.Has("A flexible voice is copied into an empty voice only"));
 }
 
 TYPED_TEST(SearchTest, UnitScoringHonoursCutoffIncludeAndUnitFeatures) {

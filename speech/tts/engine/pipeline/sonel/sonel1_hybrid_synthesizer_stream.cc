@@ -113,7 +113,7 @@ Res Sonel1HybridSynthesizerStream::Synthesize(sonel::SynthesisOutput* output) co
 
 Res Sonel1HybridSynthesizerStream::SynthesizeNonBuffered(
     const sonel::UtteranceP& message, sonel::SynthesisOutput* output,
-    std::shared_ptr<const mirel::Object>* out) const {
+    std::shared_ptr<const mirel::Object>* out) {
   VLOG(2) << "Synthesizing (whole) ...";
   Res res = Synthesize(output);
   if (!res.ok()) return res;

@@ -59,7 +59,7 @@ class Sonel1HybridSynthesizerStream : public SingleSourceInputStream {
   // The synthesizer's unit search with the configured n best.
   Res Synthesize(sonel::SynthesisOutput* output) const;
   Res SynthesizeNonBuffered(const sonel::UtteranceP& message, sonel::SynthesisOutput* output,
-                            std::shared_ptr<const mirel::Object>* out) const;
+                            std::shared_ptr<const mirel::Object>* out);
   Res InitializeBuffered(const sonel::UtteranceP& message, sonel::SynthesisOutput* output,
                          std::shared_ptr<const mirel::Object>* out);
   Res SynthesizeBuffered(sonel::SynthesisOutput* output, std::shared_ptr<const mirel::Object>* out);

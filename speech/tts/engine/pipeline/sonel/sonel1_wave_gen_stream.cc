@@ -85,7 +85,7 @@ Res Sonel1WaveGenStream::Read(std::shared_ptr<const mirel::Object>* out) {
 
 Res Sonel1WaveGenStream::SynthesizeNonBuffered(const TtsControllerEvent& event,
                                                sonel::SynthesisOutput* output,
-                                               std::shared_ptr<const mirel::Object>* out) const {
+                                               std::shared_ptr<const mirel::Object>* out) {
   if (!voice_->generator().Generate(output)) {
     return Res(TTS_RUNTIME_ERROR, "Error while generating waveform");
   }

@@ -47,7 +47,7 @@ class Sonel1WaveGenStream : public SingleSourceInputStream {
 
  private:
   Res SynthesizeNonBuffered(const TtsControllerEvent& event, sonel::SynthesisOutput* output,
-                            std::shared_ptr<const mirel::Object>* out) const;
+                            std::shared_ptr<const mirel::Object>* out);
   Res InitializeBuffered(const TtsControllerEvent& event, sonel::SynthesisOutput* output,
                          std::shared_ptr<const mirel::Object>* out);
   Res SynthesizeBuffered(sonel::SynthesisOutput* output, std::shared_ptr<const mirel::Object>* out);

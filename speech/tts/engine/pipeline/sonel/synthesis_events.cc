@@ -7,6 +7,7 @@
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/pipeline/core/event_timestamp.h"
 #include "speech/tts/engine/pipeline/sonel/audio_event_helpers.h"
+#include "speech/tts/engine/utterance/request_bounds.h"
 
 namespace speech {
 namespace tts {
@@ -52,11 +53,21 @@ Res SynthesisEvents::CopySpecifications(const sonel::LinguisticUtterance& uttera
   return Res(0);
 }
 
+Res SynthesisEvents::CountAudio(int64_t samples, int sample_rate) {
+  if (samples > 0 && sample_rate > 0) {
+    request_seconds_ += static_cast<double>(samples) / sample_rate;
+  }
+  if (AudioWithinRequestBound(request_seconds_, stage_)) return Res(0);
+  return Res(TTS_RUNTIME_ERROR, stage_ + ": the request's audio stays within kMaxRequestSeconds");
+}
+
 Res SynthesisEvents::MakeFinishedEvent(const sonel::UtteranceP& input,
                                        const sonel::LinguisticUtterance& utterance,
                                        const sonel::Wave* wave,
-                                       std::unique_ptr<TtsControllerEvent>* out) const {
+                                       std::unique_ptr<TtsControllerEvent>* out) {
   if (wave == nullptr) return Res(TTS_RUNTIME_ERROR, "Waveform not generated");
+  Res counted = CountAudio(wave->num_samples(), wave->sample_rate());
+  if (!counted.ok()) return counted;
   std::unique_ptr<TtsControllerEvent> event = MakeEvent(TTS_EVENT_AUDIO_FINISHED);
   *event->mutable_utterance() = input;
   Res res = CopySpecifications(utterance, event->mutable_utterance());
@@ -103,6 +114,8 @@ Res SynthesisEvents::NextChunk(const sonel::LinguisticUtterance& utterance, int 
     count += n;
     if (n == 0) break;
   }
+  Res counted = CountAudio(count, sample_rate);
+  if (!counted.ok()) return counted;
   const short* chunk = wanted <= scratch ? samples_.data() : gathered.data();
   *finished = state->finished();
   std::unique_ptr<TtsControllerEvent> event =

@@ -13,9 +13,14 @@
 // Every event's utterance id is that of the current utterance (-1 before
 // the first) and every event is stamped with the current time.
 //
+// The audio of the request (every utterance the stage speaks for it) is
+// bounded by kMaxRequestSeconds (request_bounds.h): a whole wave, or a
+// chunk, that takes it past the bound fails instead of being emitted.
+//
 // Failures are TTS_RUNTIME_ERROR: "Waveform not generated", "Failed to copy
-// diagnostics", "Buffered synthesis failed"; Init refuses an
-// audio_buffer_size below 1 with TTS_INITIALIZATION_ERROR.
+// diagnostics", "Buffered synthesis failed", "<stage>: the request's audio
+// stays within kMaxRequestSeconds"; Init refuses an audio_buffer_size below
+// 1 with TTS_INITIALIZATION_ERROR.
 #ifndef SPEECH_TTS_ENGINE_PIPELINE_SONEL_SYNTHESIS_EVENTS_H_
 #define SPEECH_TTS_ENGINE_PIPELINE_SONEL_SYNTHESIS_EVENTS_H_
 
@@ -62,7 +67,7 @@ class SynthesisEvents {
   // what `utterance` learnt about its specifications.
   Res MakeFinishedEvent(const sonel::UtteranceP& input,
                         const sonel::LinguisticUtterance& utterance, const sonel::Wave* wave,
-                        std::unique_ptr<TtsControllerEvent>* out) const;
+                        std::unique_ptr<TtsControllerEvent>* out);
 
   // Buffered mode, first event of an utterance: the pronunciation event.
   // Keeps the copy of `input` that later chunks carry, and allocates the
@@ -85,6 +90,9 @@ class SynthesisEvents {
   // Copies the specifications into `message` when either copy flag is set.
   Res CopySpecifications(const sonel::LinguisticUtterance& utterance,
                          sonel::UtteranceP* message) const;
+  // Counts `samples` at `sample_rate` into the request's audio; the error
+  // when they take it past the bound.
+  Res CountAudio(int64_t samples, int sample_rate);
 
   std::string stage_;
   bool buffered_mode_ = false;
@@ -92,6 +100,8 @@ class SynthesisEvents {
   bool copy_timing_ = true;
   bool copy_diagnostics_ = false;
   int64_t utterance_id_ = -1;
+  // The seconds of audio emitted for the request so far.
+  double request_seconds_ = 0;
   // The input utterance that buffered events carry.
   sonel::UtteranceP utterance_;
   std::vector<short> samples_;

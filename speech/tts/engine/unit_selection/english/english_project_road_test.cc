@@ -5,6 +5,9 @@
 // same configuration, composite audio and voices itself. Unit selection
 // (sets D and DI), Vantok and Pimlo must give the same samples. Skipped
 // when the build has no English unit voice (no Debian data).
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +24,8 @@
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 #include "speech/sonel/engine/ling_arch/wave.h"
 #include "speech/sonel/engine/synthesizer/synthesizer.h"
+#include "speech/sonel/engine/unit_selection/audio/composite_audio.h"
+#include "speech/sonel/engine/unit_selection/audio/composite_audio_writer.h"
 #include "speech/sonel/engine/text_normalizer/tarvel/utterance_converter.h"
 #include "speech/tts/engine/pipeline/core/single_message_input_stream.h"
 #include "speech/tts/engine/pipeline/resources/sonel/treemap_config_resource.h"
@@ -37,6 +42,31 @@ const std::vector<std::string> kWords = {"we",   "left", "the", "green", "boat",
                                          "near", "the",  "old", "mill"};
 
 std::string EnUs() { return std::string(ENGINE_DATA_DIR) + "/en-US"; }
+
+// The level of the 8-bit mu-law code `code` on the 14-bit scale, as the
+// mu-law definition gives it: the complemented code holds the sign (bit 7),
+// the segment (bits 4 to 6) and the step (bits 0 to 3); the magnitude is
+// ((step * 8 + 132) * 2^segment - 132) / 4.
+int16_t MulawLevel(uint8_t code) {
+  const int v = ~code & 0xFF;
+  const int t = (((v & 0x0F) << 3) + 132) << ((v >> 4) & 7);
+  const int magnitude = (t - 132) / 4;
+  return static_cast<int16_t>((v & 0x80) != 0 ? -magnitude : magnitude);
+}
+
+// The level of the 256 codes nearest to `sample`.
+int16_t NearestMulawLevel(int16_t sample) {
+  static const std::vector<int16_t>* const kLevels = [] {
+    auto* levels = new std::vector<int16_t>;
+    for (int code = 0; code < 256; ++code) levels->push_back(MulawLevel(static_cast<uint8_t>(code)));
+    std::sort(levels->begin(), levels->end());
+    return levels;
+  }();
+  const auto above = std::lower_bound(kLevels->begin(), kLevels->end(), sample);
+  if (above == kLevels->begin()) return *above;
+  if (above == kLevels->end()) return kLevels->back();
+  return sample - *(above - 1) <= *above - sample ? *(above - 1) : *above;
+}
 
 // The voice file sections a project names, and its secondary HMM voice.
 struct Road {
@@ -232,7 +262,8 @@ TEST_F(EnglishProjectRoadTest, TheProjectSpeaksThePipelinesSamples) {
 // The unit-selection wave generator over the project's composite audio
 // speaks the units the synthesizer chose: its whole wave, the same in
 // buffers (also with "waveform_coding" "ulaw8"); "spec_path_id" picks the
-// path of whole generation only.
+// path of whole generation only. A "ulaw8" voice whose audio is stored in
+// mu-law speaks the levels of its codes.
 TEST_F(EnglishProjectRoadTest, UnitWaveGeneratorSpeaksTheChosenUnits) {
   sonel::ProjectResourceHolder holder;
   std::unique_ptr<sonel::Synthesizer> made = ProjectRoad(
@@ -298,6 +329,59 @@ TEST_F(EnglishProjectRoadTest, UnitWaveGeneratorSpeaksTheChosenUnits) {
   // "ulaw8" names the coding of the unit audio to the wave generation; the
   // composite audio's own coding (linear here) decides how units are read.
   EXPECT_EQ(testing::Difference(buffered(coded, 4096), first), "");
+
+  // A "ulaw8" voice, whose recordings are stored as 8-bit mu-law codes,
+  // speaks the levels the mu-law definition gives those codes: the same
+  // samples as a linear voice whose recordings hold exactly those levels,
+  // and not the samples of the voice it was made from.
+  file::ScratchDir dir;
+  const sonel::CompositeAudio& linear = *synthesizer->caf();
+  std::string caf_bytes;
+  ASSERT_TRUE(file::ReadFileToString(linear.file()->filename(), &caf_bytes));
+  std::vector<sonel::CompositeAudioRecording> levels;
+  for (int i = 0; i < linear.size(); ++i) {
+    const sonel::CompositeAudioValueVersion3& record = linear.records()[i];
+    std::unique_ptr<sonel::WaveData> wave(linear.GetWave(i));
+    ASSERT_NE(wave, nullptr) << i;
+    sonel::CompositeAudioRecording recording;
+    recording.name = record.name;
+    // On the codes' 14-bit scale.
+    for (int16_t sample : wave->samples()) {
+      recording.samples.push_back(NearestMulawLevel(static_cast<int16_t>(sample / 4)));
+    }
+    for (uint64_t at = record.pm_offset; at + 4 <= record.vuv_offset; at += 4) {
+      int32_t pitchmark = 0;
+      std::memcpy(&pitchmark, caf_bytes.data() + at, 4);
+      recording.pitchmarks.push_back(pitchmark);
+      recording.voicing.push_back(
+          static_cast<uint8_t>(caf_bytes[record.vuv_offset + recording.voicing.size()]));
+    }
+    levels.push_back(std::move(recording));
+  }
+  auto voice_audio = [&](int coding, const std::string& name,
+                         std::unique_ptr<tts::FileResource>* file) {
+    sonel::CompositeAudioOptions options;
+    options.version = linear.version();
+    options.coding = coding;
+    options.sample_rate_code = linear.sample_rate_code();
+    EXPECT_TRUE(sonel::WriteCompositeAudio(dir.Path(name), options, levels));
+    file->reset(tts::SimpleFileResource::Open(dir.Path(name), tts::FileResource::READ));
+    auto caf = std::make_unique<sonel::CompositeAudio>();
+    EXPECT_TRUE(*file != nullptr && caf->LoadIndex(file->get()));
+    EXPECT_EQ(caf->coding_type(), coding);
+    return caf;
+  };
+  std::unique_ptr<tts::FileResource> mulaw_file, levels_file;
+  const auto mulaw_caf = voice_audio(2, "mulaw.caf", &mulaw_file);
+  const auto levels_caf = voice_audio(0, "levels.caf", &levels_file);
+  const std::unique_ptr<sonel::AudioCollection> mulaw_units(mulaw_caf->NewAudioCollection());
+  const std::unique_ptr<sonel::AudioCollection> level_units(levels_caf->NewAudioCollection());
+  const sonel::UnitSelectionWaveGen mulaw_voice(&ulaw, attributes, mulaw_units.get());
+  const sonel::UnitSelectionWaveGen level_voice(&params, attributes, level_units.get());
+  const std::vector<int16_t> spoken = buffered(mulaw_voice, 4096);
+  ASSERT_EQ(spoken.size(), first.size());
+  EXPECT_EQ(testing::Difference(spoken, buffered(level_voice, 4096)), "");
+  EXPECT_NE(spoken, first);
 }
 
 }  // namespace

@@ -63,19 +63,14 @@ inline TtsController* ControllerOf(const Road& road) {
   return controller.get();
 }
 
-// The request `sentence` on `road`, whole or buffered; with `diagnostics`
-// the finishing event's specifications carry their engine-core features.
-inline Spoken Speak(const Road& road, const Sentence& sentence, bool buffered,
-                    bool diagnostics = false) {
+// The request `sentence` on `road` with the options `session`.
+inline Spoken Speak(const Road& road, const Sentence& sentence, const SessionParams& session) {
   Spoken spoken;
   TtsController* controller = ControllerOf(road);
   if (controller == nullptr) {
     spoken.status = READ_STATUS_ERROR;
     return spoken;
   }
-  SessionParams session;
-  session.set_buffered_mode(buffered);
-  session.set_generate_diagnostics(diagnostics);
   std::unique_ptr<TtsController::State, void (*)(const TtsController::State*)> state(
       controller->SyncSetupBuffered(sentence, session), &TtsController::SyncFinalizeBuffered);
   if (state == nullptr) {
@@ -99,6 +94,16 @@ inline Spoken Speak(const Road& road, const Sentence& sentence, bool buffered,
     }
   }
   return spoken;
+}
+
+// The request `sentence` on `road`, whole or buffered; with `diagnostics`
+// the finishing event's specifications carry their engine-core features.
+inline Spoken Speak(const Road& road, const Sentence& sentence, bool buffered,
+                    bool diagnostics = false) {
+  SessionParams session;
+  session.set_buffered_mode(buffered);
+  session.set_generate_diagnostics(diagnostics);
+  return Speak(road, sentence, session);
 }
 
 inline Sentence TextSentence(const std::string& text) {

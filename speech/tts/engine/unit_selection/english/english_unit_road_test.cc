@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/tts/engine/unit_selection/english/english_unit_road.h"
 #include "speech/tts/engine/unit_selection/english_unit_fixture.h"
 
@@ -80,6 +81,87 @@ TEST_F(EnglishUnitRoadTest, WordlessRequestsSayNothingAndTheNextIsServed) {
     EXPECT_EQ(next.status, READ_STATUS_END_OF_STREAM);
     EXPECT_GT(next.samples.size(), 8000u);
   }
+}
+
+// A request's pauses have one bound on every road, whole and buffered: 250
+// times "a" and a pause of 20 s (5,000 s of pauses, past the hour a request
+// may last) fails at once, and the next request is served; 60 of them are
+// spoken.
+TEST_F(EnglishUnitRoadTest, EveryRoadBoundsTheRequestsTotal) {
+  const Road kRoads[] = {
+      testing::kUnitRoad,
+      testing::kUnitDiRoad,
+      testing::kUnitStagesRoad,
+      testing::kVantokRoad,
+      testing::kPimloRoad,
+      testing::kHmmRoad,
+      {"Velkor", "unit/slt_velkor_stages_pipeline.pbtxt", ""},
+      {"embedded HMM", "hmm/slt_corvane_embedded_pipeline.pbtxt", "hmm"},
+      {"LSTM", "lstm/lstm_pipeline.pbtxt", ""},
+  };
+  auto pauses = [](int count) {
+    Sentence sentence;
+    for (int i = 0; i < count; ++i) {
+      sentence.add_say()->set_text("a");
+      sentence.add_say()->set_pause(20);
+    }
+    return sentence;
+  };
+  const Sentence too_long = pauses(250);
+  for (const Road& road : kRoads) {
+    for (bool buffered : {false, true}) {
+      SCOPED_TRACE(std::string(road.name) + (buffered ? " buffered" : " whole"));
+      android_host::ScopedLogCapture log;
+      const Spoken refused = Speak(road, too_long, buffered);
+      EXPECT_EQ(refused.status, READ_STATUS_ERROR);
+      EXPECT_EQ(refused.samples.size(), 0u);
+      EXPECT_NE(log.Text().find("exceed the bound of 3600 s for one request"), std::string::npos)
+          << log.Text().substr(0, 2000);
+    }
+    // Buffered: the embedded voice speaks no whole requests.
+    const Spoken next = Speak(road, testing::TextSentence("Hello world"), true);
+    EXPECT_EQ(next.status, READ_STATUS_END_OF_STREAM) << road.name;
+    EXPECT_GT(next.samples.size(), 8000u) << road.name;
+  }
+  // Within the bound the pauses are spoken: 60 of 20 s, about 1,200 s.
+  const Spoken spoken = Speak(testing::kUnitRoad, pauses(60), true);
+  EXPECT_EQ(spoken.status, READ_STATUS_END_OF_STREAM);
+  EXPECT_GT(spoken.samples.size(), 1100u * 16000u);
+}
+
+// A label request whose frames would last longer than a request may (140
+// times the paragraph's labels, about 3,860 s) is refused before any frame
+// is made, whole and buffered (it made all its audio and 3 GB first); the
+// paragraph itself is spoken.
+TEST_F(EnglishUnitRoadTest, ALabelRequestPastTheBoundIsRefusedBeforeSynthesis) {
+  const Road kLabels = {"HMM labels", "hmm/slt_labels.pbtxt", "hmm"};
+  std::string text;
+  ASSERT_TRUE(file::ReadFileToString(testing::EnglishDataDir() + "/hmm/paragraph.lab", &text));
+  Sentence paragraph;
+  for (size_t begin = 0; begin < text.size();) {
+    size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    if (end > begin) paragraph.add_say()->set_text(text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  ASSERT_GT(paragraph.say_size(), 300);
+  Sentence too_long;
+  for (int i = 0; i < 140; ++i) too_long.MergeFrom(paragraph);
+  for (bool buffered : {false, true}) {
+    SCOPED_TRACE(buffered ? "buffered" : "whole");
+    SessionParams session;
+    session.set_buffered_mode(buffered);
+    session.set_max_request_bytes(static_cast<int>(too_long.ByteSizeLong()) + 1);
+    // The engine core logs its own lines.
+    sonel::testing_util::ScopedSonelLog log;
+    const Spoken refused = Speak(kLabels, too_long, session);
+    EXPECT_EQ(refused.status, READ_STATUS_ERROR);
+    EXPECT_EQ(refused.samples.size(), 0u);
+    EXPECT_TRUE(log.Has("exceed the bound of 3600 s for one request")) << log.Text();
+  }
+  const Spoken spoken = Speak(kLabels, paragraph, false);
+  EXPECT_EQ(spoken.status, READ_STATUS_END_OF_STREAM);
+  EXPECT_GT(spoken.samples.size(), 10u * static_cast<size_t>(spoken.sample_rate));
 }
 
 // A number among the engine-core features of a specification's

@@ -47,7 +47,9 @@ Res Sonel1UnitSelectionVoiceResource::Init(
   // A configuration the voice cannot work with (no join or target function
   // weights) is refused here, not met later by a search with zero weights.
   if (!resource->voice_->Init(tree_map, resource->voice_->attributes())) {
-    return Res(TTS_INITIALIZATION_ERROR, "Failed to initialize unit selection voice");
+    const std::string& reason = resource->voice_->init_error();
+    return Res(TTS_INITIALIZATION_ERROR, "Failed to initialize unit selection voice" +
+                                             (reason.empty() ? "" : ": " + reason));
   }
   *out = std::move(resource);
   return Res(0);

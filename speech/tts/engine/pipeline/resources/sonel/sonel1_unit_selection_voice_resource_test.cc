@@ -48,7 +48,7 @@ std::string VoiceBytes(const file::ScratchDir& dir) {
         key, sonel::AcousticCharacterisation::FromFrame(std::vector<float>(13, 3)));
   }
   sonel::DIUnitSelectionVoice voice;
-  EXPECT_TRUE(voice.FromFlexible(flexible));
+  EXPECT_TRUE(voice.FromFlexible(&flexible));
   const std::string path = dir.Path("made.bin");
   {
     std::unique_ptr<FileResource> file(SimpleFileResource::Open(path, FileResource::WRITE));
@@ -139,11 +139,12 @@ TEST_F(Sonel1UnitSelectionVoiceResourceTest, RefusedFiles) {
       {"corrupt records", kUnitSelection, good.substr(0, 100), "MEMORY",
        "Failed to load unit selection voice"},
       {"streamed file", kUnitSelection, good, "FILE", "Failed to load unit selection voice"},
-      // The voice's Init refuses configurations without cost weights.
+      // The voice's Init refuses configurations without cost weights, and
+      // says which are missing.
       {"no join function", Without("join_function"), good, "MEMORY",
-       "Failed to initialize unit selection voice"},
+       "Failed to initialize unit selection voice: Join function details not specified"},
       {"no target function", Without("target_function"), good, "MEMORY",
-       "Failed to initialize unit selection voice"},
+       "Failed to initialize unit selection voice: Target function details not specified"},
   };
   for (const auto& c : kCases) {
     mirel::ResourceManager manager;

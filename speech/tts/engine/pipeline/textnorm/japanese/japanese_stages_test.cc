@@ -175,6 +175,12 @@ TEST(JapaneseTokenizerStageTest, EdgeCases) {
       {"行 after a place name reads ゆき", "大阪行", "大阪:1:おーさか_0 行:1:ゆき_0"},
       {"行 after a place name and a noun", "大阪駅行", "大阪:1:おーさか_0 駅:1:えき_1 行:1:ゆき_0"},
       {"kanji numbers", "三百二十一", "三百二十一:2:"},
+      {"a kanji number with the zero in Arabic digits", "一〇〇", "100:2:"},
+      {"an unknown Latin word between spaces is one word", "これは xyz です",
+       "これ:1:これ_0 は:1:わ_0 xyz:2:=xyz です:1:です_0"},
+      {"a Latin word the dictionary knows in another case", "computerを",
+       "computer:1:こんぴゅーたー_3 を:1:を_0"},
+      {"letters with a diacritic as their base letters", "xÿzを", "xyz:2:=xyz を:1:を_0"},
   };
   for (const auto& c : cases) {
     Utterance utterance;
@@ -299,6 +305,15 @@ TEST(JapaneseTokenizerStageTest, PausesAndFactorsAreBounded) {
   EXPECT_EQ(tokens[2].pause_duration(), 0.0f);
   EXPECT_FALSE(tokens[3].voice_mod().has_dur_scale());
   EXPECT_EQ(tokens[3].voice_mod().f0_scale(), 2);
+  // Together the pauses of a request stay within an hour: 250 of 20 s fail.
+  Sentence too_long;
+  for (int i = 0; i < 250; ++i) {
+    too_long.add_say()->set_text("今日");
+    too_long.add_say()->set_pause(20);
+  }
+  Utterance refused;
+  EXPECT_FALSE(RunSentence(too_long, "tokenize", &refused).ok());
+  EXPECT_NE(log.Text().find("exceed the bound of 3600 s for one request"), std::string::npos);
 }
 
 TEST(JapaneseTokenizerStageTest, SegmentationConstraints) {
@@ -314,6 +329,7 @@ TEST(JapaneseTokenizerStageTest, SegmentationConstraints) {
       {"12円", "1@1 0@2"},
       {"キャー", "1@3 1@6"},
       {"あ", ""},
+      {"tōkyō", "1@1 1@3 1@4 1@5"},  // vowels with macron are letters
   };
   for (const auto& c : cases) {
     std::vector<ruzen::tokenizer::SegmentationConstraint> constraints;
@@ -350,7 +366,21 @@ TEST(JapaneseFrontEndTest, CounterSuffixesNumbersAndLatinWords) {
       {"sushi", "すし_1"},
       {"Tokyo", "とーきょー_0"},  // in the loanword list
       {"Tokio", "ときお_1"},      // not: romanised
-      {"abc", "えー びー しー"},  // four letters or fewer: the letters
+      {"xyz", "えっくす わい ぜっと"},  // four letters or fewer: the letters
+      {"abc", "えーびーしー_5"},          // the loanword list's ABC
+      // Latin words inside a sentence are spoken, in any case: the loanword
+      // list's word (Computer), else spelled.
+      {"これは computer です", "これ_0 わ_0 こんぴゅーたー_3 です_0"},
+      {"これはcomputerです", "これ_0 わ_0 こんぴゅーたー_3 です_0"},
+      {"Wi-Fiとcomputerを", "わいふぁい_0 と_0 こんぴゅーたー_3 を_0"},
+      {"computer", "こんぴゅーたー_3"},
+      {"これは COMPUTER です", "これ_0 わ_0 こんぴゅーたー_3 です_0"},
+      {"これは xyzzy です", "これ_0 わ_0 えっくすわいぜっとぜっとわい_0 です_0"},
+      {"これは xyz と abc です",
+       "これ_0 わ_0 えっくす わい ぜっと と_0 えーびーしー_5 です_0"},
+      {"これは xÿz です", "これ_0 わ_0 えっくす わい ぜっと です_0"},
+      {"これは tōkyō です", "これ_0 わ_0 とーきょー_1 です_0"},  // romanised, with macrons
+      {"これは kōen です", "これ_0 わ_0 こーえん_1 です_0"},
   };
   for (const auto& c : cases) {
     Utterance utterance;
@@ -488,6 +518,27 @@ TEST(JapaneseFrontEndTest, NumbersDatesCountersAndTelephoneNumbers) {
       {"090-1234-5678", "ぜろきゅーぜろ いちにーさんよん ごーろくななはち"},
       {"0120-123-456", "ぜろいちにーぜろ いちにーさん よんごーろく"},
       {"ケーキを1つください。", "けーき を ひと つ ください"},
+      // The first of a month is a date only right after a month.
+      {"3月1日", "さん がつ つい たち"},
+      {"三月一日", "さん がつ つい たち"},
+      {"3月2日", "さん がつ ふつ か"},
+      {"1か月1日に一度", "いっ かげつ いち にち に いち ど"},
+      {"6ヶ月", "ろっ かげつ"},
+      // The kanji zero.
+      {"一〇〇円", "ひゃく えん"},
+      {"三〇〇〇円", "さんぜん えん"},
+      {"二〇二四年一〇月", "にせんにじゅーよ ねん じゅー がつ"},
+      {"二〇万円", "にじゅーまん えん"},
+      {"〇一二〇", "ぜろいちにぜろ"},
+      // Numbers longer than 16 digits, digit by digit.
+      {"12,345,678,901,234,567円です",
+       "いちにさんよんごろくななはちきゅーぜろいちにさんよんごろくなな えん です"},
+      {"12345678901234567円です",
+       "いちにさんよんごろくななはちきゅーぜろいちにさんよんごろくなな えん です"},
+      {"12,345,678,901,234,567.5円",
+       "いちにさんよんごろくななはちきゅーぜろいちにさんよんごろくなな てん ご えん"},
+      {"12,345,678,901,234,567%",
+       "いちにさんよんごろくななはちきゅーぜろいちにさんよんごろくなな ぱーせんと"},
   };
   for (const auto& c : cases) {
     Utterance utterance;

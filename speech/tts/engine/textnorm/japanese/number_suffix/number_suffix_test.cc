@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "google/protobuf/text_format.h"
 #include "gtest/gtest.h"
@@ -161,10 +162,12 @@ TEST(SuffixWordVerbalizerTest, CommittedRulesReadCounters) {
       {"一", "人", "いち", "にん", "ひとり"},         {"2", "人", "に", "にん", "ふたり"},
       {"四", "人", "よん", "にん", "よにん"},         {"三", "人", "さん", "にん", "さんにん"},
       {"一", "日", "いち", "にち", "いちにち"},       {"三", "日", "さん", "にち", "みっか"},
-      // After a month (the stage puts 月 before the number): the dates.
-      {"月一", "日", "いち", "にち", "ついたち"},     {"月1", "日", "いち", "にち", "ついたち"},
-      {"月2", "日", "に", "にち", "ふつか"},         {"月11", "日", "じゅういち", "にち", "じゅういちにち"},
-      {"月1", "人", "いち", "にん", "ひとり"},
+      // The rules see the surfaces alone: 1日 is the count (the stage reads
+      // the first of a month).
+      {"1", "日", "いち", "にち", "いちにち"},       {"2", "日", "に", "にち", "ふつか"},
+      {"11", "日", "じゅういち", "にち", "じゅういちにち"},
+      {"一", "か月", "いち", "かげつ", "いっかげつ"}, {"6", "ヶ月", "ろく", "かげつ", "ろっかげつ"},
+      {"3", "カ月", "さん", "かげつ", "さんかげつ"},  {"10", "箇月", "じゅう", "かげつ", "じゅっかげつ"},
       {"十", "日", "じゅう", "にち", "とおか"},       {"二十", "日", "にじゅう", "にち", "はつか"},
       {"十四", "日", "じゅうよん", "にち", "じゅうよっか"},
       {"十七", "日", "じゅうなな", "にち", "じゅうしちにち"},
@@ -238,6 +241,20 @@ TEST(NumberSuffixWordModifierTest, RewritesPairs) {
       {"after 毎月 too", {{"毎月", noun, "まいつき_0"}, {"1", kNumberPos, "いち_0"},
         {"日", kCounterPos, "にち_0"}},
        "まいつき_0 つい_0 たち_0"},
+      {"a day after a kanji month", {{"三", kNumberPos, "さん_0"}, {"月", kCounterPos, "がつ_0"},
+        {"一", kNumberPos, "いち_0"}, {"日", kCounterPos, "にち_0"}},
+       "さん_0 がつ_0 つい_0 たち_0"},
+      {"other days after a month as the rules read them",
+       {{"3", kNumberPos, "さん_0"}, {"月", kCounterPos, "がつ_0"}, {"2", kNumberPos, "に_0"},
+        {"日", kCounterPos, "にち_0"}},
+       "さん_0 がつ_0 ふつ_0 か_0"},
+      {"a day after a duration of months is a count",
+       {{"1", kNumberPos, "いち_0"}, {"か月", kCounterPos, "かげつ_0"}, {"1", kNumberPos, "いち_0"},
+        {"日", kCounterPos, "にち_0"}},
+       "いっ_0 かげつ_0 いち_0 にち_0"},
+      {"月 after no number is no month",
+       {{"月", kCounterPos, "がつ_0"}, {"1", kNumberPos, "いち_0"}, {"日", kCounterPos, "にち_0"}},
+       "がつ_0 いち_0 にち_0"},
       {"a count of days: いちにち", {{"1", kNumberPos, "いち_0"}, {"日", kCounterPos, "にち_0"},
         {"3", kNumberPos, "さん_0"}, {"回", kCounterPos, "かい_0"}},
        "いち_0 にち_0 さん_0 かい_0"},
@@ -265,6 +282,43 @@ TEST(NumberSuffixWordModifierTest, RewritesPairs) {
   Utterance untouched = MakeUtterance({{"三", kNumberPos, "さん_0"}, {"本", kCounterPos, "ほん_1"}});
   EXPECT_TRUE(empty.Run(&untouched));
   EXPECT_EQ(Ids(untouched), "さん_0 ほん_1");
+}
+
+// A verbalizer that writes down what it is given and reads nothing.
+class RecordingVerbalizer : public SuffixWordVerbalizerInterface {
+ public:
+  explicit RecordingVerbalizer(std::vector<std::string>* calls) : calls_(calls) {}
+  void Verbalize(const std::string& number, const std::string& suffix,
+                 const std::string& number_reading, const std::string& suffix_reading,
+                 const std::string& feature, std::string* number_output,
+                 std::string* suffix_output) const override {
+    calls_->push_back(number + "|" + suffix + "|" + number_reading + "|" + suffix_reading + "|" +
+                      feature);
+    *number_output = number_reading;
+    *suffix_output = suffix_reading;
+  }
+
+ private:
+  std::vector<std::string>* calls_;
+};
+
+// The verbalizer sees each pair by its tokens' names and its words'
+// readings alone, whatever comes before (a rules file written for pairs
+// reads 4月2日 by its exception for 2日).
+TEST(NumberSuffixWordModifierTest, TheVerbalizerSeesThePairAlone) {
+  std::vector<std::string> calls;
+  NumberSuffixWordModifier modifier;
+  ASSERT_TRUE(modifier.Init(std::make_unique<RecordingVerbalizer>(&calls)));
+  Utterance utterance = MakeUtterance({{"4", kNumberPos, "よん_0"},
+                                       {"月", kCounterPos, "がつ_0"},
+                                       {"2", kNumberPos, "に_0"},
+                                       {"日", kCounterPos, "にち_0"}});
+  EXPECT_TRUE(modifier.Run(&utterance));
+  const std::vector<std::string> expected = {
+      std::string("4|月|よん|がつ|") + kCounterPos,
+      std::string("2|日|に|にち|") + kCounterPos,
+  };
+  EXPECT_EQ(calls, expected);
 }
 
 }  // namespace

@@ -51,7 +51,27 @@ bool EndsWithMonth(const std::string& name) {
   return name.size() >= n && name.compare(name.size() - n, n, kMonth) == 0;
 }
 
+// The first day as a date: ついたち, where a count of one day is いちにち.
+bool IsFirstDay(const std::string& number, const std::string& suffix) {
+  return (number == "1" || number == "一") && suffix == "日";
+}
+
 }  // namespace
+
+bool NumberSuffixWordModifier::FollowsMonth(const LinguisticStructure& structure,
+                                            int index) const {
+  if (index < 1) return false;
+  const Token& before = structure.tokens(index - 1);
+  if (!IsCounterSuffix(before.user_features())) {
+    // A word naming a month: 毎月, 今月, 来月.
+    return EndsWithMonth(before.name());
+  }
+  // The counter 月 after a number (3月); a duration (1か月, 2ヶ月) is no
+  // month.
+  if (before.name() != kMonth || index < 2) return false;
+  const Token& number = structure.tokens(index - 2);
+  return IsNumber(number.name(), number.user_features());
+}
 
 bool NumberSuffixWordModifier::Run(Utterance* utterance) const {
   if (verbalizer_ == nullptr || word_id_ == nullptr) return true;
@@ -75,14 +95,12 @@ bool NumberSuffixWordModifier::Run(Utterance* utterance) const {
     GetPronAndAccentType(number_word->id(), &number_pron, &number_accent);
     GetPronAndAccentType(suffix_word->id(), &suffix_pron, &suffix_accent);
     std::string number_reading, suffix_reading;
-    // A number right after a month (4月1日, 毎月1日) is a day of the month:
-    // the rules see it after "月" and read 1日 ついたち, not いちにち.
-    std::string number_surface = number.name();
-    if (i > 0 && EndsWithMonth(structure->tokens(i - 1).name())) {
-      number_surface = kMonth + number_surface;
-    }
-    verbalizer_->Verbalize(number_surface, suffix.name(), number_pron, suffix_pron,
+    verbalizer_->Verbalize(number.name(), suffix.name(), number_pron, suffix_pron,
                            suffix.user_features(), &number_reading, &suffix_reading);
+    if (IsFirstDay(number.name(), suffix.name()) && FollowsMonth(*structure, i)) {
+      number_reading = "つい";
+      suffix_reading = "たち";
+    }
     number_word->set_id(number_reading + "_" + number_accent);
     suffix_word->set_id(suffix_reading + "_" + suffix_accent);
     // A spelling (the reading the verbalizer copied) follows the new reading.

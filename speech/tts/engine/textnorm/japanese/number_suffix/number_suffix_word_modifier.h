@@ -5,10 +5,11 @@
 // the second with a counter-suffix POS string; the words read are the first
 // token's last word and the second token's first word (silences and missing
 // or out-of-range links are skipped). Pairs overlap. A word's spelling, when
-// it has one, becomes its new reading too. A number right after a token
-// ending in 月 (a month, 毎月) reaches the verbalizer as "月" followed by its
-// surface, so that exceptions can tell a day of the month (4月1日
-// ついたち) from a count of days (1日3回 いちにち). Run never fails.
+// it has one, becomes its new reading too. The verbalizer reads every pair
+// by its own surfaces and readings; the first day of a month alone depends
+// on what comes before: 1日 right after a month (a number and the counter
+// 月, as in 4月1日, or a word such as 毎月) is the date つい たち, anywhere
+// else (1日3回, 1か月1日) the count the rules give. Run never fails.
 #ifndef SPEECH_TTS_ENGINE_TEXTNORM_JAPANESE_NUMBER_SUFFIX_NUMBER_SUFFIX_WORD_MODIFIER_H_
 #define SPEECH_TTS_ENGINE_TEXTNORM_JAPANESE_NUMBER_SUFFIX_NUMBER_SUFFIX_WORD_MODIFIER_H_
 
@@ -42,6 +43,10 @@ class NumberSuffixWordModifier {
   void GetPronAndAccentType(const std::string& id, std::string* pron, std::string* accent) const;
 
  private:
+  // Whether token `index` comes right after a month: the counter 月 after a
+  // number, or a word ending in 月 that is no counter (毎月, not か月).
+  bool FollowsMonth(const LinguisticStructure& structure, int index) const;
+
   std::unique_ptr<japanese::SuffixWordVerbalizerInterface> verbalizer_;
   std::unique_ptr<RE2> number_pos_;
   std::unique_ptr<RE2> excluded_numbers_;

@@ -1,13 +1,19 @@
 #include "speech/tts/engine/textnorm/japanese/tokenizer/japanese_tokenizer_ruzen.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "grammar/utf8/utf8_utils.h"
 #include "i18n/unicode/unicode_utils.h"
+#include "japanese_segmenter/number/number_util.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/textnorm/japanese/tts_utils.h"
 #include "speech/tts/engine/utterance/linguistic_structure_helper.h"
+#include "strings/split.h"
 
 namespace speech {
 namespace tts {
@@ -40,6 +46,176 @@ bool HasSemioticClass(const Token& token) {
          token.has_fraction() || token.has_time() || token.has_measure() || token.has_percent() ||
          token.has_date() || token.has_address() || token.has_telephone() || token.has_money() ||
          token.has_electronic() || token.has_verbatim() || token.has_letters();
+}
+
+// Latin letters (vowels with macron too), digits and spaces: what the
+// transliterator or the letter names read.
+bool IsLatinWord(const std::string& text) {
+  return TTSUtils::IsLatinAlphaNumber(text) || TTSUtils::IsAllAlphabets(text);
+}
+
+// One Latin letter: ASCII, or a vowel with macron as romanised Japanese
+// writes it (tōkyō stays one word).
+bool IsUpperLetter(const std::string& c) {
+  return TTSUtils::IsUpperLatinAlpha(c) || c == "Ā" || c == "Ē" || c == "Ī" || c == "Ō" || c == "Ū";
+}
+bool IsLowerLetter(const std::string& c) {
+  return TTSUtils::IsLowerLatinAlpha(c) || c == "ā" || c == "ē" || c == "ī" || c == "ō" || c == "ū";
+}
+
+// The most digits the verbalizer reads as a number (four groups of four, up
+// to 兆); a longer number is read digit by digit.
+constexpr size_t kMaxNumberDigits = 16;
+
+// Calls `visit` with the byte offset, the bytes and the code point of each
+// UTF-8 character of `text` in turn (a byte that starts no character stands
+// alone).
+template <typename Visit>
+void ForEachCharacter(const std::string& text, Visit visit) {
+  int offset = 0;
+  const int size = static_cast<int>(text.size());
+  while (offset < size) {
+    const int start = offset;
+    wchar_t code_point = 0;
+    UnicodeUtils::DecodeUtf8Char(text.c_str(), &offset, &code_point);
+    if (offset <= start) offset = start + 1;
+    if (offset > size) offset = size;
+    visit(start, text.substr(start, offset - start), code_point);
+  }
+}
+
+// Whether the UTF-8 character `c` is a kanji numeral: a digit (〇 to 九) or
+// a unit (十 百 千 万 億 兆).
+bool IsKanjiDigit(const std::string& c) {
+  static const std::set<std::string> digits = {"〇", "一", "二", "三", "四",
+                                               "五", "六", "七", "八", "九"};
+  return digits.count(c) > 0;
+}
+bool IsKanjiUnit(const std::string& c) {
+  return c == "十" || c == "百" || c == "千" || c == "万" || c == "億" || c == "兆";
+}
+
+// `text` with every kanji number that holds the zero 〇 in Arabic digits,
+// which the grammar reads: a run of digits alone digit for digit (二〇二四
+// 2024, 〇一二〇 0120), one with units by its value (二〇万 200000). Other
+// kanji numbers are left to the grammar.
+std::string KanjiNumbersWithZeroToArabic(const std::string& text) {
+  std::string out, run;
+  bool zero = false, units = false;
+  auto flush = [&] {
+    std::string arabic, kanji;
+    if (!zero) {
+      out += run;
+    } else if (!units) {
+      ruzen::NumberUtil::KanjiNumberToArabicNumber(run, &arabic);
+      out += arabic;
+    } else if (ruzen::NumberUtil::NormalizeNumbers(run, false, &kanji, &arabic)) {
+      out += arabic;
+    } else {
+      out += run;
+    }
+    run.clear();
+    zero = units = false;
+  };
+  ForEachCharacter(text, [&](int, const std::string& c, wchar_t) {
+    if (IsKanjiDigit(c) || IsKanjiUnit(c)) {
+      run += c;
+      zero = zero || c == "〇";
+      units = units || IsKanjiUnit(c);
+      return;
+    }
+    flush();
+    out += c;
+  });
+  flush();
+  return out;
+}
+
+// The digits of `integer` without leading zeros when there are more than
+// the verbalizer reads as a number; empty otherwise.
+std::string TooLongForANumber(const std::string& integer) {
+  const size_t lead = integer.find_first_not_of('0');
+  if (lead == std::string::npos || integer.size() - lead <= kMaxNumberDigits ||
+      integer.find_first_not_of("0123456789") != std::string::npos) {
+    return "";
+  }
+  return integer.substr(lead);
+}
+
+// Appends a word token `name` read `pron` (accent `accent`).
+void AppendWord(const std::string& name, const std::string& pron, int accent,
+                LinguisticStructure* structure) {
+  Token* token = structure->add_tokens();
+  token->set_name(name);
+  token->set_wordid(pron + "_" + std::to_string(accent));
+  token->set_spelling(pron);
+}
+
+// The numbers among the tokens from `first` on whose integer part is longer
+// than the verbalizer reads (12,345,678,901,234,567) are read digit by
+// digit: a cardinal becomes its digits; a decimal or a percentage the digits
+// of its integer part, then てん and the digits of its fraction, then
+// ぱーせんと.
+void ReadLongNumbersDigitByDigit(int first, LinguisticStructure* structure) {
+  std::vector<Token> tokens(structure->tokens().begin() + first, structure->tokens().end());
+  while (structure->tokens_size() > first) structure->mutable_tokens()->RemoveLast();
+  for (Token& token : tokens) {
+    if (token.has_cardinal()) {
+      const std::string digits = TooLongForANumber(token.cardinal().integer());
+      if (!digits.empty()) {
+        token.clear_cardinal();
+        token.set_digit(digits);
+      }
+    }
+    const bool percent = token.has_percent();
+    const Decimal& number = percent ? token.percent() : token.decimal();
+    const std::string digits = TooLongForANumber(number.integer_part());
+    if ((!percent && !token.has_decimal()) || digits.empty()) {
+      *structure->add_tokens() = token;
+      continue;
+    }
+    const std::string name = token.name();
+    const std::string fraction = number.fractional_part();
+    Token* integer = structure->add_tokens();
+    *integer = token;
+    integer->clear_decimal();
+    integer->clear_percent();
+    integer->set_name(name.substr(0, name.find_first_of(".%")));
+    integer->set_digit(digits);
+    if (!fraction.empty()) {
+      AppendWord(".", "てん", 0, structure);
+      Token* fractional = structure->add_tokens();
+      fractional->set_name(fraction);
+      fractional->set_digit(fraction);
+    }
+    if (percent) AppendWord("%", "ぱーせんと", 3, structure);
+  }
+}
+
+// The base letters of U+00C0..U+017F, "." where there is none or the letter
+// stays: the vowels with macron, which romanised Japanese writes (tōkyō).
+constexpr char kLatinBaseLetters[] =
+    "AAAAAA.CEEEEIIII.NOOOOO.OUUUUY..aaaaaa.ceeeeiiii.nooooo.ouuuuy.y"
+    "..AaAaCcCcCcCcDdDd..EeEeEeEeGgGgGgGgHh..Ii..IiIiIi..JjKk.LlLlLl."
+    ".LlNnNnNn.....OoOo..RrRrRrSsSsSsSsTtTt..Uu..UuUuUuUuWwYyYZzZzZz.";
+constexpr wchar_t kFirstLatinLetter = 0xC0;
+
+// `text` with the Latin letters that carry a diacritic as their base letter
+// (café cafe, jalapeño jalapeno), which the dictionary and the letter names
+// know; other characters as they are.
+std::string FoldLatinDiacritics(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  ForEachCharacter(text, [&out](int, const std::string& c, wchar_t code_point) {
+    const size_t index = static_cast<size_t>(code_point - kFirstLatinLetter);
+    if (code_point >= kFirstLatinLetter && index < sizeof(kLatinBaseLetters) - 1 &&
+        kLatinBaseLetters[index] != '.') {
+      out += kLatinBaseLetters[index];
+    } else {
+      out += c;
+    }
+  });
+  return out;
 }
 
 }  // namespace
@@ -84,7 +260,7 @@ bool JapaneseTokenizerRuzen::TokenizeText(const std::vector<japanese::InputText>
       LOG(ERROR) << "Invalid UTF-8 in text:[" << piece.text() << "]";
       return false;
     }
-    const std::string text = TTSUtils::NormalizeString(piece.text());
+    const std::string text = FoldLatinDiacritics(TTSUtils::NormalizeString(piece.text()));
     std::vector<SegmentationConstraint> constraints;
     if (piece.has_pronunciation()) {
       SegmentationConstraint reading;
@@ -123,20 +299,10 @@ void JapaneseTokenizerRuzen::GetSegmentationConstraint(
     const std::string& text, std::vector<SegmentationConstraint>* constraints) const {
   constraints->clear();
   std::string prev;
-  int offset = 0;
-  const int size = static_cast<int>(text.size());
-  while (offset < size) {
-    const int start = offset;
-    wchar_t code_point = 0;
-    UnicodeUtils::DecodeUtf8Char(text.c_str(), &offset, &code_point);
-    if (offset <= start) offset = start + 1;
-    if (offset > size) offset = size;
-    const std::string cur = text.substr(start, offset - start);
+  ForEachCharacter(text, [&](int start, const std::string& cur, wchar_t) {
     if (start > 0) {
-      const bool up = TTSUtils::IsUpperLatinAlpha(prev), lp = TTSUtils::IsLowerLatinAlpha(prev),
-                 dp = TTSUtils::IsDigit(prev);
-      const bool uc = TTSUtils::IsUpperLatinAlpha(cur), lc = TTSUtils::IsLowerLatinAlpha(cur),
-                 dc = TTSUtils::IsDigit(cur);
+      const bool up = IsUpperLetter(prev), lp = IsLowerLetter(prev), dp = TTSUtils::IsDigit(prev);
+      const bool uc = IsUpperLetter(cur), lc = IsLowerLetter(cur), dc = TTSUtils::IsDigit(cur);
       SegmentationConstraint constraint;
       constraint.position = static_cast<size_t>(start);
       if ((up && (uc || lc)) || (lp && lc) || (dp && dc) ||
@@ -150,7 +316,7 @@ void JapaneseTokenizerRuzen::GetSegmentationConstraint(
       }
     }
     prev = cur;
-  }
+  });
 }
 
 bool JapaneseTokenizerRuzen::RewriteNodes(std::vector<Node>* nodes) const {
@@ -219,7 +385,7 @@ bool JapaneseTokenizerRuzen::TokenizeWithGRM(const japanese::InputText* piece,
     // Symbols the dictionary lacks (an unknown "%") are read by the grammar
     // too; unknown Latin words are not.
     if (TTSUtils::IsSymbolOrNumberPos(node->left_pos) ||
-        (TTSUtils::IsOOVPos(node->left_pos) && !TTSUtils::IsLatinAlphaNumber(Stripped(node->surface)))) {
+        (TTSUtils::IsOOVPos(node->left_pos) && !IsLatinWord(Stripped(node->surface)))) {
       wanted = true;
     }
   }
@@ -228,7 +394,7 @@ bool JapaneseTokenizerRuzen::TokenizeWithGRM(const japanese::InputText* piece,
   LinguisticStructure* structure = utterance->mutable_linguistic();
   const int first = structure->tokens_size();
   japanese::InputText input;
-  input.set_text(joined);
+  input.set_text(KanjiNumbersWithZeroToArabic(joined));
   const bool has_voice_mod = piece != nullptr && piece->has_voice_mod();
   if (has_voice_mod) *input.mutable_voice_mod() = piece->voice_mod();
   bool tokenized = wanted && TokenizerGrm::TokenizeText({input}, utterance, diagnostics);
@@ -236,8 +402,18 @@ bool JapaneseTokenizerRuzen::TokenizeWithGRM(const japanese::InputText* piece,
     // A failed parse may have left tokens: they give way to the plain ones.
     while (structure->tokens_size() > first) structure->mutable_tokens()->RemoveLast();
     LinguisticStructureHelper helper(structure);
+    // A run of Latin words reads word by word, whatever nodes and white
+    // space the segmenter made of it (" computer ", "abc def").
+    std::vector<std::string> latin_words;
+    SplitStringUsing(joined, " ", &latin_words);
+    if (!std::all_of(latin_words.begin(), latin_words.end(), IsLatinWord)) latin_words.clear();
+    for (const std::string& word : latin_words) {
+      Token* token = helper.AppendTokenWithoutLinks();
+      token->set_name(word);
+      if (has_voice_mod) *token->mutable_voice_mod() = piece->voice_mod();
+    }
     for (const Node* node : nodes) {
-      if (Stripped(node->surface).empty()) continue;
+      if (!latin_words.empty() || Stripped(node->surface).empty()) continue;
       Token* token = helper.AppendTokenWithoutLinks();
       token->set_name(node->surface);
       // A number the grammar cannot read (万 alone) keeps its reading.
@@ -251,13 +427,26 @@ bool JapaneseTokenizerRuzen::TokenizeWithGRM(const japanese::InputText* piece,
       if (has_voice_mod) *token->mutable_voice_mod() = piece->voice_mod();
     }
   }
+  ReadLongNumbersDigitByDigit(first, structure);
   for (int i = first; i < structure->tokens_size(); ++i) {
     Token* token = structure->mutable_tokens(i);
     token->set_next_space(true);
     std::string features;
     token->set_user_features(GetFeature(token->name(), &features) ? features : "UNKNOWN");
     if (TTSUtils::IsSymbolPos(token->user_features())) token->set_type(Token::PUNCT);
-    if (HasSemioticClass(*token)) {
+    std::string pron;
+    int accent = 0;
+    const bool latin = !token->has_wordid() && (!HasSemioticClass(*token) || token->has_verbatim()) &&
+                       IsLatinWord(Stripped(token->name()));
+    if (latin && LookUpLatinWord(Stripped(token->name()), &features, &pron, &accent)) {
+      // A Latin word the dictionary knows in another case (computer as
+      // Computer) is that word.
+      token->clear_verbatim();
+      token->set_type(Token::WORD);
+      token->set_wordid(pron + "_" + std::to_string(accent));
+      token->set_spelling(pron);
+      token->set_user_features(features);
+    } else if (HasSemioticClass(*token)) {
       // A token the grammar classified keeps its class for the verbalizer.
       token->set_type(Token::SEMIOTIC_CLASS);
     } else if (readable.count(token->name()) > 0) {
@@ -268,8 +457,7 @@ bool JapaneseTokenizerRuzen::TokenizeWithGRM(const japanese::InputText* piece,
       } else {
         token->set_type(Token::PUNCT);
       }
-    } else if (TTSUtils::IsLatinAlphaNumber(token->name()) ||
-               TTSUtils::IsOOVPos(token->user_features())) {
+    } else if (IsLatinWord(token->name()) || TTSUtils::IsOOVPos(token->user_features())) {
       // Latin and unknown words are read later (transliteration, letters).
       token->set_type(Token::SEMIOTIC_CLASS);
       token->set_verbatim(token->name());
@@ -306,6 +494,28 @@ bool JapaneseTokenizerRuzen::GetPronunciationAndAccent(const Node& node, std::st
   *pron = derived;
   *accent = 0;
   return true;
+}
+
+bool JapaneseTokenizerRuzen::LookUpLatinWord(const std::string& word, std::string* features,
+                                             std::string* pron, int* accent) const {
+  std::string lower = word, upper = word;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string capitalised = lower;
+  if (!capitalised.empty()) capitalised[0] = upper[0];
+  for (const std::string& variant : {capitalised, lower, upper}) {
+    if (variant == word) continue;
+    std::vector<SegmentationConstraint> constraints;
+    GetSegmentationConstraint(variant, &constraints);
+    std::vector<Node> nodes;
+    if (!Parse(variant, constraints, &nodes) || nodes.size() != 1 ||
+        TTSUtils::IsOOVPos(nodes[0].left_pos) || !GetPronunciationAndAccent(nodes[0], pron, accent)) {
+      continue;
+    }
+    *features = nodes[0].left_pos;
+    return true;
+  }
+  return false;
 }
 
 bool JapaneseTokenizerRuzen::GetFeature(const std::string& text, std::string* features) const {

@@ -1,8 +1,9 @@
 // speech::tts::JapaneseTokenizerRuzen: the Japanese tokenizer. Each text
-// piece of a sentence is normalised (TTSUtils::NormalizeString), segmented by
-// the dictionary segmenter (with boundaries kept inside Latin, digit and
-// kana-plus-small-kana runs, and a piece's pronunciation as a reading span),
-// and every node becomes a token:
+// piece of a sentence is normalised (TTSUtils::NormalizeString, then Latin
+// letters with a diacritic as their base letter, but for the vowels with
+// macron), segmented by the dictionary segmenter (with no boundaries
+// inside Latin, digit and kana-plus-small-kana runs, and a piece's
+// pronunciation as a reading span), and every node becomes a token:
 //   - words with a kana reading: WORD, wordid "<hiragana>_<accent>",
 //     spelling the hiragana, user_features the node's POS string;
 //   - nodes without one: PUNCT with a phrase break;
@@ -11,7 +12,12 @@
 //     else one token per node; each then gets the POS string of its name
 //     (or "UNKNOWN"), readable symbols stay words, Latin and unknown words
 //     become SEMIOTIC_CLASS with verbatim, tokens of the grammar keep their
-//     semiotic class.
+//     semiotic class. An unknown Latin node is split at white space; a
+//     Latin word the dictionary knows capitalised, in lower or in upper case
+//     (computer as Computer) is that word. The grammar reads a kanji number
+//     with the zero 〇 in Arabic digits (一〇〇 100, 二〇二四 2024); a number
+//     of more than 16 digits, more than the verbalizer reads, is read digit
+//     by digit.
 // 行 after a place name (or a place name and a noun) reads ゆき_0.
 //
 // The dictionary bytes are copied into 4-aligned storage the segmenter reads
@@ -46,9 +52,9 @@ class JapaneseTokenizerRuzen : public TokenizerGrm {
   bool TokenizeText(const std::vector<japanese::InputText>& pieces, Utterance* utterance,
                     TextnormDiagnostics* diagnostics) const override;
 
-  // The constraints for `text`: no boundary inside Latin-letter and digit
-  // runs or before a small kana or long mark after kana; a boundary after
-  // the last digit of a run.
+  // The constraints for `text`: no boundary inside Latin-letter (vowels with
+  // macron among them) and digit runs or before a small kana or long mark
+  // after kana; a boundary after the last digit of a run.
   void GetSegmentationConstraint(
       const std::string& text,
       std::vector<ruzen::tokenizer::SegmentationConstraint>* constraints) const;
@@ -56,6 +62,11 @@ class JapaneseTokenizerRuzen : public TokenizerGrm {
   // from a kana surface; false when neither gives valid hiragana.
   bool GetPronunciationAndAccent(const ruzen::tokenizer::Node& node, std::string* pron,
                                  int* accent) const;
+  // The reading, accent and POS string of the Latin word `word` written
+  // capitalised, in lower or in upper case, the first of them that is one
+  // dictionary word with a reading; false when none is.
+  bool LookUpLatinWord(const std::string& word, std::string* features, std::string* pron,
+                       int* accent) const;
   // The POS string of `text` when it segments as one node.
   bool GetFeature(const std::string& text, std::string* features) const;
 

@@ -30,8 +30,9 @@ bool TokenizerGrm::InitGrm(const GrmManager& grm) {
 bool TokenizerGrm::Run(Utterance* utterance, bool diagnostics) const {
   TextnormDiagnostics* record = GetDiagnostics(utterance, diagnostics);
   LinguisticStructureHelper helper(utterance->mutable_linguistic());
-  AddPhraseToUtt(&helper);
   const Sentence& sentence = utterance->sentence();
+  if (!PausesWithinRequestBound(sentence)) return false;
+  AddPhraseToUtt(&helper);
   std::vector<japanese::InputText> pending;
   for (int i = 0; i < sentence.say_size(); ++i) {
     const Say& say = sentence.say(i);
