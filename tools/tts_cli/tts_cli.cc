@@ -531,6 +531,10 @@ class SpeakingRun {
         start_(std::chrono::steady_clock::now()) {
     session_.set_buffered_mode(options.buffered);
     if (options.audio_buffer_size > 0) session_.set_audio_buffer_size(options.audio_buffer_size);
+    // Buffered audio goes out in chunks of the buffer size, whatever the
+    // definition's chunks (the LSTM roads send one vocoder frame per
+    // event), each request's rest at its end.
+    if (options.buffered) wave_.SetChunkSamples(static_cast<size_t>(session_.audio_buffer_size()));
     if (options.max_request_bytes > 0) session_.set_max_request_bytes(options.max_request_bytes);
   }
 
@@ -571,7 +575,7 @@ class SpeakingRun {
             std::chrono::steady_clock::now() - start_;
         if (options_.verbose) out_ << "first audio after " << elapsed.count() << " ms\n";
       }
-      if (!Write(event.audio().samples(), event.audio().sample_rate())) return false;
+      if (!Out(event.audio().samples(), event.audio().sample_rate())) return false;
     }
     return Flush();
   }
@@ -619,29 +623,13 @@ class SpeakingRun {
     return reason;
   }
 
-  // Buffered audio goes out in chunks of the buffer size (a definition
-  // that sends a vocoder frame per event has its frames gathered), the
-  // rest at the end of the request; a whole request's audio at once.
-  bool Write(const std::string& samples, int sample_rate) {
-    if (!options_.buffered) return Out(samples.data(), samples.size(), sample_rate);
-    if (!chunk_.empty() && sample_rate != chunk_rate_ && !Flush()) return false;
-    chunk_rate_ = sample_rate;
-    chunk_ += samples;
-    const size_t bytes = 2 * static_cast<size_t>(session_.audio_buffer_size());
-    size_t at = 0;
-    for (; chunk_.size() - at >= bytes; at += bytes) {
-      if (!Out(chunk_.data() + at, bytes, sample_rate)) return false;
-    }
-    chunk_.erase(0, at);
-    return true;
+  bool Out(const std::string& samples, int sample_rate) {
+    if (wave_.Add(samples.data(), samples.size(), sample_rate)) return true;
+    std::cerr << "tts_cli: " << wave_.error() << "\n";
+    return false;
   }
   bool Flush() {
-    const bool ok = chunk_.empty() || Out(chunk_.data(), chunk_.size(), chunk_rate_);
-    chunk_.clear();
-    return ok;
-  }
-  bool Out(const char* bytes, size_t size, int sample_rate) {
-    if (wave_.Add(bytes, size, sample_rate)) return true;
+    if (wave_.Flush()) return true;
     std::cerr << "tts_cli: " << wave_.error() << "\n";
     return false;
   }
@@ -653,8 +641,6 @@ class SpeakingRun {
   speech::tts::WaveOutput wave_;
   SessionParams session_;
   const std::chrono::steady_clock::time_point start_;
-  std::string chunk_;
-  int chunk_rate_ = 0;
   int events_ = 0;
   bool first_audio_ = true;
   bool audio_events_ = false;

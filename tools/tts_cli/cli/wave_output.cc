@@ -115,12 +115,27 @@ bool WaveOutput::Add(const char* bytes, size_t size, int sample_rate) {
   if (!opened_ && !Open(sample_rate)) return false;
   size -= size % 2;
   num_samples_ += static_cast<int64_t>(size / 2);
-  return Write(bytes, size);
+  if (chunk_bytes_ == 0) return Write(bytes, size);
+  pending_.append(bytes, size);
+  size_t at = 0;
+  for (; pending_.size() - at >= chunk_bytes_; at += chunk_bytes_) {
+    if (!Write(pending_.data() + at, chunk_bytes_)) return false;
+  }
+  pending_.erase(0, at);
+  return true;
+}
+
+bool WaveOutput::Flush() {
+  if (!error_.empty()) return false;
+  const bool written = Write(pending_.data(), pending_.size());
+  pending_.clear();
+  return written;
 }
 
 bool WaveOutput::Finish() {
   if (!error_.empty()) return false;
   if (!opened_ && !Open(16000)) return false;
+  if (!Flush()) return false;
   errno = 0;
   if (patch_header_) {
     const std::string header = WaveHeader(sample_rate_, num_samples_);

@@ -41,7 +41,13 @@ class WaveOutput {
   // (a last odd byte is dropped); the first call opens the output and
   // writes the header. A rate that differs from the first is refused.
   bool Add(const char* bytes, size_t size, int sample_rate);
-  // Completes the output: an empty one (at 16000 Hz) when no audio came.
+  // From now on Add writes the samples in chunks of `samples` (0: as they
+  // come), keeping the rest until the next chunk is full or Flush.
+  void SetChunkSamples(size_t samples) { chunk_bytes_ = 2 * samples; }
+  // Writes the samples kept.
+  bool Flush();
+  // Flushes and completes the output: an empty one (at 16000 Hz) when no
+  // audio came.
   bool Finish();
 
   const std::string& error() const { return error_; }
@@ -66,6 +72,8 @@ class WaveOutput {
   file::ReplacementFile replacement_;
   int sample_rate_ = 0;
   int64_t num_samples_ = 0;
+  size_t chunk_bytes_ = 0;
+  std::string pending_;
   std::string error_;
 };
 

@@ -2,11 +2,13 @@
 // by hand, a file written through a temporary with its lengths patched at
 // the end and an earlier file kept when the run does not finish, standard
 // output streamed with the lengths 0xFFFFFFFF (patched when it is a regular
-// file), a closed pipe and a full disk reported, a rate change refused.
+// file), chunks of a set size, a closed pipe and a full disk reported, a
+// rate change refused.
 #include "tools/tts_cli/cli/wave_output.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +147,34 @@ TEST(WaveOutputTest, StandardOutputStreams) {
   close(ends[1]);
   char rest;
   EXPECT_EQ(read(ends[0], &rest, 1), 0);
+  close(ends[0]);
+}
+
+// The bytes waiting in the pipe `fd`.
+int Waiting(int fd) {
+  int bytes = 0;
+  return ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
+}
+
+// Chunks of a set size: small pieces gathered, large ones cut, the rest at
+// Flush.
+TEST(WaveOutputTest, ChunksOfTheSetSize) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  {
+    StdoutAs out(ends[1]);
+    WaveOutput wave("-");
+    wave.SetChunkSamples(100);
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(wave.Add(Samples(40).data(), 80, 16000));
+    EXPECT_EQ(Waiting(ends[0]), 44 + 200);  // one chunk out, 20 samples kept
+    ASSERT_TRUE(wave.Add(Samples(230).data(), 460, 16000));
+    EXPECT_EQ(Waiting(ends[0]), 44 + 200 + 400);
+    ASSERT_TRUE(wave.Flush());
+    EXPECT_EQ(Waiting(ends[0]), 44 + 700);
+    ASSERT_TRUE(wave.Finish());
+    EXPECT_EQ(wave.num_samples(), 350);
+  }
+  close(ends[1]);
   close(ends[0]);
 }
 
