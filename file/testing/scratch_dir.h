@@ -4,6 +4,7 @@
 #define FILE_TESTING_SCRATCH_DIR_H_
 
 #include <string>
+#include <vector>
 
 namespace file {
 
@@ -20,6 +21,8 @@ class ScratchDir {
   std::string Write(const std::string& name, const std::string& content) const;
   // The full path of `name` inside the directory.
   std::string Path(const std::string& name) const;
+  // The names of what is in the directory, sorted.
+  std::vector<std::string> Names() const;
 
  private:
   std::string path_;

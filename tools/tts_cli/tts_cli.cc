@@ -1,243 +1,120 @@
 // tts_cli: runs synthesis requests through the engine's controller and
-// writes what they produced.
+// writes the speech they make as it comes.
 //
 //   tts_cli [options] <text>... | - | --labels=<file> | --markup=<file>
 //
-// (tts_cli --help lists the options.)
+// (tts_cli --help lists the options; tools/tts_cli/cli/arguments.h says how
+// they are read.)
 //
 // The definition (text or binary format, by default the English text-to-
-// speech road of tools/tts_cli/data/default_pipeline.pbtxt) is loaded with its data files relative to the
-// search path (by default the build's English data for the default
-// definition, else the definition's directory). The text (the single
-// argument "-": all of standard input) is cut into sentences
-// (tools/tts_cli/splitter/sentence_splitter.h), each sent as one say item in
-// a request of its own on the one controller, in order, so that the engine
-// holds one sentence at a time. The audio of all events goes to the WAV file
-// (16-bit mono, default tts_cli.wav; "-" is standard output, which then gets
-// nothing else) as it comes, and one line says how much was written. The
+// speech road of tools/tts_cli/data/default_pipeline.pbtxt) is loaded with
+// its data files relative to the search path (by default the build's
+// English data for the default definition, else the definition's
+// directory). The text is cut into sentences
+// (tools/tts_cli/splitter/sentence_splitter.h; a sentence longer than
+// kLongestSentenceBytes, or than the request limit allows, at its clause
+// marks, then between words), each sent as one say item in a request of
+// its own on the one controller, in order, so that the engine holds one
+// sentence at a time; standard input (the argument "-") is read as it
+// arrives and each sentence spoken once it is complete. The audio of all
+// events goes to the WAV file (16-bit mono, default tts_cli.wav; "-" is
+// standard output, which then gets nothing else) as it comes
+// (cli/wave_output.h), buffered audio in chunks of --audio_buffer_size
+// samples, and one line says how much was written. SIGINT, SIGTERM, SIGHUP
+// and a closed pipe end the run with the signal's status, leaving no
+// temporary and an earlier output as it was (cli/interrupt.h). The
 // engine's warnings and errors go to standard error; a failure's last line
 // names the engine's first error. --verbose adds the engine's informational
-// log lines, a summary of every event and, with --buffered, the time from
-// the start to the first audio event (it waits for the first sentence only).
-// --max_request_bytes sets the largest request the engine accepts.
+// log lines, a summary of every event and the time from the start to the
+// first audio event. --max_request_bytes sets the largest request the
+// engine accepts.
 //
 // --labels sends the labels of a file instead of text, each as one say item,
-// verbatim (for definitions that speak model labels, such as the HMM
-// voices' *_labels.pbtxt). The file holds one label per line, or HTK lines
-// "start end label" (the times are ignored), or a master label file
+// verbatim, through a definition that speaks model labels (a stream
+// OnlyMlfInputStream, as the HMM voices' *_labels.pbtxt; without --pipeline
+// the build's slt_labels.pbtxt). The file holds one label per line, or HTK
+// lines "start end label" (the times are ignored), or a master label file
 // ("#!MLF!#", then per utterance a quoted name line, its labels and a line
 // "."), of which the first utterance is sent. Blank lines are skipped.
 // The request may be as large as the file needs: without --max_request_bytes
-// its limit is raised to the request's size. Labels together with text or
-// --print are bad arguments.
+// its limit is raised to the request's size. Labels for a text definition
+// and labels with text or --print are bad arguments.
 //
 // --markup sends one request whose speech.tts.Sentence is read from a file
 // in protobuf text format, for instance a word-level voice modification:
 //   say { text: "Hello" }
 //   say { text: "world" voicemod { f0_scale: 1.5 dur_scale: 1.5 } }
 // A file that does not parse is reported (exit status 1); markup together
-// with text, --labels or --print is a bad argument.
+// with text or --labels is a bad argument.
 //
-// With --print, nothing but one line per sentence goes to standard output
-// and no WAV is written: the words of the delivered utterance (each word's
-// spelling, else its id) or their phonemes (every vowel followed by its
-// syllable's stress digit, words separated by " | "), silence words left
-// out; or (accents, for the Japanese front end) its accent phrases, see
-// PrintedAccentPhrases. The text arguments form one sentence; the single argument "-" makes
-// each line of standard input a sentence. A failed sentence prints an empty
-// line and a message on standard error.
+// With --print, nothing but one line per sentence (per request: the
+// markup's) goes to standard output and no WAV is written: the words of the
+// delivered utterance (each word's spelling, else its id), their ids, or
+// their phonemes (every vowel followed by its syllable's stress digit,
+// words separated by " | "), silence words left out; or the accent phrases
+// of a definition with an accent stage (JapaneseAccentModifierStream), see
+// PrintedAccentPhrases. A failed sentence prints an empty line and a message
+// on standard error.
 //
-// --help prints every option and two examples on standard output. A bad
-// argument is named on standard error before the usage line. The definition must exist and have the
-// stream "controller_events", which yields the events. The tool links every
-// library of the engine, so a definition may use any shipped stage or
-// resource.
+// A bad argument is named on standard error before the usage line. The
+// definition must exist and have the stream "controller_events", which
+// yields the events. The tool links every library of the engine, so a
+// definition may use any shipped stage or resource.
 //
-// Exit status 0 on success, 1 when the definition or the engine fails (with
-// --print: when any sentence failed), 2 for bad arguments.
+// Exit status 0 on success, 1 when the definition, the engine or the output
+// fails (with --print: when any sentence failed), 2 for bad arguments; a
+// signal's own status when one ends the run.
 #include <android/host_log_sink.h>
 #include <android/log.h>
-#include <sys/stat.h>
+#include <errno.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/commandlineflags.h"
 #include "file/file.h"
 #include "google/protobuf/text_format.h"
 #include "speech/mirel3/pipeline/pipeline.pb.h"
 #include "speech/mirel3/util/proto_file_util.h"
-#include "speech/sonel/libs/io/wave_io.h"
 #include "speech/tts/engine/controller/log_handlers.h"
 #include "speech/tts/engine/controller/tts_controller.h"
 #include "speech/tts/engine/pipeline/core/local_pipeline_runner.h"
-#include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 #include "speech/tts/engine/textnorm/japanese/tts_utils.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
 #include "speech/tts/engine/utterance/sonel2_utterance_conversion.h"
+#include "tools/tts_cli/cli/arguments.h"
+#include "tools/tts_cli/cli/interrupt.h"
+#include "tools/tts_cli/cli/wave_output.h"
 #include "tools/tts_cli/splitter/sentence_splitter.h"
 
 namespace {
 
+using speech::tts::Options;
 using speech::tts::ReadStatus;
 using speech::tts::SessionParams;
 using speech::tts::TtsController;
 using speech::tts::TtsControllerEvent;
 
-struct Options {
-  std::string pipeline = TTS_CLI_DEFAULT_PIPELINE;
-  std::string search_path;
-  std::string output = "tts_cli.wav";
-  bool buffered = false;
-  bool verbose = false;
-  int audio_buffer_size = 0;
-  // --max_request_bytes, or -1 for the engine's default.
-  int max_request_bytes = -1;
-  std::string text;
-  // "words", "phonemes", "accents", or empty for the plain run.
-  std::string print;
-  // The sentences are the lines of standard input (the single argument "-").
-  bool sentences_from_stdin = false;
-  // The text to speak is standard input (the single argument "-").
-  bool text_from_stdin = false;
-  // The label file of --labels, or empty.
-  std::string labels;
-  // The Sentence file of --markup, or empty.
-  std::string markup;
-};
+// The longest sentence sent as one request, in bytes (about 33 English
+// words): the memory of a request grows with its speech, so a long
+// sentence is cut (2,000 plain words without punctuation peak 3.5 MiB
+// above a short sentence's run in pieces of this size, 9 MiB in pieces of
+// 300 bytes).
+constexpr size_t kLongestSentenceBytes = 200;
 
-const char kUsage[] =
-    "usage: tts_cli [options] <text>... | - | --labels=<file> | --markup=<file>\n";
-
-// --help: the usage line, every option, two examples.
-const char kHelp[] =
-    "Speaks text through the engine's controller and writes the speech to a WAV file.\n"
-    "\n"
-    "  <text>...                 the text to speak, sentence by sentence; - reads standard input\n"
-    "  --pipeline=<definition>   the pipeline definition, text or binary format (default: the\n"
-    "                            English road, tools/tts_cli/data/default_pipeline.pbtxt)\n"
-    "  --search_path=<dir>       where the definition's data files are (default: the build's\n"
-    "                            English data for the default definition, else its directory)\n"
-    "  --output=<wav>            the WAV file written (default tts_cli.wav; - for standard output)\n"
-    "  --buffered                buffered requests: the audio comes in chunks as it is made\n"
-    "  --audio_buffer_size=<n>   the samples of one chunk of a buffered request (default 1024)\n"
-    "  --max_request_bytes=<n>   the largest request the engine accepts, in bytes of serialized\n"
-    "                            sentence (default 65536; --labels raises it to the file's need)\n"
-    "  --labels=<file>           speaks the full-context labels of a file (one per line, HTK\n"
-    "                            lines or a master label file) through a label definition\n"
-    "  --markup=<file>           sends one request read from a speech.tts.Sentence in text format\n"
-    "  --print=words|phonemes|accents\n"
-    "                            prints the front end's words or phonemes, or a Japanese\n"
-    "                            definition's accent phrases, one line per sentence, instead\n"
-    "                            of speaking\n"
-    "  --verbose                 also prints every event and the engine's informational lines\n"
-    "  --help                    prints this help\n"
-    "\n"
-    "examples:\n"
-    "  tts_cli \"Hello world\"\n"
-    "  tts_cli --pipeline=build/data/ja-JP/ja_pipeline.pbtxt --output=- \"今日は良い天気です。\" | aplay\n";
-
-// The value of "--name=value" in `arg`, when it has that name.
-bool Flag(const std::string& arg, const std::string& name, std::string* value) {
-  const std::string prefix = "--" + name + "=";
-  if (arg.compare(0, prefix.size(), prefix) != 0) return false;
-  *value = arg.substr(prefix.size());
-  return true;
-}
-
-// Whether `text` is a decimal number from 1 to INT32_MAX, stored in *number.
-bool PositiveNumber(const std::string& text, int* number) {
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || value <= 0 || value > INT32_MAX) return false;
-  *number = static_cast<int>(value);
-  return true;
-}
-
-// Fills `options` from the arguments; the empty string, or what is wrong
-// with them, naming the argument at fault.
-std::string ParseArguments(int argc, char** argv, Options* options) {
-  std::string value;
-  bool default_pipeline = true;
-  int texts = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (Flag(arg, "pipeline", &options->pipeline)) {
-      if (options->pipeline.empty()) return "--pipeline needs a definition file";
-      default_pipeline = false;
-      continue;
-    }
-    if (Flag(arg, "search_path", &options->search_path) || Flag(arg, "output", &options->output)) {
-      continue;
-    }
-    if (Flag(arg, "labels", &options->labels)) {
-      if (options->labels.empty()) return "--labels needs a label file";
-      continue;
-    }
-    if (Flag(arg, "markup", &options->markup)) {
-      if (options->markup.empty()) return "--markup needs a markup file";
-      continue;
-    }
-    if (Flag(arg, "print", &options->print)) {
-      if (options->print != "words" && options->print != "phonemes" &&
-          options->print != "accents") {
-        return "bad value of --print: \"" + options->print + "\" (words, phonemes or accents)";
-      }
-    } else if (arg == "--buffered") {
-      options->buffered = true;
-    } else if (arg == "--verbose") {
-      options->verbose = true;
-    } else if (Flag(arg, "audio_buffer_size", &value)) {
-      if (!PositiveNumber(value, &options->audio_buffer_size)) {
-        return "bad value of --audio_buffer_size: \"" + value + "\" (a number of samples, 1 to " +
-               std::to_string(INT32_MAX) + ")";
-      }
-    } else if (Flag(arg, "max_request_bytes", &value)) {
-      if (!PositiveNumber(value, &options->max_request_bytes)) {
-        return "bad value of --max_request_bytes: \"" + value + "\" (a number of bytes, 1 to " +
-               std::to_string(INT32_MAX) + ")";
-      }
-    } else if (arg.compare(0, 2, "--") == 0) {
-      return "unknown argument " + arg;
-    } else {
-      ++texts;
-      if (!options->text.empty()) options->text += ' ';
-      options->text += arg;
-    }
-  }
-  options->sentences_from_stdin = !options->print.empty() && texts == 1 && options->text == "-";
-  options->text_from_stdin = options->print.empty() && texts == 1 && options->text == "-";
-  if (options->search_path.empty() && default_pipeline) {
-    options->search_path = TTS_CLI_DEFAULT_DATA;
-  } else if (options->search_path.empty()) {
-    const size_t slash = options->pipeline.rfind('/');
-    options->search_path = slash == std::string::npos ? "." : options->pipeline.substr(0, slash);
-  }
-  if (!options->markup.empty()) {
-    if (texts > 0) return "--markup and text cannot be given together";
-    if (!options->labels.empty()) return "--markup and --labels cannot be given together";
-    if (!options->print.empty()) return "--markup and --print cannot be given together";
-    return "";
-  }
-  if (!options->labels.empty()) {
-    if (texts > 0) return "--labels and text cannot be given together";
-    if (!options->print.empty()) return "--labels and --print cannot be given together";
-    return "";
-  }
-  if (texts == 0) return "no text to speak";
-  if (options->text.find_first_not_of(' ') == std::string::npos) return "the text is empty";
-  return "";
-}
+// The stream classes that tell what a definition does.
+constexpr char kLabelStage[] = "OnlyMlfInputStream";
+constexpr char kAccentStage[] = "JapaneseAccentModifierStream";
 
 // Whether `text` is a whole decimal number.
 bool IsNumber(const std::string& text) {
@@ -342,20 +219,22 @@ std::string Summary(const TtsControllerEvent& event) {
   return line;
 }
 
-// The words of an utterance delivered in an event, silences left out: with
-// `phonemes`, each word's phonemes (vowels followed by their syllable's
-// stress digit when it has one) separated by spaces, words by " | "; else
-// each word's spelling (its id when it has none) separated by spaces.
-std::string PrintedWords(const speech::tts::Utterance& utterance, bool phonemes) {
+// The words of an utterance delivered in an event, silences left out, by
+// --print's value: "words", each word's spelling (its id when it has none)
+// separated by spaces; "ids", each word's id; "phonemes", each word's
+// phonemes (vowels followed by their syllable's stress digit when it has
+// one) separated by spaces, words by " | ".
+std::string PrintedWords(const speech::tts::Utterance& utterance, const std::string& print) {
   using speech::tts::GetFirstChild;
   using speech::tts::GetLastChild;
   const speech::tts::LinguisticStructure& structure = utterance.linguistic();
+  const bool phonemes = print == "phonemes";
   std::string line;
   for (const speech::tts::Word& word : structure.words()) {
     if (word.id() == "sil") continue;
     if (!line.empty()) line += phonemes ? " | " : " ";
     if (!phonemes) {
-      line += word.spelling().empty() ? word.id() : word.spelling();
+      line += print == "ids" || word.spelling().empty() ? word.id() : word.spelling();
       continue;
     }
     std::string sounds;
@@ -375,6 +254,23 @@ std::string PrintedWords(const speech::tts::Utterance& utterance, bool phonemes)
     line += sounds;
   }
   return line;
+}
+
+// The spoken (not silence) words of the utterance an event carries, or -1
+// when it carries none.
+int SpokenWords(const TtsControllerEvent& event) {
+  int words = 0;
+  if (event.has_output() && event.output().has_linguistic()) {
+    for (const speech::tts::Word& word : event.output().linguistic().words()) {
+      words += word.id() != "sil";
+    }
+    return words;
+  }
+  if (event.has_utterance() && event.utterance().words_size() > 0) {
+    for (const auto& word : event.utterance().words()) words += word.id() != "sil";
+    return words;
+  }
+  return -1;
 }
 
 // The engine's log lines on standard error, in the Android log's form
@@ -484,29 +380,124 @@ std::string PrintedAccentPhrases(const speech::tts::Utterance& utterance) {
   return line;
 }
 
-// Runs one sentence and writes its printed line (empty on failure, with a
-// message on standard error); false when the sentence failed.
-bool PrintSentence(TtsController* controller, const Options& options, EngineLog* log,
-                   const std::string& text) {
+bool HasStage(const mirel::PipelineDef& definition, const char* classname) {
+  for (const mirel::StreamDef& stream : definition.stream()) {
+    if (stream.classname() == classname) return true;
+  }
+  return false;
+}
+
+// What the options ask of the definition that it does not do, or the empty
+// string: labels need a label definition (one that reads its say items as
+// labels) and --print=accents an accent stage.
+std::string DefinitionMismatch(const Options& options, const mirel::PipelineDef& definition) {
+  const bool labels = HasStage(definition, kLabelStage);
+  if (!options.labels.empty() && !labels) {
+    return options.pipeline + " speaks text, not labels: --labels needs a label definition (with "
+           "a stream " + kLabelStage + "), such as build/data/en-US/hmm/slt_labels.pbtxt, the "
+           "default without --pipeline";
+  }
+  if (options.print == "accents" && !HasStage(definition, kAccentStage)) {
+    return "--print=accents needs a definition with an accent stage (a stream " +
+           std::string(kAccentStage) + "), such as build/data/ja-JP/ja_accent_pipeline.pbtxt; " +
+           options.pipeline + " has none";
+  }
+  return "";
+}
+
+speech::tts::Sentence OneSay(const std::string& text) {
   speech::tts::Sentence sentence;
   sentence.add_say()->set_text(text);
+  return sentence;
+}
+
+// The longest sentence text that keeps a request of one say item within
+// `limit` bytes of serialized sentence, and within kLongestSentenceBytes.
+size_t SentenceBound(int limit) {
+  const size_t longest = std::min(kLongestSentenceBytes, static_cast<size_t>(limit));
+  const size_t overhead = OneSay(std::string(longest, 'x')).ByteSizeLong() - longest;
+  // (A limit below the overhead still bounds the sentences; the engine then
+  // refuses them with its message.)
+  const size_t room = static_cast<size_t>(limit) > overhead ? limit - overhead : 1;
+  return std::min(longest, room);
+}
+
+// The sentences of the run, one at a time: of the text arguments, or of
+// standard input as it arrives (a pause of the input with nothing waiting
+// lets a line that ends a sentence go out before more comes).
+class SentenceSource {
+ public:
+  SentenceSource(const Options& options, size_t bound)
+      : splitter_(bound), from_stdin_(options.text_from_stdin) {
+    if (!from_stdin_) {
+      splitter_.Add(options.text);
+      splitter_.Finish();
+    }
+  }
+
+  // The next sentence; false at the end, or on an error (error() not empty).
+  bool Next(std::string* sentence) {
+    while (!splitter_.Next(sentence)) {
+      if (!from_stdin_ || ended_) return false;
+      if (!InputWaiting()) {
+        splitter_.Pause();
+        if (splitter_.Next(sentence)) break;
+      }
+      char buffer[1 << 16];
+      const ssize_t n = read(STDIN_FILENO, buffer, sizeof(buffer));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error_ = std::string("cannot read standard input: ") + std::strerror(errno);
+        ended_ = true;
+        return false;
+      }
+      if (n == 0) {
+        ended_ = true;
+        splitter_.Finish();
+      } else {
+        splitter_.Add(std::string(buffer, static_cast<size_t>(n)));
+      }
+    }
+    ++count_;
+    return true;
+  }
+
+  const std::string& error() const { return error_; }
+  int count() const { return count_; }
+
+ private:
+  static bool InputWaiting() {
+    pollfd input = {STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 0) != 0;
+  }
+
+  speech::tts::SentenceSplitter splitter_;
+  const bool from_stdin_;
+  bool ended_ = false;
+  int count_ = 0;
+  std::string error_;
+};
+
+using RequestState = std::unique_ptr<TtsController::State, void (*)(const TtsController::State*)>;
+
+// Runs one request for --print and writes its line (empty on failure, with
+// a message naming `what` on standard error); false when it failed.
+bool PrintRequest(const TtsController& controller, const Options& options, EngineLog* log,
+                  const speech::tts::Sentence& request, const std::string& what) {
   SessionParams session;
   if (options.max_request_bytes > 0) session.set_max_request_bytes(options.max_request_bytes);
   log->Clear();
-  std::unique_ptr<TtsController::State, void (*)(const TtsController::State*)> state(
-      controller->SyncSetupBuffered(sentence, session), &TtsController::SyncFinalizeBuffered);
+  RequestState state(controller.SyncSetupBuffered(request, session),
+                     &TtsController::SyncFinalizeBuffered);
   std::string line;
   bool ok = state != nullptr;
-  if (!ok) {
-    std::cerr << "tts_cli: the request could not be set up: \"" << text << "\"" << log->Reason()
-              << "\n";
-  }
+  if (!ok) std::cerr << "tts_cli: the request could not be set up: " << what << log->Reason() << "\n";
   while (ok) {
     TtsControllerEvent event;
-    const ReadStatus status = controller->SyncReadBuffered(state.get(), &event);
+    const ReadStatus status = controller.SyncReadBuffered(state.get(), &event);
     if (status == speech::tts::READ_STATUS_END_OF_STREAM) break;
     if (status == speech::tts::READ_STATUS_ERROR) {
-      std::cerr << "tts_cli: the engine failed on \"" << text << "\"" << log->Reason() << "\n";
+      std::cerr << "tts_cli: the engine failed on " << what << log->Reason() << "\n";
       ok = false;
       break;
     }
@@ -514,127 +505,205 @@ bool PrintSentence(TtsController* controller, const Options& options, EngineLog*
     const std::unique_ptr<speech::tts::Utterance> utterance =
         speech::tts::ConvertFromSonel2Utterance(event.utterance(), speech::tts::Specification::NONE);
     if (utterance == nullptr) {
-      std::cerr << "tts_cli: cannot read the utterance of \"" << text << "\"\n";
+      std::cerr << "tts_cli: cannot read the utterance of " << what << "\n";
       ok = false;
       break;
     }
     const std::string words = options.print == "accents"
                                   ? PrintedAccentPhrases(*utterance)
-                                  : PrintedWords(*utterance, options.print == "phonemes");
-    if (!line.empty() && !words.empty()) line += options.print == "words" ? " " : " | ";
+                                  : PrintedWords(*utterance, options.print);
+    if (!line.empty() && !words.empty()) line += options.print == "phonemes" ? " | " : " ";
     line += words;
   }
-  std::cout << (ok ? line : "") << "\n";
+  std::cout << (ok ? line : "") << std::endl;
   return ok;
 }
 
-// The --print run: one line per sentence; exit status 1 when any failed.
-int PrintSentences(TtsController* controller, const Options& options, EngineLog* log) {
-  bool all_ok = true;
-  if (!options.sentences_from_stdin) {
-    return PrintSentence(controller, options, log, options.text) ? 0 : 1;
-  }
-  std::string text;
-  while (std::getline(std::cin, text)) {
-    if (!PrintSentence(controller, options, log, text)) all_ok = false;
-  }
-  return all_ok ? 0 : 1;
-}
-
-// The WAV file of the run, written as the audio comes, so that a long text
-// is never held whole: a regular file (or a new one) through a new private
-// temporary beside it (file::ReplacementFile) whose header gets its length
-// at Finish, then renamed into place, so a failed run leaves no
-// half-written file and nothing planted beside the target is used. A target that exists and is
-// no regular file (a device such as /dev/stdout, which cannot be rewound)
-// is written directly at Finish from the samples kept until then: renaming
-// would replace the device's name. "-" is standard output, written so.
-class WaveSink {
+// A run that speaks: its requests' audio into one WAV output.
+class SpeakingRun {
  public:
-  explicit WaveSink(const std::string& path) : path_(path == "-" ? "/dev/stdout" : path) {
-    struct stat target;
-    device_ = path == "-" || (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode));
-  }
-  ~WaveSink() { file_.reset(); }
-
-  // Appends the 16-bit little-endian samples of one event; false when the
-  // file cannot be written or the rate changes.
-  bool Add(const std::string& bytes, int sample_rate) {
-    if (sample_rate_ != 0 && sample_rate != sample_rate_) return false;
-    if (sample_rate_ == 0 && !Open(sample_rate)) return false;
-    std::vector<short> samples;
-    samples.reserve(bytes.size() / 2);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      const uint16_t low = static_cast<unsigned char>(bytes[i]);
-      const uint16_t high = static_cast<unsigned char>(bytes[i + 1]);
-      samples.push_back(static_cast<short>(low | (high << 8)));
-    }
-    num_samples_ += samples.size();
-    if (device_) {
-      kept_.insert(kept_.end(), samples.begin(), samples.end());
-      return true;
-    }
-    return wave_io_.WriteAudioData(samples, file_.get());
+  SpeakingRun(const TtsController& controller, const Options& options, EngineLog* log)
+      : controller_(controller),
+        options_(options),
+        log_(log),
+        out_(options.output == "-" ? std::cerr : std::cout),
+        wave_(options.output),
+        start_(std::chrono::steady_clock::now()) {
+    session_.set_buffered_mode(options.buffered);
+    if (options.audio_buffer_size > 0) session_.set_audio_buffer_size(options.audio_buffer_size);
+    // Buffered audio goes out in chunks of the buffer size, whatever the
+    // definition's chunks (the LSTM roads send one vocoder frame per
+    // event), each request's rest at its end.
+    if (options.buffered) wave_.SetChunkSamples(static_cast<size_t>(session_.audio_buffer_size()));
+    if (options.max_request_bytes > 0) session_.set_max_request_bytes(options.max_request_bytes);
   }
 
-  // Completes the file (an empty one at 16 kHz when no audio came).
-  bool Finish() {
-    if (sample_rate_ == 0 && !Open(16000)) return false;
-    if (device_) {
-      std::unique_ptr<speech::tts::SimpleFileResource> file(
-          speech::tts::SimpleFileResource::Open(path_, speech::tts::FileResource::WRITE));
-      // The file is buffered: a full disk shows only when it is flushed.
-      return file != nullptr && wave_io_.Save(kept_, sample_rate_, file.get()) && file->flush();
+  std::ostream& out() { return out_; }
+  SessionParams* session() { return &session_; }
+
+  // Sends one request and writes its audio as it comes; false after a
+  // message on standard error.
+  bool Speak(const speech::tts::Sentence& request) {
+    log_->Clear();
+    RequestState state(controller_.SyncSetupBuffered(request, session_),
+                       &TtsController::SyncFinalizeBuffered);
+    if (state == nullptr) {
+      std::cerr << "tts_cli: the request could not be set up" << log_->Reason() << "\n";
+      return false;
     }
-    const bool written =
-        wave_io_.UpdateHeaderWaveLength(file_.get(), static_cast<int>(num_samples_)) &&
-        file_->flush();
-    file_.reset();
-    return replacement_.Commit(written);
+    while (true) {
+      TtsControllerEvent event;
+      const ReadStatus status = controller_.SyncReadBuffered(state.get(), &event);
+      if (status == speech::tts::READ_STATUS_ERROR) {
+        std::cerr << "tts_cli: the engine failed after " << events_ << " event(s)"
+                  << FailureReason() << "\n";
+        return false;
+      }
+      if (status == speech::tts::READ_STATUS_END_OF_STREAM) break;
+      ++events_;
+      if (options_.verbose) out_ << "event " << events_ << ": " << Summary(event) << "\n";
+      const int words = SpokenWords(event);
+      if (words >= 0) {
+        words_known_ = true;
+        spoken_words_ += words;
+      }
+      if (!event.has_audio()) continue;
+      audio_events_ = true;
+      if (first_audio_) {
+        first_audio_ = false;
+        const std::chrono::duration<double, std::milli> elapsed =
+            std::chrono::steady_clock::now() - start_;
+        if (options_.verbose) out_ << "first audio after " << elapsed.count() << " ms\n";
+      }
+      if (!Out(event.audio().samples(), event.audio().sample_rate())) return false;
+    }
+    return Flush();
   }
 
-  size_t num_samples() const { return num_samples_; }
-  int sample_rate() const { return sample_rate_ == 0 ? 16000 : sample_rate_; }
+  // Completes the output and writes the result line; false after a message.
+  bool Finish(bool text) {
+    // Lines that could not be written (a closed pipe, when SIGPIPE is
+    // ignored) fail the run before the output replaces anything.
+    if (!out_.flush()) {
+      std::cerr << "tts_cli: cannot write the lines of the run\n";
+      return false;
+    }
+    if (!wave_.Finish()) {
+      std::cerr << "tts_cli: " << wave_.error() << "\n";
+      return false;
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof(seconds), "%.2f",
+                  static_cast<double>(wave_.num_samples()) / wave_.sample_rate());
+    out_ << "audio: " << seconds << " seconds (" << wave_.num_samples() << " samples at "
+         << wave_.sample_rate() << " Hz) written to " << wave_.name();
+    if (text && words_known_ && spoken_words_ == 0) {
+      out_ << " (the text has no words to speak)";
+    } else if (wave_.num_samples() == 0) {
+      out_ << (audio_events_ ? " (the engine made no samples)"
+                             : " (no stage of this pipeline makes audio)");
+    }
+    out_ << std::endl;
+    return true;
+  }
+
+  int events() const { return events_; }
 
  private:
-  bool Open(int sample_rate) {
-    sample_rate_ = sample_rate;
-    if (device_) return true;
-    if (!replacement_.Open(path_)) return false;
-    file_.reset(speech::tts::SimpleFileResource::Open(replacement_.temporary(),
-                                                      speech::tts::FileResource::WRITE));
-    return file_ != nullptr && wave_io_.WriteHeader(sample_rate, 0, file_.get());
+  // The first error, with what a user can do about it.
+  std::string FailureReason() const {
+    std::string reason = log_->Reason();
+    if (!options_.buffered && reason.find("buffered requests only") != std::string::npos) {
+      reason += "; use --buffered";
+    }
+    if (reason.find("for the supplied audio buffer size") != std::string::npos) {
+      reason += "; this definition's chunks are larger than --audio_buffer_size=" +
+                std::to_string(session_.audio_buffer_size()) + ", give a larger one";
+    }
+    return reason;
   }
 
-  const std::string path_;
-  bool device_ = false;
-  int sample_rate_ = 0;
-  size_t num_samples_ = 0;
-  std::vector<short> kept_;
-  file::ReplacementFile replacement_;
-  std::unique_ptr<speech::tts::SimpleFileResource> file_;
-  speech::sonel::WaveIO wave_io_{speech::sonel::kWaveCodingLinear16};
+  bool Out(const std::string& samples, int sample_rate) {
+    if (wave_.Add(samples.data(), samples.size(), sample_rate)) return true;
+    std::cerr << "tts_cli: " << wave_.error() << "\n";
+    return false;
+  }
+  bool Flush() {
+    if (wave_.Flush()) return true;
+    std::cerr << "tts_cli: " << wave_.error() << "\n";
+    return false;
+  }
+
+  const TtsController& controller_;
+  const Options& options_;
+  EngineLog* const log_;
+  std::ostream& out_;
+  speech::tts::WaveOutput wave_;
+  SessionParams session_;
+  const std::chrono::steady_clock::time_point start_;
+  int events_ = 0;
+  bool first_audio_ = true;
+  bool audio_events_ = false;
+  bool words_known_ = false;
+  int spoken_words_ = 0;
 };
+
+// Reads the one request of --markup or --labels into *request; false after
+// a message on standard error.
+bool ReadFileRequest(const Options& options, speech::tts::Sentence* request,
+                     std::vector<std::string>* labels) {
+  if (!options.labels.empty()) {
+    if (!ReadLabels(options.labels, labels)) return false;
+    for (const std::string& label : *labels) request->add_say()->set_text(label);
+    return true;
+  }
+  std::string text, reason;
+  if (!file::ReadToolInput(options.markup, &text, &reason)) {
+    std::cerr << "tts_cli: cannot read the markup: " << reason << "\n";
+    return false;
+  }
+  if (!google::protobuf::TextFormat::ParseFromString(text, request)) {
+    std::cerr << "tts_cli: the markup file " << options.markup
+              << " is no speech.tts.Sentence in text format\n";
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (base::HelpRequested(argc, argv)) {
-    std::cout << kUsage << kHelp;
+  speech::tts::InstallInterruptHandlers();
+  Options options;
+  const speech::tts::DefaultDefinitions defaults = {TTS_CLI_DEFAULT_PIPELINE, TTS_CLI_DEFAULT_DATA,
+                                                    TTS_CLI_DEFAULT_LABEL_PIPELINE};
+  const std::string usage_error =
+      speech::tts::ParseArguments(std::vector<std::string>(argv + 1, argv + argc), defaults, &options);
+  if (options.help) {
+    std::cout << speech::tts::kUsage << speech::tts::kHelp;
     return 0;
   }
-  Options options;
-  const std::string usage_error = ParseArguments(argc, argv, &options);
   if (!usage_error.empty()) {
-    std::cerr << "tts_cli: " << usage_error << "\n" << kUsage;
+    std::cerr << "tts_cli: " << usage_error << "\n" << speech::tts::kUsage;
     return 2;
   }
+  // The request of --markup or --labels, read first.
+  speech::tts::Sentence file_request;
+  std::vector<std::string> labels;
+  const bool from_file = !options.markup.empty() || !options.labels.empty();
+  if (from_file && !ReadFileRequest(options, &file_request, &labels)) return 1;
   mirel::PipelineDef definition;
   const std::string definition_error = ReadDefinition(options.pipeline, &definition);
   if (!definition_error.empty()) {
     std::cerr << "tts_cli: " << definition_error << "\n";
     return 1;
   }
+  const std::string mismatch = DefinitionMismatch(options, definition);
+  if (!mismatch.empty()) {
+    std::cerr << "tts_cli: " << mismatch << "\n" << speech::tts::kUsage;
+    return 2;
+  }
+
   // Engine-core log lines go to the engine's log (standard error), never
   // into the words --print writes on standard output.
   speech::tts::InstallLogHandlers();
@@ -648,123 +717,73 @@ int main(int argc, char** argv) {
     std::cerr << "tts_cli: cannot load the pipeline " << options.pipeline << log.Reason() << "\n";
     return 1;
   }
-  if (!options.print.empty()) return PrintSentences(&controller, options, &log);
-  if (options.text_from_stdin) {
-    std::ostringstream text;
-    text << std::cin.rdbuf();
-    options.text = text.str();
-    if (options.text.find_first_not_of(" \t\r\n") == std::string::npos) {
-      std::cerr << "tts_cli: the text is empty\n" << kUsage;
-      return 2;
+  const int limit = options.max_request_bytes > 0 ? options.max_request_bytes
+                                                  : SessionParams().max_request_bytes();
+  SentenceSource sentences(options, SentenceBound(limit));
+
+  if (!options.print.empty()) {
+    if (from_file) {
+      return PrintRequest(controller, options, &log, file_request,
+                          "the markup of " + options.markup) ? 0 : 1;
     }
-  }
-  // Labels go as one request; a text as one request per sentence, all on
-  // the one controller, each sentence's audio written as it comes.
-  std::vector<speech::tts::Sentence> requests;
-  std::vector<std::string> labels;
-  if (!options.markup.empty()) {
-    std::string text, reason;
-    if (!file::ReadToolInput(options.markup, &text, &reason)) {
-      std::cerr << "tts_cli: cannot read the markup file " << reason << "\n";
+    bool all_ok = true;
+    for (std::string sentence; sentences.Next(&sentence);) {
+      if (!PrintRequest(controller, options, &log, OneSay(sentence), "\"" + sentence + "\"")) {
+        all_ok = false;
+      }
+      if (!std::cout) {
+        std::cerr << "tts_cli: cannot write standard output\n";
+        return 1;
+      }
+    }
+    if (!sentences.error().empty()) {
+      std::cerr << "tts_cli: " << sentences.error() << "\n";
       return 1;
     }
-    requests.emplace_back();
-    if (!google::protobuf::TextFormat::ParseFromString(text, &requests.back())) {
-      std::cerr << "tts_cli: the markup file " << options.markup
-                << " is no speech.tts.Sentence in text format\n";
-      return 1;
-    }
-    options.text = requests.back().ShortDebugString();
-  } else if (!options.labels.empty()) {
-    if (!ReadLabels(options.labels, &labels)) return 1;
-    requests.emplace_back();
-    for (const std::string& label : labels) requests.back().add_say()->set_text(label);
-  } else {
-    for (const std::string& text : speech::tts::SplitSentences(options.text)) {
-      requests.emplace_back();
-      requests.back().add_say()->set_text(text);
-    }
-  }
-  SessionParams session;
-  session.set_buffered_mode(options.buffered);
-  if (options.audio_buffer_size > 0) session.set_audio_buffer_size(options.audio_buffer_size);
-  if (options.max_request_bytes > 0) {
-    session.set_max_request_bytes(options.max_request_bytes);
-  } else if (!options.labels.empty()) {
-    // A label file is one request however long; it may be as large as it is.
-    const size_t bytes = requests.back().ByteSizeLong();
-    if (bytes > static_cast<size_t>(session.max_request_bytes()) && bytes <= INT32_MAX) {
-      session.set_max_request_bytes(static_cast<int>(bytes));
-    }
+    return all_ok ? 0 : 1;
   }
 
-  // Standard output carries the WAV with --output=-; the lines go to
-  // standard error then.
-  std::ostream& out = options.output == "-" ? std::cerr : std::cout;
+  SpeakingRun run(controller, options, &log);
+  std::ostream& out = run.out();
+  if (!options.labels.empty() && options.max_request_bytes <= 0) {
+    // A label file is one request however long; it may be as large as it is.
+    const size_t bytes = file_request.ByteSizeLong();
+    if (bytes > static_cast<size_t>(run.session()->max_request_bytes()) && bytes <= INT32_MAX) {
+      run.session()->set_max_request_bytes(static_cast<int>(bytes));
+    }
+  }
   if (options.verbose) {
-    if (options.labels.empty()) {
-      out << "request: \"" << options.text << "\"";
-      if (requests.size() > 1) out << " (" << requests.size() << " sentences)";
-      out << "\n";
-    } else {
+    if (!options.labels.empty()) {
       out << "request: " << labels.size() << " label(s) from " << options.labels << "\n";
+    } else if (from_file) {
+      out << "request: \"" << file_request.ShortDebugString() << "\"\n";
+    } else if (options.text_from_stdin) {
+      out << "request: standard input, sentence by sentence\n";
+    } else {
+      out << "request: \"" << options.text << "\"\n";
     }
     out << "pipeline: " << options.pipeline << " (search path " << options.search_path << ")\n";
   }
-  WaveSink wave(options.output);
-  const auto start = std::chrono::steady_clock::now();
-  bool first_audio = true;
-  int events = 0;
-  for (size_t r = 0; r < requests.size(); ++r) {
-    if (requests.size() > 1 && options.verbose) {
-      out << "sentence " << r + 1 << ": \"" << requests[r].say(0).text() << "\"\n";
+  if (from_file) {
+    if (!run.Speak(file_request)) return 1;
+  } else {
+    for (std::string sentence; sentences.Next(&sentence);) {
+      if (options.verbose) out << "sentence " << sentences.count() << ": \"" << sentence << "\"\n";
+      if (!run.Speak(OneSay(sentence))) return 1;
     }
-    log.Clear();
-    std::unique_ptr<TtsController::State, void (*)(const TtsController::State*)> state(
-        controller.SyncSetupBuffered(requests[r], session), &TtsController::SyncFinalizeBuffered);
-    if (state == nullptr) {
-      std::cerr << "tts_cli: the request could not be set up" << log.Reason() << "\n";
+    if (!sentences.error().empty()) {
+      std::cerr << "tts_cli: " << sentences.error() << "\n";
       return 1;
     }
-    while (true) {
-      TtsControllerEvent event;
-      const ReadStatus status = controller.SyncReadBuffered(state.get(), &event);
-      if (status == speech::tts::READ_STATUS_ERROR) {
-        std::string reason = log.Reason();
-        if (!options.buffered && reason.find("buffered requests only") != std::string::npos) {
-          reason += "; use --buffered";
-        }
-        std::cerr << "tts_cli: the engine failed after " << events << " event(s)" << reason
-                  << "\n";
-        return 1;
-      }
-      if (status == speech::tts::READ_STATUS_END_OF_STREAM) break;
-      ++events;
-      if (options.verbose) out << "event " << events << ": " << Summary(event) << "\n";
-      if (event.has_audio() && options.buffered && first_audio) {
-        first_audio = false;
-        const std::chrono::duration<double, std::milli> elapsed =
-            std::chrono::steady_clock::now() - start;
-        if (options.verbose) out << "first audio after " << elapsed.count() << " ms\n";
-      }
-      if (event.has_audio() && !wave.Add(event.audio().samples(), event.audio().sample_rate())) {
-        std::cerr << "tts_cli: cannot write " << options.output << "\n";
-        return 1;
-      }
+    if (sentences.count() == 0) {
+      std::cerr << "tts_cli: the text is empty\n" << speech::tts::kUsage;
+      return 2;
     }
   }
-  if (options.verbose) out << "end of stream after " << events << " event(s)\n";
-  if (!wave.Finish()) {
-    std::cerr << "tts_cli: cannot write " << options.output << "\n";
-    return 1;
+  if (options.verbose) {
+    out << "end of stream after " << run.events() << " event(s)";
+    if (!from_file) out << " (" << sentences.count() << " sentences)";
+    out << "\n";
   }
-  char seconds[32];
-  std::snprintf(seconds, sizeof(seconds), "%.2f",
-                static_cast<double>(wave.num_samples()) / static_cast<double>(wave.sample_rate()));
-  out << "audio: " << seconds << " seconds (" << wave.num_samples() << " samples at "
-      << wave.sample_rate() << " Hz) written to "
-      << (options.output == "-" ? "standard output" : options.output);
-  if (wave.num_samples() == 0) out << " (no stage of this pipeline makes audio)";
-  out << "\n";
-  return 0;
+  return run.Finish(!from_file || !options.markup.empty()) ? 0 : 1;
 }

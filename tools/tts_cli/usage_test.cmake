@@ -34,6 +34,7 @@ function(expect_run name expected_status stream expected)
 endfunction()
 
 expect_run(help 0 OUT "usage: tts_cli" --help)
+expect_run(short_help 0 OUT "usage: tts_cli" -h)
 # --help names every option, one line each, and gives examples.
 foreach(option "<text>... " "--pipeline=<definition> " "--search_path=<dir> " "--output=<wav> "
                "--buffered " "--audio_buffer_size=<n> " "--max_request_bytes=<n> "
@@ -46,6 +47,27 @@ expect_run(zero_request_size 2 ERR "tts_cli: bad value of --max_request_bytes: \
 expect_run(help_among_others 0 OUT "usage: tts_cli" --print=words --help Hello)
 expect_run(zero_buffer 2 ERR "tts_cli: bad value of --audio_buffer_size: \"0\"" --audio_buffer_size=0 Hello)
 expect_run(unknown_flag 2 ERR "tts_cli: unknown argument --speed=2" --speed=2 Hello)
+# Single-dash arguments are options, never text; "--" ends the options.
+expect_run(single_dash 2 ERR "tts_cli: unknown argument -o" -o ${WORK}/never.wav Hello)
+expect_run(empty_output 2 ERR "tts_cli: --output needs a file name (- for standard output)"
+           --output= Hello)
+expect_run(value_after_name 0 OUT "written to ${WORK}/separate.wav" --output ${WORK}/separate.wav
+           Hello)
+expect_run(text_after_options_end 0 OUT "written to ${WORK}/dashes.wav" --output=${WORK}/dashes.wav
+           -- -5 degrees)
+# A sentence longer than a request may be goes in pieces between words.
+expect_run(long_sentence 0 OUT "sentence 3: \"you\"" --verbose --max_request_bytes=20
+           --output=${WORK}/pieces.wav "Hello there my friend how are you")
+expect_run(whole_buffer_size 2 ERR "tts_cli: --audio_buffer_size needs --buffered"
+           --audio_buffer_size=512 Hello)
+# A label file for a text definition is refused, never spoken as text.
+file(WRITE ${WORK}/hello.lab "x^x-sil+hh=ax\n")
+expect_run(labels_for_text 2 ERR "default_pipeline.pbtxt speaks text, not labels"
+           --pipeline=${CMAKE_CURRENT_LIST_DIR}/data/default_pipeline.pbtxt --labels=${WORK}/hello.lab
+           --output=${WORK}/never.wav)
+if(EXISTS ${WORK}/never.wav)
+  message(FATAL_ERROR "a refused run wrote its WAV")
+endif()
 # (CMake drops an empty argument; blanks are as empty.)
 expect_run(empty_text 2 ERR "tts_cli: the text is empty" " ")
 expect_run(no_text 2 ERR "tts_cli: no text to speak" --buffered)
@@ -55,9 +77,10 @@ file(WRITE ${WORK}/bad_markup.txt "say { text: \"Hello\" voicemod { f0_scale: hi
 expect_run(empty_markup 2 ERR "tts_cli: --markup needs a markup file" --markup=)
 expect_run(markup_and_text 2 ERR "tts_cli: --markup and text cannot be given together"
            --markup=${WORK}/bad_markup.txt Hello)
-expect_run(markup_and_print 2 ERR "tts_cli: --markup and --print cannot be given together"
+# (--markup and --print go together: the bad markup is read.)
+expect_run(markup_and_print 1 ERR "is no speech.tts.Sentence in text format"
            --markup=${WORK}/bad_markup.txt --print=words)
-expect_run(missing_markup 1 ERR "tts_cli: cannot read the markup file ${WORK}/missing.txt"
+expect_run(missing_markup 1 ERR "tts_cli: cannot read the markup: ${WORK}/missing.txt does not exist"
            --markup=${WORK}/missing.txt)
 expect_run(bad_markup 1 ERR "is no speech.tts.Sentence in text format"
            --markup=${WORK}/bad_markup.txt)

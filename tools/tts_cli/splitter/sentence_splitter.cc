@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace speech {
 namespace tts {
@@ -64,76 +65,223 @@ bool AbbreviationBefore(const std::string& text, size_t dot) {
   return false;
 }
 
-void Add(const std::string& text, size_t begin, size_t end, std::vector<std::string>* out) {
-  while (begin < end && IsSpace(text[begin])) ++begin;
-  while (end > begin && IsSpace(text[end - 1])) --end;
-  if (end > begin) out->push_back(text.substr(begin, end - begin));
+// Clause marks after which a long sentence may be cut: the ASCII ones only
+// before white space (not "3,000" or "10:30"), the full-width ones by
+// themselves.
+bool IsClauseMark(char c) { return c == ',' || c == ';' || c == ':'; }
+constexpr const char* kWideClauseMarks[] = {"\u3001", "\uff0c", "\uff1b", "\uff1a"};  // 、，；：
+constexpr const char* kDashes[] = {"\u2014", "\u2013"};                                // —–
+
+// Whether a mark of `marks` ends just before `at`, after `begin`.
+template <size_t N>
+bool MarkBefore(const std::string& text, size_t begin, size_t at, const char* const (&marks)[N]) {
+  for (const char* mark : marks) {
+    const size_t n = std::strlen(mark);
+    if (at >= begin + n && text.compare(at - n, n, mark) == 0) return true;
+  }
+  return false;
 }
+
+// Whether `c` continues a UTF-8 character.
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
-std::vector<std::string> SplitSentences(const std::string& text) {
-  std::vector<std::string> sentences;
-  size_t begin = 0;
-  size_t i = 0;
-  int brackets = 0;  // open full-width brackets
-  while (i < text.size()) {
-    if (const size_t n = MarkAt(text, i, kWideOpenings)) {
-      ++brackets;
-      i += n;
-      continue;
+SentenceSplitter::SentenceSplitter(size_t max_bytes)
+    : max_bytes_(max_bytes == 0 ? 0 : std::max<size_t>(max_bytes, 4)) {}
+
+void SentenceSplitter::Add(const std::string& text) {
+  text_ += text;
+  Scan();
+}
+
+void SentenceSplitter::Pause() {
+  paused_ = true;
+  Scan();
+  paused_ = false;
+}
+
+void SentenceSplitter::Finish() {
+  finished_ = true;
+  Scan();
+  Emit(text_.size());
+  text_.clear();
+  begin_ = scan_ = 0;
+}
+
+bool SentenceSplitter::Next(std::string* sentence) {
+  if (ready_.empty()) return false;
+  *sentence = std::move(ready_.front());
+  ready_.pop_front();
+  return true;
+}
+
+void SentenceSplitter::Emit(size_t end) {
+  size_t begin = begin_;
+  while (begin < end && IsSpace(text_[begin])) ++begin;
+  size_t last = end;
+  while (last > begin && IsSpace(text_[last - 1])) --last;
+  if (last > begin) ready_.push_back(text_.substr(begin, last - begin));
+  begin_ = end;
+}
+
+// Whether the text at `at` may be the start of a full-width mark whose
+// bytes have not all come yet.
+bool SentenceSplitter::Partial(size_t at) const {
+  if (finished_ || at >= text_.size() || text_.size() - at >= 3) return false;
+  const size_t n = text_.size() - at;
+  for (const auto* marks : {kWideEnds, kWideOpenings, kWideClosings}) {
+    for (size_t k = 0; k < 3; ++k) {
+      if (text_.compare(at, n, marks[k], n) == 0) return true;
     }
-    if (const size_t n = MarkAt(text, i, kWideClosings)) {
-      if (brackets > 0) --brackets;
-      i += n;
-      continue;
-    }
-    if (MarkAt(text, i, kWideEnds) != 0) {
-      const bool cut = brackets == 0;
-      size_t end = i;
-      while (const size_t n = MarkAt(text, end, kWideEnds)) end += n;
-      while (const size_t n = MarkAt(text, end, kWideClosings)) {
-        end += n;
-        if (brackets > 0) --brackets;
-      }
-      if (cut) {
-        Add(text, begin, end, &sentences);
-        begin = end;
-      }
-      i = end;
-      continue;
-    }
-    // A blank line: a newline, spaces, another newline.
-    if (text[i] == '\n') {
-      size_t j = i + 1;
-      while (j < text.size() && text[j] != '\n' && IsSpace(text[j])) ++j;
-      if (j < text.size() && text[j] == '\n') {
-        Add(text, begin, i, &sentences);
-        begin = i = j + 1;
-        continue;
-      }
-    }
-    if (!IsEnd(text[i])) {
-      ++i;
-      continue;
-    }
-    const size_t mark = i;
-    size_t end = i;
-    while (end < text.size() && IsEnd(text[end])) ++end;
-    while (end < text.size() && IsClosing(text[end])) ++end;
-    size_t next = end;
-    while (next < text.size() && IsSpace(text[next])) ++next;
-    size_t first = next;
-    while (first < text.size() && IsOpening(text[first])) ++first;
-    const bool cut = next > end && first < text.size() && IsUpper(text[first]) &&
-                     !(text[mark] == '.' && AbbreviationBefore(text, mark));
-    if (cut) {
-      Add(text, begin, end, &sentences);
-      begin = next;
-    }
-    i = end;
   }
-  Add(text, begin, text.size(), &sentences);
+  return false;
+}
+
+SentenceSplitter::Step SentenceSplitter::Look(size_t* next) {
+  const std::string& text = text_;
+  const size_t i = scan_;
+  if (Partial(i)) return Step::kWait;
+  if (const size_t n = MarkAt(text, i, kWideOpenings)) {
+    ++brackets_;
+    *next = i + n;
+    return Step::kOn;
+  }
+  if (const size_t n = MarkAt(text, i, kWideClosings)) {
+    if (brackets_ > 0) --brackets_;
+    *next = i + n;
+    return Step::kOn;
+  }
+  if (MarkAt(text, i, kWideEnds) != 0) {
+    size_t end = i;
+    int closed = 0;
+    while (true) {
+      if (Partial(end)) return Step::kWait;
+      if (const size_t n = MarkAt(text, end, kWideEnds)) {
+        if (closed > 0) break;
+        end += n;
+      } else if (const size_t n = MarkAt(text, end, kWideClosings)) {
+        end += n;
+        ++closed;
+      } else {
+        break;
+      }
+    }
+    // More marks or closings may follow what has come.
+    if (end == text.size() && !finished_ && !paused_) return Step::kWait;
+    const bool cut = brackets_ == 0;
+    brackets_ = std::max(0, brackets_ - closed);
+    *next = end;
+    if (!cut) return Step::kOn;
+    cut_end_ = cut_next_ = end;
+    return Step::kCut;
+  }
+  // A blank line: a newline, spaces, another newline.
+  if (text[i] == '\n') {
+    size_t j = i + 1;
+    while (j < text.size() && text[j] != '\n' && IsSpace(text[j])) ++j;
+    if (j == text.size() && !finished_) return Step::kWait;
+    if (j < text.size() && text[j] == '\n') {
+      cut_end_ = i;
+      cut_next_ = *next = j + 1;
+      return Step::kCut;
+    }
+    *next = i + 1;
+    return Step::kOn;
+  }
+  if (!IsEnd(text[i])) {
+    *next = i + 1;
+    return Step::kOn;
+  }
+  const size_t mark = i;
+  size_t end = i;
+  while (end < text.size() && IsEnd(text[end])) ++end;
+  while (end < text.size() && IsClosing(text[end])) ++end;
+  size_t next_word = end;
+  while (next_word < text.size() && IsSpace(text[next_word])) ++next_word;
+  size_t first = next_word;
+  while (first < text.size() && IsOpening(text[first])) ++first;
+  if (first == text.size() && !finished_) {
+    // A line that ends with the mark, at a pause of the input, ends its
+    // sentence.
+    const bool line_end = text.find('\n', end) != std::string::npos && first == next_word;
+    if (!paused_ || !line_end || (text[mark] == '.' && AbbreviationBefore(text, mark))) {
+      return Step::kWait;
+    }
+    cut_end_ = end;
+    cut_next_ = *next = next_word;
+    return Step::kCut;
+  }
+  *next = end;
+  const bool cut = next_word > end && first < text.size() && IsUpper(text[first]) &&
+                   !(text[mark] == '.' && AbbreviationBefore(text, mark));
+  if (!cut) return Step::kOn;
+  cut_end_ = end;
+  cut_next_ = *next = next_word;
+  return Step::kCut;
+}
+
+void SentenceSplitter::Scan() {
+  while (true) {
+    while (begin_ < scan_ && IsSpace(text_[begin_])) ++begin_;
+    if (max_bytes_ > 0 && scan_ - begin_ > max_bytes_) {
+      CutLong();
+      continue;
+    }
+    if (scan_ >= text_.size()) break;
+    size_t next = scan_;
+    const Step step = Look(&next);
+    if (step == Step::kWait) break;
+    if (step == Step::kCut) {
+      // A sentence that ends beyond the bound is cut before its end.
+      while (max_bytes_ > 0 && cut_end_ > begin_ + max_bytes_) CutLong();
+      Emit(cut_end_);
+      begin_ = cut_next_;
+    }
+    scan_ = next;
+  }
+  // Drop what no sentence needs any more.
+  if (begin_ > 4096 && begin_ > text_.size() / 2) {
+    text_.erase(0, begin_);
+    scan_ -= begin_;
+    begin_ = 0;
+  }
+}
+
+// Cuts the current sentence, longer than the bound, after its last clause
+// mark within the bound, else at its last white space, else at the last
+// character boundary.
+void SentenceSplitter::CutLong() {
+  const std::string& text = text_;
+  const size_t limit = begin_ + max_bytes_;  // the piece is [begin_, cut), cut <= limit
+  size_t clause = 0, space = 0;
+  for (size_t p = begin_ + 1; p <= limit; ++p) {
+    if (MarkBefore(text, begin_, p, kWideClauseMarks) || MarkBefore(text, begin_, p, kDashes)) {
+      clause = p;
+    }
+    if (!IsSpace(text[p])) continue;
+    space = p;
+    // A dash (or a run of them) between spaces.
+    size_t dash = p;
+    while (dash > begin_ && text[dash - 1] == '-') --dash;
+    if (IsClauseMark(text[p - 1]) || (dash < p && dash > begin_ && IsSpace(text[dash - 1]))) {
+      clause = p;
+    }
+  }
+  size_t cut = clause != 0 ? clause : space;
+  if (cut == 0) {
+    cut = limit;
+    while (cut > begin_ + 1 && IsContinuation(text[cut])) --cut;
+  }
+  Emit(cut);
+}
+
+std::vector<std::string> SplitSentences(const std::string& text, size_t max_bytes) {
+  SentenceSplitter splitter(max_bytes);
+  splitter.Add(text);
+  splitter.Finish();
+  std::vector<std::string> sentences;
+  for (std::string sentence; splitter.Next(&sentence);) sentences.push_back(std::move(sentence));
   return sentences;
 }
 

@@ -1,11 +1,16 @@
 // The splitter on texts whose sentences a reader can count: where it cuts,
 // where it must not (abbreviations, initials, numbers, URLs, addresses,
 // lower-case continuations), Japanese full-width ends and brackets, blank
-// lines, and that no character is lost.
+// lines, and that no character is lost; long sentences cut at clause marks,
+// then words, then characters, within the bound; a text that comes in
+// pieces cut as the whole text, and a pause of the input ending a line's
+// sentence.
 #include "tools/tts_cli/splitter/sentence_splitter.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -96,6 +101,180 @@ TEST(SentenceSplitterTest, NothingIsLostInJapanese) {
   }
   EXPECT_EQ(kept, original);
   EXPECT_GT(SplitSentences(text).size(), 1u);
+}
+
+// Appends the sentences the splitter has decided.
+void Take(SentenceSplitter* splitter, std::vector<std::string>* sentences) {
+  for (std::string s; splitter->Next(&s);) sentences->push_back(s);
+}
+
+// Whether every sentence is within `max_bytes` and starts and ends on a
+// character boundary.
+void ExpectBounded(const std::vector<std::string>& sentences, size_t max_bytes,
+                   const std::string& name) {
+  for (const std::string& sentence : sentences) {
+    EXPECT_LE(sentence.size(), max_bytes) << name << ": " << sentence;
+    EXPECT_NE(static_cast<unsigned char>(sentence.front()) & 0xC0, 0x80) << name;
+    size_t last = sentence.size() - 1;
+    while (last > 0 && (static_cast<unsigned char>(sentence[last]) & 0xC0) == 0x80) --last;
+    const unsigned char lead = static_cast<unsigned char>(sentence[last]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    EXPECT_EQ(sentence.size() - last, length) << name << ": a character cut in " << sentence;
+  }
+}
+
+TEST(SentenceSplitterTest, LongSentencesAreCutWithinTheBound) {
+  struct Case {
+    const char* name;
+    size_t max_bytes;
+    const char* text;
+    const char* sentences;
+  };
+  const Case cases[] = {
+      {"short sentences stay whole", 20, "One two. Three four.", "[One two.][Three four.]"},
+      {"at the last comma within the bound", 24, "one two, three four, five six seven",
+       "[one two, three four,][five six seven]"},
+      {"semicolon and colon", 16, "alpha; beta: gamma delta", "[alpha; beta:][gamma delta]"},
+      {"a comma inside a number is no clause mark", 10, "3,000 and 4,500 more",
+       "[3,000 and][4,500 more]"},
+      {"dashes between spaces", 16, "one two - three -- four five", "[one two -][three --][four five]"},
+      {"a hyphen inside a word is none", 12, "well-known long-term plans", "[well-known][long-term][plans]"},
+      {"em dash", 20, "one two\u2014three four five", "[one two\u2014][three four five]"},
+      {"words when no clause mark", 11, "aaa bbb ccc ddd eee", "[aaa bbb ccc][ddd eee]"},
+      {"a word longer than the bound", 4, "abcdefghij", "[abcd][efgh][ij]"},
+      {"characters of a long word stay whole", 8, "\u3042\u3044\u3046\u3048\u304a",
+       "[\u3042\u3044][\u3046\u3048][\u304a]"},
+      {"japanese comma", 18, "\u4eca\u65e5\u3001\u660e\u65e5\u3001\u6bce\u65e5",
+       "[\u4eca\u65e5\u3001\u660e\u65e5\u3001][\u6bce\u65e5]"},
+      {"a sentence end beyond the bound", 10, "aaa bbb ccc. Ddd", "[aaa bbb][ccc.][Ddd]"},
+      {"the bound at a space", 7, "abc def ghi", "[abc def][ghi]"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> sentences = SplitSentences(c.text, c.max_bytes);
+    EXPECT_EQ(Joined(sentences), c.sentences) << c.name;
+    ExpectBounded(sentences, c.max_bytes, c.name);
+  }
+}
+
+// A text of any length without sentence ends: pieces within the bound, as
+// long as it allows, nothing lost.
+TEST(SentenceSplitterTest, PlainTextOfAnyLengthFitsTheBound) {
+  std::string text;
+  for (int i = 0; i < 11000; ++i) text += (i % 17 == 16 ? "word, " : "word ");
+  for (const size_t bound : {40, 500, 65000}) {
+    const std::vector<std::string> sentences = SplitSentences(text, bound);
+    ExpectBounded(sentences, bound, "plain text");
+    EXPECT_LE(sentences.size(), text.size() / (bound / 2) + 1) << bound;
+    std::string joined;
+    for (const std::string& sentence : sentences) joined += sentence + " ";
+    EXPECT_EQ(joined, text) << bound;
+  }
+}
+
+// The sentences of a text that comes in pieces are those of the whole text,
+// however it is cut (a byte at a time cuts inside characters and runs of
+// marks).
+TEST(SentenceSplitterTest, PiecesGiveTheSentencesOfTheWholeText) {
+  const std::string texts[] = {
+      "He said \"stop.\" Then (Later.) \"Why?\" she asked. Mr. Smith met Dr. Jones.",
+      "Title\n\nFirst line\nsecond line\n \nLast. Yes.No. Maybe",
+      "\u3048\u3063\uff01\uff1f\uff08\u7b11\uff09\u672c\u5f53\u3002\u300c\u3084\u3081\u3066\u3002"
+      "\u300d\u3068\u8a00\u3063\u305f\u3002 \u6b21",
+      "one two, three four, five six seven eight nine ten eleven twelve. Thirteen",
+  };
+  for (const std::string& text : texts) {
+    for (const size_t bound : {0, 24}) {
+      for (const size_t piece : {1, 2, 3, 7}) {
+        SentenceSplitter splitter(bound);
+        std::vector<std::string> sentences;
+        for (size_t at = 0; at < text.size(); at += piece) {
+          splitter.Add(text.substr(at, piece));
+          Take(&splitter, &sentences);
+        }
+        splitter.Finish();
+        Take(&splitter, &sentences);
+        EXPECT_EQ(Joined(sentences), Joined(SplitSentences(text, bound)))
+            << text << " in pieces of " << piece << ", bound " << bound;
+      }
+    }
+  }
+}
+
+// A sentence is handed out as soon as what follows decides it; a pause of
+// the input ends a sentence whose mark ends the line.
+TEST(SentenceSplitterTest, SentencesComeAsTheTextArrives) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* before_pause;
+    const char* after_pause;
+  };
+  const Case cases[] = {
+      {"decided by the next capital", "One. Two", "[One.]", "[One.]"},
+      {"a line ending with a mark", "Hello there.\n", "", "[Hello there.]"},
+      {"a mark without a line end waits", "Hello there.", "", ""},
+      {"an abbreviation at the line end waits", "I saw Dr.\n", "", ""},
+      {"a line without a mark waits", "Hello there\n", "", ""},
+      {"a blank line", "Title\n\n", "[Title]", "[Title]"},
+      {"a full-width end at a pause", "\u4eca\u65e5\u3002", "", "[\u4eca\u65e5\u3002]"},
+      {"a full-width end and a line end", "\u4eca\u65e5\u3002\n", "[\u4eca\u65e5\u3002]",
+       "[\u4eca\u65e5\u3002]"},
+  };
+  for (const Case& c : cases) {
+    SentenceSplitter splitter;
+    splitter.Add(c.text);
+    std::vector<std::string> sentences;
+    Take(&splitter, &sentences);
+    EXPECT_EQ(Joined(sentences), c.before_pause) << c.name;
+    splitter.Pause();
+    Take(&splitter, &sentences);
+    EXPECT_EQ(Joined(sentences), c.after_pause) << c.name;
+  }
+}
+
+// Texts drawn from pieces that steer every rule, split whole and in random
+// pieces under random bounds: the same sentences both ways, each within the
+// bound, no character lost.
+TEST(SentenceSplitterTest, RandomTextsKeepEveryProperty) {
+  const char* const pieces[] = {"a",  "Bc", " ",  "\n", ".",  "!",  "?",  ",",  ";",  " - ",
+                                "\"", "(",  ")",  "Dr", "3",  "U.S.", "\u3002", "\uff01",
+                                "\u300c", "\u300d", "\u3001", "\u3042", "\u2014", "\n\n"};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const uint32_t length = next(120);
+    for (uint32_t i = 0; i < length; ++i) text += pieces[next(sizeof(pieces) / sizeof(pieces[0]))];
+    const size_t bound = next(3) == 0 ? 0 : 4 + next(40);
+    const std::vector<std::string> whole = SplitSentences(text, bound);
+    SentenceSplitter splitter(bound);
+    std::vector<std::string> pieced;
+    for (size_t at = 0; at < text.size();) {
+      const size_t n = 1 + next(9);
+      splitter.Add(text.substr(at, n));
+      Take(&splitter, &pieced);
+      at += n;
+    }
+    splitter.Finish();
+    Take(&splitter, &pieced);
+    SCOPED_TRACE(text + " bound " + std::to_string(bound));
+    EXPECT_EQ(Joined(pieced), Joined(whole));
+    if (bound > 0) ExpectBounded(whole, bound, "random");
+    std::string kept, original;
+    for (const std::string& sentence : whole) {
+      EXPECT_FALSE(sentence.empty());
+      for (char c : sentence) {
+        if (!std::isspace(static_cast<unsigned char>(c))) kept += c;
+      }
+    }
+    for (char c : text) {
+      if (!std::isspace(static_cast<unsigned char>(c))) original += c;
+    }
+    EXPECT_EQ(kept, original);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,124 @@
+// tts_cli as a user runs it, one process per iteration: its peak resident
+// memory on texts of 100 to 10,000 words against a run of one sentence
+// (the baseline, measured in the same binary), to a file and to standard
+// output, for prose (testdata/paragraph.txt repeated) and for the same
+// words without any punctuation; and the time from the start to the first
+// audio byte on a pipe for a 2,000-word text against a one-word run.
+//
+// Counters: peak_mib, over_one_sentence_mib (the peak less the baseline's);
+// first_audio_ms, after_one_word_ms (less the one-word run's).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "benchmark/benchmark.h"
+#include "tools/tts_cli/process/cli_process.h"
+
+namespace speech {
+namespace tts {
+namespace {
+
+// `words` words of testdata/paragraph.txt, repeated as needed: as prose
+// (its sentences, a period at the end), or plain (lower case, without any
+// punctuation).
+std::string Text(int words, bool prose) {
+  static const std::vector<std::string> paragraph = [] {
+    std::vector<std::string> read;
+    std::ifstream in(TTS_CLI_PARAGRAPH);
+    for (std::string word; in >> word;) read.push_back(word);
+    return read;
+  }();
+  std::string text;
+  for (int i = 0; i < words && !paragraph.empty(); ++i) {
+    std::string word = paragraph[static_cast<size_t>(i) % paragraph.size()];
+    if (!prose) {
+      std::string bare;
+      for (char c : word) {
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+          bare += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+      }
+      word = bare;
+    }
+    if (!text.empty()) text += ' ';
+    text += word;
+  }
+  if (prose && !text.empty() && text.back() != '.') text += '.';
+  return text;
+}
+
+enum Output { kFile = 0, kStandardOutput = 1 };
+
+// The peak memory of one run in MiB; 0 when it failed.
+double PeakMib(const std::string& text, Output output) {
+  const std::string wav = "/tmp/tts_cli_benchmark.wav";
+  CliProcess cli(BuildTtsCli(), {"--output=" + std::string(output == kFile ? wav : "-"), text},
+                 false);
+  const int status = cli.Wait();
+  // (10,000 words are 170 MB of WAV.)
+  unlink(wav.c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
+  return cli.peak_kib() / 1024.0;
+}
+
+// The baseline of each output: one sentence of prose.
+double OneSentenceMib(Output output) {
+  static std::map<Output, double> peaks;
+  // The paragraph's first sentence.
+  if (peaks.count(output) == 0) peaks[output] = PeakMib(Text(14, true), output);
+  return peaks[output];
+}
+
+// Range 0: words; range 1: prose (1) or plain words (0); range 2: Output.
+void BM_PeakMemory(benchmark::State& state) {
+  const bool prose = state.range(1) == 1;
+  const Output output = static_cast<Output>(state.range(2));
+  const std::string text = Text(static_cast<int>(state.range(0)), prose);
+  const double baseline = OneSentenceMib(output);
+  double peak = 0;
+  for (auto _ : state) {
+    peak = PeakMib(text, output);
+    if (peak == 0 || baseline == 0) return state.SkipWithError("tts_cli failed");
+  }
+  state.counters["peak_mib"] = peak;
+  state.counters["over_one_sentence_mib"] = peak - baseline;
+}
+// The baseline itself, then 100, 2,000 and 10,000 words.
+BENCHMARK(BM_PeakMemory)
+    ->ArgsProduct({{14, 100, 2000, 10000}, {1}, {kFile, kStandardOutput}})
+    ->ArgsProduct({{100, 2000, 10000}, {0}, {kFile, kStandardOutput}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The milliseconds to the first audio byte (after the 44-byte header) of a
+// buffered run to a pipe; negative when none came.
+double FirstAudioMs(const std::string& text) {
+  CliProcess cli(BuildTtsCli(), {"--buffered", "--output=-", text});
+  if (!cli.ReadOutput(45, 60000)) return -1;
+  return cli.MillisecondsTo(44);
+}
+
+// Range 0: words of prose (1: the one-word baseline).
+void BM_FirstAudioByte(benchmark::State& state) {
+  static const double one_word = FirstAudioMs("Hello");
+  const std::string text = state.range(0) == 1 ? "Hello" : Text(static_cast<int>(state.range(0)), true);
+  double total = 0;
+  for (auto _ : state) {
+    const double ms = FirstAudioMs(text);
+    if (ms < 0 || one_word < 0) return state.SkipWithError("no audio came");
+    total += ms;
+  }
+  const double mean = total / static_cast<double>(state.iterations());
+  state.counters["first_audio_ms"] = mean;
+  state.counters["after_one_word_ms"] = mean - one_word;
+}
+BENCHMARK(BM_FirstAudioByte)->Arg(1)->Arg(2000)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tts
+}  // namespace speech
