@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "base/commandlineflags.h"
+#include "base/packed/checksum.h"
 #include "file/file.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/phonology/lexicon/combined_lexicon.h"
@@ -46,6 +47,7 @@
 #include "speech/tts/engine/phonology/lexicon/flexible_lexicon.h"
 #include "speech/tts/engine/pipeline/resources/mmap_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+#include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
 namespace speech {
 namespace tts {
@@ -155,6 +157,19 @@ bool WriteReplacing(const std::string& path, const std::function<bool(FileResour
   return ok;
 }
 
+// Writes a compiled lexicon `path` and the digest beside it (its sidecar,
+// base/packed/checksum.h), both replaced together or not at all.
+bool WriteCompiled(const std::string& path, const std::function<bool(FileResource*)>& write) {
+  std::string bytes;
+  StringFileResource output(&bytes, path);
+  if (!write(&output)) return false;
+  if (!ReplaceFileAndSidecar(path, bytes)) {
+    std::cerr << "Failed to write " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
 bool Compile(const Options& options, const Phonology& phonology) {
   FlexibleLexicon lexicon;
   lexicon.set_legal_vowels(phonology.legal_vowels());
@@ -173,7 +188,7 @@ bool Compile(const Options& options, const Phonology& phonology) {
                                  !ReadLines(options.removed_spellings, &removed))) {
     return false;
   }
-  const bool ok = WriteReplacing(options.files[1], [&](FileResource* output) {
+  const bool ok = WriteCompiled(options.files[1], [&](FileResource* output) {
     if (options.format == "06") {
       BinaryLexicon compiled(phonology);
       return compiled.Compile(lexicon) && compiled.Save(output);
@@ -295,8 +310,8 @@ bool CompileEngineCore(const Options& options) {
     std::cerr << "Failed to compile " << options.files[0] << "\n";
     return false;
   }
-  if (!WriteReplacing(options.files[1],
-                      [&compiled](FileResource* out) { return compiled.Save(out); })) {
+  if (!WriteCompiled(options.files[1],
+                     [&compiled](FileResource* out) { return compiled.Save(out); })) {
     return false;
   }
   if (!options.word_ids.empty() &&
