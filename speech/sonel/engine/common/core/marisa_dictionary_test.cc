@@ -271,6 +271,9 @@ TEST_F(MarisaDictionaryTest, DamagedFilesFailWithTheirMessage) {
   long_image += std::string(4, '\0');
   std::string huge = good;
   huge[3] = 0x70;
+  // An earlier writer's block whose image changed after its checksum.
+  std::string earlier_changed = WithEarlierChecksum(good);
+  for (size_t i = 32; i < 48; ++i) earlier_changed[i] = 'x';
   const struct {
     const char* what;
     std::string bytes;
@@ -279,8 +282,7 @@ TEST_F(MarisaDictionaryTest, DamagedFilesFailWithTheirMessage) {
                {"truncated image", good.substr(0, good.size() - 5), "runs past the end"},
                {"huge size", huge, "runs past the end"},
                {"changed image", bad_image, "Failed to memory map the trie"},
-               {"earlier block, changed image", WithEarlierChecksum(bad_image),
-                "its checksum does not match"},
+               {"earlier block, changed image", earlier_changed, "its checksum does not match"},
                {"image shorter than its block", long_image, "Failed to memory map the trie"}};
   for (const auto& c : cases) {
     file.SetBytes(c.bytes);

@@ -286,7 +286,8 @@ TEST(ModelSuiteTest, SuitesLaidOutByHandLoad) {
   std::vector<uint32_t> rows(2);
   rows[features->Lookup("f0")] = 0;
   rows[features->Lookup("f1")] = 0xFFFFFFFF;
-  const std::string model = blocks::Int32(1) + blocks::Int32(2) +
+  // One class column, one weight row (f0's).
+  const std::string model = blocks::Int32(1) + blocks::Int32(1) +
                             blocks::DictionaryBlock(labels.get()) +
                             blocks::FixedPointArray({0.25}) + blocks::PackedArray(rows) +
                             blocks::FixedPointArray({0.5});
@@ -296,7 +297,7 @@ TEST(ModelSuiteTest, SuitesLaidOutByHandLoad) {
     std::string bytes;
     bool loads;
   } cases[] = {{"as laid out", head + blocks::CountedString("m") + model, true},
-               {"cut in the weights", head + blocks::CountedString("m") + model.substr(0, 60),
+               {"cut in the weights", head + blocks::CountedString("m") + model.substr(0, model.size() - 1),
                 false},
                {"two models of one name",
                 blocks::DictionaryBlock(features.get()) + blocks::Int32(2) +
@@ -307,7 +308,7 @@ TEST(ModelSuiteTest, SuitesLaidOutByHandLoad) {
     ModelSuite suite;
     android_host::ScopedLogCapture log;
     speech::sonel::testing_util::ScopedSonelLog core_log;
-    ASSERT_EQ(suite.Load(&resource), c.loads) << c.what;
+    ASSERT_EQ(suite.Load(&resource), c.loads) << c.what << log.Text();
     if (!c.loads) continue;
     const Model* m = suite.GetModel("m");
     ASSERT_NE(m, nullptr);

@@ -453,10 +453,11 @@ TEST_F(CompiledLexiconTest, DamagedFilesFailToLoad) {
       }
     }
     // With the digest the compiler writes beside the file, any changed byte
-    // is refused before a section is read.
+    // of the sections is refused before a section is read (one in the
+    // header already fails as no lexicon).
     const std::string flipped = dir_.Path("flip.lex");
     ASSERT_TRUE(file::ReplaceFileContents(SidecarPath(flipped), SidecarText(bytes)));
-    for (size_t at = 0; at < bytes.size(); at += 13) {
+    for (size_t at = 32; at < bytes.size(); at += 13) {
       std::string broken = bytes;
       broken[at] ^= 0x10;
       dir_.Write("flip.lex", broken);
