@@ -11,6 +11,7 @@
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/common/core/marisa_key_value_trie.h"
 #include "speech/sonel/engine/common/core/stored_test_util.h"
+#include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
 namespace speech {
 namespace sonel {
@@ -27,6 +28,15 @@ class MarisaDictionaryTest : public testing::Test {
   static void Fill(MarisaDictionary* dictionary) {
     for (const char* key : {"cat", "car", "cart", "dog", "do", "zebra"}) dictionary->Add(key);
     ASSERT_TRUE(dictionary->Build(MarisaDictionary::MAXIMUM));
+  }
+  // The stored block of Fill's dictionary.
+  static std::string FilledBlock() {
+    MarisaDictionary dictionary;
+    Fill(&dictionary);
+    std::string bytes;
+    tts::StringFileResource writer(&bytes);
+    EXPECT_TRUE(dictionary.Save(&writer));
+    return bytes;
   }
   ScopedSonelLog log_;
 };
@@ -157,11 +167,8 @@ TEST_F(MarisaDictionaryTest, BlocksLaidOutByHandLoad) {
 // Any changed byte of an earlier writer's block is refused by its checksum,
 // whichever way the file is read.
 TEST_F(MarisaDictionaryTest, ChangedBytesOfEarlierBlocksAreRefusedByTheirChecksum) {
-  MarisaDictionary dictionary;
-  Fill(&dictionary);
+  const std::string good = WithEarlierChecksum(FilledBlock());
   StoredFile file;
-  ASSERT_TRUE(file.Write([&](tts::FileResource* r) { return dictionary.Save(r); }));
-  const std::string good = WithEarlierChecksum(file.Bytes());
   uint32_t image_size = 0;
   memcpy(&image_size, good.data(), 4);
   // The bytes of the checksum (but the first, which tells the layouts apart)
@@ -184,11 +191,8 @@ TEST_F(MarisaDictionaryTest, ChangedBytesOfEarlierBlocksAreRefusedByTheirChecksu
 // the load or leaves a trie whose lookups, restorations and prefix searches
 // stay within it (run under the sanitizers to see a stray read).
 TEST_F(MarisaDictionaryTest, DamagedImagesAreRefusedOrWalkedSafely) {
-  MarisaDictionary dictionary;
-  Fill(&dictionary);
+  const std::string good = FilledBlock();
   StoredFile file;
-  ASSERT_TRUE(file.Write([&](tts::FileResource* r) { return dictionary.Save(r); }));
-  const std::string good = file.Bytes();
   int refused = 0;
   for (size_t at = 4; at < good.size(); ++at) {
     for (int bit = 0; bit < 8; ++bit) {
