@@ -2,9 +2,9 @@
 // sentence with weights decoded at each lookup, then with decompressed
 // weights, reading the marginals and two best sequences.
 //
-// The input reaches the reader as it is, its feature trie too: that trie
-// image is stored with a checksum, which refuses a damaged image before the
-// trie library reads it (the seeds are trained models whose checksums hold).
+// The input reaches the reader as it is, its feature trie too, without a
+// digest: a damaged trie image must be refused by its structure check or
+// walked within its bounds (the seeds are trained models).
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -120,7 +120,9 @@ bool DecoderFeatureIndex::OpenFromFile(const char* path) {
     what_.stream() << "no such file or directory: " << path << " ";
     return Fail("OpenFromFileResource(fr.get())");
   }
-  if (!OpenFromFileResource(fr.get())) return Fail("OpenFromFileResource(fr.get())");
+  if (!speech::tts::VerifySidecar(fr.get(), path) || !OpenFromFileResource(fr.get())) {
+    return Fail("OpenFromFileResource(fr.get())");
+  }
   return true;
 }
 

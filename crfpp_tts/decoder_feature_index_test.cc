@@ -14,6 +14,7 @@
 #include "crfpp_tts/model.h"
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
+#include "speech/sonel/engine/common/core/laid_out_blocks.h"
 
 namespace crfpp_tts {
 namespace {
@@ -292,6 +293,49 @@ TEST(ModelFileTest, CostFactorsThatAreNotFiniteAndPositiveAreRefused) {
   }
   std::unique_ptr<Model> halved(createModelFromArray("-c 0.5", bytes.data(), bytes.size()));
   EXPECT_NE(halved, nullptr);
+}
+
+// A model file laid out field by field: version, type, cost factor, weight
+// and column counts, tags and templates as counted strings, the feature
+// trie (feature string to base id), the weights as fixed-point codes.
+TEST(ModelFileTest, ModelsLaidOutByHandOpen) {
+  namespace blocks = speech::sonel::testing_util;
+  auto strings = [](const std::vector<std::string>& list) {
+    std::string bytes = blocks::Uint32(static_cast<uint32_t>(list.size()));
+    for (const std::string& s : list) bytes += blocks::CountedString(s);
+    return bytes;
+  };
+  // Two tags: the unigram feature has weights 0 and 1, the bigram one 2 to 5.
+  const std::vector<double> weights = {0.5, -0.25, 0.125, 0, 0.75, -1};
+  const std::string head = blocks::Int32(100) + blocks::Int32(0) + blocks::LittleEndian(2.0) +
+                           blocks::Uint32(6) + blocks::Uint32(1) + strings({"A", "B"}) +
+                           strings({"U00:%x[0,0]"}) + strings({"B"});
+  const std::string body = blocks::KeyValueTrieBlock({{"U00:x", 0}, {"B", 2}}) +
+                           blocks::FixedPointArray(weights);
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool opens;
+  } cases[] = {{"as laid out", head + body, true},
+               {"version 199", blocks::Int32(199) + head.substr(4) + body, true},
+               {"version 200", blocks::Int32(200) + head.substr(4) + body, false},
+               {"cut in the weights", head + body.substr(0, body.size() - 1), false}};
+  for (const auto& c : cases) {
+    ScopedSonelLog sonel_log;
+    android_host::ScopedLogCapture capture;
+    DecoderFeatureIndex index;
+    ASSERT_EQ(index.OpenFromBuffer(c.bytes.data(), c.bytes.size()), c.opens) << c.what;
+    if (!c.opens) continue;
+    EXPECT_EQ(index.ysize(), 2u);
+    EXPECT_EQ(index.size(), 6u);
+    EXPECT_EQ(index.xsize(), 1u);
+    EXPECT_EQ(index.getID("U00:x"), 0);
+    EXPECT_EQ(index.getID("B"), 2);
+    EXPECT_EQ(index.getID("U00:y"), -1);
+    for (size_t i = 0; i < weights.size(); ++i) {
+      EXPECT_FLOAT_EQ(index.GetWeight(i), static_cast<float>(weights[i])) << c.what << " " << i;
+    }
+  }
 }
 
 }  // namespace

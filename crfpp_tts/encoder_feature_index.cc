@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "crfpp_tts/decoder_feature_index.h"
+#include "base/packed/checksum.h"
 #include "file/file.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/sonel/engine/common/core/fixed_point_coder_array.h"
@@ -191,7 +192,7 @@ bool EncoderFeatureIndex::SaveToString(std::string* bytes) {
 
 bool EncoderFeatureIndex::save(const char* filename, bool textmodel) {
   std::string bytes;
-  if (!SaveToString(&bytes) || !file::ReplaceFileContents(filename, bytes)) {
+  if (!SaveToString(&bytes) || !speech::ReplaceFileAndSidecar(filename, bytes)) {
     return WriterFail("SaveToFileResource(fr.get())");
   }
   if (textmodel) return saveText((std::string(filename) + ".txt").c_str());

@@ -1,6 +1,10 @@
 #include "base/packed/checksum.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
+
+#include "file/file.h"
 
 namespace speech {
 namespace {
@@ -97,6 +101,44 @@ bool HasChecksumTrailer(const char* tag, const char* data, size_t size, size_t* 
   }
   *body_size = body;
   return true;
+}
+
+std::string SidecarPath(const std::string& data_path) { return data_path + ".sum"; }
+
+std::string SidecarText(uint64_t sum, uint64_t size) {
+  char line[64];
+  snprintf(line, sizeof(line), "checksum64 %016" PRIx64 " %" PRIu64 "\n", sum, size);
+  return line;
+}
+
+SidecarState ReadSidecar(const std::string& data_path, uint64_t* sum, uint64_t* size) {
+  std::FILE* file = std::fopen(SidecarPath(data_path).c_str(), "rb");
+  if (file == nullptr) return SidecarState::kAbsent;
+  char line[64] = {};
+  const size_t read = std::fread(line, 1, sizeof(line) - 1, file);
+  std::fclose(file);
+  char hex[17] = {};
+  char end = 0;
+  if (read == sizeof(line) - 1 ||
+      std::sscanf(line, "checksum64 %16[0-9a-f] %" SCNu64 "%c", hex, size, &end) != 3 ||
+      end != '\n' || std::strlen(hex) != 16) {
+    return SidecarState::kMalformed;
+  }
+  *sum = std::strtoull(hex, nullptr, 16);
+  return SidecarState::kPresent;
+}
+
+bool ReplaceFileAndSidecar(const std::string& path, const std::string& data) {
+  file::ReplacementSet set;
+  set.Add(path, data);
+  set.Add(SidecarPath(path), SidecarText(data));
+  return set.Commit();
+}
+
+bool WriteSidecarOf(const std::string& path) {
+  std::string data;
+  return file::ReadFileToString(path, &data) &&
+         file::ReplaceFileContents(SidecarPath(path), SidecarText(data));
 }
 
 }  // namespace speech

@@ -5,6 +5,7 @@
 #include <new>
 #include <sstream>
 
+#include "base/packed/marisa_image_check.h"
 #include "speech/portable/compat/logging.h"
 
 namespace speech {
@@ -74,6 +75,16 @@ void CheckWhole(const marisa::Trie& trie, std::size_t size) {
   }
 }
 
+// The library walks what an image's bits say without bounds; an image it
+// could walk out of bounds or for ever is refused before it sees it.
+void CheckStructure(const void* data, std::size_t size) {
+  std::string reason;
+  if (!CheckMarisaImage(static_cast<const char*>(data), size, &reason)) {
+    LOG(ERROR) << "Trie image of " << size << " bytes is damaged: " << reason;
+    MARISA_THROW(MARISA_FORMAT_ERROR, "damaged trie image");
+  }
+}
+
 }  // namespace
 
 MarisaTrie::MarisaTrie(std::unique_ptr<marisa::Trie> trie) : trie_(std::move(trie)) {}
@@ -105,6 +116,7 @@ MarisaTrie* MarisaTrie::CreateFromBlob(const std::string& image) {
     // Mapping checks every size the image declares against its length, so
     // that a corrupt size fails here instead of making the stream read
     // below allocate it.
+    CheckStructure(image.data(), image.size());
     marisa::Trie mapped;
     mapped.map(image.data(), image.size());
     CheckWhole(mapped, image.size());
@@ -117,6 +129,7 @@ MarisaTrie* MarisaTrie::CreateFromBlob(const std::string& image) {
 
 MarisaTrie* MarisaTrie::Map(const void* data, unsigned int size) {
   return Guarded("read from map", true, static_cast<MarisaTrie*>(nullptr), [&] {
+    CheckStructure(data, size);
     auto trie = std::make_unique<marisa::Trie>();
     trie->map(data, size);
     CheckWhole(*trie, size);

@@ -39,18 +39,16 @@ class MarisaTrie {
   static MarisaTrie* BuildFromSymbols(const std::vector<std::string>& keys);
   static MarisaTrie* BuildFromSymbols(const std::vector<std::string>& keys, int flags);
   // Reads a trie image (as WriteToString makes it); null on a bad image,
-  // also when the image the library reads is not all of `image`.
+  // also when the image the library reads is not all of `image`. Both this
+  // and Map first check the image's structure (marisa_image_check.h), so
+  // that no damaged image they accept is walked out of bounds or for ever.
   static MarisaTrie* CreateFromBlob(const std::string& image);
   // Maps a trie image of `size` bytes in place: the memory is not copied and
   // must outlive the trie. Null when the bytes are not a trie image of
   // exactly `size` bytes.
   static MarisaTrie* Map(const void* data, unsigned int size);
 
-  // The key's id (always below NumKeys()), or NotFound(). The library
-  // checks a mapped image's sizes only: a damaged one can make lookups
-  // reach ids it does not hold (refused here) or, in reverse lookups,
-  // loop; images from files are therefore stored with a checksum that
-  // their reader verifies first (MarisaDictionary).
+  // The key's id (always below NumKeys()), or NotFound().
   uint32_t Lookup(const std::string& key) const;
   // The key of `id`, or the empty string for an id that is not in the trie.
   std::string Restore(unsigned int id) const;

@@ -1,6 +1,9 @@
 // Random and sequential reads of packed arrays against a plain std::vector,
-// and trie lookups against std::unordered_map, in one run.
+// trie lookups against std::unordered_map, and the start-up cost of a trie
+// image (MarisaTrie::Map, which checks the image's structure, against the
+// library's own map, and the digest of the same bytes), in one run.
 #include <benchmark/benchmark.h>
+#include <marisa.h>
 
 #include <memory>
 #include <random>
@@ -8,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/packed/checksum.h"
 #include "base/packed/marisa_trie.h"
 #include "base/packed/shrunk_array.h"
 
@@ -128,5 +132,44 @@ void BM_UnorderedMapLookup(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(map.find(keys[k++ % keys.size()]));
 }
 BENCHMARK(BM_UnorderedMapLookup)->Arg(10000)->Arg(100000);
+
+std::string ImageOf(size_t n) {
+  std::unique_ptr<speech::MarisaTrie> trie(
+      speech::MarisaTrie::BuildFromSymbols(Keys(n), speech::MarisaTrie::kMaximumCompression));
+  std::string image;
+  trie->WriteToString(&image);
+  return image;
+}
+
+// Start-up of a trie: mapping an image through the wrapper, structure check
+// included, beside the library's map alone and the image's digest.
+void BM_MapTrieChecked(benchmark::State& state) {
+  const std::string image = ImageOf(state.range(0));
+  for (auto _ : state) {
+    std::unique_ptr<speech::MarisaTrie> trie(
+        speech::MarisaTrie::Map(image.data(), static_cast<unsigned>(image.size())));
+    benchmark::DoNotOptimize(trie.get());
+  }
+  state.counters["bytes"] = image.size();
+}
+BENCHMARK(BM_MapTrieChecked)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_MapTrieLibraryOnly(benchmark::State& state) {
+  const std::string image = ImageOf(state.range(0));
+  for (auto _ : state) {
+    marisa::Trie trie;
+    trie.map(image.data(), image.size());
+    benchmark::DoNotOptimize(trie.num_keys());
+  }
+}
+BENCHMARK(BM_MapTrieLibraryOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_ChecksumOfImage(benchmark::State& state) {
+  const std::string image = ImageOf(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(speech::Checksum::Of(image.data(), image.size()));
+  }
+}
+BENCHMARK(BM_ChecksumOfImage)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

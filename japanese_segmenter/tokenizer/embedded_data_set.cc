@@ -247,15 +247,21 @@ StringPiece DataSetLayout(StringPiece data) {
 bool DeserializeEmbeddedDataSet(StringPiece data, AllocatedDataSet* a, EmbeddedDataSet* d) {
   *a = AllocatedDataSet();
   *d = EmbeddedDataSet();
-  size_t layout_size = 0;
-  if (!speech::HasChecksumTrailer(kTrailerTag, data.data(), data.size(), &layout_size)) {
-    RUZEN_ERROR << "Dictionary data set: damaged (its checksum is missing or does not match)";
-    return false;
-  }
-  StringPiece rest = data.substr(0, layout_size), image, matrix;
+  StringPiece rest = data, image, matrix;
   if (const char* failed = ReadElements(&rest, a, &image, &matrix)) {
     RUZEN_ERROR << "Dictionary data set: cannot read the " << failed;
     return false;
+  }
+  // An earlier writer ended data sets with a checksum trailer: the one
+  // thing allowed after the last map, when it matches every byte before it.
+  size_t layout_size = 0;
+  if (rest.size() == speech::kChecksumTrailerSize &&
+      memcmp(rest.data(), kTrailerTag, 8) == 0) {
+    if (!speech::HasChecksumTrailer(kTrailerTag, data.data(), data.size(), &layout_size)) {
+      RUZEN_ERROR << "Dictionary data set: damaged (its checksum does not match)";
+      return false;
+    }
+    rest = StringPiece();
   }
   if (!rest.empty()) {
     RUZEN_ERROR << "Dictionary data set: " << rest.size() << " bytes follow the last map";
@@ -340,7 +346,6 @@ bool SerializeEmbeddedDataSet(const DataSetContents& contents, std::string* out,
       !SortedUnique(&number_suffixes, error) || !PutStringU16(number_suffixes, out, error)) {
     return false;
   }
-  speech::AppendChecksumTrailer(kTrailerTag, out);
   return true;
 }
 

@@ -5,11 +5,11 @@
 // and a NUL); C-string arrays (u32 count, strings); string/u16 arrays and
 // maps (u32 count, (C string, u16) pairs); u32/u32 maps; string/string
 // maps. The image and the matrix start 4-aligned; the image is padded to a
-// multiple of 4. The last map is followed by the 16-byte checksum trailer
-// of base/packed/checksum.h (tag "JDSSUM01") over every byte before it, and
-// nothing else: the tries of the image cannot be checked piece by piece (a
-// changed byte in one reads as other words), so a data set whose checksum
-// does not match is refused before anything in it is used.
+// multiple of 4. Nothing follows the last map; a data set of an earlier
+// writer, which ended with a 16-byte checksum trailer (tag "JDSSUM01" and
+// the checksum of base/packed/checksum.h over every byte before it), is
+// read too when the trailer matches. A digest of the whole file, when the
+// tool wrote one, lives beside it and is checked where the file is opened.
 //
 // `DeserializeEmbeddedDataSet` keeps views into the bytes (which must
 // outlive them); the few index vectors live in an `AllocatedDataSet`.
@@ -76,9 +76,9 @@ struct AllocatedDataSet {
   std::vector<StringPieceAndUint16> number_suffixes;
 };
 
-// Decodes `data` (4-aligned). False with an ERROR line when the checksum
-// trailer is missing or does not match, an element is cut short, the image
-// or the matrix is misaligned, or bytes are left over; the views must then
+// Decodes `data` (4-aligned). False with an ERROR line when an element is
+// cut short, the image or the matrix is misaligned, or bytes are left over
+// (other than an earlier writer's trailer that matches); the views must then
 // not be used.
 bool DeserializeEmbeddedDataSet(StringPiece data, AllocatedDataSet* allocated,
                                 EmbeddedDataSet* data_set);
@@ -116,13 +116,14 @@ struct DataSetContents {
   std::vector<std::pair<std::string, uint16_t>> number_suffixes;
 };
 
-// `layout` (a data set without its trailer) with the trailer that matches
-// it; for tests and fuzzing harnesses that change data sets.
+// `layout` (a data set without a trailer) with the earlier writer's trailer
+// that matches it; for tests and harnesses that check such data sets.
 std::string SealedDataSet(StringPiece layout);
-// The bytes of a data set before its trailer (all of them without one).
+// The bytes of a data set before an earlier writer's trailer (all of them
+// without one).
 StringPiece DataSetLayout(StringPiece data);
 
-// Writes `contents`, sealed, into `out`. False with `error` set for a string holding
+// Writes `contents` into `out`, laid out as above. False with `error` set for a string holding
 // a NUL, a duplicate map key or an element too long for its u32 count.
 bool SerializeEmbeddedDataSet(const DataSetContents& contents, std::string* out,
                               std::string* error);

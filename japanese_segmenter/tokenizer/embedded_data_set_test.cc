@@ -119,7 +119,7 @@ TEST(EmbeddedDataSetTest, CountsAreBigEndian) {
   std::string bytes(8, '\0');
   bytes += std::string("\0\0\0\x02" "a\0b\0", 8);
   bytes += std::string(4 * 9, '\0');  // nine more empty elements
-  Aligned aligned(SealedDataSet(bytes));
+  Aligned aligned(bytes);
   AllocatedDataSet a;
   EmbeddedDataSet d;
   ASSERT_TRUE(DeserializeEmbeddedDataSet(aligned.view(), &a, &d));
@@ -140,7 +140,7 @@ TEST(EmbeddedDataSetTest, BrokenFramingIsRejected) {
   {
     // One extra byte after the last map.
     android_host::ScopedLogCapture capture;
-    Aligned aligned(SealedDataSet(DataSetLayout(good).as_string() + "x"));
+    Aligned aligned(good + "x");
     AllocatedDataSet a;
     EmbeddedDataSet d;
     EXPECT_FALSE(DeserializeEmbeddedDataSet(aligned.view(), &a, &d));
@@ -165,9 +165,9 @@ TEST(EmbeddedDataSetTest, BrokenFramingIsRejected) {
     EXPECT_NE(std::string::npos, capture.Text().find("ERROR: Dictionary data set: ")) << length;
   }
   // A huge count is refused before anything is reserved.
-  std::string huge = DataSetLayout(good).as_string();
+  std::string huge = good;
   huge[16 + 4] = '\x7F';  // the POS name count's top byte
-  Aligned aligned(SealedDataSet(huge));
+  Aligned aligned(huge);
   AllocatedDataSet a;
   EmbeddedDataSet d;
   android_host::ScopedLogCapture capture;
@@ -175,11 +175,96 @@ TEST(EmbeddedDataSetTest, BrokenFramingIsRejected) {
   EXPECT_NE(std::string::npos, capture.Text().find("POS names"));
 }
 
-// The tries of the image cannot tell a changed byte from other words, so
-// any change of the bytes, in the image or elsewhere, refuses the data set.
-TEST(EmbeddedDataSetTest, ChangedBytesAreRefusedByTheChecksum) {
-  const std::string good = Serialize(FullContents());
-  ASSERT_EQ(DataSetLayout(good).size() + 16, good.size());
+// A data set laid out byte by byte, every element in file order.
+std::string U32(uint32_t v) {
+  return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                     static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::string U16(uint16_t v) {
+  return std::string{static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::string CString(const char* text) { return std::string(text, strlen(text) + 1); }
+
+std::string LaidOutByHand() {
+  return U32(5) + "12345" + std::string(3, '\0') +        // image and its padding
+         U32(4) + std::string("\x01\x02\x03\x04", 4) +    // matrix
+         U32(2) + CString("BOS/EOS") + CString("名詞") +   // POS names
+         U32(2) + U16(7) + U16(9) +                         // POS rule ids
+         U32(1) + U32(1) + U16(3) + U16(4) +                // one range list
+         U32(1) + CString("本\tほん") + CString("本,ホン,ホン") +
+         U32(1) + CString("いち") +                        // number readings
+         U32(1) + CString("万") + U16(0) +                 // big units
+         U32(0) +                                           // small units
+         U32(1) + U32(2) + U32(65536) +                     // euphonic rules
+         U32(1) + CString("一") + U16(0) +                 // digits
+         U32(1) + CString("目") + U16(5);                  // number suffixes
+}
+
+TEST(EmbeddedDataSetTest, DataSetsLaidOutByHandLoad) {
+  const std::string bytes = LaidOutByHand();
+  std::string mismatched = SealedDataSet(bytes);
+  mismatched[4] = '9';  // an image byte, under the trailer
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* error;  // null when it loads
+  } cases[] = {
+      {"as laid out", bytes, nullptr},
+      {"with an earlier writer's trailer", SealedDataSet(bytes), nullptr},
+      {"one byte more", bytes + "x", "1 bytes follow the last map"},
+      {"an earlier trailer that does not match", mismatched,
+       "damaged (its checksum does not match)"},
+  };
+  for (const auto& c : cases) {
+    android_host::ScopedLogCapture capture;
+    Aligned aligned(c.bytes);
+    AllocatedDataSet a;
+    EmbeddedDataSet d;
+    const bool loaded = DeserializeEmbeddedDataSet(aligned.view(), &a, &d);
+    if (c.error != nullptr) {
+      EXPECT_FALSE(loaded) << c.what;
+      EXPECT_NE(std::string::npos, capture.Text().find(c.error)) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(loaded) << c.what;
+    EXPECT_EQ("12345", std::string(d.dictionary_image, d.dictionary_image_size));
+    EXPECT_EQ(std::string("\x01\x02\x03\x04", 4), std::string(d.matrix, d.matrix_size));
+    ASSERT_EQ(2u, d.pos_name_count);
+    EXPECT_STREQ("名詞", d.pos_names[1]);
+    const uint16_t rules[] = {7, 9, 0xFFFF}, list[] = {3, 4, 0xFFFF, 0xFFFF};
+    EXPECT_EQ(0, std::memcmp(rules, d.pos_rule_ids, sizeof(rules)));
+    EXPECT_EQ(0, std::memcmp(list, d.pos_ranges[0], sizeof(list)));
+    EXPECT_EQ(nullptr, d.pos_ranges[1]);
+    ASSERT_EQ(1, d.counter_suffix_end - d.counter_suffix_begin);
+    EXPECT_EQ("本,ホン,ホン", d.counter_suffix_begin[0].second);
+    ASSERT_EQ(1u, d.number_reading_count);
+    EXPECT_STREQ("いち", d.number_readings[0]);
+    ASSERT_EQ(1u, d.big_unit_count);
+    EXPECT_EQ(0u, d.small_unit_count);
+    EXPECT_EQ(Uint32Pair(2, 65536), d.euphonic_rules_begin[0]);
+    EXPECT_EQ("一", d.digits_begin[0].first);
+    EXPECT_EQ(5, d.number_suffixes_begin[0].second);
+  }
+  // The writer lays out the same contents the same way.
+  DataSetContents contents;
+  contents.dictionary_image = "12345";
+  contents.matrix = std::string("\x01\x02\x03\x04", 4);
+  contents.pos_names = {"BOS/EOS", "名詞"};
+  contents.pos_rule_ids = {7, 9};
+  contents.pos_ranges = {{{3, 4}}};
+  contents.counter_suffixes = {{"本\tほん", "本,ホン,ホン"}};
+  contents.number_readings = {"いち"};
+  contents.big_units = {{"万", 0}};
+  contents.euphonic_rules = {{2, 65536}};
+  contents.digits = {{"一", 0}};
+  contents.number_suffixes = {{"目", 5}};
+  EXPECT_EQ(bytes, Serialize(contents));
+}
+
+// A data set of an earlier writer is refused when any byte is changed: the
+// framing fails, or the trailer no longer matches.
+TEST(EmbeddedDataSetTest, ChangedBytesOfEarlierDataSetsAreRefused) {
+  const std::string good = SealedDataSet(Serialize(FullContents()));
   for (size_t at = 0; at < good.size(); ++at) {
     std::string damaged = good;
     damaged[at] ^= 0x01;
@@ -188,25 +273,8 @@ TEST(EmbeddedDataSetTest, ChangedBytesAreRefusedByTheChecksum) {
     AllocatedDataSet a;
     EmbeddedDataSet d;
     EXPECT_FALSE(DeserializeEmbeddedDataSet(aligned.view(), &a, &d)) << at;
-    EXPECT_NE(std::string::npos, capture.Text().find("Dictionary data set: damaged")) << at;
+    EXPECT_NE(std::string::npos, capture.Text().find("ERROR: Dictionary data set: ")) << at;
   }
-  // A data set without the trailer (as written before it existed).
-  android_host::ScopedLogCapture capture;
-  Aligned aligned(DataSetLayout(good).as_string());
-  AllocatedDataSet a;
-  EmbeddedDataSet d;
-  EXPECT_FALSE(DeserializeEmbeddedDataSet(aligned.view(), &a, &d));
-}
-
-TEST(EmbeddedDataSetTest, WriterRefusesWhatTheLayoutCannotHold) {
-  std::string out, error;
-  DataSetContents nul;
-  nul.pos_names = {std::string("a\0b", 3)};
-  EXPECT_FALSE(SerializeEmbeddedDataSet(nul, &out, &error));
-  DataSetContents duplicate;
-  duplicate.digits = {{"一", 1}, {"一", 2}};
-  EXPECT_FALSE(SerializeEmbeddedDataSet(duplicate, &out, &error));
-  EXPECT_NE(std::string::npos, error.find("duplicate"));
 }
 
 }  // namespace

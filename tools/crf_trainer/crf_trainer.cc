@@ -22,6 +22,7 @@
 
 #include "base/commandlineflags.h"
 #include "crfpp_tts/encoder_feature_index.h"
+#include "base/packed/checksum.h"
 #include "file/file.h"
 #include "tools/crf_trainer/crf_learner.h"
 
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
   }
   file::ReplacementSet outputs;
   outputs.Add(output, bytes);
+  outputs.Add(speech::SidecarPath(output), speech::SidecarText(bytes));
   if (!text_model.empty()) outputs.Add(text_model, index->TextModel());
   if (!outputs.Commit()) {
     fprintf(stderr, "crf_trainer: cannot write the %s %s (no output was changed)\n",

@@ -63,6 +63,7 @@
 #include <vector>
 
 #include "base/commandlineflags.h"
+#include "base/packed/checksum.h"
 #include "file/file.h"
 #include "speech/sonel/engine/common/core/file_utils.h"
 #include "speech/sonel/engine/hmm/decision_trees/regular_decision_tree_io.h"
@@ -442,13 +443,14 @@ bool Convert(const std::string& contents, const std::string& gv_label, bool twin
   return true;
 }
 
-// Adds `save`'s output as the output `path` of `set`.
+// Adds `save`'s output as the output `path` of `set`; *saved receives its bytes.
 bool AddFile(const std::string& path, const std::function<bool(FileResource*)>& save,
-             file::ReplacementSet* set) {
-  return set->AddThrough(path, [&save](const std::string& temporary) {
+             file::ReplacementSet* set, std::string* saved) {
+  return set->AddThrough(path, [&save, saved](const std::string& temporary) {
     std::unique_ptr<tts::SimpleFileResource> file(
         tts::SimpleFileResource::Open(temporary, FileResource::WRITE));
-    return file != nullptr && save(file.get()) && file->flush();
+    return file != nullptr && save(file.get()) && file->flush() &&
+           file::ReadFileToString(temporary, saved);
   });
 }
 
@@ -628,7 +630,10 @@ int Run(int argc, char** argv) {
   const std::string embedded_excitation = twin ? "corvane_mcep_band_ap" : "";
   // The voice and its two configurations change together or not at all.
   file::ReplacementSet set;
-  AddFile(paths[1], [&](FileResource* file) { return voice.Save(file); }, &set);
+  // The voice, and the digest beside it for loaders to tell a damaged copy.
+  std::string saved;
+  AddFile(paths[1], [&](FileResource* file) { return voice.Save(file); }, &set, &saved);
+  set.Add(speech::SidecarPath(paths[1]), speech::SidecarText(saved));
   set.Add(paths[2], Config("hmm", postfilter, full_excitation, compression));
   set.Add(EmbeddedConfigPath(paths[2]),
           Config("embedded_hmm", postfilter, embedded_excitation, compression));

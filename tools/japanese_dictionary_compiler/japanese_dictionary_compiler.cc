@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "base/commandlineflags.h"
+#include "base/packed/checksum.h"
 #include "file/file.h"
 #include "japanese_segmenter/connector/connector.h"
 #include "japanese_segmenter/dictionary/reverse_dictionary_codec.h"
@@ -758,7 +759,7 @@ bool Compile(const Options& options) {
   }
   std::string bytes;
   if (!ruzen::tokenizer::SerializeEmbeddedDataSet(contents, &bytes, &error)) return Fail(error);
-  if (!file::ReplaceFileContents(options.out, bytes)) return Fail("cannot write " + options.out);
+  if (!speech::ReplaceFileAndSidecar(options.out, bytes)) return Fail("cannot write " + options.out);
   std::cout << "japanese_dictionary_compiler: entries " << kept.size() << " of "
             << s.entries.size() << ", number words left out " << number_words_left_out
             << ", POS ids " << n << ", counter suffixes "

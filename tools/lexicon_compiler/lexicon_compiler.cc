@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "base/commandlineflags.h"
+#include "base/packed/checksum.h"
 #include "file/file.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/phonology/lexicon/combined_lexicon.h"
@@ -46,6 +47,7 @@
 #include "speech/tts/engine/phonology/lexicon/flexible_lexicon.h"
 #include "speech/tts/engine/pipeline/resources/mmap_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
+#include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
 namespace speech {
 namespace tts {
@@ -189,6 +191,19 @@ bool WriteReplacing(const std::string& path, const std::function<bool(FileResour
   return ok;
 }
 
+// Writes a compiled lexicon `path` and the digest beside it (its sidecar,
+// base/packed/checksum.h), both replaced together or not at all.
+bool WriteCompiled(const std::string& path, const std::function<bool(FileResource*)>& write) {
+  std::string bytes;
+  StringFileResource output(&bytes, path);
+  if (!write(&output)) return false;
+  if (!ReplaceFileAndSidecar(path, bytes)) {
+    std::cerr << "Failed to write " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
 bool Compile(const Options& options, const Phonology& phonology) {
   FlexibleLexicon lexicon;
   lexicon.set_legal_vowels(phonology.legal_vowels());
@@ -207,7 +222,7 @@ bool Compile(const Options& options, const Phonology& phonology) {
                                  !ReadLines(options.removed_spellings, &removed))) {
     return false;
   }
-  const bool ok = WriteReplacing(options.files[1], [&](FileResource* output) {
+  const bool ok = WriteCompiled(options.files[1], [&](FileResource* output) {
     if (options.format == "06") {
       BinaryLexicon compiled(phonology);
       return compiled.Compile(lexicon) && compiled.Save(output);
@@ -329,15 +344,19 @@ bool CompileEngineCore(const Options& options) {
     std::cerr << "Failed to compile " << options.files[0] << "\n";
     return false;
   }
-  // The lexicon and its word ids change together or not at all.
+  // The lexicon, its digest and its word ids change together or not at all.
+  std::string bytes;
+  StringFileResource lexicon_bytes(&bytes, options.files[1]);
+  if (!compiled.Save(&lexicon_bytes)) {
+    std::cerr << "Failed to write " << options.files[1] << "\n";
+    return false;
+  }
   file::ReplacementSet outputs;
-  const std::function<bool(FileResource*)> save_lexicon = [&compiled](FileResource* out) {
-    return compiled.Save(out);
-  };
+  outputs.Add(options.files[1], bytes);
+  outputs.Add(SidecarPath(options.files[1]), SidecarText(bytes));
   const std::function<bool(FileResource*)> save_word_ids = [&compiled, &codes](FileResource* out) {
     return compiled.SaveWordIdMapping(out, codes);
   };
-  outputs.AddThrough(options.files[1], ThroughResource(save_lexicon, nullptr));
   if (!options.word_ids.empty()) {
     outputs.AddThrough(options.word_ids, ThroughResource(save_word_ids, nullptr));
   }

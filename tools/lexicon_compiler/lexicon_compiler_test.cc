@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/packed/checksum.h"
 #include "file/file.h"
 #include "file/testing/build_program.h"
 #include "file/testing/scratch_dir.h"
@@ -47,6 +48,9 @@ TEST(LexiconCompilerTest, CompileAndDumpRoundTrip) {
     ASSERT_EQ(RunCompiler("--phonology=" + phonology + " --format=" + format + " " + text + " " +
                   compiled),
               0);
+    // The digest beside the compiled file matches it.
+    EXPECT_EQ(file::ReadFile(speech::SidecarPath(compiled)),
+              speech::SidecarText(file::ReadFile(compiled)));
     ASSERT_EQ(RunCompiler("--phonology=" + phonology + " --dump " + compiled + " " + dumped), 0);
     speech::tts::LexiconProto proto;
     ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(file::ReadFile(dumped), &proto));
@@ -91,7 +95,7 @@ TEST(LexiconCompilerTest, CompileAndDumpRoundTrip) {
     const char* reason;
   } failures[] = {
       {"--format=06 " + text + " " + dir.Path("no/such/dir/out.lex"),
-       "for writing"},
+       "Failed to write"},
       {"--dump " + text, "Failed to open the compiled lexicon"},
       {"--dump " + dir.Path("lexicon.lex06") + " " + full_disk, "Failed to write"},
       {"--dump " + dir.Path("lexicon.lex06") + " >" + full_disk, "Failed to write"},

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "base/commandlineflags.h"
+#include "base/packed/checksum.h"
 #include "file/file.h"
 #include "i18n/unicode/icu_normalizers.h"
 #include "i18n/unicode/utf8_case_converter.h"
@@ -571,6 +572,7 @@ int main(int argc, char** argv) {
   // The pack, its provenance and the sample change together or not at all.
   file::ReplacementSet set;
   set.Add(out_path, bytes);
+  set.Add(speech::SidecarPath(out_path), speech::SidecarText(bytes));
   set.Add(out_path + ".provenance", provenance.str());
   if (!sample_path.empty()) set.Add(sample_path, sample);
   if (!set.Commit()) return Fail("cannot write " + set.failed() + " (no output was changed)");

@@ -1,5 +1,8 @@
 #include "speech/sonel/engine/common/core/marisa_dictionary.h"
 
+#include <cstring>
+#include <string>
+
 #include "base/packed/checksum.h"
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/common/core/stored_io.h"
@@ -10,11 +13,46 @@ namespace {
 
 constexpr uint32_t kChecksumBytes = 8;
 
-// True when the stored checksum `sum` is that of the image; else an ERROR.
-bool SumMatches(const char* sum, const char* image, uint32_t size) {
-  if (DecodeChecksum(sum) == Checksum::Of(image, size)) return true;
-  SONEL_ERROR("Trie of %u bytes is damaged: its checksum does not match", size);
-  return false;
+// Every image of the trie library starts with this 16-byte header.
+constexpr char kImageHeader[] = "We love Marisa.";
+constexpr uint32_t kImageHeaderBytes = sizeof(kImageHeader);
+
+bool StartsImage(const char* bytes) { return memcmp(bytes, kImageHeader, kImageHeaderBytes) == 0; }
+
+// Blocks of an earlier writer held the image's checksum between the size and
+// the image. Such a block is told from one laid out as size, image and
+// padding by where the library's header lies (the bytes after the size are
+// the start of an image in one, a checksum in the other); its checksum is
+// then verified and skipped. True, with the position on the image, for a
+// block of either layout whose checksum (if any) matches.
+bool SkipEarlierChecksum(tts::FileResource* resource, uint32_t trie_size) {
+  const uint32_t padding = stored_io::PaddingTo4(trie_size);
+  if (trie_size < kImageHeaderBytes ||
+      !stored_io::HasBytes(resource, kChecksumBytes + static_cast<uint64_t>(trie_size) + padding)) {
+    return true;
+  }
+  const int64_t at = resource->Tell();
+  char head[kChecksumBytes + kImageHeaderBytes];
+  if (resource->read(head, 1, sizeof(head)) != static_cast<int64_t>(sizeof(head)) ||
+      StartsImage(head) || !StartsImage(head + kChecksumBytes)) {
+    return resource->Seek(tts::FileResource::FROM_START, at);
+  }
+  Checksum checksum;
+  const bool mapped = resource->is_memory_mapped() && resource->BufferPtr() != nullptr;
+  bool ok = resource->Seek(tts::FileResource::FROM_START, at + kChecksumBytes);
+  if (ok && mapped) {
+    checksum.Update(resource->BufferPtr(), trie_size);
+  } else if (ok) {
+    std::string image(trie_size, '\0');
+    ok = resource->read(&image[0], 1, trie_size) == trie_size &&
+         resource->Seek(tts::FileResource::FROM_START, at + kChecksumBytes);
+    checksum.Update(image.data(), image.size());
+  }
+  if (ok && checksum.Value() != DecodeChecksum(head)) {
+    SONEL_ERROR("Trie of %u bytes is damaged: its checksum does not match", trie_size);
+    return false;
+  }
+  return ok;
 }
 
 }  // namespace
@@ -79,8 +117,7 @@ unsigned int MarisaDictionary::NumKeys() const {
 }
 
 uint64_t MarisaDictionary::SizeInBytes() const {
-  if (trie_size_ == 0) return 4;
-  return 4 + kChecksumBytes + static_cast<uint64_t>(trie_size_) + stored_io::PaddingTo4(trie_size_);
+  return 4 + static_cast<uint64_t>(trie_size_) + stored_io::PaddingTo4(trie_size_);
 }
 
 void MarisaDictionary::Clear() {
@@ -100,9 +137,7 @@ bool MarisaDictionary::Save(tts::FileResource* resource) const {
       SONEL_ERROR("Failed to convert trie to buffer");
       return false;
     }
-    const std::string sum = EncodeChecksum(Checksum::Of(image.data(), image.size()));
-    if (!stored_io::WriteItems(resource, sum.data(), kChecksumBytes) ||
-        !stored_io::WriteItems(resource, image.data(), trie_size_)) {
+    if (!stored_io::WriteItems(resource, image.data(), trie_size_)) {
       SONEL_ERROR("Failed to write trie");
       return false;
     }
@@ -125,9 +160,8 @@ bool MarisaDictionary::Load(tts::FileResource* resource) {
   }
   if (trie_size == 0) return true;
   const uint32_t padding = stored_io::PaddingTo4(trie_size);
-  char sum[kChecksumBytes];
-  if (!stored_io::HasBytes(resource, kChecksumBytes + static_cast<uint64_t>(trie_size) + padding) ||
-      resource->read(sum, 1, kChecksumBytes) != kChecksumBytes) {
+  if (!SkipEarlierChecksum(resource, trie_size)) return false;
+  if (!stored_io::HasBytes(resource, static_cast<uint64_t>(trie_size) + padding)) {
     SONEL_ERROR("Trie of %u bytes runs past the end of the file (%lld bytes left)", trie_size,
                 static_cast<long long>(stored_io::RemainingBytes(resource)));
     return false;
@@ -139,7 +173,6 @@ bool MarisaDictionary::Load(tts::FileResource* resource) {
   // (in a voice) can be anywhere: such an image is copied instead.
   const char* at = resource->is_memory_mapped() ? resource->BufferPtr() : nullptr;
   if (at != nullptr && reinterpret_cast<uintptr_t>(at) % 4 == 0) {
-    if (!SumMatches(sum, at, trie_size)) return false;
     trie.reset(MarisaTrie::Map(at, trie_size));
     if (trie != nullptr && !stored_io::Skip(resource, trie_size)) trie.reset();
   } else {
@@ -148,7 +181,6 @@ bool MarisaDictionary::Load(tts::FileResource* resource) {
       SONEL_ERROR("Failed to read trie buffer!");
       return false;
     }
-    if (!SumMatches(sum, image.data(), trie_size)) return false;
     trie.reset(MarisaTrie::CreateFromBlob(image));
   }
   if (trie == nullptr) {

@@ -5,15 +5,12 @@
 // the one the trie assigns (not the order of Add), so callers look keys up
 // after building. Keys added after Build change nothing until the next Build.
 //
-// Stored form (little-endian): uint32 trie_size; when it is not 0, the
-// uint64 checksum of the image (base/packed/checksum.h), the trie image of
-// trie_size bytes (the linked marisa-trie 0.2 library's layout) and zero
-// bytes up to a multiple of 4. The trie library checks an image's sizes
-// only and walks a damaged one out of bounds or for ever, so Load refuses
-// an image whose checksum does not match before the library sees it (an
-// image stored without the checksum, by an earlier writer, is refused the
-// same way). A mapped trie points into the resource's memory, which must
-// outlive the dictionary.
+// Stored form (little-endian): uint32 trie_size; the trie image of that many
+// bytes (the linked marisa-trie 0.2 library's layout); zero bytes up to a
+// multiple of 4. Blocks of an earlier writer with a uint64 checksum between
+// the size and the image are read too (the checksum verified). Load checks
+// the image's structure before using it (MarisaTrie). A mapped trie points
+// into the resource's memory, which must outlive the dictionary.
 //
 // Failures log through the engine-core logger at error level and return
 // false; no library exception escapes.
@@ -62,7 +59,7 @@ class MarisaDictionary {
   bool LongestMatch(const std::string& text, std::string* match) const;
   // The trie's key count, or the number of added keys without a trie.
   unsigned int NumKeys() const;
-  // The stored size: 4, and with a trie 8 + trie_size + padding.
+  // The stored size: 4 + trie_size + padding.
   uint64_t SizeInBytes() const;
 
   // Drops the trie and the added keys.
@@ -70,8 +67,9 @@ class MarisaDictionary {
 
   bool Save(tts::FileResource* resource) const;
   // Replaces the trie by the stored one (none when the stored size is 0).
-  // False on a short read, a size beyond the end of the file, a checksum
-  // that does not match or a bad image; the dictionary then has no trie.
+  // False on a short read, a size beyond the end of the file, a bad image
+  // or an earlier block whose checksum does not match; the dictionary then
+  // has no trie.
   bool Load(tts::FileResource* resource);
 
  private:

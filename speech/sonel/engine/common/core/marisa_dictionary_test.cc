@@ -1,6 +1,7 @@
 #include "speech/sonel/engine/common/core/marisa_dictionary.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/common/core/marisa_key_value_trie.h"
 #include "speech/sonel/engine/common/core/stored_test_util.h"
+#include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
 namespace speech {
 namespace sonel {
@@ -26,6 +28,15 @@ class MarisaDictionaryTest : public testing::Test {
   static void Fill(MarisaDictionary* dictionary) {
     for (const char* key : {"cat", "car", "cart", "dog", "do", "zebra"}) dictionary->Add(key);
     ASSERT_TRUE(dictionary->Build(MarisaDictionary::MAXIMUM));
+  }
+  // The stored block of Fill's dictionary.
+  static std::string FilledBlock() {
+    MarisaDictionary dictionary;
+    Fill(&dictionary);
+    std::string bytes;
+    tts::StringFileResource writer(&bytes);
+    EXPECT_TRUE(dictionary.Save(&writer));
+    return bytes;
   }
   ScopedSonelLog log_;
 };
@@ -108,30 +119,61 @@ TEST_F(MarisaDictionaryTest, EmptyDictionaryReplacesAUsedOne) {
   EXPECT_FALSE(used.HasKey("cat"));
 }
 
-// The stored block with its checksum made to match its image again (the
-// image of the dictionary at `at`), as damage that hit both would be.
-std::string Resealed(std::string bytes, size_t at) {
+// The block of an earlier writer: the image's checksum between the size and
+// the image.
+std::string WithEarlierChecksum(const std::string& block) {
   uint32_t size = 0;
-  memcpy(&size, bytes.data() + at, 4);
-  const std::string sum = EncodeChecksum(Checksum::Of(bytes.data() + at + 12, size));
-  bytes.replace(at + 4, 8, sum);
-  return bytes;
+  memcpy(&size, block.data(), 4);
+  return block.substr(0, 4) + EncodeChecksum(Checksum::Of(block.data() + 4, size)) +
+         block.substr(4);
 }
 
-// Any changed byte of a stored image is refused before the trie library
-// reads it (a damaged image can send its lookups out of bounds or, in a
-// key restoration, round for ever), whichever way the file is read.
-TEST_F(MarisaDictionaryTest, ChangedImageBytesAreRefusedByTheChecksum) {
-  MarisaDictionary dictionary;
-  Fill(&dictionary);
+// The block laid out byte by byte: size, the library's image, zero padding
+// to a multiple of 4, then whatever the file holds next.
+TEST_F(MarisaDictionaryTest, BlocksLaidOutByHandLoad) {
+  std::unique_ptr<MarisaTrie> trie(
+      MarisaTrie::BuildFromSymbols({"cat", "car", "cart", "dog", "do", "zebra"}, 5));
+  ASSERT_NE(trie, nullptr);
+  std::string image;
+  ASSERT_TRUE(trie->WriteToString(&image));
+  const uint32_t size = static_cast<uint32_t>(image.size());
+  const std::string block = std::string(reinterpret_cast<const char*>(&size), 4) + image +
+                            std::string((4 - size % 4) % 4, '\0');
   StoredFile file;
-  ASSERT_TRUE(file.Write([&](tts::FileResource* r) { return dictionary.Save(r); }));
-  const std::string good = file.Bytes();
+  const struct {
+    const char* what;
+    std::string bytes;
+    size_t end;  // where the block ends
+  } cases[] = {{"laid out as stored", block + "next", block.size()},
+               {"of an earlier writer", WithEarlierChecksum(block) + "next", block.size() + 8},
+               {"no keys", std::string(4, '\0') + "next", 4}};
+  for (const auto& c : cases) {
+    file.SetBytes(c.bytes);
+    for (ReadKind kind : kAllKinds) {
+      auto resource = file.Open(kind);
+      MarisaDictionary loaded;
+      ASSERT_TRUE(loaded.Load(resource.get())) << c.what << " " << KindName(kind);
+      EXPECT_EQ(resource->Tell(), static_cast<int64_t>(c.end)) << c.what;
+      EXPECT_EQ(loaded.NumKeys(), c.end == 4 ? 0u : 6u) << c.what;
+      unsigned int id = 0;
+      if (c.end != 4) {
+        ASSERT_TRUE(loaded.Lookup("cart", &id)) << c.what;
+        EXPECT_EQ(id, trie->Lookup("cart"));
+      }
+    }
+  }
+}
+
+// Any changed byte of an earlier writer's block is refused by its checksum,
+// whichever way the file is read.
+TEST_F(MarisaDictionaryTest, ChangedBytesOfEarlierBlocksAreRefusedByTheirChecksum) {
+  const std::string good = WithEarlierChecksum(FilledBlock());
+  StoredFile file;
   uint32_t image_size = 0;
   memcpy(&image_size, good.data(), 4);
-  // Every byte of the checksum and the image (the zero padding after them
-  // is skipped unread).
-  for (size_t at = 4; at < 12 + image_size; ++at) {
+  // The bytes of the checksum (but the first, which tells the layouts apart)
+  // and the image after its header.
+  for (size_t at = 5; at < 12 + image_size; at += (at == 11 ? 17 : 1)) {
     std::string bytes = good;
     bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
     file.SetBytes(bytes);
@@ -145,11 +187,47 @@ TEST_F(MarisaDictionaryTest, ChangedImageBytesAreRefusedByTheChecksum) {
   }
 }
 
+// Every single-bit change of a stored image without a checksum either fails
+// the load or leaves a trie whose lookups, restorations and prefix searches
+// stay within it (run under the sanitizers to see a stray read).
+TEST_F(MarisaDictionaryTest, DamagedImagesAreRefusedOrWalkedSafely) {
+  const std::string good = FilledBlock();
+  StoredFile file;
+  int refused = 0;
+  for (size_t at = 4; at < good.size(); ++at) {
+    for (int bit = 0; bit < 8; ++bit) {
+      std::string bytes = good;
+      bytes[at] = static_cast<char>(bytes[at] ^ (1 << bit));
+      file.SetBytes(bytes);
+      auto resource = file.Open(ReadKind::kMapped);
+      MarisaDictionary damaged;
+      if (!damaged.Load(resource.get())) {
+        ++refused;
+        continue;
+      }
+      for (const char* key : {"cat", "car", "cart", "dog", "do", "zebra", "z", ""}) {
+        unsigned int id = 0;
+        if (damaged.Lookup(key, &id)) EXPECT_LT(id, damaged.NumKeys());
+        std::string match;
+        damaged.LongestMatch(key, &match);
+        std::vector<std::string> keys;
+        std::vector<unsigned int> ids;
+        damaged.PrefixSearch(key, &keys, &ids);
+        EXPECT_LE(keys.size(), damaged.NumKeys());
+      }
+      for (unsigned int id = 0; id < damaged.NumKeys(); ++id) {
+        std::string key;
+        damaged.RestoreKey(id, &key);
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // A damaged trie image (the library checks only its sizes) can make a
 // lookup reach a key id the trie does not hold: such keys are not found, so
 // the per-key values are never read past their end. The two bit flips below
-// are such damage for this trie (found by flipping every bit of it); the
-// checksum is made to match them.
+// were such damage for this trie (found by flipping every bit of it).
 TEST_F(MarisaDictionaryTest, DamagedImagesNeverAnswerOutsideTheirKeys) {
   MarisaKeyValueTrie<unsigned int> trie;
   const std::vector<std::string> keys = {"cat", "car", "cart", "dog", "do", "zebra", "zebu"};
@@ -167,7 +245,7 @@ TEST_F(MarisaDictionaryTest, DamagedImagesNeverAnswerOutsideTheirKeys) {
     ASSERT_LT(flip.byte, good.size());
     std::string bytes = good;
     bytes[flip.byte] = static_cast<char>(bytes[flip.byte] ^ (1 << flip.bit));
-    file.SetBytes(Resealed(bytes, 4));
+    file.SetBytes(bytes);
     auto resource = file.Open(ReadKind::kMapped);
     MarisaKeyValueTrie<unsigned int> damaged;
     if (!damaged.Load(resource.get())) continue;
@@ -190,13 +268,16 @@ TEST_F(MarisaDictionaryTest, DamagedFilesFailWithTheirMessage) {
   ASSERT_TRUE(file.Write([&](tts::FileResource* r) { return dictionary.Save(r); }));
   const std::string good = file.Bytes();
   std::string bad_image = good;
-  for (size_t i = 12; i < 28; ++i) bad_image[i] = 'x';
+  for (size_t i = 24; i < 40; ++i) bad_image[i] = 'x';
   // The image's own size field says more bytes than the block holds.
   std::string long_image = good;
   long_image[0] = static_cast<char>(long_image[0] + 4);
   long_image += std::string(4, '\0');
   std::string huge = good;
   huge[3] = 0x70;
+  // An earlier writer's block whose image changed after its checksum.
+  std::string earlier_changed = WithEarlierChecksum(good);
+  for (size_t i = 32; i < 48; ++i) earlier_changed[i] = 'x';
   const struct {
     const char* what;
     std::string bytes;
@@ -204,11 +285,9 @@ TEST_F(MarisaDictionaryTest, DamagedFilesFailWithTheirMessage) {
   } cases[] = {{"no size", good.substr(0, 2), "Failed to read trie size"},
                {"truncated image", good.substr(0, good.size() - 5), "runs past the end"},
                {"huge size", huge, "runs past the end"},
-               {"changed image", bad_image, "its checksum does not match"},
-               {"bad image, checksum matching", Resealed(bad_image, 0),
-                "Failed to memory map the trie"},
-               {"image shorter than its block", Resealed(long_image, 0),
-                "Failed to memory map the trie"}};
+               {"changed image", bad_image, "Failed to memory map the trie"},
+               {"earlier block, changed image", earlier_changed, "its checksum does not match"},
+               {"image shorter than its block", long_image, "Failed to memory map the trie"}};
   for (const auto& c : cases) {
     file.SetBytes(c.bytes);
     for (ReadKind kind : kAllKinds) {

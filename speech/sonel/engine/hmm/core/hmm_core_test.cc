@@ -6,6 +6,8 @@
 
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
+#include "speech/sonel/engine/common/core/file_utils.h"
+#include "speech/sonel/engine/common/core/laid_out_blocks.h"
 #include "speech/sonel/engine/common/core/stored_test_util.h"
 #include "speech/sonel/engine/hmm/core/dynamic_window.h"
 #include "speech/sonel/engine/hmm/core/gv_model.h"
@@ -355,6 +357,28 @@ TEST(RegressionClassMappingTest, EqualityReportsTheFirstDifference) {
   EXPECT_TRUE(log.Has("Values mismatch for key \"mcp_s2_untied_2\"!"));
   EXPECT_FALSE(a == c);
   EXPECT_TRUE(log.Has("Mapping keys mismatch ("));
+}
+
+// The REGRESSION-CLASS-MAP section of a voice file laid out by hand: its
+// tag line, the key-value trie block of 16-bit classes, the closing tag.
+TEST(RegressionClassMappingTest, SectionsLaidOutByHandLoad) {
+  const std::string first = RegressionClassMapping::MakeKey(kModelMcp, 0, -1, 0);
+  const std::string second = RegressionClassMapping::MakeKey(kModelMcp, 0, -1, 1);
+  const std::string section = "     <REGRESSION-CLASS-MAP>\n" +
+                              testing_util::KeyValueTrieBlock({{first, 3}, {second, 1}}) +
+                              "   </REGRESSION-CLASS-MAP>\n   </TRESK-HMM-VOICE>\n";
+  StoredFile file;
+  file.SetBytes(section);
+  for (ReadKind kind : kAllKinds) {
+    auto f = file.Open(kind);
+    EXPECT_EQ(file_utils::GetToken(f.get()), "<REGRESSION-CLASS-MAP>");
+    RegressionClassMapping mapping;
+    ASSERT_TRUE(mapping.Load(f.get())) << KindName(kind);
+    EXPECT_EQ(file_utils::GetToken(f.get()), "</REGRESSION-CLASS-MAP>");
+    EXPECT_EQ(file_utils::GetToken(f.get()), "</TRESK-HMM-VOICE>");
+    EXPECT_EQ(mapping.LookupClassId(kModelMcp, 0, -1, 0), 3);
+    EXPECT_EQ(mapping.LookupClassId(kModelMcp, 0, -1, 1), 1);
+  }
 }
 
 TEST(RegressionClassMappingTest, LookupTransform) {

@@ -1,8 +1,8 @@
 // Fuzzes the engine-core compiled lexicon (format 05) through its loader:
 // load, then every spelling's word ids, every word's pronunciations and a
-// few made-up ids and spellings. The input is the file as it stands (its
-// checksum must match; the damaged packed arrays of files whose checksum
-// was recomputed are fuzzed by compiled_lexicon_fuzzer).
+// few made-up ids and spellings. The input is the file as it stands,
+// without a digest (the damaged packed arrays of whole files are fuzzed
+// more closely by compiled_lexicon_fuzzer).
 #include <cstddef>
 #include <cstdint>
 #include <memory>

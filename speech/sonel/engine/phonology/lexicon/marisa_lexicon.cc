@@ -174,7 +174,7 @@ bool MarisaLexicon::IsValidSpelling(const std::string& spelling) const {
 
 bool MarisaLexicon::Load(tts::FileResource* file, bool) {
   int64_t sections_end = 0;
-  if (!tts::internal::VerifyChecksumTrailer(file, &sections_end)) return false;
+  if (!tts::internal::FindSectionsEnd(file, &sections_end)) return false;
   if (!spelling_trie_.Load(file)) {
     SONEL_ERROR("Failed to load spelling trie!");
     return false;
@@ -203,12 +203,11 @@ bool MarisaLexicon::Load(tts::FileResource* file, bool) {
 }
 
 bool MarisaLexicon::Save(tts::FileResource* file) const {
-  tts::internal::ChecksumWriter out(file);
-  out.fprintf("VELARTO_WORKS lexicon\n");
-  out.fprintf("Format 05\n");
-  return spelling_trie_.Save(&out) && spelling_to_fixed_trie_.Save(&out) &&
-         fixed_to_pron_trie_.Save(&out) && coder_.Save(&out) && removed_spellings_.Save(&out) &&
-         fixed_word_ids_.Save(&out) && out.WriteTrailer();
+  file->fprintf("VELARTO_WORKS lexicon\n");
+  file->fprintf("Format 05\n");
+  return spelling_trie_.Save(file) && spelling_to_fixed_trie_.Save(file) &&
+         fixed_to_pron_trie_.Save(file) && coder_.Save(file) && removed_spellings_.Save(file) &&
+         fixed_word_ids_.Save(file);
 }
 
 bool MarisaLexicon::Compile(const TreeMap& params, const CombinedLexicon& lexicon,

@@ -15,8 +15,8 @@
 // lexicon\n", "Format 05\n"; the spelling trie, the spelling-to-fixed-word
 // trie and the fixed-word-to-pronunciation trie (MarisaKeyValueTrie
 // blocks); the pronunciation coder; the removed-spellings dictionary; the
-// fixed word id dictionary; the checksum trailer of the engine's compiled
-// lexicons, which is verified before any section is used. The pipeline's
+// fixed word id dictionary, ending at the end of the file (or at the
+// checksum trailer of an earlier writer, which is verified). The pipeline's
 // format-05 reader (speech::tts::CompressedLexicon) reads these files.
 //
 // A loaded lexicon points into the file's memory: the file must outlive

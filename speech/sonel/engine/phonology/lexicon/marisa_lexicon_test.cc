@@ -450,14 +450,26 @@ TEST_F(MarisaLexiconTest, LoaderRefusals) {
     log.Reset();
     EXPECT_EQ(Open(dir_.Write("cut.lex05", bytes.substr(0, cut))), nullptr) << cut;
   }
-  for (size_t at = 32; at < bytes.size(); at += 11) {  // after the header
+  // A changed byte after the header (without a digest) fails the load, or
+  // leaves a lexicon whose lookups stay within the file.
+  int refused = 0;
+  for (size_t at = 32; at < bytes.size(); at += 11) {
     std::string broken = bytes;
     broken[at] = static_cast<char>(broken[at] ^ 0x5A);
     log.Reset();
-    EXPECT_EQ(Open(dir_.Write("flip.lex05", broken)), nullptr) << at;
-    EXPECT_TRUE(log.Has("Failed to load type 4 (compressed_spellings_marisa) lexicon"))
-        << log.Text();
+    std::unique_ptr<Lexicon> damaged = Open(dir_.Write("flip.lex05", broken));
+    if (damaged == nullptr) {
+      ++refused;
+      EXPECT_TRUE(log.Has("Failed to load type 4 (compressed_spellings_marisa) lexicon"))
+          << log.Text();
+      continue;
+    }
+    for (const char* word : {"read", "lead", "tin", "colour", "a", "nopron"}) {
+      damaged->Contains(word);
+      for (int i = 0; i < damaged->NumProns(word) && i < 4; ++i) damaged->PronAsVector(word, i);
+    }
   }
+  EXPECT_GT(refused, 0);
   ASSERT_NE(Open(path), nullptr);
 }
 

@@ -5,8 +5,8 @@
 // event sets over every feature id and some outside them.
 //
 // The input's first bytes may damage each dictionary block (see
-// fuzzing::TakeDamage): a damaged trie image must be refused by its
-// checksum before the trie library reads it.
+// fuzzing::TakeDamage): a damaged trie image, without a digest, must be
+// refused by its structure check or walked within its bounds.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

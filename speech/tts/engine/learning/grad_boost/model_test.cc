@@ -10,6 +10,7 @@
 #include "crfpp_tts/crfpp_test_util.h"
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
+#include "speech/sonel/engine/common/core/laid_out_blocks.h"
 #include "speech/tts/engine/learning/grad_boost/model_suite.h"
 #include "speech/tts/engine/learning/grad_boost/model_writer.h"
 #include "speech/tts/engine/pipeline/resources/string_file_resource.h"
@@ -272,6 +273,58 @@ TEST(ModelSuiteTest, DamagedSuitesFailToLoad) {
   android_host::ScopedLogCapture log;
   EXPECT_FALSE(suite.Load(&resource));
   EXPECT_NE(log.Text().find("Duplicate model detected!"), std::string::npos) << log.Text();
+}
+
+// A suite file laid out field by field: the feature dictionary, the model
+// count, then per model its counted name, classes, features, label
+// dictionary, bias, row map (a row per suite feature id, all ones for none)
+// and weights.
+TEST(ModelSuiteTest, SuitesLaidOutByHandLoad) {
+  namespace blocks = speech::sonel::testing_util;
+  auto features = blocks::TrieOf({"f0", "f1"});
+  auto labels = blocks::TrieOf({"no", "yes"});
+  std::vector<uint32_t> rows(2);
+  rows[features->Lookup("f0")] = 0;
+  rows[features->Lookup("f1")] = 0xFFFFFFFF;
+  // One class column, one weight row (f0's).
+  const std::string model = blocks::Int32(1) + blocks::Int32(1) +
+                            blocks::DictionaryBlock(labels.get()) +
+                            blocks::FixedPointArray({0.25}) + blocks::PackedArray(rows) +
+                            blocks::FixedPointArray({0.5});
+  const std::string head = blocks::DictionaryBlock(features.get()) + blocks::Int32(1);
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool loads;
+  } cases[] = {{"as laid out", head + blocks::CountedString("m") + model, true},
+               {"cut in the weights", head + blocks::CountedString("m") + model.substr(0, model.size() - 1),
+                false},
+               {"two models of one name",
+                blocks::DictionaryBlock(features.get()) + blocks::Int32(2) +
+                    blocks::CountedString("m") + model + blocks::CountedString("m") + model,
+                false}};
+  for (const auto& c : cases) {
+    BytesResource resource(c.bytes);
+    ModelSuite suite;
+    android_host::ScopedLogCapture log;
+    speech::sonel::testing_util::ScopedSonelLog core_log;
+    ASSERT_EQ(suite.Load(&resource), c.loads) << c.what << log.Text();
+    if (!c.loads) continue;
+    const Model* m = suite.GetModel("m");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->classes_num(), 2);
+    const int f0 = static_cast<int>(features->Lookup("f0"));
+    const int f1 = static_cast<int>(features->Lookup("f1"));
+    std::vector<double> scores;
+    int label = -1;
+    // Bias 0.25 and the weight 0.5 of f0's row; f1 has no row.
+    ASSERT_TRUE(m->PredictBinary({{f0, 1.0f}}, &scores, false, &label));
+    EXPECT_DOUBLE_EQ(scores[1], 0.75);
+    EXPECT_EQ(label, 1);
+    ASSERT_TRUE(m->PredictBinary({{f1, 1.0f}}, &scores, false, &label));
+    EXPECT_DOUBLE_EQ(scores[1], 0.25);
+    EXPECT_EQ(m->LabelStr(1), labels->Restore(1));
+  }
 }
 
 TEST(ModelWriterTest, RefusesBadSpecs) {

@@ -121,10 +121,9 @@ bool BinaryLexicon::Load(FileResource* file) {
 }
 
 bool BinaryLexicon::Save(FileResource* file) const {
-  internal::ChecksumWriter out(file);
-  out.fprintf("VELARTO_WORKS lexicon\n");
-  out.fprintf("Format 06\n");
-  return coder_.Save(&out) && dictionary_.Save(&out) && mapping_.Save(&out) && out.WriteTrailer();
+  file->fprintf("VELARTO_WORKS lexicon\n");
+  file->fprintf("Format 06\n");
+  return coder_.Save(file) && dictionary_.Save(file) && mapping_.Save(file);
 }
 
 bool BinaryLexicon::Compile(const FlexibleLexicon& lexicon) {

@@ -2,14 +2,12 @@
 // phonology: load, the inspection lists, and lookups by spelling and by
 // word id of everything listed and of a few made-up ids.
 //
-// An input that starts like a compiled lexicon is the file as it stands:
-// its checksum trailer must match. Any other input damages the packed
-// arrays of a small English lexicon of the seed build (its first byte picks
-// the format; the rest is XORed over the arrays' descriptors and words),
-// and the checksum is recomputed: the checksum only guards against
-// accidental damage, so every value a lookup takes from the arrays must be
-// bounded all the same. (The trie images are left alone: the trie library
-// trusts them, and only the checksum vouches for them.)
+// An input that starts like a compiled lexicon is the file as it stands,
+// without a digest: its trie images must pass their structure check or be
+// refused. Any other input damages the packed arrays of a small English
+// lexicon of the seed build (its first byte picks the format; the rest is
+// XORed over the arrays' descriptors and words): every value a lookup takes
+// from the arrays must be bounded.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,7 +21,6 @@
 #include "speech/tts/engine/phonology/base/phonology.h"
 #include "speech/tts/engine/phonology/lexicon/binary_lexicon.h"
 #include "speech/tts/engine/phonology/lexicon/compressed_lexicon.h"
-#include "speech/tts/engine/phonology/lexicon/lexicon_checksum.h"
 #include "speech/tts/engine/pipeline/resources/mmap_file_resource.h"
 
 namespace {
@@ -34,8 +31,7 @@ speech::tts::Phonology* phonology = nullptr;
 std::string lexicons[2];
 std::vector<std::pair<size_t, size_t>> arrays[2];
 
-constexpr size_t kHeader = 32;   // the two header lines
-constexpr size_t kTrailer = 16;  // tag and checksum
+constexpr size_t kHeader = 32;  // the two header lines
 
 uint32_t Word32(const std::string& bytes, size_t at) {
   uint32_t value = 0;
@@ -64,7 +60,7 @@ std::vector<std::pair<size_t, size_t>> ArraysOf05(const std::string& bytes) {
 
 // Format 06: the mapping array is the last section.
 std::vector<std::pair<size_t, size_t>> ArraysOf06(const std::string& bytes) {
-  const size_t end = bytes.size() - kTrailer;
+  const size_t end = bytes.size();
   for (size_t at = end - 4; at > kHeader + 16; --at) {
     const uint32_t words = Word32(bytes, at);
     if (words > 0 && at + 4 + 8ull * words == end) return {{at - 16, 20 + 8ull * words}};
@@ -123,7 +119,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     arrays[0] = ArraysOf05(lexicons[0]);
   }
   if (file::ReadFileToString(fuzzing::DataPath("small.lex06"), &lexicons[1]) &&
-      lexicons[1].size() > kHeader + kTrailer) {
+      lexicons[1].size() > kHeader + 20) {
     arrays[1] = ArraysOf06(lexicons[1]);
   }
   return 0;
@@ -138,11 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const int format = data[0] % 2;
   if (arrays[format].empty()) return 0;
-  std::string damaged = lexicons[format].substr(0, lexicons[format].size() - kTrailer);
+  std::string damaged = lexicons[format];
   size_t next = 1;
   for (const auto& range : arrays[format]) {
     for (size_t i = 0; i < range.second && next < size; ++i) damaged[range.first + i] ^= data[next++];
   }
-  LoadAndLookUp(speech::tts::internal::Resealed(damaged));
+  LoadAndLookUp(damaged);
   return 0;
 }

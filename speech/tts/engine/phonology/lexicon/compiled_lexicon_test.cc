@@ -10,7 +10,10 @@
 #include <memory>
 #include <utility>
 
+#include "base/packed/checksum.h"
+#include "file/file.h"
 #include "file/testing/scratch_dir.h"
+#include "speech/sonel/engine/common/core/laid_out_blocks.h"
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/tts/engine/phonology/lexicon/binary_lexicon.h"
 #include "speech/tts/engine/phonology/lexicon/compressed_lexicon.h"
@@ -361,15 +364,68 @@ TEST_F(CompiledLexiconTest, FactoryErrors) {
   EXPECT_NE(capture.Text().find("Wrong type of lexicon!"), std::string::npos);
 }
 
-// `sections` followed by the trailer the writers add: its tag and the
-// checksum of every byte before it.
-std::string Sealed(const std::string& sections) {
-  internal::Checksum checksum;
-  checksum.Update(sections.data(), sections.size());
-  std::string sealed = sections + "LEXSUM01";
-  const uint64_t value = checksum.Value();
-  for (int i = 0; i < 8; ++i) sealed.push_back(static_cast<char>(value >> (8 * i)));
-  return sealed;
+// Compiled files laid out section by section, without the compiler: the two
+// header lines, then (format 05) the spelling, spelling-to-fixed-word and
+// fixed-word-to-pronunciation tries, the coder (pronunciation and phoneme
+// dictionaries), the removed spellings and the fixed word ids, or (format
+// 06) the coder, the string dictionary and its mapping array.
+TEST_F(CompiledLexiconTest, FilesLaidOutByHandLoad) {
+  namespace blocks = sonel::testing_util;
+  auto phonemes = blocks::TrieOf({"r", "d", "t", "n", "e1", "i1", ".", "|", "sil"});
+  auto encode = [&phonemes](const std::vector<std::string>& pron) {
+    std::string key;
+    for (const std::string& p : pron) key += static_cast<char>(phonemes->Lookup(p));
+    return key;
+  };
+  const std::string red = encode({"r", "e1", "d"}), reed = encode({"r", "i1", "d"}),
+                    tin = encode({"t", "i1", "n"});
+  auto prons = blocks::TrieOf({red, reed, tin});
+  const std::string coder =
+      blocks::DictionaryBlock(prons.get()) + blocks::DictionaryBlock(phonemes.get());
+  const std::string header = "VELARTO_WORKS lexicon\n";
+  auto fixed = blocks::TrieOf({"read_past", "read_pres"});
+  const std::string lex05 =
+      header + "Format 05\n" +
+      blocks::KeyValueTrieBlock({{"read", prons->Lookup(red)},
+                                 {"read1", prons->Lookup(reed)},
+                                 {"tin", prons->Lookup(tin)}}) +
+      blocks::KeyValueTrieBlock({{"read", fixed->Lookup("read_past")},
+                                 {"read1", fixed->Lookup("read_pres")}}) +
+      blocks::KeyValueTrieBlock({{"read_past", prons->Lookup(red)},
+                                 {"read_pres", prons->Lookup(reed)}}) +
+      coder + blocks::DictionaryBlock(nullptr) + blocks::DictionaryBlock(fixed.get());
+  auto strings = blocks::TrieOf({"read_past", "read_pres", "read?", "read1?"});
+  std::vector<uint32_t> mapping(4);
+  mapping[strings->Lookup("read_past")] = prons->Lookup(red);
+  mapping[strings->Lookup("read_pres")] = prons->Lookup(reed);
+  mapping[strings->Lookup("read?")] = strings->Lookup("read_past");
+  mapping[strings->Lookup("read1?")] = strings->Lookup("read_pres");
+  const std::string lex06 = header + "Format 06\n" + coder +
+                            blocks::DictionaryBlock(strings.get()) + blocks::PackedArray(mapping);
+  auto pron = [](const LexicalWord& word) { return word.p("default").ToString(); };
+  for (const std::string* bytes : {&lex05, &lex06}) {
+    const std::string path = dir_.Write("hand.lex", *bytes);
+    for (Open open : {Open::kPathMapped, Open::kFilePlain, Open::kFileMemory}) {
+      SCOPED_TRACE(bytes == &lex05 ? "format 05" : "format 06");
+      std::unique_ptr<Lexicon> lexicon = OpenLexicon(path, open);
+      ASSERT_NE(lexicon, nullptr);
+      std::vector<LexicalWord> words;
+      ASSERT_TRUE(lexicon->GetWordsFromSpelling("read", &words));
+      ASSERT_EQ(words.size(), 2u);
+      EXPECT_EQ(words[0].wordid(), "read_past");
+      EXPECT_EQ(pron(words[0]), "r e1 d");
+      EXPECT_EQ(words[1].wordid(), "read_pres");
+      EXPECT_EQ(pron(words[1]), "r i1 d");
+      EXPECT_FALSE(lexicon->GetWordsFromSpelling("lead", &words));
+      if (bytes == &lex05) {
+        // A word without a fixed id is its pronunciation set's code.
+        ASSERT_TRUE(lexicon->GetWordsFromSpelling("tin", &words));
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_EQ(words[0].wordid(), std::to_string(prons->Lookup(tin)));
+        EXPECT_EQ(pron(words[0]), "t i1 n");
+      }
+    }
+  }
 }
 
 // Engine-core lines go to the logger's sink; the test keeps them.
@@ -382,39 +438,48 @@ TEST_F(CompiledLexiconTest, DamagedFilesFailToLoad) {
   std::string lines;
   sonel_lines = &lines;
   sonel::Logger::SetCallback(&KeepSonelLine);
-  constexpr size_t kTrailer = 16;  // tag and checksum after the last section
   for (Format format : {Format::k05, Format::k06}) {
     const std::string path = dir_.Path("whole.lex");
     ASSERT_TRUE(Compile(lexicon_, format, path));
     const std::string bytes = file::ReadFile(path);
     // Truncations fail, mapped and plain: every cut in the header and the
-    // last bytes, a sample in between. A file cut just before its trailer
-    // holds whole sections, but nothing vouches for its trie images.
+    // last bytes, a sample in between.
     for (size_t size = 0; size < bytes.size();
          size += (size < 40 || size + 24 > bytes.size()) ? 1 : 11) {
       const std::string cut = dir_.Write("cut.lex", bytes.substr(0, size));
       for (Open open : {Open::kPathMapped, Open::kFilePlain}) {
         android_host::ScopedLogCapture capture;
         EXPECT_EQ(OpenLexicon(cut, open), nullptr) << size;
-        if (size >= 32) {
-          EXPECT_NE(capture.Text().find("is corrupt: it does not end with its checksum"),
-                    std::string::npos)
-              << size;
-        }
       }
     }
-    // Any changed byte after the header fails the checksum before a trie is
-    // touched.
+    // With the digest the compiler writes beside the file, any changed byte
+    // of the sections is refused before a section is read (one in the
+    // header already fails as no lexicon).
+    const std::string flipped = dir_.Path("flip.lex");
+    ASSERT_TRUE(file::ReplaceFileContents(SidecarPath(flipped), SidecarText(bytes)));
     for (size_t at = 32; at < bytes.size(); at += 13) {
       std::string broken = bytes;
       broken[at] ^= 0x10;
+      dir_.Write("flip.lex", broken);
       android_host::ScopedLogCapture capture;
-      EXPECT_EQ(OpenLexicon(dir_.Write("flip.lex", broken), Open::kFilePlain), nullptr) << at;
-      EXPECT_NE(capture.Text().find("is corrupt"), std::string::npos) << at;
+      EXPECT_EQ(OpenLexicon(flipped, Open::kPathMapped), nullptr) << at;
+      EXPECT_NE(capture.Text().find("does not match its digest"), std::string::npos) << at;
     }
-    // Sizes and counts that point past the data fail even in a file whose
-    // checksum matches (a writer's slip, not damage in transit).
-    const std::string plain = bytes.substr(0, bytes.size() - kTrailer);
+    dir_.Write("flip.lex", bytes);
+    EXPECT_NE(OpenLexicon(flipped, Open::kPathMapped), nullptr);
+    // A file of an earlier writer, with its checksum trailer, loads; one
+    // whose trailer does not match is refused.
+    EXPECT_NE(OpenLexicon(dir_.Write("old.lex", internal::Resealed(bytes)), Open::kPathMapped),
+              nullptr);
+    {
+      std::string old = internal::Resealed(bytes);
+      old[40] ^= 1;
+      android_host::ScopedLogCapture capture;
+      EXPECT_EQ(OpenLexicon(dir_.Write("old.lex", old), Open::kFilePlain), nullptr);
+      EXPECT_NE(capture.Text().find("checksum mismatch"), std::string::npos);
+    }
+    // Sizes and counts that point past the data fail.
+    const std::string& plain = bytes;
     const size_t first_block = 32;  // right after the header
     struct Damage {
       const char* what;
@@ -432,7 +497,7 @@ TEST_F(CompiledLexiconTest, DamagedFilesFailToLoad) {
       memcpy(&broken[damage.offset], &value, 4);
       lines.clear();
       android_host::ScopedLogCapture capture;
-      EXPECT_EQ(OpenLexicon(dir_.Write("broken.lex", Sealed(broken)), Open::kPathMapped),
+      EXPECT_EQ(OpenLexicon(dir_.Write("broken.lex", broken), Open::kPathMapped),
                 nullptr)
           << damage.what;
       if (format == Format::k05 && damage.value == 0) {
@@ -441,7 +506,7 @@ TEST_F(CompiledLexiconTest, DamagedFilesFailToLoad) {
     }
     // Bytes after the last section are refused.
     android_host::ScopedLogCapture capture;
-    EXPECT_EQ(OpenLexicon(dir_.Write("long.lex", Sealed(plain + "x")), Open::kPathMapped),
+    EXPECT_EQ(OpenLexicon(dir_.Write("long.lex", plain + "x"), Open::kPathMapped),
               nullptr);
     EXPECT_NE(capture.Text().find("its sections end at byte"), std::string::npos);
   }
@@ -449,8 +514,7 @@ TEST_F(CompiledLexiconTest, DamagedFilesFailToLoad) {
   // 06 is the last block; drop its words and fix the count.
   const std::string path = dir_.Path("short.lex");
   ASSERT_TRUE(Compile(lexicon_, Format::k06, path));
-  std::string bytes = file::ReadFile(path);
-  bytes.resize(bytes.size() - kTrailer);
+  const std::string bytes = file::ReadFile(path);
   uint32_t words;
   // Find the count: the last block is descriptor (16), count (4), words.
   bool found = false;
@@ -462,7 +526,7 @@ TEST_F(CompiledLexiconTest, DamagedFilesFailToLoad) {
       std::string broken = bytes.substr(0, at);
       broken.append(reinterpret_cast<const char*>(&none), 4);
       android_host::ScopedLogCapture capture;
-      EXPECT_EQ(OpenLexicon(dir_.Write("short2.lex", Sealed(broken)), Open::kPathMapped),
+      EXPECT_EQ(OpenLexicon(dir_.Write("short2.lex", broken), Open::kPathMapped),
                 nullptr);
       EXPECT_NE(capture.Text().find("Failed to load ID mappings!"), std::string::npos);
     }
@@ -472,14 +536,13 @@ TEST_F(CompiledLexiconTest, DamagedFilesFailToLoad) {
   sonel_lines = nullptr;
 }
 
-// The byte ranges of the packed arrays of a compiled file (its trailer
-// included in `bytes`): in format 05 the values of the three key-value tries
-// after the header (each its total size, a dictionary of its image size,
-// the image's checksum and the image padded to 4 bytes, then descriptor,
-// word count and words); in
-// format 06 the mapping array, the last section.
+// The byte ranges of the packed arrays of a compiled file: in format 05 the
+// values of the three key-value tries after the header (each its total
+// size, a dictionary of its image size and the image padded to 4 bytes,
+// then descriptor, word count and words); in format 06 the mapping array,
+// the last section.
 std::vector<std::pair<size_t, size_t>> PackedArrays(const std::string& bytes, Format format) {
-  constexpr size_t kHeader = 32, kTrailer = 16;
+  constexpr size_t kHeader = 32;
   auto word32 = [&bytes](size_t at) {
     uint32_t value = 0;
     if (at + 4 <= bytes.size()) memcpy(&value, &bytes[at], 4);
@@ -490,14 +553,14 @@ std::vector<std::pair<size_t, size_t>> PackedArrays(const std::string& bytes, Fo
     size_t at = kHeader;
     for (int trie = 0; trie < 3; ++trie) {
       const uint32_t image = word32(at + 4);
-      const size_t values = at + 8 + (image > 0 ? 8 : 0) + image + (4 - image % 4) % 4;
+      const size_t values = at + 8 + image + (4 - image % 4) % 4;
       const uint32_t words = word32(values + 16);
       if (words > 0) ranges.emplace_back(values, 20 + 8ull * words);
       at += word32(at);
     }
     return ranges;
   }
-  const size_t end = bytes.size() - kTrailer;
+  const size_t end = bytes.size();
   for (size_t at = end - 4; at > kHeader + 16; --at) {
     const uint32_t words = word32(at);
     if (words > 0 && at + 4 + 8ull * words == end) return {{at - 16, 20 + 8ull * words}};
@@ -505,12 +568,11 @@ std::vector<std::pair<size_t, size_t>> PackedArrays(const std::string& bytes, Fo
   return ranges;
 }
 
-// Packed arrays damaged in a file whose checksum was then recomputed (the
-// checksum guards against accidental damage only): the file loads or not,
+// Packed arrays damaged in a file without a digest: the file loads or not,
 // but no lookup the lexicon compiler's dump makes (every spelling, every
 // word of it, every listed id) reads outside an array. Run under the
 // sanitizers to see a stray read.
-TEST_F(CompiledLexiconTest, DamagedPackedArraysUnderAMatchingChecksumAreBounded) {
+TEST_F(CompiledLexiconTest, DamagedPackedArraysAreBounded) {
   sonel::Logger::SetCallback([](sonel::LogLevel, const char*, const char*) {});
   struct Damage {
     const char* what;
@@ -545,7 +607,7 @@ TEST_F(CompiledLexiconTest, DamagedPackedArraysUnderAMatchingChecksumAreBounded)
         damaged.replace(arrays[a].first, arrays[a].second, array);
         android_host::ScopedLogCapture capture;
         std::unique_ptr<Lexicon> lexicon =
-            OpenLexicon(dir_.Write("damaged.lex", internal::Resealed(damaged)), Open::kPathMapped);
+            OpenLexicon(dir_.Write("damaged.lex", damaged), Open::kPathMapped);
         if (lexicon == nullptr) continue;
         std::vector<std::string> spellings, ids = {"sil", "0", "1", "7", "4294967295"};
         if (auto* compressed = dynamic_cast<CompressedLexicon*>(lexicon.get())) {

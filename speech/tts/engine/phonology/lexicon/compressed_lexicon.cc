@@ -254,12 +254,11 @@ bool CompressedLexicon::Load(FileResource* file) {
 }
 
 bool CompressedLexicon::Save(FileResource* file) const {
-  internal::ChecksumWriter out(file);
-  out.fprintf("VELARTO_WORKS lexicon\n");
-  out.fprintf("Format 05\n");
-  return spelling_trie_.Save(&out) && spelling_to_fixed_trie_.Save(&out) &&
-         fixed_to_pron_trie_.Save(&out) && coder_.Save(&out) && removed_spellings_.Save(&out) &&
-         fixed_word_ids_.Save(&out) && out.WriteTrailer();
+  file->fprintf("VELARTO_WORKS lexicon\n");
+  file->fprintf("Format 05\n");
+  return spelling_trie_.Save(file) && spelling_to_fixed_trie_.Save(file) &&
+         fixed_to_pron_trie_.Save(file) && coder_.Save(file) && removed_spellings_.Save(file) &&
+         fixed_word_ids_.Save(file);
 }
 
 bool CompressedLexicon::Compile(const FlexibleLexicon& lexicon,

@@ -118,6 +118,7 @@ Lexicon* Lexicon::Create(const Phonology& phonology, const std::string& path) {
     LOG(ERROR) << "Failed to open lexicon file: " << path;
     return nullptr;
   }
+  if (!VerifySidecar(file.get(), path)) return nullptr;
   std::unique_ptr<CompiledLexicon> lexicon(NewOfType(phonology, type));
   if (!lexicon->Load(file.get())) {
     LOG(ERROR) << "Failed to load lexicon!";
@@ -138,7 +139,7 @@ bool CompiledLexicon::LoadHeader(FileResource* file, Type expected, int64_t* sec
     LOG(ERROR) << "Wrong type of lexicon!";
     return false;
   }
-  return internal::VerifyChecksumTrailer(file, sections_end);
+  return internal::FindSectionsEnd(file, sections_end);
 }
 
 }  // namespace tts

@@ -81,10 +81,10 @@ class CompiledLexicon : public Lexicon {
 
  protected:
   // The start of every Load: reads the header (recording the type it names)
-  // and verifies the checksum trailer. False, after an ERROR line, when the
-  // header is unreadable or names another format than `expected`, or the
-  // trailer is missing or does not match. *sections_end is where the
-  // sections must end.
+  // and finds where the sections must end (*sections_end: the end of the
+  // file, or an earlier writer's checksum trailer, lexicon_checksum.h).
+  // False, after an ERROR line, when the header is unreadable or names
+  // another format than `expected`, or such a trailer does not match.
   bool LoadHeader(FileResource* file, Type expected, int64_t* sections_end);
 
  private:

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/packed/checksum.h"
 #include "speech/portable/compat/logging.h"
 
 namespace speech {
@@ -16,22 +17,6 @@ constexpr int64_t kTrailerSize = kChecksumTrailerSize;
 
 }  // namespace
 
-ChecksumWriter::ChecksumWriter(FileResource* file) : file_(file) {
-  mode_ = WRITE;
-  filename_ = file->filename();
-}
-
-int64_t ChecksumWriter::WriteImp(const void* data, int64_t size, int64_t count) {
-  const int64_t written = file_->write(data, size, count);
-  if (written > 0) checksum_.Update(static_cast<const char*>(data), written * size);
-  return written;
-}
-
-bool ChecksumWriter::WriteTrailer() {
-  const std::string value = EncodeChecksum(checksum_.Value());
-  return file_->write(kTag, 1, 8) == 8 && file_->write(value.data(), 1, 8) == 8;
-}
-
 std::string Resealed(const std::string& bytes) {
   std::string sections = bytes;
   if (sections.size() >= static_cast<size_t>(kTrailerSize) &&
@@ -42,20 +27,16 @@ std::string Resealed(const std::string& bytes) {
   return sections;
 }
 
-bool VerifyChecksumTrailer(FileResource* file, int64_t* sections_end) {
+bool FindSectionsEnd(FileResource* file, int64_t* sections_end) {
   const int64_t position = file->Tell();
   const int64_t length = file->length();
   *sections_end = length;
-  // The trie images cannot be checked on their own (the trie library walks
-  // a damaged image out of bounds), so a file whose bytes cannot be vouched
-  // for is refused rather than used.
   unsigned char trailer[kTrailerSize];
   if (position < 0 || length - position < kTrailerSize ||
       !file->Seek(FileResource::FROM_START, length - kTrailerSize) ||
       file->read(trailer, 1, kTrailerSize) != kTrailerSize || memcmp(trailer, kTag, 8) != 0) {
-    LOG(ERROR) << "Lexicon file " << file->filename()
-               << " is corrupt: it does not end with its checksum (truncated, or not written by "
-                  "the lexicon compiler)";
+    if (file->Seek(FileResource::FROM_START, position)) return true;
+    LOG(ERROR) << "Failed to read lexicon file " << file->filename();
     return false;
   }
   *sections_end = length - kTrailerSize;

@@ -68,6 +68,13 @@ FileResource* DataSource::Create(const std::string& search_path,
     delete resource;
     return nullptr;
   }
+  // A digest beside the file (written by the tool that made it) must match;
+  // assets carry none that is looked for.
+  if (android_assets_manager_ == nullptr && !VerifySidecar(resource, full_path)) {
+    LOG(ERROR) << "Failed to open data resource from \"" << full_path << "\"";
+    delete resource;
+    return nullptr;
+  }
   return resource;
 }
 

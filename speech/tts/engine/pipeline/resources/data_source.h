@@ -12,7 +12,8 @@
 // and is not confined to it: paths come from the pipeline definition, which
 // is the application's own configuration, and may reach shared data beside
 // the search path ("../common/x"). In asset mode the asset manager only
-// knows names inside the package.
+// knows names inside the package. A file from the file system with a digest
+// beside it (VerifySidecar) must match it.
 #ifndef SPEECH_TTS_ENGINE_PIPELINE_RESOURCES_DATA_SOURCE_H_
 #define SPEECH_TTS_ENGINE_PIPELINE_RESOURCES_DATA_SOURCE_H_
 
@@ -36,7 +37,8 @@ class DataSource {
   // The open data file, positioned at 0 and owned by the caller; null after
   // ERROR lines ("No path specified for data resource!", or the reason (the
   // resource's own, or that the path is a directory) and "Failed to open
-  // data resource from "<full path>"").
+  // data resource from "<full path>""), also when the file does not match
+  // the digest beside it.
   static FileResource* Create(const std::string& search_path,
                               const DataSourceParams& params);
 };

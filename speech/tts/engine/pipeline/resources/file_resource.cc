@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/packed/checksum.h"
 #include "speech/portable/compat/logging.h"
 
 namespace speech {
@@ -169,6 +170,41 @@ bool ReadString(FileResource* resource, std::string* text) {
   text->resize(static_cast<size_t>(n));
   if (n == 0) return true;
   return resource->read(&(*text)[0], 1, n) == n;
+}
+
+bool VerifySidecar(FileResource* file, const std::string& path) {
+  uint64_t sum = 0, size = 0;
+  const SidecarState state = ReadSidecar(path, &sum, &size);
+  if (state == SidecarState::kAbsent) return true;
+  const std::string sidecar = SidecarPath(path);
+  if (state == SidecarState::kMalformed) {
+    LOG(ERROR) << "Data file digest " << sidecar << " is unreadable";
+    return false;
+  }
+  const int64_t position = file->Tell();
+  const int64_t length = file->length();
+  Checksum checksum;
+  bool ok = position >= 0 && length >= 0 && static_cast<uint64_t>(length) == size;
+  if (ok && file->is_memory_mapped() && file->BufferPtr() != nullptr) {
+    ok = file->Seek(FileResource::FROM_START, 0) && file->BufferPtr() != nullptr;
+    if (ok) checksum.Update(file->BufferPtr(), static_cast<size_t>(length));
+  } else if (ok) {
+    ok = file->Seek(FileResource::FROM_START, 0);
+    std::vector<char> chunk(1 << 16);
+    for (int64_t done = 0; ok && done < length;) {
+      const int64_t want = std::min<int64_t>(chunk.size(), length - done);
+      ok = file->read(chunk.data(), 1, want) == want;
+      if (ok) checksum.Update(chunk.data(), static_cast<size_t>(want));
+      done += want;
+    }
+  }
+  const bool restored = position >= 0 && file->Seek(FileResource::FROM_START, position);
+  if (!ok || checksum.Value() != sum) {
+    LOG(ERROR) << "Data file " << path << " is damaged: it does not match its digest " << sidecar;
+    return false;
+  }
+  if (!restored) LOG(ERROR) << "Failed to read data file " << path;
+  return restored;
 }
 
 }  // namespace tts

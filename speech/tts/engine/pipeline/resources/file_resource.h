@@ -143,6 +143,13 @@ bool WriteString(const std::string& text, FileResource* resource);
 // what remains of the resource (a corrupt length never allocates).
 bool ReadString(FileResource* resource, std::string* text);
 
+// Checks `file`, opened from `path`, against the digest a tool wrote beside
+// it ("<path>.sum", base/packed/checksum.h), keeping the position. True when
+// there is no such digest (the file is taken as it is) or it matches; false
+// after an ERROR line when it does not match, cannot be read, or the file
+// cannot be read.
+bool VerifySidecar(FileResource* file, const std::string& path);
+
 namespace internal {
 
 // Reverses the bytes of each of `count` items of `item_size` bytes.

@@ -14,6 +14,7 @@
 #include "gtest/gtest.h"
 #include "i18n/unicode/icu_normalizers.h"
 #include "i18n/unicode/utf8_normalizers.h"
+#include "speech/sonel/engine/common/core/laid_out_blocks.h"
 #include "speech/tts/engine/pipeline/resources/string_file_resource.h"
 
 namespace speech {
@@ -219,18 +220,66 @@ TEST_F(SequenceAnalyzerTest, PackLoadsAndRefusesOtherLexiconTypes) {
   }
 }
 
-// Changed bytes inside any trie image of a pack (configuration, lexicon,
-// models) are refused when the pack loads; the trie library never walks
-// them (it crashed or ran out of memory on such images).
+// A pack laid out section by section, without its builder: the
+// configuration lines as a dictionary, the lexicon type 1, the suffix
+// lexicon (language, digit parameters, case flag, whole forms and endings
+// as reversed keys with 16-bit set ids, the set count, the attribute sets,
+// the names and values) and a model suite.
+TEST_F(SequenceAnalyzerTest, PacksLaidOutByHandLoad) {
+  namespace blocks = speech::sonel::testing_util;
+  auto lines = blocks::TrieOf({"POS=subst", "POS=interp"});
+  auto names = blocks::TrieOf({"POS:", "edit:", "subst", "+++"});
+  auto pair = [&names](const char* name, const char* value) {
+    return names->Lookup(name) << 16 | names->Lookup(value);
+  };
+  // One set: its index entry (the last set's element count), its elements.
+  const std::vector<uint32_t> sets = {2, pair("POS:", "subst"), pair("edit:", "+++")};
+  const std::string lexicon =
+      blocks::CountedString("pl") + blocks::Int32(0) + blocks::Int32(0) + std::string(1, '\1') +
+      blocks::KeyValueTrieBlock({{"mod", 0}}) + blocks::KeyValueTrieBlock({{"mo", 0}}) +
+      blocks::Int32(1) + blocks::PackedArray(sets) + blocks::DictionaryBlock(names.get());
+  auto features = blocks::TrieOf({"f0"});
+  auto labels = blocks::TrieOf({"interp", "subst"});
+  const std::string suite = blocks::DictionaryBlock(features.get()) + blocks::Int32(1) +
+                            blocks::CountedString("POS") + blocks::Int32(1) + blocks::Int32(1) +
+                            blocks::DictionaryBlock(labels.get()) + blocks::FixedPointArray({}) +
+                            blocks::PackedArray({0}) + blocks::FixedPointArray({0.5});
+  const std::string pack =
+      blocks::DictionaryBlock(lines.get()) + blocks::Int32(1) + lexicon + suite;
+  for (const std::string& bytes : {pack, pack.substr(0, pack.size() - 1)}) {
+    android_host::ScopedLogCapture log;
+    Fixture fixture(bytes);
+    if (bytes.size() < pack.size()) {
+      EXPECT_FALSE(fixture.ok);
+      EXPECT_NE(log.Text().find("Failed to load models!"), std::string::npos);
+      continue;
+    }
+    ASSERT_TRUE(fixture.ok) << log.Text();
+    EXPECT_EQ(fixture.pack.config().GetNumPos(), 2);
+    ASSERT_NE(fixture.pack.models().GetModel("POS"), nullptr);
+    std::vector<AttributeMap> analyses;
+    // A whole form ("dom" reversed) and a word found by its ending ("om").
+    for (const char* word : {"dom", "lom"}) {
+      ASSERT_TRUE(fixture.pack.lexicon().Analyses(word, {}, &analyses)) << word;
+      ASSERT_EQ(analyses.size(), 1u) << word;
+      EXPECT_EQ(analyses[0].at("POS"), "subst");
+      EXPECT_EQ(analyses[0].at("BASE_FORM"), word);
+    }
+  }
+}
+
+// Changed bytes inside a trie image of a pack, without a digest, are
+// refused by the image's structure check when the pack loads; the trie
+// library never walks them (it crashed or ran out of memory on such images).
 TEST_F(SequenceAnalyzerTest, DamagedTrieImagesAreRefused) {
   const std::string good = RussianPackBytes();
-  for (size_t at : {28u, 52u, 100u, 112u}) {
+  for (size_t at : {20u, 44u, 92u, 104u}) {
     std::string bad = good;
     for (size_t i = at; i < at + 4; ++i) bad[i] = static_cast<char>(bad[i] ^ 0x5A);
     android_host::ScopedLogCapture log;
     Fixture damaged(bad);
     EXPECT_FALSE(damaged.ok) << at;
-    // The engine-core logger names the checksum; the pack says what failed.
+    // The trie wrapper says what is damaged; the pack says what failed.
     EXPECT_NE(log.Text().find("Failed to load configuration!"), std::string::npos) << at;
   }
 }

@@ -1,7 +1,6 @@
 // Trie images: MarisaKeyValueTrie::Load checks the block sizes and that the
-// values cover every key, but not the trie image itself; a damaged image
-// can still make a lookup misbehave. The pack that holds the lexicon is the
-// place for a checksum; this loader does not guard the images further.
+// values cover every key, and the trie wrapper checks each image's
+// structure; a damaged image that passes reads as other keys.
 #include "speech/tts/engine/nlp/morphology/sequence_analyzer/suffix_lexicon.h"
 
 #include <cstdlib>

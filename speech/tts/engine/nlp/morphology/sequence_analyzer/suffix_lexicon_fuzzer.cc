@@ -7,8 +7,8 @@
 // sets).
 //
 // Before all that, the input's first bytes may damage the front block and
-// the dictionary (see fuzzing::TakeDamage): a damaged trie image must be
-// refused by its checksum before the trie library reads it.
+// the dictionary (see fuzzing::TakeDamage): a damaged trie image, without a
+// digest, must be refused by its structure check or walked within bounds.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
