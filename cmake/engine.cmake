@@ -83,7 +83,7 @@ endfunction()
 # One test binary per directory, linked with the directory's own library
 # when there is one; run by ctest under the directory's target name.
 function(engine_test)
-  cmake_parse_arguments(ARG "" "" "SRCS;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SRCS;DEPS;LIBS" ${ARGN})
   engine_current_target(name)
   add_executable(${name}_test ${ARG_SRCS})
   if(TARGET ${name})
@@ -92,16 +92,32 @@ function(engine_test)
   engine_record_deps(${name}_test ${ARG_DEPS})
   target_link_libraries(${name}_test PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   engine_add_dev_consumer(${name}_test)
-  add_test(NAME ${name} COMMAND ${name}_test WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "ENGINE_SOURCE_DIR=${CMAKE_SOURCE_DIR};ENGINE_BINARY_DIR=${CMAKE_BINARY_DIR}"
-    LABELS unit)
-  # A cross build's tests start its tools (and themselves) through the
-  # emulator (file/testing/build_program.h).
-  if(CMAKE_CROSSCOMPILING)
-    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-                 "ENGINE_TEST_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+  # SHARDS n: the binary's tests run as n ctest tests (GoogleTest's shards,
+  # "<name>" and "<name>_shard2" ...), so that a binary of long tests does
+  # not hold up a parallel run, above all under the emulator.
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
   endif()
+  math(EXPR last_shard "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last_shard})
+    set(test ${name})
+    set(environment "ENGINE_SOURCE_DIR=${CMAKE_SOURCE_DIR};ENGINE_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    if(ARG_SHARDS GREATER 1)
+      if(shard GREATER 0)
+        math(EXPR number "${shard} + 1")
+        set(test ${name}_shard${number})
+      endif()
+      list(APPEND environment "GTEST_TOTAL_SHARDS=${ARG_SHARDS}" "GTEST_SHARD_INDEX=${shard}")
+    endif()
+    add_test(NAME ${test} COMMAND ${name}_test WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}" LABELS unit)
+    # A cross build's tests start its tools (and themselves) through the
+    # emulator (file/testing/build_program.h).
+    if(CMAKE_CROSSCOMPILING)
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+                   "ENGINE_TEST_EMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+    endif()
+  endforeach()
 endfunction()
 
 # engine_benchmark(NAME foo_benchmark SRCS ... [DEPS ...] [LIBS ...])
