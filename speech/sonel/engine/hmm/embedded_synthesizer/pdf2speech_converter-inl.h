@@ -59,8 +59,8 @@ inline std::vector<OneDimPdf> FramePdf(const std::vector<OneDimPdf>& pdf, int st
 }
 
 // Mean and variance over frames of each static dimension of `pdfs`,
-// leaving out the frames marked in `pauses` (when not null: the interiors of
-// long pauses, which would otherwise change the level of the words).
+// leaving out the frames marked in `pauses` (when not null: silences and
+// pauses, which the voice's GV model has not seen; see the whole road).
 inline void StoreReferenceStatistics(const std::vector<std::vector<OneDimPdf>>& pdfs,
                                      const std::vector<bool>* pauses,
                                      RlsMlParameterStream* stream) {
@@ -230,11 +230,9 @@ bool Pdf2SpeechConverter<Voice>::Initialise(EmbeddedHmmSynthesisState* state, co
   }
 
   if (use_gv) {
-    std::vector<bool> pauses(pause_frames.size(), false);
-    hmm::pdf2speech::LongPauseInteriors(pause_frames, params, [&pauses](int t) { pauses[t] = true; });
-    StoreReferenceStatistics(c.mcep_pdfs, &pauses, &c.mcep_stream);
+    StoreReferenceStatistics(c.mcep_pdfs, &pause_frames, &c.mcep_stream);
     StoreReferenceStatistics(c.lf0_pdfs, nullptr, &c.lf0_stream);
-    if (with_me) StoreReferenceStatistics(c.me_pdfs, &pauses, &c.me_stream);
+    if (with_me) StoreReferenceStatistics(c.me_pdfs, &pause_frames, &c.me_stream);
   }
   if (!c.lf0_pdfs.empty() && !modification.ModifyF0(c.voiced, &c.lf0_pdfs)) {
     SONEL_ERROR("Failed to perform F0 modification.");

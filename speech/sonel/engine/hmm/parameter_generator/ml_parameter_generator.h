@@ -32,9 +32,10 @@ namespace hmm {
 
 // The least share of the variance its GV model expects that the ML
 // trajectories of a stream have in a sentence, over the GV dimensions
-// together (the sum of their variances against the sum of the GV means;
-// slt's cepstra: 0.55 and more in ordinary sentences, its log F0 0.33 and
-// more; a short word said eighty times: 0.07 to 0.17). Below it the GV
+// together (the sum of their variances against the sum of the GV means,
+// over the speech frames; slt's cepstra: 0.37 and more in ordinary
+// sentences, one-word answers the lowest, 0.55 and more in most; its log F0
+// 0.33 and more; a short word said eighty times: 0.07 to 0.17). Below it the GV
 // asks for share / kMinGvShare of each GV mean: the variance is raised by
 // the factor that raises a sentence at kMinGvShare. Asked for the full GV
 // means, such an utterance gets the missing variance where the HMM objects
@@ -74,9 +75,12 @@ struct GlobalVarianceParameters {
   float* gv_precision = nullptr;  // static_size: weight of the GV term
   float gv_weight = 0;            // share of the GV trajectory in the result
   unsigned max_steps = 0;         // gradient steps
-  // Frames left out of the utterance variance (bit set; the interiors of
-  // long pauses, which would otherwise change the level of the words), or
-  // null. Not owned.
+  // Frames left out of the utterance variance (bit set), or null. The
+  // converters mark silences and pauses: a voice's GV model holds the
+  // variances of its training sentences' speech frames, and counted, the
+  // silences around a short word would set the utterance mean the GV
+  // scales from near the silence, taking the word's spectra away from it
+  // until they overflow the synthesis filter. Not owned.
   const BitVector* pauses = nullptr;
 };
 

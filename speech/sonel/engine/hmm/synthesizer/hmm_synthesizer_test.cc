@@ -185,41 +185,6 @@ TEST_F(FixtureSynthesisTest, BufferedOutputEqualsWholeWaveForAnySplit) {
   }
 }
 
-// Of every run of pause frames only what lies beyond its first and last
-// quarter second stays out of the GV's utterance variance (200 frames a
-// second here: 50 frames at each edge count), so that an ordinary pause
-// keeps the variance it always had and a long one counts as half a second.
-TEST(LongPauseInteriorsTest, OnlyTheInteriorOfLongPausesIsLeftOut) {
-  SynthParams params;
-  params.sample_rate = 16000;
-  params.frame_period = 80;
-  struct Case {
-    const char* name;
-    std::vector<std::pair<bool, int>> runs;  // (pause, frames) in order
-    std::vector<int> excluded;               // [begin, end) pairs
-  } cases[] = {
-      {"no pause", {{false, 300}}, {}},
-      {"pauses of at most half a second", {{true, 100}, {false, 50}, {true, 7}}, {}},
-      {"a long pause between words", {{false, 10}, {true, 2000}, {false, 10}}, {60, 1960}},
-      {"long pauses at both ends", {{true, 101}, {false, 5}, {true, 300}}, {50, 51, 156, 356}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<bool> frames;
-    for (const auto& run : c.runs) frames.insert(frames.end(), run.second, run.first);
-    std::vector<bool> excluded(frames.size(), false);
-    pdf2speech::LongPauseInteriors(frames, params, [&excluded](int t) {
-      EXPECT_FALSE(excluded[t]);
-      excluded[t] = true;
-    });
-    std::vector<bool> expected(frames.size(), false);
-    for (size_t i = 0; i < c.excluded.size(); i += 2) {
-      for (int t = c.excluded[i]; t < c.excluded[i + 1]; ++t) expected[t] = true;
-    }
-    EXPECT_EQ(excluded, expected);
-  }
-}
-
 // A damaged mel-cepstral mean drives the synthesis filter out of range:
 // whole and buffered synthesis fail with the vocoder's error instead of
 // speaking silence after it.

@@ -49,7 +49,7 @@ struct Pdf2SpeechContext {
   MlParameterStream me;    // band aperiodicities per frame
   MlParameterStream fourth;
   BitVector voiced;  // bit i set when frame i is voiced
-  BitVector pauses;  // bit i set when frame i lies inside a long pause (see the GV)
+  BitVector pauses;  // bit i set when frame i is a silence or pause (left out of the GV)
   std::vector<float> f0;  // Hz per frame, 0 when unvoiced
   BitVector second_voicing;
   float* excitation = nullptr;  // view into the shared buffer; null without mixed excitation

@@ -66,33 +66,6 @@ inline bool IsPauseModel(const std::string& name) {
   return CentrePhoneIs(name, "sil") || CentrePhoneIs(name, "pau");
 }
 
-// The longest pause that counts whole in the utterance variance of the GV.
-constexpr float kGvPauseSeconds = 0.5f;
-
-// Of each run of pause frames in `pause_frames` longer than kGvPauseSeconds,
-// the frames beyond its first and last quarter second: left out of the
-// utterance variance, a pause of any length counts there as one of half a
-// second, so that it leaves the level of the words around it as an
-// ordinary pause does (and an utterance without longer pauses keeps its
-// variance). Calls exclude(t) for each such frame.
-template <typename Exclude>
-void LongPauseInteriors(const std::vector<bool>& pause_frames, const SynthParams& params,
-                        Exclude exclude) {
-  const int keep = static_cast<int>(kGvPauseSeconds * params.sample_rate /
-                                    std::max(params.frame_period, 1)) / 2;
-  const int frames = static_cast<int>(pause_frames.size());
-  for (int start = 0; start < frames;) {
-    if (!pause_frames[start]) {
-      ++start;
-      continue;
-    }
-    int end = start;
-    while (end < frames && pause_frames[end]) ++end;
-    for (int t = start + keep; t < end - keep; ++t) exclude(t);
-    start = end;
-  }
-}
-
 inline bool OptionFlag(const TreeMap* options, const char* key) {
   if (options == nullptr || !options->contains(key)) return false;
   const Val* val = options->GetVal(key);
@@ -200,7 +173,6 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
   const int frames = static_cast<int>(walked);
   c.voiced.resize(walked, false);
   c.pauses.resize(walked, false);
-  std::vector<bool> pause_frames(walked, false);
   state->silence.resize(walked, false);
   const bool standard = voice.compression_type() == kCompressionStandard;
   int voiced_frames = 0;
@@ -213,7 +185,7 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
         const bool voiced = standard ? s.lf0_pdf.voiced_weight > params.uv_threshold
                                      : s.lf0_pdf.voiced;
         for (uint32_t k = 0; k < s.duration; ++k, ++t) {
-          pause_frames[t] = pause_model;
+          if (pause_model) c.pauses.set(t);
           if (voiced) {
             c.voiced.set(t);
             ++voiced_frames;
@@ -224,9 +196,6 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
       }
     }
   }
-
-  pdf2speech::LongPauseInteriors(pause_frames, params,
-                                 [&c](int t) { c.pauses.set(static_cast<uint32_t>(t)); });
 
   // Stream sizes, then the shared buffer.
   const auto& pools = voice.pools();

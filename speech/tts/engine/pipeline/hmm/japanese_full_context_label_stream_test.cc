@@ -4,7 +4,9 @@
 // the labels of the hand-checked sentence, the speech, whole and buffered,
 // the same speech from the same labels through m001_labels.pbtxt, every
 // label of 50 sentences against the voice's trees and questions, those
-// sentences spoken without a clipped sample, and bad requests. Skipped where the build has not made the Japanese data.
+// sentences spoken without a clipped sample, short words at the level of
+// sentences, and bad requests. Skipped where the build has not made the
+// Japanese data.
 #include "speech/tts/engine/pipeline/hmm/japanese_full_context_label_stream.h"
 
 #include <algorithm>
@@ -435,6 +437,38 @@ TEST_F(JapaneseSpeechTest, NoSentenceClips) {
     ASSERT_TRUE(spoken.ok);
     ASSERT_GT(spoken.samples.size(), 4800u);
     EXPECT_LT(Peak(spoken.samples), 32767);
+  }
+}
+
+// Short words whose silences outlast their speech stay at the level of
+// ordinary sentences on both voices: below full scale and within twice
+// (6 dB) the peak of the loudest of eight sentences. The silences once
+// counted in the global variance of such a word, which then took its
+// spectra far from them ("本" reached full scale in 193 samples).
+TEST_F(JapaneseSpeechTest, ShortWordsStayAtTheLevelOfSentences) {
+  const char* const kShortWords[] = {"本", "パン", "猫", "アイウエオ ガギグ パピ"};
+  std::vector<std::string> sentences = FiftySentences();
+  sentences.resize(8);
+  for (const bool embedded : {false, true}) {
+    SCOPED_TRACE(embedded ? "embedded voice" : "full voice");
+    TtsController controller;
+    ASSERT_TRUE(controller.Init(
+        DataDir() + (embedded ? "/ja_embedded_pipeline.pbtxt" : "/ja_pipeline.pbtxt"), DataDir()));
+    int loudest = 0;
+    for (const std::string& sentence : sentences) {
+      const Spoken spoken = Speak(controller, Text(sentence), embedded);
+      ASSERT_TRUE(spoken.ok) << sentence;
+      loudest = std::max(loudest, Peak(spoken.samples));
+    }
+    ASSERT_GT(loudest, 5000);
+    for (const char* word : kShortWords) {
+      SCOPED_TRACE(word);
+      const Spoken spoken = Speak(controller, Text(word), embedded);
+      ASSERT_TRUE(spoken.ok);
+      const int peak = Peak(spoken.samples);
+      EXPECT_LT(peak, 32767);
+      EXPECT_LE(peak, 2 * loudest) << "the loudest sentence: " << loudest;
+    }
   }
 }
 
