@@ -61,10 +61,15 @@ inline std::vector<OneDimPdf> FramePdf(const std::vector<OneDimPdf>& pdf, int st
 // Mean and variance over frames of each static dimension of `pdfs`,
 // leaving out the frames marked in `pauses` (when not null: silences and
 // pauses, which the voice's GV model has not seen; see the whole road).
+// An utterance whose means vary less than kMinGvShare of the GV means over
+// the GV dimensions (from `first_gv_dimension` on) is asked proportionally
+// less, as on the whole road: the stream's GV means are lowered by that
+// share. A single mora asked the full means took its spectra to full scale.
 inline void StoreReferenceStatistics(const std::vector<std::vector<OneDimPdf>>& pdfs,
-                                     const std::vector<bool>* pauses,
+                                     const std::vector<bool>* pauses, int first_gv_dimension,
                                      RlsMlParameterStream* stream) {
   const int dims = static_cast<int>(stream->reference_statistics.size());
+  double variances = 0, expected = 0;
   for (int d = 0; d < dims; ++d) {
     double sum = 0, squares = 0;
     size_t n = 0;
@@ -80,7 +85,14 @@ inline void StoreReferenceStatistics(const std::vector<std::vector<OneDimPdf>>& 
     const double variance = n == 0 ? 0.0 : std::max(squares / n - mean * mean, 0.0);
     stream->reference_statistics[d].mean = static_cast<float>(mean);
     stream->reference_statistics[d].variance = static_cast<float>(variance);
+    if (d >= first_gv_dimension && n > 0 && stream->gv.gv_mean != nullptr &&
+        stream->gv.gv_mean[d] > 0) {
+      variances += variance;
+      expected += stream->gv.gv_mean[d];
+    }
   }
+  const float share = static_cast<float>(GvTargetShare(variances, expected));
+  for (int d = first_gv_dimension; d < dims; ++d) stream->gv.gv_mean[d] *= share;
 }
 
 // Sets the stream's window and sizes it; false after an ERROR line when the
@@ -230,9 +242,10 @@ bool Pdf2SpeechConverter<Voice>::Initialise(EmbeddedHmmSynthesisState* state, co
   }
 
   if (use_gv) {
-    StoreReferenceStatistics(c.mcep_pdfs, &pause_frames, &c.mcep_stream);
-    StoreReferenceStatistics(c.lf0_pdfs, nullptr, &c.lf0_stream);
-    if (with_me) StoreReferenceStatistics(c.me_pdfs, &pause_frames, &c.me_stream);
+    // The cepstrum's first dimension (the level) takes no GV.
+    StoreReferenceStatistics(c.mcep_pdfs, &pause_frames, 1, &c.mcep_stream);
+    StoreReferenceStatistics(c.lf0_pdfs, nullptr, 0, &c.lf0_stream);
+    if (with_me) StoreReferenceStatistics(c.me_pdfs, &pause_frames, 0, &c.me_stream);
   }
   if (!c.lf0_pdfs.empty() && !modification.ModifyF0(c.voiced, &c.lf0_pdfs)) {
     SONEL_ERROR("Failed to perform F0 modification.");

@@ -292,7 +292,8 @@ bool KeepWithinFrameLimits(MlParameterStream* stream) {
 // kMinGvShare): 1, or share / kMinGvShare below it. `column(m)` copies the
 // ML trajectory of dimension m into gv.trajectory.
 template <typename IsGvDimension, typename Column>
-double GvTargetShare(MlParameterStream* stream, IsGvDimension is_gv_dimension, Column column) {
+double UtteranceGvTargetShare(MlParameterStream* stream, IsGvDimension is_gv_dimension,
+                              Column column) {
   double variance = 0, expected = 0;
   for (int m = 0; m < stream->static_size; ++m) {
     if (!is_gv_dimension(m)) continue;
@@ -304,9 +305,7 @@ double GvTargetShare(MlParameterStream* stream, IsGvDimension is_gv_dimension, C
     variance += v;
     expected += stream->gv.gv_mean[m];
   }
-  if (!(expected > 0)) return 1.0;
-  const double share = variance / expected;
-  return share < kMinGvShare ? share / kMinGvShare : 1.0;
+  return GvTargetShare(variance, expected);
 }
 
 // The GV scaling and steps of dimension m on gv.trajectory, which holds the
@@ -432,6 +431,12 @@ bool ApplyGlobalVariance(MlParameterStream* stream, int m, double target_share) 
 
 }  // namespace
 
+double GvTargetShare(double variance, double expected) {
+  if (!(expected > 0)) return 1.0;
+  const double share = variance / expected;
+  return share < kMinGvShare ? share / kMinGvShare : 1.0;
+}
+
 void MlParameterStream::EstimateSize(int frames, int vectors, int statics,
                                      const gv::Model* gv_model) {
   band_width = vectors == statics ? 1 : 2 * windows->max_width() + 1;
@@ -488,7 +493,7 @@ bool MlParameterGenerator::Run(MlParameterStream* stream, bool use_gv, bool gv_o
   auto column = [&](int m) {
     for (int t = 0; t < frames; ++t) x[t] = stream->parameters[t * stream->parameter_stride + m];
   };
-  const double share = GvTargetShare(stream, gv_dimension, column);
+  const double share = UtteranceGvTargetShare(stream, gv_dimension, column);
   for (int m = 0; m < stream->static_size; ++m) {
     if (!gv_dimension(m)) continue;
     // The GV steps need R itself, which the solve factorised: built again.

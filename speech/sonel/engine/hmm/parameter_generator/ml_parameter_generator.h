@@ -43,6 +43,12 @@ namespace hmm {
 // overflow the synthesis filter.
 constexpr double kMinGvShare = 0.3;
 
+// The share of its GV means that the GV asks of an utterance whose
+// trajectories vary `variance` over the GV dimensions together, where
+// their GV means sum to `expected`: 1, or share / kMinGvShare below
+// kMinGvShare (1 when nothing is expected).
+double GvTargetShare(double variance, double expected);
+
 // How far from the utterance mean, in standard deviations of the variance
 // it asks for, a GV that raises the variance of a dimension may take a
 // frame (unless its ML value lies further out, where it stays). In a long

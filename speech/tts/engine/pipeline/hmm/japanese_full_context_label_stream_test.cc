@@ -444,9 +444,11 @@ TEST_F(JapaneseSpeechTest, NoSentenceClips) {
 // ordinary sentences on both voices: below full scale and within twice
 // (6 dB) the peak of the loudest of eight sentences. The silences once
 // counted in the global variance of such a word, which then took its
-// spectra far from them ("本" reached full scale in 193 samples).
+// spectra far from them ("本" reached full scale in 193 samples), and a
+// single mora, asked the variance of a sentence, clipped on the embedded
+// voice ("う"; "い" in 979 samples once the silences were left out).
 TEST_F(JapaneseSpeechTest, ShortWordsStayAtTheLevelOfSentences) {
-  const char* const kShortWords[] = {"本", "パン", "猫", "アイウエオ ガギグ パピ"};
+  const char* const kShortWords[] = {"本", "パン", "猫", "い", "う", "え", "アイウエオ ガギグ パピ"};
   std::vector<std::string> sentences = FiftySentences();
   sentences.resize(8);
   for (const bool embedded : {false, true}) {
