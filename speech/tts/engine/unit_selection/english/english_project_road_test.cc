@@ -54,18 +54,28 @@ int16_t MulawLevel(uint8_t code) {
   return static_cast<int16_t>((v & 0x80) != 0 ? -magnitude : magnitude);
 }
 
-// The level of the 256 codes nearest to `sample`.
+// The level of the 256 codes nearest to `sample`, looked up in a table of
+// every 16-bit value (the test maps every sample of the voice, some 18
+// million, which a search per sample made the slowest part of its run).
 int16_t NearestMulawLevel(int16_t sample) {
-  static const std::vector<int16_t>* const kLevels = [] {
-    auto* levels = new std::vector<int16_t>;
-    for (int code = 0; code < 256; ++code) levels->push_back(MulawLevel(static_cast<uint8_t>(code)));
-    std::sort(levels->begin(), levels->end());
-    return levels;
+  static const std::vector<int16_t>* const kNearest = [] {
+    std::vector<int16_t> levels;
+    for (int code = 0; code < 256; ++code) levels.push_back(MulawLevel(static_cast<uint8_t>(code)));
+    std::sort(levels.begin(), levels.end());
+    auto* nearest = new std::vector<int16_t>;
+    for (int value = INT16_MIN; value <= INT16_MAX; ++value) {
+      const auto above = std::lower_bound(levels.begin(), levels.end(), value);
+      if (above == levels.begin()) {
+        nearest->push_back(*above);
+      } else if (above == levels.end()) {
+        nearest->push_back(levels.back());
+      } else {
+        nearest->push_back(value - *(above - 1) <= *above - value ? *(above - 1) : *above);
+      }
+    }
+    return nearest;
   }();
-  const auto above = std::lower_bound(kLevels->begin(), kLevels->end(), sample);
-  if (above == kLevels->begin()) return *above;
-  if (above == kLevels->end()) return kLevels->back();
-  return sample - *(above - 1) <= *above - sample ? *(above - 1) : *above;
+  return (*kNearest)[static_cast<size_t>(sample - INT16_MIN)];
 }
 
 // The voice file sections a project names, and its secondary HMM voice.
