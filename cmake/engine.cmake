@@ -79,11 +79,11 @@ function(engine_library)
   endif()
 endfunction()
 
-# engine_test(SRCS ... [DEPS dir ...] [LIBS target ...])
+# engine_test(SRCS ... [DEPS dir ...] [LIBS target ...] [SHARDS n] [COST s])
 # One test binary per directory, linked with the directory's own library
 # when there is one; run by ctest under the directory's target name.
 function(engine_test)
-  cmake_parse_arguments(ARG "" "SHARDS" "SRCS;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;COST" "SRCS;DEPS;LIBS" ${ARGN})
   engine_current_target(name)
   add_executable(${name}_test ${ARG_SRCS})
   if(TARGET ${name})
@@ -111,6 +111,14 @@ function(engine_test)
     endif()
     add_test(NAME ${test} COMMAND ${name}_test WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}" LABELS unit)
+    # COST s: about the seconds of its longest shard in the slowest run (the
+    # cross build's, under the emulator). A parallel ctest starts the
+    # costliest tests first, also in a fresh build that has no timings of
+    # its own yet, so that a long test does not start last and hold up the
+    # end of the run.
+    if(ARG_COST)
+      set_tests_properties(${test} PROPERTIES COST ${ARG_COST})
+    endif()
     # A cross build's tests start its tools (and themselves) through the
     # emulator (file/testing/build_program.h).
     if(CMAKE_CROSSCOMPILING)

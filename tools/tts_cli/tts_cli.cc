@@ -561,7 +561,13 @@ class SpeakingRun {
       }
       if (status == speech::tts::READ_STATUS_END_OF_STREAM) break;
       ++events_;
-      if (options_.verbose) out_ << "event " << events_ << ": " << Summary(event) << "\n";
+      if (options_.verbose) {
+        out_ << "event " << events_ << ": " << Summary(event) << "\n";
+        // Nobody reads the lines any more (a closed pipe, when SIGPIPE is
+        // ignored): the run ends now, as the signal would have ended it,
+        // instead of speaking the rest of the text first.
+        if (!out_) return LinesUnwritten();
+      }
       const int words = SpokenWords(event);
       if (words >= 0) {
         words_known_ = true;
@@ -584,10 +590,7 @@ class SpeakingRun {
   bool Finish(bool text) {
     // Lines that could not be written (a closed pipe, when SIGPIPE is
     // ignored) fail the run before the output replaces anything.
-    if (!out_.flush()) {
-      std::cerr << "tts_cli: cannot write the lines of the run\n";
-      return false;
-    }
+    if (!out_.flush()) return LinesUnwritten();
     if (!wave_.Finish()) {
       std::cerr << "tts_cli: " << wave_.error() << "\n";
       return false;
@@ -631,6 +634,10 @@ class SpeakingRun {
   bool Flush() {
     if (wave_.Flush()) return true;
     std::cerr << "tts_cli: " << wave_.error() << "\n";
+    return false;
+  }
+  bool LinesUnwritten() {
+    std::cerr << "tts_cli: cannot write the lines of the run\n";
     return false;
   }
 

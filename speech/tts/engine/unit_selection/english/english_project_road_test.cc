@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file/file.h"
@@ -54,18 +55,28 @@ int16_t MulawLevel(uint8_t code) {
   return static_cast<int16_t>((v & 0x80) != 0 ? -magnitude : magnitude);
 }
 
-// The level of the 256 codes nearest to `sample`.
+// The level of the 256 codes nearest to `sample`, looked up in a table of
+// every 16-bit value (the test maps every sample of the voice, some 18
+// million, which a search per sample made the slowest part of its run).
 int16_t NearestMulawLevel(int16_t sample) {
-  static const std::vector<int16_t>* const kLevels = [] {
-    auto* levels = new std::vector<int16_t>;
-    for (int code = 0; code < 256; ++code) levels->push_back(MulawLevel(static_cast<uint8_t>(code)));
-    std::sort(levels->begin(), levels->end());
-    return levels;
+  static const std::vector<int16_t>* const kNearest = [] {
+    std::vector<int16_t> levels;
+    for (int code = 0; code < 256; ++code) levels.push_back(MulawLevel(static_cast<uint8_t>(code)));
+    std::sort(levels.begin(), levels.end());
+    auto* nearest = new std::vector<int16_t>;
+    for (int value = INT16_MIN; value <= INT16_MAX; ++value) {
+      const auto above = std::lower_bound(levels.begin(), levels.end(), value);
+      if (above == levels.begin()) {
+        nearest->push_back(*above);
+      } else if (above == levels.end()) {
+        nearest->push_back(levels.back());
+      } else {
+        nearest->push_back(value - *(above - 1) <= *above - value ? *(above - 1) : *above);
+      }
+    }
+    return nearest;
   }();
-  const auto above = std::lower_bound(kLevels->begin(), kLevels->end(), sample);
-  if (above == kLevels->begin()) return *above;
-  if (above == kLevels->end()) return kLevels->back();
-  return sample - *(above - 1) <= *above - sample ? *(above - 1) : *above;
+  return (*kNearest)[static_cast<size_t>(sample - INT16_MIN)];
 }
 
 // The voice file sections a project names, and its secondary HMM voice.
@@ -338,26 +349,38 @@ TEST_F(EnglishProjectRoadTest, UnitWaveGeneratorSpeaksTheChosenUnits) {
   const sonel::CompositeAudio& linear = *synthesizer->caf();
   std::string caf_bytes;
   ASSERT_TRUE(file::ReadFileToString(linear.file()->filename(), &caf_bytes));
-  std::vector<sonel::CompositeAudioRecording> levels;
-  for (int i = 0; i < linear.size(); ++i) {
-    const sonel::CompositeAudioValueVersion3& record = linear.records()[i];
-    std::unique_ptr<sonel::WaveData> wave(linear.GetWave(i));
-    ASSERT_NE(wave, nullptr) << i;
-    sonel::CompositeAudioRecording recording;
-    recording.name = record.name;
-    // On the codes' 14-bit scale.
-    for (int16_t sample : wave->samples()) {
-      recording.samples.push_back(NearestMulawLevel(static_cast<int16_t>(sample / 4)));
-    }
-    for (uint64_t at = record.pm_offset; at + 4 <= record.vuv_offset; at += 4) {
-      int32_t pitchmark = 0;
-      std::memcpy(&pitchmark, caf_bytes.data() + at, 4);
-      recording.pitchmarks.push_back(pitchmark);
-      recording.voicing.push_back(
-          static_cast<uint8_t>(caf_bytes[record.vuv_offset + recording.voicing.size()]));
-    }
-    levels.push_back(std::move(recording));
+  // The recordings are read independently, a few threads sharing them out
+  // (decoding the voice's 18 million samples on one took most of this
+  // test's time under the emulator).
+  std::vector<sonel::CompositeAudioRecording> levels(static_cast<size_t>(linear.size()));
+  std::vector<char> decoded(levels.size(), 0);
+  constexpr int kThreads = 4;
+  std::vector<std::thread> readers;
+  for (int t = 0; t < kThreads; ++t) {
+    readers.emplace_back([&, t] {
+      for (int i = t; i < linear.size(); i += kThreads) {
+        const sonel::CompositeAudioValueVersion3& record = linear.records()[i];
+        std::unique_ptr<sonel::WaveData> wave(linear.GetWave(i));
+        if (wave == nullptr) continue;
+        sonel::CompositeAudioRecording& recording = levels[i];
+        recording.name = record.name;
+        // On the codes' 14-bit scale.
+        for (int16_t sample : wave->samples()) {
+          recording.samples.push_back(NearestMulawLevel(static_cast<int16_t>(sample / 4)));
+        }
+        for (uint64_t at = record.pm_offset; at + 4 <= record.vuv_offset; at += 4) {
+          int32_t pitchmark = 0;
+          std::memcpy(&pitchmark, caf_bytes.data() + at, 4);
+          recording.pitchmarks.push_back(pitchmark);
+          recording.voicing.push_back(
+              static_cast<uint8_t>(caf_bytes[record.vuv_offset + recording.voicing.size()]));
+        }
+        decoded[i] = 1;
+      }
+    });
   }
+  for (std::thread& reader : readers) reader.join();
+  for (size_t i = 0; i < decoded.size(); ++i) ASSERT_TRUE(decoded[i]) << i;
   auto voice_audio = [&](int coding, const std::string& name,
                          std::unique_ptr<tts::FileResource>* file) {
     sonel::CompositeAudioOptions options;
