@@ -259,16 +259,16 @@ std::string PrintedWords(const speech::tts::Utterance& utterance, const std::str
 // The spoken (not silence) words of the utterance an event carries, or -1
 // when it carries none.
 int SpokenWords(const TtsControllerEvent& event) {
-  int words = 0;
+  auto spoken = [](const auto& words) {
+    int count = 0;
+    for (const auto& word : words) count += word.id() != "sil";
+    return count;
+  };
   if (event.has_output() && event.output().has_linguistic()) {
-    for (const speech::tts::Word& word : event.output().linguistic().words()) {
-      words += word.id() != "sil";
-    }
-    return words;
+    return spoken(event.output().linguistic().words());
   }
   if (event.has_utterance() && event.utterance().words_size() > 0) {
-    for (const auto& word : event.utterance().words()) words += word.id() != "sil";
-    return words;
+    return spoken(event.utterance().words());
   }
   return -1;
 }

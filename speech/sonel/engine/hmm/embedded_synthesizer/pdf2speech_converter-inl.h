@@ -68,6 +68,8 @@ inline std::vector<OneDimPdf> FramePdf(const std::vector<OneDimPdf>& pdf, int st
 inline void StoreReferenceStatistics(const std::vector<std::vector<OneDimPdf>>& pdfs,
                                      const std::vector<bool>* pauses, int first_gv_dimension,
                                      RlsMlParameterStream* stream) {
+  // The statistics have entries only in a stream with a GV model, so
+  // gv_mean holds one for each of them.
   const int dims = static_cast<int>(stream->reference_statistics.size());
   double variances = 0, expected = 0;
   for (int d = 0; d < dims; ++d) {
@@ -85,8 +87,7 @@ inline void StoreReferenceStatistics(const std::vector<std::vector<OneDimPdf>>& 
     const double variance = n == 0 ? 0.0 : std::max(squares / n - mean * mean, 0.0);
     stream->reference_statistics[d].mean = static_cast<float>(mean);
     stream->reference_statistics[d].variance = static_cast<float>(variance);
-    if (d >= first_gv_dimension && n > 0 && stream->gv.gv_mean != nullptr &&
-        stream->gv.gv_mean[d] > 0) {
+    if (d >= first_gv_dimension && n > 0 && stream->gv.gv_mean[d] > 0) {
       variances += variance;
       expected += stream->gv.gv_mean[d];
     }
