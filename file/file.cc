@@ -125,13 +125,87 @@ int CreateTemporaryBeside(const std::string& target, std::string* name) {
   return fd;
 }
 
-bool CommitReplacement(bool ok, const std::string& temporary, const std::string& target) {
-  if (ok && rename(temporary.c_str(), target.c_str()) == 0) return true;
+// The digests beside the outputs of one replacement that it does not write
+// itself (see DigestPath). SetAside renames them to private names beside
+// them before the outputs are renamed; Drop removes them once every output
+// is in place, and otherwise (destruction without Drop) they come back.
+class StaleDigests {
+ public:
+  StaleDigests() = default;
+  StaleDigests(const StaleDigests&) = delete;
+  StaleDigests& operator=(const StaleDigests&) = delete;
+  ~StaleDigests() {
+    for (auto it = aside_.rbegin(); it != aside_.rend(); ++it) {
+      rename(it->second.c_str(), it->first.c_str());
+    }
+  }
+
+  // The digests of `paths` (each as given and as the file a link there
+  // names), but for those that `written` holds; false, with all put back,
+  // when one cannot be set aside.
+  bool SetAside(const std::vector<std::string>& paths, const std::vector<std::string>& written);
+  void Drop() {
+    for (const auto& digest : aside_) unlink(digest.second.c_str());
+    aside_.clear();
+  }
+
+ private:
+  bool SetAsideOne(const std::string& digest);
+
+  // (digest, its private name)
+  std::vector<std::pair<std::string, std::string>> aside_;
+};
+
+bool StaleDigests::SetAside(const std::vector<std::string>& paths,
+                            const std::vector<std::string>& written) {
+  for (const std::string& path : paths) {
+    std::string target;
+    for (const std::string& named : {path, ReplacementTarget(path, &target) ? target : path}) {
+      const std::string digest = DigestPath(named);
+      struct stat info;
+      if (lstat(digest.c_str(), &info) != 0) continue;
+      const bool rewritten = std::any_of(written.begin(), written.end(), [&](const std::string& w) {
+        return SameFile(w, digest);
+      });
+      const bool done = std::any_of(aside_.begin(), aside_.end(), [&](const auto& d) {
+        return SameFile(d.first, digest);
+      });
+      if (!rewritten && !done && !SetAsideOne(digest)) return false;
+    }
+  }
+  return true;
+}
+
+bool StaleDigests::SetAsideOne(const std::string& digest) {
+  std::string aside;
+  const int fd = CreateTemporaryBeside(digest, &aside);
+  if (fd < 0) return false;
+  close(fd);
+  if (rename(digest.c_str(), aside.c_str()) != 0) {
+    unlink(aside.c_str());
+    return false;
+  }
+  aside_.emplace_back(digest, aside);
+  return true;
+}
+
+// Renames `temporary` over `target` (the replacement of `path`) when `ok`,
+// with the stale digests; otherwise, or when that fails, removes the
+// temporary and changes nothing.
+bool CommitReplacement(bool ok, const std::string& temporary, const std::string& target,
+                       const std::string& path) {
+  StaleDigests stale;
+  if (ok && stale.SetAside({path}, {}) && rename(temporary.c_str(), target.c_str()) == 0) {
+    stale.Drop();
+    return true;
+  }
   unlink(temporary.c_str());
   return false;
 }
 
 }  // namespace
+
+std::string DigestPath(const std::string& path) { return path + ".sum"; }
 
 bool ReplaceFileContents(const std::string& path, const std::string& data) {
   std::string target, temporary;
@@ -140,7 +214,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& data) {
   if (fd < 0) return false;
   bool ok = WriteAll(fd, data);
   if (close(fd) != 0) ok = false;
-  return CommitReplacement(ok, temporary, target);
+  return CommitReplacement(ok, temporary, target, path);
 }
 
 bool ReplaceFileThrough(const std::string& path,
@@ -154,6 +228,7 @@ ReplacementFile::~ReplacementFile() { Commit(false); }
 
 bool ReplacementFile::Open(const std::string& path) {
   Commit(false);
+  path_ = path;
   if (!ReplacementTarget(path, &target_)) return false;
   const int fd = CreateTemporaryBeside(target_, &temporary_);
   if (fd < 0) return false;
@@ -163,7 +238,7 @@ bool ReplacementFile::Open(const std::string& path) {
 
 bool ReplacementFile::Commit(bool written) {
   if (temporary_.empty()) return false;
-  const bool ok = CommitReplacement(written, temporary_, target_);
+  const bool ok = CommitReplacement(written, temporary_, target_, path_);
   temporary_.clear();
   return ok;
 }
@@ -194,6 +269,7 @@ bool ReplacementSet::AddThrough(const std::string& path,
                                 const std::function<bool(const std::string& temporary)>& write) {
   if (!failed_.empty()) return false;
   Output output;
+  output.path = path;
   if (!ReplacementTarget(path, &output.target)) return Fail(path);
   for (const Output& earlier : outputs_) {
     if (SameFile(earlier.target, output.target)) return Fail(path);
@@ -207,6 +283,13 @@ bool ReplacementSet::AddThrough(const std::string& path,
 
 bool ReplacementSet::Commit() {
   if (!failed_.empty()) return false;
+  std::vector<std::string> paths, targets;
+  for (const Output& output : outputs_) {
+    paths.push_back(output.path);
+    targets.push_back(output.target);
+  }
+  StaleDigests stale;
+  if (!stale.SetAside(paths, targets)) return Fail(outputs_.empty() ? "" : outputs_[0].path);
   // Hard links keep the earlier files, so that a rename that fails can
   // put back those replaced before it.
   std::vector<std::string> earlier(outputs_.size());
@@ -240,6 +323,7 @@ bool ReplacementSet::Commit() {
     return Fail(outputs_[i].target);
   }
   drop_earlier();
+  stale.Drop();
   outputs_.clear();
   return true;
 }

@@ -42,6 +42,15 @@ bool SetContents(const std::string& filename, const std::string& data,
 void WriteStringToFileOrDie(const std::string& data,
                             const std::string& filename);
 
+// The digest that tools write beside the data file `path`, "<path>.sum"
+// (its contents: base/packed/checksum.h), and that loaders check the file
+// against. It describes the file it was written with, so each replacement
+// below that does not write it itself removes it with the file it
+// replaces (beside `path` and beside the file a link there names), in the
+// same commit: a stale digest would refuse the new file as damaged. When
+// the replacement fails, it stays.
+std::string DigestPath(const std::string& path);
+
 // Replaces the file at `path` with `data` without ever leaving a partial or
 // destroyed file there: the data goes to a new temporary file beside the
 // target, which is renamed over it once completely written (a link is
@@ -77,6 +86,7 @@ class ReplacementFile {
   bool Commit(bool written);
 
  private:
+  std::string path_;
   std::string target_;
   std::string temporary_;
 };
@@ -109,7 +119,7 @@ class ReplacementSet {
 
  private:
   struct Output {
-    std::string target, temporary;
+    std::string path, target, temporary;
   };
   bool Fail(const std::string& path);
   void RemoveTemporaries();

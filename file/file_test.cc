@@ -6,6 +6,7 @@
 #include <climits>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "file/testing/scratch_dir.h"
@@ -211,6 +212,90 @@ TEST_F(FileTest, ReplacementSetsChangeEveryOutputOrNone) {
       EXPECT_EQ(count_entries(), 2);  // a and sub
     }
   }
+}
+
+// A replacement that writes no digest takes the stale one of the file it
+// replaces with it (beside the name written and beside the file a link
+// there names), and keeps it when it fails; one that writes the digest
+// itself keeps its new one.
+TEST_F(FileTest, ReplacementsTakeAStaleDigestWithTheFileTheyReplace) {
+  // Each form writes "new" as `path`, or fails after writing it when not
+  // `succeed` (ReplaceFileContents cannot be made to fail that way).
+  using Write = std::function<bool(const std::string& path, bool succeed)>;
+  auto through = [](bool succeed) {
+    return [succeed](const std::string& temporary) {
+      return WriteStringToFile("new", temporary) && succeed;
+    };
+  };
+  const struct {
+    const char* what;
+    Write write;
+    int outputs;  // files it leaves in the directory besides the link
+                  // (the set also writes "<path>.other")
+  } kForms[] = {
+      {"ReplaceFileContents",
+       [](const std::string& path, bool succeed) {
+         return succeed && ReplaceFileContents(path, "new");
+       },
+       1},
+      {"ReplaceFileThrough",
+       [&](const std::string& path, bool succeed) {
+         return ReplaceFileThrough(path, through(succeed));
+       },
+       1},
+      {"ReplacementFile",
+       [](const std::string& path, bool succeed) {
+         ReplacementFile file;
+         return file.Open(path) && WriteStringToFile("new", file.temporary()) &&
+                file.Commit(succeed);
+       },
+       1},
+      {"ReplacementSet",
+       [&](const std::string& path, bool succeed) {
+         ReplacementSet set;
+         set.Add(path + ".other", "other");
+         set.AddThrough(path, through(succeed));
+         return set.Commit();
+       },
+       3},
+  };
+  auto contents = [](const std::string& path) {
+    std::string out = "(missing)";
+    ReadFileToString(path, &out);
+    return out;
+  };
+  for (const auto& form : kForms) {
+    SCOPED_TRACE(form.what);
+    ScratchDir scratch;
+    const std::string x = scratch.path() + "/X", link = scratch.path() + "/L";
+    ASSERT_TRUE(WriteStringToFile("old", x));
+    ASSERT_TRUE(WriteStringToFile("old digest", DigestPath(x)));
+    EXPECT_FALSE(form.write(x, false));
+    EXPECT_EQ(contents(x), "old");
+    EXPECT_EQ(contents(DigestPath(x)), "old digest");
+    EXPECT_TRUE(form.write(x, true));
+    EXPECT_EQ(contents(x), "new");
+    EXPECT_FALSE(Exists(DigestPath(x)));
+    ASSERT_EQ(symlink(x.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(WriteStringToFile("old digest", DigestPath(x)));
+    ASSERT_TRUE(WriteStringToFile("old digest", DigestPath(link)));
+    EXPECT_TRUE(form.write(link, true));
+    EXPECT_FALSE(Exists(DigestPath(x)));
+    EXPECT_FALSE(Exists(DigestPath(link)));
+    // No temporary or digest set aside is left.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
+      if (entry.path().filename().string()[0] != '.') ++entries;
+    }
+    EXPECT_EQ(entries, form.outputs + 1);
+  }
+  const std::string y = dir_ + "/Y";
+  ASSERT_TRUE(WriteStringToFile("old digest", DigestPath(y)));
+  ReplacementSet set;
+  set.Add(y, "new");
+  set.Add(DigestPath(y), "new digest");
+  ASSERT_TRUE(set.Commit());
+  EXPECT_EQ(contents(DigestPath(y)), "new digest");
 }
 
 TEST_F(FileTest, OutputsThatNameOneFileAreRefused) {

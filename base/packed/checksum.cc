@@ -103,7 +103,7 @@ bool HasChecksumTrailer(const char* tag, const char* data, size_t size, size_t* 
   return true;
 }
 
-std::string SidecarPath(const std::string& data_path) { return data_path + ".sum"; }
+std::string SidecarPath(const std::string& data_path) { return file::DigestPath(data_path); }
 
 std::string SidecarText(uint64_t sum, uint64_t size) {
   char line[64];

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -51,7 +52,13 @@ TEST(LexiconCompilerTest, CompileAndDumpRoundTrip) {
     // The digest beside the compiled file matches it.
     EXPECT_EQ(file::ReadFile(speech::SidecarPath(compiled)),
               speech::SidecarText(file::ReadFile(compiled)));
+    // The text output has no digest: an earlier file's beside it goes, so
+    // that loaders do not refuse the new file as damaged.
+    ASSERT_TRUE(file::WriteStringToFile(speech::SidecarText("an earlier dump"),
+                                        speech::SidecarPath(dumped)));
     ASSERT_EQ(RunCompiler("--phonology=" + phonology + " --dump " + compiled + " " + dumped), 0);
+    uint64_t sum = 0, size = 0;
+    EXPECT_EQ(speech::ReadSidecar(dumped, &sum, &size), speech::SidecarState::kAbsent);
     speech::tts::LexiconProto proto;
     ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(file::ReadFile(dumped), &proto));
     // Format 05 names the homographs (fixed ids) and numbers "lad".
