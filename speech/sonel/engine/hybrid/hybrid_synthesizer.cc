@@ -25,9 +25,6 @@ namespace speech {
 namespace sonel {
 namespace {
 
-// The waveform coding of 8-bit mu-law unit audio.
-constexpr int kCodingUlaw8 = 2;
-
 // The string under `key`; false after an ERROR line when it is absent
 // ("Feature '<key>' not defined!") or no string.
 bool RequiredString(const TreeMap& map, const char* key, std::string* value) {
@@ -53,17 +50,6 @@ bool IntOf(const TreeMap& map, const char* key, int* value) {
   if (!map.contains(key) || map.GetVal(key)->type() != Val::INT) return false;
   *value = static_cast<int>(map.GetVal(key)->int_value());
   return true;
-}
-
-// The installed unit-selection operation `op`, or null after an ERROR line.
-template <typename Op>
-Op UnitSelectionOperation(Op UnitSelectionOperations::*op, const char* what) {
-  const UnitSelectionOperations* operations = GetUnitSelectionOperations();
-  if (operations == nullptr || operations->*op == nullptr) {
-    SONEL_ERROR("Unit selection %s is not available", what);
-    return nullptr;
-  }
-  return operations->*op;
 }
 
 // The first specification under a word (through its first syllable's first
@@ -617,15 +603,14 @@ unsigned int HybridSynthesizer::UnitsToWaveStreamed(SynthesisOutput* output, sho
     const int written = hmm_voice_->GenerateBuffer(output, samples, capacity, state);
     return written < 0 ? 0 : static_cast<unsigned int>(written);
   }
-  const int coding = StringOr(config, "waveform_coding", "") == "ulaw8" ? kCodingUlaw8 : 0;
   auto generate = UnitSelectionOperation(&UnitSelectionOperations::generate_buffered,
                                          "wave generation");
   if (generate == nullptr) {
     state->set_status(SYNTHESIS_FAILED);
     return 0;
   }
-  return generate(config, audio_collection_, linguistic_attributes(), coding, output, samples,
-                  capacity, state);
+  return generate(config, audio_collection_, linguistic_attributes(), BufferedWaveCoding(config),
+                  output, samples, capacity, state);
 }
 
 int HybridSynthesizer::SamplingRate() const {

@@ -10,6 +10,7 @@
 #include "speech/sonel/engine/unit_selection/cost_functions/manhattan_target_cost.h"
 #include "speech/sonel/engine/unit_selection/search/join_cost_search.h"
 #include "speech/sonel/engine/unit_selection/wave/generate_unit_wave.h"
+#include "speech/sonel/libs/io/wave_coding_type.h"
 
 namespace speech {
 namespace sonel {
@@ -59,6 +60,12 @@ unsigned int Buffered(const TreeMap& config, const AudioCollection* collection,
 }
 
 }  // namespace
+
+int BufferedWaveCoding(const TreeMap& config) {
+  if (!config.contains("waveform_coding")) return kWaveCodingLinear16;
+  const std::string* coding = config.GetVal("waveform_coding")->string_value();
+  return coding != nullptr && *coding == "ulaw8" ? kWaveCodingUlaw8 : kWaveCodingLinear16;
+}
 
 const UnitSelectionOperations* LibraryUnitSelectionOperations() {
   static const UnitSelectionOperations operations = [] {

@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/synthesizer/synthesis_output.h"
 
 namespace speech {
@@ -65,6 +66,23 @@ const UnitSelectionOperations* SetUnitSelectionOperations(
 const UnitSelectionOperations* GetUnitSelectionOperations();
 // The library's table (never null).
 const UnitSelectionOperations* LibraryUnitSelectionOperations();
+
+// The installed operation `op`, or null after the ERROR line "Unit selection
+// <what> is not available".
+template <typename Op>
+Op UnitSelectionOperation(Op UnitSelectionOperations::*op, const char* what) {
+  const UnitSelectionOperations* operations = GetUnitSelectionOperations();
+  if (operations == nullptr || operations->*op == nullptr) {
+    SONEL_ERROR("Unit selection %s is not available", what);
+    return nullptr;
+  }
+  return operations->*op;
+}
+
+// The coding that buffered wave generation passes for the unit audio: 2
+// (8-bit mu-law) when the voice configuration's "waveform_coding" is
+// "ulaw8", any other value or none 0. Whole generation always passes 0.
+int BufferedWaveCoding(const TreeMap& config);
 
 }  // namespace sonel
 }  // namespace speech

@@ -2,9 +2,11 @@
 
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
+#include "speech/sonel/engine/hybrid/unit_selection_operations.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 #include "speech/sonel/engine/unit_selection/core/unit_selection_voice.h"
 #include "speech/sonel/engine/unit_selection/wave/generate_unit_wave.h"
+#include "speech/sonel/libs/io/wave_coding_type.h"
 
 namespace speech {
 namespace sonel {
@@ -31,11 +33,13 @@ bool UnitSelectionWaveGen::Generate(SynthesisOutput* output) const {
       output->utterance == nullptr) {
     return false;
   }
-  const GenerateUnitWave generator(config_, collection_, attributes_, kWaveCodingLinear16);
+  auto generate = UnitSelectionOperation(&UnitSelectionOperations::generate_whole,
+                                         "wave generation");
+  if (generate == nullptr) return false;
   if (config_->contains("spec_path_id") && config_->GetVal("spec_path_id")->type() == Val::INT) {
     output->path_index = static_cast<int>(config_->GetVal("spec_path_id")->int_value());
   }
-  if (!generator.GenerateWhole(output)) {
+  if (!generate(*config_, collection_, attributes_, kWaveCodingLinear16, output)) {
     SONEL_ERROR("Error: !(gw.GenerateWhole(synth_out))");
     return false;
   }
@@ -56,14 +60,14 @@ unsigned int UnitSelectionWaveGen::GenerateBuffer(SynthesisOutput* output, short
                                                   unsigned int capacity,
                                                   SynthesisState* state) const {
   if (config_ == nullptr || collection_ == nullptr || state == nullptr) return 0;
-  const Val* coding = config_->contains("waveform_coding") ? config_->GetVal("waveform_coding")
-                                                            : nullptr;
-  const bool ulaw = coding != nullptr && coding->string_value() != nullptr &&
-                    *coding->string_value() == "ulaw8";
-  const GenerateUnitWave generator(config_, collection_, attributes_,
-                                   ulaw ? kWaveCodingUlaw8 : kWaveCodingLinear16);
-  const int written = generator.GenerateBuffered(output, samples, capacity, state);
-  return written < 0 ? 0 : static_cast<unsigned int>(written);
+  auto generate = UnitSelectionOperation(&UnitSelectionOperations::generate_buffered,
+                                         "wave generation");
+  if (generate == nullptr) {
+    state->set_status(SYNTHESIS_FAILED);
+    return 0;
+  }
+  return generate(*config_, collection_, attributes_, BufferedWaveCoding(*config_), output,
+                  samples, capacity, state);
 }
 
 }  // namespace sonel

@@ -2,13 +2,16 @@
 // wave_gen.h):
 //   HmmWaveGen            the HMM voice's Synthesize, CreateSynthesisState
 //                         and GenerateBuffer over the voice configuration;
-//   UnitSelectionWaveGen  GenerateUnitWave over the audio collection: the
+//   UnitSelectionWaveGen  the installed unit-selection wave generation
+//                         (unit_selection_operations.h, the library's is
+//                         GenerateUnitWave) over the audio collection: the
 //                         units the search stages chose ("path_<n>", n from
 //                         "spec_path_id" in whole generation, else 0), whole
-//                         or buffered ("waveform_coding" "ulaw8" selects
-//                         8-bit mu-law unit audio for buffers).
+//                         or buffered (with the coding BufferedWaveCoding
+//                         takes from the configuration).
 // Neither owns what it is built over; a generator without its voice or
-// collection answers false, null or 0.
+// collection answers false, null or 0, and one without the operations
+// fails (a buffered state then has failed).
 #ifndef SPEECH_SONEL_ENGINE_HYBRID_WAVE_GENERATORS_H_
 #define SPEECH_SONEL_ENGINE_HYBRID_WAVE_GENERATORS_H_
 

@@ -1,6 +1,7 @@
-// The wave generators over the converted English voice slt (HMM) and
-// without their sources; the unit-selection generator over the English
-// unit voice is tested with the project road
+// The wave generators over the converted English voice slt (HMM), without
+// their sources, and the unit-selection generator's calls of the installed
+// operations; the unit-selection generator over the English unit voice is
+// tested with the project road
 // (speech/tts/engine/unit_selection/english/english_project_road_test.cc).
 #include "speech/sonel/engine/hybrid/wave_generators.h"
 
@@ -12,8 +13,10 @@
 
 #include "speech/sonel/engine/hybrid/english_hmm_fixture.h"
 #include "speech/sonel/engine/hybrid/hybrid_synthesizer.h"
+#include "speech/sonel/engine/hybrid/unit_selection_operations.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 #include "speech/sonel/engine/ling_arch/wave.h"
+#include "speech/sonel/engine/unit_selection/audio/audio_collection.h"
 
 namespace speech {
 namespace sonel {
@@ -90,6 +93,91 @@ TEST(WaveGeneratorsTest, WithoutTheirSourceTheyRefuse) {
     EXPECT_EQ(generator->GenerateBuffer(&output, buffer, 16, &state), 0u);
     EXPECT_EQ(output.wave, nullptr);
   }
+}
+
+// What the unit-selection generator passed to the operations it called.
+struct WaveCall {
+  std::string form;  // "whole" or "buffered"
+  int coding = -1;
+  int path_index = -1;
+};
+std::vector<WaveCall>& WaveCalls() {
+  static std::vector<WaveCall> calls;
+  return calls;
+}
+
+bool RecordWhole(const TreeMap&, const AudioCollection*, const LinguisticAttributes*, int coding,
+                 SynthesisOutput* output) {
+  WaveCalls().push_back({"whole", coding, output->path_index});
+  return true;
+}
+
+unsigned int RecordBuffered(const TreeMap&, const AudioCollection*, const LinguisticAttributes*,
+                            int coding, SynthesisOutput* output, short*, unsigned int,
+                            SynthesisState* state) {
+  WaveCalls().push_back({"buffered", coding, output->path_index});
+  state->set_status(SYNTHESIS_FINISHED);
+  return 0;
+}
+
+// The unit-selection generator passes coding 2 (8-bit mu-law) for buffers
+// when "waveform_coding" is "ulaw8" and 0 otherwise, and 0 for the whole
+// wave whatever the configuration; only whole generation takes its path
+// from "spec_path_id".
+TEST(UnitSelectionWaveGenTest, PassesTheConfiguredCodingForBuffersOnly) {
+  UnitSelectionOperations operations;
+  operations.generate_whole = &RecordWhole;
+  operations.generate_buffered = &RecordBuffered;
+  struct Installed {
+    ~Installed() { SetUnitSelectionOperations(before); }
+    const UnitSelectionOperations* before;
+  } installed{SetUnitSelectionOperations(&operations)};
+  const struct {
+    const char* name;
+    const char* config;
+    int buffered_coding;
+  } kCases[] = {
+      {"ulaw8", "waveform_coding \"ulaw8\" ; spec_path_id 2 ;", 2},
+      {"isac", "waveform_coding \"isac\" ; spec_path_id 2 ;", 0},
+      {"absent", "spec_path_id 2 ;", 0},
+  };
+  // The recording operations read no recordings.
+  const AudioCollection empty;
+  const AudioCollection* collection = &empty;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TreeMap config;
+    ASSERT_TRUE(TreeMap::StringToTreeMap(c.config, &config, nullptr));
+    const UnitSelectionWaveGen generator(&config, nullptr, collection);
+    WaveCalls().clear();
+    SynthesisOutput buffered;
+    buffered.utterance = new LinguisticUtterance;
+    std::unique_ptr<SynthesisState> state(generator.InitBuffer(&buffered));
+    ASSERT_NE(state, nullptr);
+    short samples[4];
+    EXPECT_EQ(generator.GenerateBuffer(&buffered, samples, 4, state.get()), 0u);
+    SynthesisOutput whole;
+    whole.utterance = new LinguisticUtterance;
+    EXPECT_TRUE(generator.Generate(&whole));
+    ASSERT_EQ(WaveCalls().size(), 2u);
+    EXPECT_EQ(WaveCalls()[0].form, "buffered");
+    EXPECT_EQ(WaveCalls()[0].coding, c.buffered_coding);
+    EXPECT_EQ(WaveCalls()[0].path_index, 0);
+    EXPECT_EQ(WaveCalls()[1].form, "whole");
+    EXPECT_EQ(WaveCalls()[1].coding, 0);
+    EXPECT_EQ(WaveCalls()[1].path_index, 2);
+  }
+  // Without the operations both forms fail, the buffered state with them.
+  SetUnitSelectionOperations(nullptr);
+  TreeMap config;
+  const UnitSelectionWaveGen generator(&config, nullptr, collection);
+  SynthesisOutput output;
+  output.utterance = new LinguisticUtterance;
+  std::unique_ptr<SynthesisState> state(generator.InitBuffer(&output));
+  short samples[4];
+  EXPECT_EQ(generator.GenerateBuffer(&output, samples, 4, state.get()), 0u);
+  EXPECT_TRUE(state->failed());
+  EXPECT_FALSE(generator.Generate(&output));
 }
 
 }  // namespace
