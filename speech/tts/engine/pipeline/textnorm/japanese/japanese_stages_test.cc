@@ -530,6 +530,11 @@ TEST(JapaneseFrontEndTest, NumbersDatesCountersAndTelephoneNumbers) {
       {"二〇二四年一〇月", "にせんにじゅーよ ねん じゅー がつ"},
       {"二〇万円", "にじゅーまん えん"},
       {"〇一二〇", "ぜろいちにぜろ"},
+      // A 〇 beside no other kanji numeral is the mark, 〇× the pair.
+      {"正しい答えに〇をつけてください", "ただしい こたえ に まる を つけ て ください"},
+      {"答えは〇です", "こたえ わ まる です"},
+      {"〇×クイズ", "まるばつ くいず"},
+      {"〇〇", "ぜろぜろ"},
       // Numbers longer than 16 digits, digit by digit.
       {"12,345,678,901,234,567円です",
        "いちにさんよんごろくななはちきゅーぜろいちにさんよんごろくなな えん です"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <set>
 #include <string>
@@ -94,6 +95,30 @@ bool IsKanjiDigit(const std::string& c) {
 bool IsKanjiUnit(const std::string& c) {
   return c == "十" || c == "百" || c == "千" || c == "万" || c == "億" || c == "兆";
 }
+
+// The first and the last UTF-8 character of `text`; empty when it has none.
+std::string FirstCharacter(const std::string& text) {
+  std::string first;
+  ForEachCharacter(text, [&](int, const std::string& c, wchar_t) {
+    if (first.empty()) first = c;
+  });
+  return first;
+}
+std::string LastCharacter(const std::string& text) {
+  std::string last;
+  ForEachCharacter(text, [&](int, const std::string& c, wchar_t) { last = c; });
+  return last;
+}
+
+// The zero 〇 that stands beside no other kanji numeral is no number but
+// the mark まる (正しい答えに〇をつけて), and 〇 followed by × the pair
+// まるばつ (〇×クイズ); the dictionary's readings and part of speech.
+constexpr char kZero[] = "〇";
+constexpr char kCross[] = "×";
+constexpr char kMarkReading[] = "まる_0";
+constexpr char kMarkPos[] = "名詞,一般,*,*,*,*,〇,マル,マル";
+constexpr char kMarkPairReading[] = "まるばつ_0";
+constexpr char kMarkPairPos[] = "名詞,一般,*,*,*,*,〇×,マルバツ,マルバツ";
 
 // `text` with every kanji number that holds the zero 〇 in Arabic digits,
 // which the grammar reads: a run of digits alone digit for digit (二〇二四
@@ -320,6 +345,29 @@ void JapaneseTokenizerRuzen::GetSegmentationConstraint(
 }
 
 bool JapaneseTokenizerRuzen::RewriteNodes(std::vector<Node>* nodes) const {
+  auto is_numeral = [](const std::string& c) { return IsKanjiDigit(c) || IsKanjiUnit(c); };
+  for (size_t i = 0; i < nodes->size(); ++i) {
+    Node& node = (*nodes)[i];
+    if (Stripped(node.surface) != kZero) continue;
+    // The characters on either side, across white space inside the node.
+    const size_t at = node.surface.find(kZero);
+    const size_t end = at + std::strlen(kZero);
+    const std::string before = at > 0 ? node.surface.substr(0, at)
+                                      : i > 0 ? (*nodes)[i - 1].surface : std::string();
+    const bool has_next = i + 1 < nodes->size();
+    const std::string after = end < node.surface.size() ? node.surface.substr(end)
+                              : has_next ? (*nodes)[i + 1].surface : std::string();
+    if (is_numeral(LastCharacter(before)) || is_numeral(FirstCharacter(after))) continue;
+    if (end == node.surface.size() && has_next && (*nodes)[i + 1].surface == kCross) {
+      node.surface += kCross;
+      node.reading = kMarkPairReading;
+      node.left_pos = node.right_pos = kMarkPairPos;
+      nodes->erase(nodes->begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    } else {
+      node.reading = kMarkReading;
+      node.left_pos = node.right_pos = kMarkPos;
+    }
+  }
   for (size_t i = 1; i < nodes->size(); ++i) {
     Node& node = (*nodes)[i];
     if (Stripped(node.surface) != "行") continue;

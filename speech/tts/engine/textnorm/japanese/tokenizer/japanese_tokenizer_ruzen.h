@@ -18,6 +18,8 @@
 //     with the zero 〇 in Arabic digits (一〇〇 100, 二〇二四 2024); a number
 //     of more than 16 digits, more than the verbalizer reads, is read digit
 //     by digit.
+// A 〇 beside no other kanji numeral is the mark まる_0 (〇をつける), and 〇×
+// the pair まるばつ_0 (〇×クイズ), common nouns.
 // 行 after a place name (or a place name and a noun) reads ゆき_0.
 //
 // The dictionary bytes are copied into 4-aligned storage the segmenter reads
