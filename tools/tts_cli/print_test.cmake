@@ -3,8 +3,10 @@
 # standard input (the last one without a line end), of a --markup request,
 # an empty line and status 1 for a sentence the engine fails, and status 2
 # with the usage for a bad value and for accents on a definition without an
-# accent stage.
-# Run as: cmake -DTTS_CLI=<tts_cli> [-DTTS_CLI_EMULATOR=<emulator>] -P print_test.cmake
+# accent stage; a sentence longer than the longest request cut between its
+# words.
+# Run as: cmake -DTTS_CLI=<tts_cli> [-DTTS_CLI_EMULATOR=<emulator>]
+#               [-DJA_FRONT_END=<Japanese front-end definition>] -P print_test.cmake
 # (a cross build runs tts_cli through its emulator).
 function(expect_run name expected_status expected_output)
   execute_process(COMMAND ${TTS_CLI_EMULATOR} ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
@@ -30,6 +32,66 @@ expect_run(sentences 0
            ${TTS_CLI} --print=words - INPUT_FILE ${work}/sentences.txt)
 file(WRITE ${work}/markup.txt "say { text: \"Hello\" } say { text: \"world\" voicemod { dur_scale: 1.5 } }\n")
 expect_run(markup 0 "hello world\n" ${TTS_CLI} --print=words --markup=${work}/markup.txt)
+
+# Long sentences that people write are one request each: one line.
+string(REPEAT "私たちは週末に家族と一緒に近くの公園へ出かけて美味しいお弁当を食べながら楽しい時間を過ごしました" 9
+       japanese_near_the_bound)
+set(whole_english "The licenses for most software and other practical works are designed to take away your freedom to share and change the works, by contrast the General Public License is intended to guarantee your freedom to share and change all versions of a program.")
+set(whole_japanese "私たちは週末に家族と一緒に近くの公園へ出かけて美味しいお弁当を食べながら楽しい時間を過ごしましたそして夕方には皆で駅前の喫茶店に寄って温かいコーヒーを飲みました。")
+set(whole_japanese_near_the_bound "${japanese_near_the_bound}。")
+set(whole_cases english)
+if(JA_FRONT_END AND EXISTS "${JA_FRONT_END}")
+  list(APPEND whole_cases japanese japanese_near_the_bound)
+endif()
+foreach(name ${whole_cases})
+  set(definition)
+  if(name MATCHES "japanese")
+    set(definition --pipeline=${JA_FRONT_END})
+  endif()
+  execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --print=words ${definition} "${whole_${name}}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE printed ERROR_VARIABLE errors)
+  string(REGEX MATCHALL "\n" lines "${printed}")
+  list(LENGTH lines line_count)
+  if(NOT status EQUAL 0 OR NOT line_count EQUAL 1)
+    message(FATAL_ERROR "${name}: ${line_count} requests (status ${status}):\n[${printed}]\n${errors}")
+  endif()
+endforeach()
+
+# A sentence longer than the longest request, without any mark, is cut
+# between words: its pieces, one line each, hold the words of the same
+# sentence sent whole as one request (English, and Japanese, which has no
+# spaces, where that front end was built).
+string(REPEAT "the old keeper climbed the narrow stairs every evening before the sun went down " 20
+       long_english)
+string(REPEAT "私たちは週末に家族と一緒に近くの公園へ出かけて美味しいお弁当を食べながら楽しい時間を過ごしました" 12
+       long_japanese)
+set(long_cases "english")
+if(JA_FRONT_END AND EXISTS "${JA_FRONT_END}")
+  list(APPEND long_cases "japanese")
+endif()
+foreach(language ${long_cases})
+  set(text "${long_${language}}")
+  set(definition)
+  if(language STREQUAL "japanese")
+    set(definition --pipeline=${JA_FRONT_END})
+  endif()
+  file(WRITE ${work}/long_${language}.txt "say { text: \"${text}\" }\n")
+  execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --print=words ${definition}
+                          --markup=${work}/long_${language}.txt
+                  RESULT_VARIABLE status OUTPUT_VARIABLE whole ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "long ${language} sentence as one request: status ${status}\n${errors}")
+  endif()
+  execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --print=words ${definition} "${text}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE pieces ERROR_VARIABLE errors)
+  string(REGEX MATCHALL "\n" lines "${pieces}")
+  list(LENGTH lines line_count)
+  string(REGEX REPLACE "\n(.)" " \\1" joined "${pieces}")
+  if(NOT status EQUAL 0 OR line_count LESS 2 OR NOT joined STREQUAL whole)
+    message(FATAL_ERROR "long ${language} sentence in ${line_count} pieces (status ${status}):\n"
+                        "[${pieces}]\nas one request:\n[${whole}]\n${errors}")
+  endif()
+endforeach()
 
 # A definition whose event stage is fed the sentence itself fails every
 # request.

@@ -48,8 +48,10 @@
 // with text or --labels is a bad argument.
 //
 // With --print, nothing but one line per sentence (per request: the
-// markup's) goes to standard output and no WAV is written: the words of the
-// delivered utterance (each word's spelling, else its id), their ids, or
+// markup's) goes to standard output and no WAV is written; the definition
+// runs only up to the stage that puts the utterance into an event
+// (UpToTheUtterance), so no synthesis is done. The line holds the words of
+// the delivered utterance (each word's spelling, else its id), their ids, or
 // their phonemes (every vowel followed by its syllable's stress digit,
 // words separated by " | "), silence words left out; or the accent phrases
 // of a definition with an accent stage (JapaneseAccentModifierStream), see
@@ -105,16 +107,23 @@ using speech::tts::SessionParams;
 using speech::tts::TtsController;
 using speech::tts::TtsControllerEvent;
 
-// The longest sentence sent as one request, in bytes (about 33 English
-// words): the memory of a request grows with its speech, so a long
-// sentence is cut (2,000 plain words without punctuation peak 3.5 MiB
-// above a short sentence's run in pieces of this size, 9 MiB in pieces of
-// 300 bytes).
-constexpr size_t kLongestSentenceBytes = 200;
+// The longest sentence sent as one request, in bytes (about 250 English
+// words, 500 Japanese characters): above the sentences people write (the
+// longest of the license texts in Debian's /usr/share/common-licenses, as
+// the splitter cuts them, has 967 bytes),
+// so that a sentence is spoken whole, with its own prosody, and below what
+// makes a request's memory (which grows with its speech, about 22 KB a
+// byte of text) large: a text without any sentence mark, cut in pieces of
+// this size, peaks at 72.6 MiB in English, against 39.5 MiB for one short
+// sentence (tts_cli_benchmark), and at 80 MiB in Japanese (m001, 48 kHz).
+constexpr size_t kLongestSentenceBytes = 1500;
 
 // The stream classes that tell what a definition does.
 constexpr char kLabelStage[] = "OnlyMlfInputStream";
 constexpr char kAccentStage[] = "JapaneseAccentModifierStream";
+// The stage that puts the engine-core utterance into an event, the one that
+// --print reads.
+constexpr char kUtteranceEventStage[] = "Sonel2UtteranceToEventStream";
 
 // Whether `text` is a whole decimal number.
 bool IsNumber(const std::string& text) {
@@ -405,6 +414,76 @@ std::string DefinitionMismatch(const Options& options, const mirel::PipelineDef&
   return "";
 }
 
+// For --print: the definition up to the stage nearest the events that
+// puts the utterance into an event (kUtteranceEventStage, on the chain of
+// single sources that ends at "controller_events"), which then yields the
+// events in its place, so that printing runs the front end alone and none
+// of the synthesis; the streams, connections and threads that do not feed
+// that stage are left out. The definition as it is when the chain has no
+// such stage (the words then come with the audio).
+mirel::PipelineDef UpToTheUtterance(const mirel::PipelineDef& definition) {
+  const std::string events = speech::tts::LocalPipelineRunner::kFinalInputStreamName;
+  auto stream_named = [&definition](const std::string& name) -> const mirel::StreamDef* {
+    for (const mirel::StreamDef& stream : definition.stream()) {
+      if (stream.name() == name) return &stream;
+    }
+    return nullptr;
+  };
+  auto sources_of = [&definition](const std::string& name) {
+    std::vector<std::string> sources;
+    for (const mirel::ConnectionDef& connection : definition.connect()) {
+      if (connection.to() == name) sources.push_back(connection.from());
+    }
+    return sources;
+  };
+  // The stage, walking up from the events while each stream has one source.
+  std::string stage = events;
+  for (size_t steps = 0; steps <= static_cast<size_t>(definition.stream_size()); ++steps) {
+    const mirel::StreamDef* stream = stream_named(stage);
+    if (stream == nullptr) return definition;
+    if (stream->classname() == kUtteranceEventStage) break;
+    const std::vector<std::string> sources = sources_of(stage);
+    if (sources.size() != 1) return definition;
+    stage = sources[0];
+  }
+  if (stage == events || stream_named(stage)->classname() != kUtteranceEventStage) return definition;
+  // The streams that feed the stage, and the stage.
+  std::vector<std::string> kept = {stage};
+  for (size_t k = 0; k < kept.size(); ++k) {
+    for (const std::string& source : sources_of(kept[k])) {
+      if (std::find(kept.begin(), kept.end(), source) == kept.end()) kept.push_back(source);
+    }
+  }
+  auto is_kept = [&kept](const std::string& name) {
+    return std::find(kept.begin(), kept.end(), name) != kept.end();
+  };
+  auto renamed = [&](const std::string& name) { return name == stage ? events : name; };
+  mirel::PipelineDef cut = definition;
+  cut.clear_stream();
+  cut.clear_connect();
+  cut.clear_thread();
+  for (const mirel::StreamDef& stream : definition.stream()) {
+    if (!is_kept(stream.name())) continue;
+    mirel::StreamDef* copy = cut.add_stream();
+    *copy = stream;
+    copy->set_name(renamed(stream.name()));
+  }
+  for (const mirel::ConnectionDef& connection : definition.connect()) {
+    if (!is_kept(connection.from()) || !is_kept(connection.to())) continue;
+    mirel::ConnectionDef* copy = cut.add_connect();
+    *copy = connection;
+    copy->set_from(renamed(connection.from()));
+    copy->set_to(renamed(connection.to()));
+  }
+  for (const mirel::ThreadDef& thread : definition.thread()) {
+    if (!is_kept(thread.stream())) continue;
+    mirel::ThreadDef* copy = cut.add_thread();
+    *copy = thread;
+    copy->set_stream(renamed(thread.stream()));
+  }
+  return cut;
+}
+
 speech::tts::Sentence OneSay(const std::string& text) {
   speech::tts::Sentence sentence;
   sentence.add_say()->set_text(text);
@@ -501,9 +580,15 @@ bool PrintRequest(const TtsController& controller, const Options& options, Engin
       ok = false;
       break;
     }
-    if (!event.has_utterance()) continue;
-    const std::unique_ptr<speech::tts::Utterance> utterance =
-        speech::tts::ConvertFromSonel2Utterance(event.utterance(), speech::tts::Specification::NONE);
+    // The engine-core utterance, else the pipeline's (the LSTM roads).
+    if (!event.has_utterance() && !event.has_output()) continue;
+    std::unique_ptr<speech::tts::Utterance> converted;
+    const speech::tts::Utterance* utterance = &event.output();
+    if (event.has_utterance()) {
+      converted = speech::tts::ConvertFromSonel2Utterance(event.utterance(),
+                                                          speech::tts::Specification::NONE);
+      utterance = converted.get();
+    }
     if (utterance == nullptr) {
       std::cerr << "tts_cli: cannot read the utterance of " << what << "\n";
       ok = false;
@@ -720,6 +805,7 @@ int main(int argc, char** argv) {
   // the loaded voice, lexicons and grammars allocation by allocation would
   // take about as long as speaking a word.
   static TtsController& controller = *new TtsController;
+  if (!options.print.empty()) definition = UpToTheUtterance(definition);
   if (!controller.Init(definition, options.search_path)) {
     std::cerr << "tts_cli: cannot load the pipeline " << options.pipeline << log.Reason() << "\n";
     return 1;

@@ -3,14 +3,17 @@
 // (the baseline, measured in the same binary), to a file and to standard
 // output, for prose (testdata/paragraph.txt repeated) and for the same
 // words without any punctuation; and the time from the start to the first
-// audio byte on a pipe for a 2,000-word text against a one-word run.
+// audio byte on a pipe for a 2,000-word text against a one-word run; and
+// the time of printing the words of 100 sentences against speaking them.
 //
 // Counters: peak_mib, over_one_sentence_mib (the peak less the baseline's);
-// first_audio_ms, after_one_word_ms (less the one-word run's).
+// first_audio_ms, after_one_word_ms (less the one-word run's); seconds,
+// of_speaking (the run's time over the speaking run's).
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <string>
@@ -118,6 +121,37 @@ void BM_FirstAudioByte(benchmark::State& state) {
   state.counters["after_one_word_ms"] = mean - one_word;
 }
 BENCHMARK(BM_FirstAudioByte)->Arg(1)->Arg(2000)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The seconds of one run over `text`: speaking it into a file, or printing
+// its words (--print=words); negative when it failed.
+double RunSeconds(const std::string& text, bool print) {
+  const std::string wav = "/tmp/tts_cli_benchmark_speech.wav";
+  const auto start = std::chrono::steady_clock::now();
+  CliProcess cli(BuildTtsCli(), {print ? "--print=words" : "--output=" + wav, text}, false);
+  const int status = cli.Wait();
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  unlink(wav.c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return elapsed.count();
+}
+
+// Range 0: 1 prints the words of 100 sentences of prose (2,000 words), 0
+// speaks them (the baseline).
+void BM_PrintAgainstSpeaking(benchmark::State& state) {
+  static const std::string text = Text(2000, true);
+  static const double speaking = RunSeconds(text, false);
+  const bool print = state.range(0) == 1;
+  double total = 0;
+  for (auto _ : state) {
+    const double seconds = RunSeconds(text, print);
+    if (seconds < 0 || speaking < 0) return state.SkipWithError("tts_cli failed");
+    total += seconds;
+  }
+  const double mean = total / static_cast<double>(state.iterations());
+  state.counters["seconds"] = mean;
+  state.counters["of_speaking"] = mean / speaking;
+}
+BENCHMARK(BM_PrintAgainstSpeaking)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tts

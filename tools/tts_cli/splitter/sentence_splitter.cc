@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 namespace speech {
 namespace tts {
@@ -84,6 +85,46 @@ bool MarkBefore(const std::string& text, size_t begin, size_t at, const char* co
 
 // Whether `c` continues a UTF-8 character.
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The code point of the three-byte UTF-8 character at `at` (the Japanese
+// scripts are all in that range), or 0 for any other.
+char32_t ThreeByteCharacterAt(const std::string& text, size_t at) {
+  if (at + 3 > text.size()) return 0;
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[at + k]); };
+  if ((byte(0) & 0xF0) != 0xE0 || !IsContinuation(text[at + 1]) || !IsContinuation(text[at + 2])) {
+    return 0;
+  }
+  return (static_cast<char32_t>(byte(0) & 0x0F) << 12) |
+         (static_cast<char32_t>(byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+}
+
+bool IsHiragana(char32_t c) { return c >= 0x3041 && c <= 0x3096; }
+bool IsKatakana(char32_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC; }
+bool IsKanji(char32_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF); }
+
+// The particles that end a Japanese phrase before the next word (は が を
+// に へ と で も の や), and the honorific prefixes that begin a word
+// (お弁当, ご飯).
+bool IsParticle(char32_t c) {
+  return std::u32string_view(U"はがをにへとでものや").find(c) != std::u32string_view::npos;
+}
+bool IsPrefix(char32_t c) { return c == U'お' || c == U'ご'; }
+
+// How surely a word of text without spaces (Japanese) starts at `at`: a
+// kanji or katakana run after hiragana starts one (okurigana and particles
+// end a word, kanji and katakana begin the next), most surely after a
+// particle; never after an honorific prefix. The characters on both sides
+// must lie in [begin, end).
+enum class WordStart { kNone, kAfterKana, kAfterParticle };
+WordStart WordStartAt(const std::string& text, size_t begin, size_t at, size_t end) {
+  if (at < begin + 3 || at + 3 > end) return WordStart::kNone;
+  const char32_t before = ThreeByteCharacterAt(text, at - 3);
+  const char32_t after = ThreeByteCharacterAt(text, at);
+  if (!IsHiragana(before) || IsPrefix(before) || !(IsKanji(after) || IsKatakana(after))) {
+    return WordStart::kNone;
+  }
+  return IsParticle(before) ? WordStart::kAfterParticle : WordStart::kAfterKana;
+}
 
 }  // namespace
 
@@ -249,18 +290,26 @@ void SentenceSplitter::Scan() {
 }
 
 // Cuts the current sentence, longer than the bound, after its last clause
-// mark within the bound, else at its last white space, else at the last
-// character boundary.
+// mark within the bound, else between words (at its last white space or
+// the last word start after a particle in text without spaces), else at
+// the last other word start after kana, else at the last character
+// boundary. It reads no byte after the bound, so that a text's pieces do
+// not depend on how it arrives.
 void SentenceSplitter::CutLong() {
   const std::string& text = text_;
   const size_t limit = begin_ + max_bytes_;  // the piece is [begin_, cut), cut <= limit
-  size_t clause = 0, space = 0;
+  size_t clause = 0, word = 0, after_kana = 0;
   for (size_t p = begin_ + 1; p <= limit; ++p) {
     if (MarkBefore(text, begin_, p, kWideClauseMarks) || MarkBefore(text, begin_, p, kDashes)) {
       clause = p;
     }
-    if (!IsSpace(text[p])) continue;
-    space = p;
+    if (!IsSpace(text[p])) {
+      const WordStart start = WordStartAt(text, begin_, p, limit + 1);
+      if (start == WordStart::kAfterParticle) word = p;
+      if (start == WordStart::kAfterKana) after_kana = p;
+      continue;
+    }
+    word = p;
     // A dash (or a run of them) between spaces.
     size_t dash = p;
     while (dash > begin_ && text[dash - 1] == '-') --dash;
@@ -268,7 +317,7 @@ void SentenceSplitter::CutLong() {
       clause = p;
     }
   }
-  size_t cut = clause != 0 ? clause : space;
+  size_t cut = clause != 0 ? clause : word != 0 ? word : after_kana;
   if (cut == 0) {
     cut = limit;
     while (cut > begin_ + 1 && IsContinuation(text[cut])) --cut;

@@ -19,7 +19,10 @@
 // of at most that many bytes, each as long as the bound allows: after its
 // last clause mark within the bound (',', ';' or ':' before white space, a
 // dash between spaces, '—', '–', or a full-width '、', '，', '；', '：'), else
-// at its last white space within the bound, else (a word longer than the
+// between words: at its last white space, or in text without spaces
+// (Japanese) before a kanji or katakana run that follows a particle (を, に,
+// ...), whichever is last; else before the last such run that follows
+// other hiragana (not the prefixes お and ご); else (a word longer than the
 // bound) at the last character boundary within it.
 #ifndef TOOLS_TTS_CLI_SPLITTER_SENTENCE_SPLITTER_H_
 #define TOOLS_TTS_CLI_SPLITTER_SENTENCE_SPLITTER_H_

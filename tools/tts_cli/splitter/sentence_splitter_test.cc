@@ -146,6 +146,18 @@ TEST(SentenceSplitterTest, LongSentencesAreCutWithinTheBound) {
        "[\u3042\u3044][\u3046\u3048][\u304a]"},
       {"japanese comma", 18, "\u4eca\u65e5\u3001\u660e\u65e5\u3001\u6bce\u65e5",
        "[\u4eca\u65e5\u3001\u660e\u65e5\u3001][\u6bce\u65e5]"},
+      // Japanese without clause marks: before a kanji or katakana run
+      // after a particle, the last within the bound, even where one after
+      // other kana is nearer; else after other kana, never after a prefix;
+      // else at a character.
+      {"japanese after a particle", 45, "家族と公園へ出かけてコーヒーを飲みました",
+       "[家族と公園へ][出かけてコーヒーを飲みました]"},
+      {"japanese after a particle rather than other kana", 30, "公園へ出かけて弁当を食べた",
+       "[公園へ][出かけて弁当を食べた]"},
+      {"japanese after other kana", 24, "食べながら楽しい時間", "[食べながら][楽しい時間]"},
+      {"not after a prefix", 27, "とてもおいしいお弁当", "[とてもおいしいお弁][当]"},
+      {"a space nearer the bound than a particle", 22, "家族と出かけ abc def",
+       "[家族と出かけ abc][def]"},
       {"a sentence end beyond the bound", 10, "aaa bbb ccc. Ddd", "[aaa bbb][ccc.][Ddd]"},
       {"the bound at a space", 7, "abc def ghi", "[abc def][ghi]"},
   };
@@ -181,6 +193,8 @@ TEST(SentenceSplitterTest, PiecesGiveTheSentencesOfTheWholeText) {
       "\u3048\u3063\uff01\uff1f\uff08\u7b11\uff09\u672c\u5f53\u3002\u300c\u3084\u3081\u3066\u3002"
       "\u300d\u3068\u8a00\u3063\u305f\u3002 \u6b21",
       "one two, three four, five six seven eight nine ten eleven twelve. Thirteen",
+      // Word starts of Japanese at and across the bound.
+      "家族と公園へ出かけて美味しいお弁当を食べながら楽しい時間を過ごしました",
   };
   for (const std::string& text : texts) {
     for (const size_t bound : {0, 24}) {
@@ -238,7 +252,8 @@ TEST(SentenceSplitterTest, SentencesComeAsTheTextArrives) {
 TEST(SentenceSplitterTest, RandomTextsKeepEveryProperty) {
   const char* const pieces[] = {"a",  "Bc", " ",  "\n", ".",  "!",  "?",  ",",  ";",  " - ",
                                 "\"", "(",  ")",  "Dr", "3",  "U.S.", "\u3002", "\uff01",
-                                "\u300c", "\u300d", "\u3001", "\u3042", "\u2014", "\n\n"};
+                                "\u300c", "\u300d", "\u3001", "\u3042", "\u2014", "\n\n",
+                                "\u516c", "\u30b3", "\u3092", "\u304a"};  // 公 コ を お
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1103515245u + 12345u;
