@@ -141,9 +141,10 @@ class StaleDigests {
   }
 
   // The digests of `paths` (each as given and as the file a link there
-  // names), but for those that `written` holds; false, with all put back,
-  // when one cannot be set aside.
-  bool SetAside(const std::vector<std::string>& paths, const std::vector<std::string>& written);
+  // names), but for those that `written` holds; false, with all put back
+  // and *failed (when not null) naming it, when one cannot be set aside.
+  bool SetAside(const std::vector<std::string>& paths, const std::vector<std::string>& written,
+                std::string* failed = nullptr);
   void Drop() {
     for (const auto& digest : aside_) unlink(digest.second.c_str());
     aside_.clear();
@@ -157,7 +158,7 @@ class StaleDigests {
 };
 
 bool StaleDigests::SetAside(const std::vector<std::string>& paths,
-                            const std::vector<std::string>& written) {
+                            const std::vector<std::string>& written, std::string* failed) {
   for (const std::string& path : paths) {
     std::string target;
     for (const std::string& named : {path, ReplacementTarget(path, &target) ? target : path}) {
@@ -170,7 +171,10 @@ bool StaleDigests::SetAside(const std::vector<std::string>& paths,
       const bool done = std::any_of(aside_.begin(), aside_.end(), [&](const auto& d) {
         return SameFile(d.first, digest);
       });
-      if (!rewritten && !done && !SetAsideOne(digest)) return false;
+      if (!rewritten && !done && !SetAsideOne(digest)) {
+        if (failed != nullptr) *failed = digest;
+        return false;
+      }
     }
   }
   return true;
@@ -289,7 +293,8 @@ bool ReplacementSet::Commit() {
     targets.push_back(output.target);
   }
   StaleDigests stale;
-  if (!stale.SetAside(paths, targets)) return Fail(outputs_.empty() ? "" : outputs_[0].path);
+  std::string digest;
+  if (!stale.SetAside(paths, targets, &digest)) return Fail(digest);
   // Hard links keep the earlier files, so that a rename that fails can
   // put back those replaced before it.
   std::vector<std::string> earlier(outputs_.size());

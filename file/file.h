@@ -114,7 +114,8 @@ class ReplacementSet {
                   const std::function<bool(const std::string& temporary)>& write);
   // True when every output was added and renamed over its target.
   bool Commit();
-  // The path of the output that failed; empty while none did.
+  // The path of the output that failed (or of a stale digest beside one
+  // that could not be set aside); empty while none did.
   const std::string& failed() const { return failed_; }
 
  private:

@@ -6,7 +6,8 @@
 # accent stage; a sentence longer than the longest request cut between its
 # words.
 # Run as: cmake -DTTS_CLI=<tts_cli> [-DTTS_CLI_EMULATOR=<emulator>]
-#               [-DJA_FRONT_END=<Japanese front-end definition>] -P print_test.cmake
+#               [-DJA_FRONT_END=<Japanese front-end definition>] [-DDATA=<build data>]
+#               [-DSOURCE_DATA=<tools/tts_cli/data>] -P print_test.cmake
 # (a cross build runs tts_cli through its emulator).
 function(expect_run name expected_status expected_output)
   execute_process(COMMAND ${TTS_CLI_EMULATOR} ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
@@ -32,6 +33,20 @@ expect_run(sentences 0
            ${TTS_CLI} --print=words - INPUT_FILE ${work}/sentences.txt)
 file(WRITE ${work}/markup.txt "say { text: \"Hello\" } say { text: \"world\" voicemod { dur_scale: 1.5 } }\n")
 expect_run(markup 0 "hello world\n" ${TTS_CLI} --print=words --markup=${work}/markup.txt)
+
+# Printing runs no synthesis: the embedded voice, which refuses whole
+# requests, prints as the default definition does; the LSTM definition,
+# whose events carry the pipeline's utterance, prints its words.
+if(SOURCE_DATA AND DATA AND EXISTS ${DATA}/en-US/hmm/slt.voice)
+  expect_run(embedded 0 "hello world\n" ${TTS_CLI} --print=words
+             --pipeline=${SOURCE_DATA}/slt_embedded_pipeline.pbtxt --search_path=${DATA}/en-US
+             Hello world)
+endif()
+if(DATA AND EXISTS ${DATA}/en-US/lstm/lstm_pipeline.pbtxt)
+  expect_run(lstm 0 "hello world\n" ${TTS_CLI} --print=words
+             --pipeline=${DATA}/en-US/lstm/lstm_pipeline.pbtxt --search_path=${DATA}/en-US
+             Hello world)
+endif()
 
 # Long sentences that people write are one request each: one line.
 string(REPEAT "私たちは週末に家族と一緒に近くの公園へ出かけて美味しいお弁当を食べながら楽しい時間を過ごしました" 9

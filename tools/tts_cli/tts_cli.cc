@@ -110,12 +110,12 @@ using speech::tts::TtsControllerEvent;
 // The longest sentence sent as one request, in bytes (about 250 English
 // words, 500 Japanese characters): above the sentences people write (the
 // longest of the license texts in Debian's /usr/share/common-licenses, as
-// the splitter cuts them, has 967 bytes),
-// so that a sentence is spoken whole, with its own prosody, and below what
-// makes a request's memory (which grows with its speech, about 22 KB a
-// byte of text) large: a text without any sentence mark, cut in pieces of
-// this size, peaks at 72.6 MiB in English, against 39.5 MiB for one short
-// sentence (tts_cli_benchmark), and at 80 MiB in Japanese (m001, 48 kHz).
+// the splitter cuts them, has 967 bytes), so that a sentence is spoken
+// whole, with its own prosody, and below what makes a request's memory
+// (which grows with its speech, about 22 KB a byte of text) large: a text
+// without any sentence mark, cut in pieces of this size, peaks at 72.6 MiB
+// in English, against 39.5 MiB for one short sentence (tts_cli_benchmark),
+// and at 80 MiB in Japanese (m001, 48 kHz).
 constexpr size_t kLongestSentenceBytes = 1500;
 
 // The stream classes that tell what a definition does.
