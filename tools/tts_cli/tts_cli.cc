@@ -436,17 +436,22 @@ mirel::PipelineDef UpToTheUtterance(const mirel::PipelineDef& definition) {
     }
     return sources;
   };
-  // The stage, walking up from the events while each stream has one source.
+  // The stage, walking up from the events while each stream has one source
+  // (at most as many steps as there are streams, should the chain loop).
   std::string stage = events;
-  for (size_t steps = 0; steps <= static_cast<size_t>(definition.stream_size()); ++steps) {
+  bool found = false;
+  for (int steps = 0; steps < definition.stream_size(); ++steps) {
     const mirel::StreamDef* stream = stream_named(stage);
     if (stream == nullptr) return definition;
-    if (stream->classname() == kUtteranceEventStage) break;
+    if (stream->classname() == kUtteranceEventStage) {
+      found = true;
+      break;
+    }
     const std::vector<std::string> sources = sources_of(stage);
     if (sources.size() != 1) return definition;
     stage = sources[0];
   }
-  if (stage == events || stream_named(stage)->classname() != kUtteranceEventStage) return definition;
+  if (!found || stage == events) return definition;
   // The streams that feed the stage, and the stage.
   std::vector<std::string> kept = {stage};
   for (size_t k = 0; k < kept.size(); ++k) {
