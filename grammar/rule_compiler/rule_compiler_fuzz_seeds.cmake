@@ -6,9 +6,6 @@
 # compile sanitized). The other English sources are longer than the harness
 # reads.
 set(sources ${SOURCE_DIR}/speech/tts/engine/textnorm/data/en-US)
-set(link ${SEEDS}/../data/textnorm-en-US)
-if(NOT EXISTS ${link})
-  file(MAKE_DIRECTORY ${SEEDS}/../data)
-  file(CREATE_LINK ${sources} ${link} SYMBOLIC)
-endif()
+include(${SOURCE_DIR}/cmake/fuzz_data_link.cmake)
+fuzz_data_link(${sources} ${SEEDS}/../data/textnorm-en-US)
 file(COPY_FILE ${sources}/numbers.grm ${SEEDS}/numbers.grm ONLY_IF_DIFFERENT)

@@ -1,7 +1,7 @@
-# controller_fuzzer reads the seed build's English data through
-# fuzz/data/en-US (see cmake/fuzz.cmake): a link to it.
-set(link ${SEEDS}/../data/en-US)
-if(EXISTS ${SEED_BUILD}/data/en-US AND NOT EXISTS ${link})
-  file(MAKE_DIRECTORY ${SEEDS}/../data)
-  file(CREATE_LINK ${SEED_BUILD}/data/en-US ${link} SYMBOLIC)
+# controller_fuzzer and hmm_labels_fuzzer read the seed build's English data
+# through fuzz/data/en-US (see cmake/fuzz.cmake): a link to it, which both
+# seed steps make, possibly at the same time.
+include(${SOURCE_DIR}/cmake/fuzz_data_link.cmake)
+if(EXISTS ${SEED_BUILD}/data/en-US)
+  fuzz_data_link(${SEED_BUILD}/data/en-US ${SEEDS}/../data/en-US)
 endif()
