@@ -1,0 +1,150 @@
+/* ttsengine: the text-to-speech engine as a C library.
+ *
+ *   #include <ttsengine/ttsengine.h>
+ *
+ *   static int Play(const int16_t* samples, size_t count, void* user) {
+ *     fwrite(samples, sizeof *samples, count, (FILE*)user);
+ *     return 0;
+ *   }
+ *
+ *   char error[256];
+ *   ttsengine* engine = ttsengine_open("en-US", NULL, error, sizeof error);
+ *   if (engine == NULL) { fprintf(stderr, "%s\n", error); return 1; }
+ *   if (ttsengine_speak(engine, "Hello world.", TTSENGINE_TEXT, Play, stdout) < 0)
+ *     fprintf(stderr, "%s\n", ttsengine_last_error(engine));
+ *   ttsengine_close(engine);
+ *
+ * Build with `pkg-config --cflags --libs ttsengine`, or in CMake with
+ * find_package(ttsengine) and the target ttsengine::ttsengine.
+ *
+ * Strings are UTF-8 and end with a NUL byte. Every pointer the library
+ * returns stays owned by the library; every pointer passed in stays owned by
+ * the caller, and the library keeps none of them past the call unless the
+ * function says so.
+ *
+ * Threads: engines are independent; distinct engines may be used from
+ * distinct threads at the same time. One engine is used by one thread at a
+ * time, except ttsengine_cancel, which may be called from any thread while
+ * another speaks. ttsengine_version and ttsengine_list_voices may be called
+ * from any thread at any time.
+ */
+#ifndef TTSENGINE_TTSENGINE_H_
+#define TTSENGINE_TTSENGINE_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* An open voice, ready to speak. Opaque: made by ttsengine_open, freed by
+ * ttsengine_close. */
+typedef struct ttsengine ttsengine;
+
+/* One installed voice, as the voice catalog describes it. The strings
+ * belong to the library and live until the callback returns. */
+typedef struct ttsengine_voice {
+  const char* name;     /* e.g. "en-US-slt-hmm" */
+  const char* language; /* BCP 47, e.g. "en-US", "ja-JP" */
+  const char* gender;   /* "female", "male" */
+  const char* method;   /* e.g. "hmm", "lstm", "unit", "hybrid" */
+  int sample_rate;      /* Hz */
+  int is_default;       /* 1 for its language's default voice, else 0 */
+} ttsengine_voice;
+
+/* The engine's version: the project version, with the source revision when
+ * the build knew it ("1.4.0 (git 1a2b3c4)"). A static string. */
+const char* ttsengine_version(void);
+
+/* Calls fn once per voice of the catalog in data_dir (NULL: the installed
+ * data, see ttsengine_open), in the catalog's order, with `user` as given.
+ * Returns how many voices there are, or -1 when the catalog cannot be read,
+ * with the reason in `error` (at most error_size bytes with the NUL; error
+ * may be NULL when error_size is 0). fn may be NULL to count only. */
+int ttsengine_list_voices(const char* data_dir,
+                          void (*fn)(const ttsengine_voice* voice, void* user), void* user,
+                          char* error, size_t error_size);
+
+/* Loads a voice and returns an engine that speaks with it, or NULL with the
+ * reason in `error` (as in ttsengine_list_voices).
+ *   voice: a voice's name ("en-US-slt-hmm"), a language tag ("en", "ja",
+ *          "en-US": that language's default voice), or NULL (the default
+ *          voice of the catalog).
+ *   data_dir: the data directory that holds the catalog; NULL for the
+ *          installed data, found beside the library itself (the environment
+ *          variable TTSENGINE_DATA_DIR, when set, names another).
+ * Fails on an unknown voice, a missing catalog and data that do not load.
+ * Loading takes the voice's data into memory: open once, speak many times. */
+ttsengine* ttsengine_open(const char* voice, const char* data_dir, char* error,
+                          size_t error_size);
+
+/* The open voice's name, a string owned by the engine. */
+const char* ttsengine_voice_name(const ttsengine* engine);
+
+/* The sample rate of the audio that ttsengine_speak delivers, in Hz. */
+int ttsengine_sample_rate(const ttsengine* engine);
+
+/* Receives the audio as it is made: `count` 16-bit mono samples at the
+ * engine's sample rate, valid only during the call. A nonzero return stops
+ * the speech, as ttsengine_cancel does. Called in the thread that speaks. */
+typedef int (*ttsengine_audio_fn)(const int16_t* samples, size_t count, void* user);
+
+/* Receives an SSML <mark>: its name (valid during the call) and the offset,
+ * in samples from the start of that ttsengine_speak call's audio, where the
+ * next word's audio begins. Marks come in document order, each before any
+ * audio that follows it. Called in the thread that speaks. */
+typedef void (*ttsengine_mark_fn)(const char* name, uint64_t sample, void* user);
+
+/* How ttsengine_speak reads its text. */
+enum {
+  TTSENGINE_TEXT = 0, /* plain text (a text that begins with "<speak" or
+                         "<?xml" after white space is read as SSML) */
+  TTSENGINE_SSML = 1  /* an SSML 1.1 document */
+};
+
+/* Speaks `text` (UTF-8) sentence by sentence, each sentence one request of
+ * the engine, handing the audio to `audio` (with `user`) as it is made.
+ * Returns 0 when all was spoken (an empty text or one without words speaks
+ * nothing and returns 0), 1 when the speech was stopped (ttsengine_cancel,
+ * or a nonzero return of `audio`), -1 on an error: a NULL engine, text or
+ * callback, text that is not UTF-8, SSML that is not well formed or has an
+ * unknown attribute value, or a failure of the engine; the reason is then
+ * in ttsengine_last_error. Bad SSML is refused before anything is spoken. */
+int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_audio_fn audio,
+                    void* user);
+
+/* Stops the speech in progress: the running ttsengine_speak returns 1 soon
+ * after (within a few milliseconds) and delivers no more audio. May be
+ * called from any thread; does nothing when nothing is spoken. A cancel
+ * affects only the speak call running when it is made. */
+void ttsengine_cancel(ttsengine* engine);
+
+/* Speaking controls for the following ttsengine_speak calls, as factors.
+ *   rate: 2 speaks twice as fast, 0.5 half as fast (0.25 to 4; default 1);
+ *   pitch: 1.5 raises the voice's pitch by half (0.5 to 2; default 1);
+ *   volume: 0.5 halves the amplitude (0 to 1; default 1).
+ * Each returns 0, or -1 for a value out of range (the control keeps its
+ * value) or a voice that cannot apply the control (the reason is then in
+ * ttsengine_last_error). SSML prosody multiplies with them. Not while the
+ * engine speaks in another thread. */
+int ttsengine_set_rate(ttsengine* engine, double rate);
+int ttsengine_set_pitch(ttsengine* engine, double pitch);
+int ttsengine_set_volume(ttsengine* engine, double volume);
+
+/* Sets the function that receives SSML marks (NULL: marks are dropped), for
+ * the following ttsengine_speak calls. */
+void ttsengine_set_mark_callback(ttsengine* engine, ttsengine_mark_fn fn, void* user);
+
+/* The reason of the engine's last failure, or "" when none failed. Owned by
+ * the engine, valid until its next call. */
+const char* ttsengine_last_error(const ttsengine* engine);
+
+/* Frees the engine and its voice (NULL: nothing). Not while it speaks. */
+void ttsengine_close(ttsengine* engine);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TTSENGINE_TTSENGINE_H_ */
