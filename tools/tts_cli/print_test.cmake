@@ -80,14 +80,20 @@ string(REPEAT "the old keeper climbed the narrow stairs every evening before the
        long_english)
 string(REPEAT "私たちは週末に家族と一緒に近くの公園へ出かけて美味しいお弁当を食べながら楽しい時間を過ごしました" 12
        long_japanese)
+# Compounds that hold particles and kana (天の川, 冷や汗), and long marks,
+# are cut only where the tokenizer puts a word boundary (a cut after a
+# particle before a kanji fell into 冷や汗 here).
+set(compounds "夏の夜に冷や汗をかきながら天の川を見上げた私たちは我が国の山で日の出を待って木の実を拾いひと言も話さずにほんとーにすごーい景色だと思った冷や汗と天の川と日の出の話を我が国の子供たちはほんとーに喜んでひと言ずつ木の実の名前を言った")
+string(REPEAT "${compounds}" 11 long_japanese_compounds)
+set(long_japanese_compounds "木の実を拾いひと言も話さずにほんとーにすごーい景色だと思った冷や汗と天の川と日の出の話を我が国の子供たちはほんとーに喜んでひと言ずつ木の実の名前を言った${long_japanese_compounds}")
 set(long_cases "english")
 if(JA_FRONT_END AND EXISTS "${JA_FRONT_END}")
-  list(APPEND long_cases "japanese")
+  list(APPEND long_cases "japanese" "japanese_compounds")
 endif()
 foreach(language ${long_cases})
   set(text "${long_${language}}")
   set(definition)
-  if(language STREQUAL "japanese")
+  if(language MATCHES "japanese")
     set(definition --pipeline=${JA_FRONT_END})
   endif()
   file(WRITE ${work}/long_${language}.txt "say { text: \"${text}\" }\n")

@@ -13,7 +13,8 @@
 // directory). The text is cut into sentences
 // (tools/tts_cli/splitter/sentence_splitter.h; a sentence longer than
 // kLongestSentenceBytes, or than the request limit allows, at its clause
-// marks, then between words), each sent as one say item in a request of
+// marks, then between words: at spaces, or where the definition's Japanese
+// tokenizer puts a word boundary), each sent as one say item in a request of
 // its own on the one controller, in order, so that the engine holds one
 // sentence at a time; standard input (the argument "-") is read as it
 // arrives and each sentence spoken once it is complete. The audio of all
@@ -82,6 +83,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file/file.h"
@@ -98,6 +100,7 @@
 #include "tools/tts_cli/cli/interrupt.h"
 #include "tools/tts_cli/cli/wave_output.h"
 #include "tools/tts_cli/splitter/sentence_splitter.h"
+#include "tools/tts_cli/splitter/word_starts/word_starts.h"
 
 namespace {
 
@@ -106,17 +109,6 @@ using speech::tts::ReadStatus;
 using speech::tts::SessionParams;
 using speech::tts::TtsController;
 using speech::tts::TtsControllerEvent;
-
-// The longest sentence sent as one request, in bytes (about 250 English
-// words, 500 Japanese characters): above the sentences people write (the
-// longest of the license texts in Debian's /usr/share/common-licenses, as
-// the splitter cuts them, has 967 bytes), so that a sentence is spoken
-// whole, with its own prosody, and below what makes a request's memory
-// (which grows with its speech, about 22 KB a byte of text) large: a text
-// without any sentence mark, cut in pieces of this size, peaks at 72.6 MiB
-// in English, against 39.5 MiB for one short sentence (tts_cli_benchmark),
-// and at 80 MiB in Japanese (m001, 48 kHz).
-constexpr size_t kLongestSentenceBytes = 1500;
 
 // The stream classes that tell what a definition does.
 constexpr char kLabelStage[] = "OnlyMlfInputStream";
@@ -498,7 +490,7 @@ speech::tts::Sentence OneSay(const std::string& text) {
 // The longest sentence text that keeps a request of one say item within
 // `limit` bytes of serialized sentence, and within kLongestSentenceBytes.
 size_t SentenceBound(int limit) {
-  const size_t longest = std::min(kLongestSentenceBytes, static_cast<size_t>(limit));
+  const size_t longest = std::min(speech::tts::kLongestSentenceBytes, static_cast<size_t>(limit));
   const size_t overhead = OneSay(std::string(longest, 'x')).ByteSizeLong() - longest;
   // (A limit below the overhead still bounds the sentences; the engine then
   // refuses them with its message.)
@@ -508,11 +500,12 @@ size_t SentenceBound(int limit) {
 
 // The sentences of the run, one at a time: of the text arguments, or of
 // standard input as it arrives (a pause of the input with nothing waiting
-// lets a line that ends a sentence go out before more comes).
+// lets a line that ends a sentence go out before more comes); long ones cut
+// at `word_starts` (may be null) in text without spaces.
 class SentenceSource {
  public:
-  SentenceSource(const Options& options, size_t bound)
-      : splitter_(bound), from_stdin_(options.text_from_stdin) {
+  SentenceSource(const Options& options, size_t bound, speech::tts::WordStarts word_starts)
+      : splitter_(bound, std::move(word_starts)), from_stdin_(options.text_from_stdin) {
     if (!from_stdin_) {
       splitter_.Add(options.text);
       splitter_.Finish();
@@ -817,7 +810,8 @@ int main(int argc, char** argv) {
   }
   const int limit = options.max_request_bytes > 0 ? options.max_request_bytes
                                                   : SessionParams().max_request_bytes();
-  SentenceSource sentences(options, SentenceBound(limit));
+  SentenceSource sentences(options, SentenceBound(limit),
+                           speech::tts::JapaneseWordStarts(controller, definition));
 
   if (!options.print.empty()) {
     if (from_file) {
