@@ -35,18 +35,29 @@ file(WRITE ${work}/markup.txt "say { text: \"Hello\" } say { text: \"world\" voi
 expect_run(markup 0 "hello world\n" ${TTS_CLI} --print=words --markup=${work}/markup.txt)
 
 # Printing runs no synthesis: the embedded voice, which refuses whole
-# requests, prints as the default definition does; the LSTM definition,
-# whose events carry the pipeline's utterance, prints its words.
+# requests, prints as the default definition does.
 if(SOURCE_DATA AND DATA AND EXISTS ${DATA}/en-US/hmm/slt.voice)
   expect_run(embedded 0 "hello world\n" ${TTS_CLI} --print=words
              --pipeline=${SOURCE_DATA}/slt_embedded_pipeline.pbtxt --search_path=${DATA}/en-US
              Hello world)
 endif()
-if(DATA AND EXISTS ${DATA}/en-US/lstm/lstm_pipeline.pbtxt)
-  expect_run(lstm 0 "hello world\n" ${TTS_CLI} --print=words
-             --pipeline=${DATA}/en-US/lstm/lstm_pipeline.pbtxt --search_path=${DATA}/en-US
-             Hello world)
-endif()
+# The LSTM definitions print their front end's words without their
+# acoustic stages: a copy whose vocoding stage names no vocoder, which
+# cannot speak, prints them too.
+foreach(lstm lstm_pipeline lstm_streaming_pipeline)
+  if(NOT DATA OR NOT EXISTS ${DATA}/en-US/lstm/${lstm}.pbtxt)
+    continue()
+  endif()
+  expect_run(${lstm} 0 "hello world\n" ${TTS_CLI} --print=words
+             --pipeline=${DATA}/en-US/lstm/${lstm}.pbtxt --search_path=${DATA}/en-US Hello world)
+  file(READ ${DATA}/en-US/lstm/${lstm}.pbtxt text)
+  string(REPLACE "vocoding_ref: \"lstm_vocoding\"" "vocoding_ref: \"no_vocoder\"" text "${text}")
+  file(WRITE ${work}/${lstm}_without_vocoder.pbtxt "${text}")
+  expect_run(${lstm}_without_vocoder 0 "hello world\n" ${TTS_CLI} --print=words
+             --pipeline=${work}/${lstm}_without_vocoder.pbtxt --search_path=${DATA}/en-US Hello world)
+  expect_run(${lstm}_without_vocoder_speaking 1 "" ${TTS_CLI} --output=${work}/lstm.wav
+             --pipeline=${work}/${lstm}_without_vocoder.pbtxt --search_path=${DATA}/en-US Hello world)
+endforeach()
 
 # Long sentences that people write are one request each: one line.
 string(REPEAT "私たちは週末に家族と一緒に近くの公園へ出かけて美味しいお弁当を食べながら楽しい時間を過ごしました" 9

@@ -50,8 +50,9 @@
 //
 // With --print, nothing but one line per sentence (per request: the
 // markup's) goes to standard output and no WAV is written; the definition
-// runs only up to the stage that puts the utterance into an event
-// (UpToTheUtterance), so no synthesis is done. The line holds the words of
+// runs only up to the stage that puts the utterance into an event, or on
+// the LSTM roads up to their first acoustic stage (UpToTheUtterance), so
+// no synthesis is done. The line holds the words of
 // the delivered utterance (each word's spelling, else its id), their ids, or
 // their phonemes (every vowel followed by its syllable's stress digit,
 // words separated by " | "), silence words left out; or the accent phrases
@@ -79,6 +80,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -116,6 +118,13 @@ constexpr char kAccentStage[] = "JapaneseAccentModifierStream";
 // The stage that puts the engine-core utterance into an event, the one that
 // --print reads.
 constexpr char kUtteranceEventStage[] = "Sonel2UtteranceToEventStream";
+// The stages that make speech from the front end's utterance on the roads
+// without that stage (the LSTM roads), and the converter --print puts
+// before it there.
+constexpr const char* kAcousticStages[] = {"AddSpecificationStream", "LstmPredictDurationsStream",
+                                           "LstmPredictSpeechParamsStream", "VocodingStream",
+                                           "LstmSynthesizerStream"};
+constexpr char kToEngineCoreStage[] = "NewUtteranceToSonel2ConverterStream";
 
 // Whether `text` is a whole decimal number.
 bool IsNumber(const std::string& text) {
@@ -409,10 +418,12 @@ std::string DefinitionMismatch(const Options& options, const mirel::PipelineDef&
 // For --print: the definition up to the stage nearest the events that
 // puts the utterance into an event (kUtteranceEventStage, on the chain of
 // single sources that ends at "controller_events"), which then yields the
-// events in its place, so that printing runs the front end alone and none
-// of the synthesis; the streams, connections and threads that do not feed
-// that stage are left out. The definition as it is when the chain has no
-// such stage (the words then come with the audio).
+// events in its place; on a chain that ends in acoustic stages without one
+// (kAcousticStages: the LSTM roads), up to the stage before them, followed
+// by a converter to the engine-core utterance and such an event stage. So
+// printing runs the front end alone and none of the synthesis; the streams,
+// connections and threads that do not feed the kept stages are left out.
+// The definition as it is when the chain has neither.
 mirel::PipelineDef UpToTheUtterance(const mirel::PipelineDef& definition) {
   const std::string events = speech::tts::LocalPipelineRunner::kFinalInputStreamName;
   auto stream_named = [&definition](const std::string& name) -> const mirel::StreamDef* {
@@ -428,22 +439,31 @@ mirel::PipelineDef UpToTheUtterance(const mirel::PipelineDef& definition) {
     }
     return sources;
   };
+  auto acoustic = [](const mirel::StreamDef& stream) {
+    return std::find(std::begin(kAcousticStages), std::end(kAcousticStages),
+                     stream.classname()) != std::end(kAcousticStages);
+  };
   // The stage, walking up from the events while each stream has one source
-  // (at most as many steps as there are streams, should the chain loop).
-  std::string stage = events;
-  bool found = false;
-  for (int steps = 0; steps < definition.stream_size(); ++steps) {
+  // (at most as many steps as there are streams, should the chain loop):
+  // the event stage itself, or the first stream above the acoustic stages
+  // that end the chain.
+  std::string stage = events, front_end;
+  bool event_stage = false, acoustic_below = true;
+  for (int steps = 0; steps < definition.stream_size() && !event_stage; ++steps) {
     const mirel::StreamDef* stream = stream_named(stage);
-    if (stream == nullptr) return definition;
-    if (stream->classname() == kUtteranceEventStage) {
-      found = true;
-      break;
+    if (stream == nullptr) break;
+    event_stage = stream->classname() == kUtteranceEventStage;
+    if (acoustic_below && !acoustic(*stream)) {
+      acoustic_below = false;
+      if (stage != events) front_end = stage;
     }
     const std::vector<std::string> sources = sources_of(stage);
-    if (sources.size() != 1) return definition;
+    if (event_stage || sources.size() != 1) break;
     stage = sources[0];
   }
-  if (!found || stage == events) return definition;
+  const bool after_acoustic = !event_stage && !front_end.empty();
+  if (after_acoustic) stage = front_end;
+  if ((!event_stage && !after_acoustic) || stage == events) return definition;
   // The streams that feed the stage, and the stage.
   std::vector<std::string> kept = {stage};
   for (size_t k = 0; k < kept.size(); ++k) {
@@ -454,7 +474,9 @@ mirel::PipelineDef UpToTheUtterance(const mirel::PipelineDef& definition) {
   auto is_kept = [&kept](const std::string& name) {
     return std::find(kept.begin(), kept.end(), name) != kept.end();
   };
-  auto renamed = [&](const std::string& name) { return name == stage ? events : name; };
+  auto renamed = [&](const std::string& name) {
+    return event_stage && name == stage ? events : name;
+  };
   mirel::PipelineDef cut = definition;
   cut.clear_stream();
   cut.clear_connect();
@@ -477,6 +499,22 @@ mirel::PipelineDef UpToTheUtterance(const mirel::PipelineDef& definition) {
     mirel::ThreadDef* copy = cut.add_thread();
     *copy = thread;
     copy->set_stream(renamed(thread.stream()));
+  }
+  if (after_acoustic) {
+    // The front end's utterance, converted, into the events.
+    const std::string converter = events + "_utterance";
+    mirel::StreamDef* to_engine_core = cut.add_stream();
+    to_engine_core->set_name(converter);
+    to_engine_core->set_classname(kToEngineCoreStage);
+    mirel::StreamDef* event = cut.add_stream();
+    event->set_name(events);
+    event->set_classname(kUtteranceEventStage);
+    mirel::ConnectionDef* in = cut.add_connect();
+    in->set_from(stage);
+    in->set_to(converter);
+    mirel::ConnectionDef* out = cut.add_connect();
+    out->set_from(converter);
+    out->set_to(events);
   }
   return cut;
 }
@@ -578,7 +616,8 @@ bool PrintRequest(const TtsController& controller, const Options& options, Engin
       ok = false;
       break;
     }
-    // The engine-core utterance, else the pipeline's (the LSTM roads).
+    // The engine-core utterance, else the pipeline's (the events of an
+    // acoustic stage that carry it, on a definition printed whole).
     if (!event.has_utterance() && !event.has_output()) continue;
     std::unique_ptr<speech::tts::Utterance> converted;
     const speech::tts::Utterance* utterance = &event.output();
