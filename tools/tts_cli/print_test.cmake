@@ -4,7 +4,8 @@
 # an empty line and status 1 for a sentence the engine fails, and status 2
 # with the usage for a bad value and for accents on a definition without an
 # accent stage; a sentence longer than the longest request cut between its
-# words.
+# words (in Japanese between the tokenizer's words); the LSTM definitions
+# printed without their acoustic stages.
 # Run as: cmake -DTTS_CLI=<tts_cli> [-DTTS_CLI_EMULATOR=<emulator>]
 #               [-DJA_FRONT_END=<Japanese front-end definition>] [-DDATA=<build data>]
 #               [-DSOURCE_DATA=<tools/tts_cli/data>] -P print_test.cmake
