@@ -503,18 +503,18 @@ mirel::PipelineDef UpToTheUtterance(const mirel::PipelineDef& definition) {
   if (after_acoustic) {
     // The front end's utterance, converted, into the events.
     const std::string converter = events + "_utterance";
-    mirel::StreamDef* to_engine_core = cut.add_stream();
-    to_engine_core->set_name(converter);
-    to_engine_core->set_classname(kToEngineCoreStage);
-    mirel::StreamDef* event = cut.add_stream();
-    event->set_name(events);
-    event->set_classname(kUtteranceEventStage);
-    mirel::ConnectionDef* in = cut.add_connect();
-    in->set_from(stage);
-    in->set_to(converter);
-    mirel::ConnectionDef* out = cut.add_connect();
-    out->set_from(converter);
-    out->set_to(events);
+    const std::pair<std::string, const char*> added[] = {{converter, kToEngineCoreStage},
+                                                         {events, kUtteranceEventStage}};
+    std::string from = stage;
+    for (const auto& [name, classname] : added) {
+      mirel::StreamDef* stream = cut.add_stream();
+      stream->set_name(name);
+      stream->set_classname(classname);
+      mirel::ConnectionDef* connection = cut.add_connect();
+      connection->set_from(from);
+      connection->set_to(name);
+      from = name;
+    }
   }
   return cut;
 }
