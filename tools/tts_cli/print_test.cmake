@@ -4,7 +4,8 @@
 # an empty line and status 1 for a sentence the engine fails, and status 2
 # with the usage for a bad value and for accents on a definition without an
 # accent stage; a sentence longer than the longest request cut between its
-# words.
+# words (in Japanese between the tokenizer's words); the LSTM definitions
+# printed without their acoustic stages.
 # Run as: cmake -DTTS_CLI=<tts_cli> [-DTTS_CLI_EMULATOR=<emulator>]
 #               [-DJA_FRONT_END=<Japanese front-end definition>] [-DDATA=<build data>]
 #               [-DSOURCE_DATA=<tools/tts_cli/data>] -P print_test.cmake
@@ -35,18 +36,29 @@ file(WRITE ${work}/markup.txt "say { text: \"Hello\" } say { text: \"world\" voi
 expect_run(markup 0 "hello world\n" ${TTS_CLI} --print=words --markup=${work}/markup.txt)
 
 # Printing runs no synthesis: the embedded voice, which refuses whole
-# requests, prints as the default definition does; the LSTM definition,
-# whose events carry the pipeline's utterance, prints its words.
+# requests, prints as the default definition does.
 if(SOURCE_DATA AND DATA AND EXISTS ${DATA}/en-US/hmm/slt.voice)
   expect_run(embedded 0 "hello world\n" ${TTS_CLI} --print=words
              --pipeline=${SOURCE_DATA}/slt_embedded_pipeline.pbtxt --search_path=${DATA}/en-US
              Hello world)
 endif()
-if(DATA AND EXISTS ${DATA}/en-US/lstm/lstm_pipeline.pbtxt)
-  expect_run(lstm 0 "hello world\n" ${TTS_CLI} --print=words
-             --pipeline=${DATA}/en-US/lstm/lstm_pipeline.pbtxt --search_path=${DATA}/en-US
-             Hello world)
-endif()
+# The LSTM definitions print their front end's words without their
+# acoustic stages: a copy whose vocoding stage names no vocoder, which
+# cannot speak, prints them too.
+foreach(lstm lstm_pipeline lstm_streaming_pipeline)
+  if(NOT DATA OR NOT EXISTS ${DATA}/en-US/lstm/${lstm}.pbtxt)
+    continue()
+  endif()
+  expect_run(${lstm} 0 "hello world\n" ${TTS_CLI} --print=words
+             --pipeline=${DATA}/en-US/lstm/${lstm}.pbtxt --search_path=${DATA}/en-US Hello world)
+  file(READ ${DATA}/en-US/lstm/${lstm}.pbtxt text)
+  string(REPLACE "vocoding_ref: \"lstm_vocoding\"" "vocoding_ref: \"no_vocoder\"" text "${text}")
+  file(WRITE ${work}/${lstm}_without_vocoder.pbtxt "${text}")
+  expect_run(${lstm}_without_vocoder 0 "hello world\n" ${TTS_CLI} --print=words
+             --pipeline=${work}/${lstm}_without_vocoder.pbtxt --search_path=${DATA}/en-US Hello world)
+  expect_run(${lstm}_without_vocoder_speaking 1 "" ${TTS_CLI} --output=${work}/lstm.wav
+             --pipeline=${work}/${lstm}_without_vocoder.pbtxt --search_path=${DATA}/en-US Hello world)
+endforeach()
 
 # Long sentences that people write are one request each: one line.
 string(REPEAT "私たちは週末に家族と一緒に近くの公園へ出かけて美味しいお弁当を食べながら楽しい時間を過ごしました" 9
@@ -80,14 +92,20 @@ string(REPEAT "the old keeper climbed the narrow stairs every evening before the
        long_english)
 string(REPEAT "私たちは週末に家族と一緒に近くの公園へ出かけて美味しいお弁当を食べながら楽しい時間を過ごしました" 12
        long_japanese)
+# Compounds that hold particles and kana (天の川, 冷や汗), and long marks,
+# are cut only where the tokenizer puts a word boundary (a cut after a
+# particle before a kanji fell into 冷や汗 here).
+set(compounds "夏の夜に冷や汗をかきながら天の川を見上げた私たちは我が国の山で日の出を待って木の実を拾いひと言も話さずにほんとーにすごーい景色だと思った冷や汗と天の川と日の出の話を我が国の子供たちはほんとーに喜んでひと言ずつ木の実の名前を言った")
+string(REPEAT "${compounds}" 11 long_japanese_compounds)
+set(long_japanese_compounds "木の実を拾いひと言も話さずにほんとーにすごーい景色だと思った冷や汗と天の川と日の出の話を我が国の子供たちはほんとーに喜んでひと言ずつ木の実の名前を言った${long_japanese_compounds}")
 set(long_cases "english")
 if(JA_FRONT_END AND EXISTS "${JA_FRONT_END}")
-  list(APPEND long_cases "japanese")
+  list(APPEND long_cases "japanese" "japanese_compounds")
 endif()
 foreach(language ${long_cases})
   set(text "${long_${language}}")
   set(definition)
-  if(language STREQUAL "japanese")
+  if(language MATCHES "japanese")
     set(definition --pipeline=${JA_FRONT_END})
   endif()
   file(WRITE ${work}/long_${language}.txt "say { text: \"${text}\" }\n")

@@ -13,7 +13,8 @@
 // directory). The text is cut into sentences
 // (tools/tts_cli/splitter/sentence_splitter.h; a sentence longer than
 // kLongestSentenceBytes, or than the request limit allows, at its clause
-// marks, then between words), each sent as one say item in a request of
+// marks, then between words: at spaces, or where the definition's Japanese
+// tokenizer puts a word boundary), each sent as one say item in a request of
 // its own on the one controller, in order, so that the engine holds one
 // sentence at a time; standard input (the argument "-") is read as it
 // arrives and each sentence spoken once it is complete. The audio of all
@@ -49,8 +50,9 @@
 //
 // With --print, nothing but one line per sentence (per request: the
 // markup's) goes to standard output and no WAV is written; the definition
-// runs only up to the stage that puts the utterance into an event
-// (UpToTheUtterance), so no synthesis is done. The line holds the words of
+// runs only up to the stage that puts the utterance into an event, or on
+// the LSTM roads up to their first acoustic stage (UpToTheUtterance), so
+// no synthesis is done. The line holds the words of
 // the delivered utterance (each word's spelling, else its id), their ids, or
 // their phonemes (every vowel followed by its syllable's stress digit,
 // words separated by " | "), silence words left out; or the accent phrases
@@ -78,10 +80,12 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file/file.h"
@@ -98,6 +102,7 @@
 #include "tools/tts_cli/cli/interrupt.h"
 #include "tools/tts_cli/cli/wave_output.h"
 #include "tools/tts_cli/splitter/sentence_splitter.h"
+#include "tools/tts_cli/splitter/word_starts/word_starts.h"
 
 namespace {
 
@@ -107,23 +112,19 @@ using speech::tts::SessionParams;
 using speech::tts::TtsController;
 using speech::tts::TtsControllerEvent;
 
-// The longest sentence sent as one request, in bytes (about 250 English
-// words, 500 Japanese characters): above the sentences people write (the
-// longest of the license texts in Debian's /usr/share/common-licenses, as
-// the splitter cuts them, has 967 bytes), so that a sentence is spoken
-// whole, with its own prosody, and below what makes a request's memory
-// (which grows with its speech, about 22 KB a byte of text) large: a text
-// without any sentence mark, cut in pieces of this size, peaks at 72.6 MiB
-// in English, against 39.5 MiB for one short sentence (tts_cli_benchmark),
-// and at 80 MiB in Japanese (m001, 48 kHz).
-constexpr size_t kLongestSentenceBytes = 1500;
-
 // The stream classes that tell what a definition does.
 constexpr char kLabelStage[] = "OnlyMlfInputStream";
 constexpr char kAccentStage[] = "JapaneseAccentModifierStream";
 // The stage that puts the engine-core utterance into an event, the one that
 // --print reads.
 constexpr char kUtteranceEventStage[] = "Sonel2UtteranceToEventStream";
+// The stages that make speech from the front end's utterance on the roads
+// without that stage (the LSTM roads), and the converter --print puts
+// before it there.
+constexpr const char* kAcousticStages[] = {"AddSpecificationStream", "LstmPredictDurationsStream",
+                                           "LstmPredictSpeechParamsStream", "VocodingStream",
+                                           "LstmSynthesizerStream"};
+constexpr char kToEngineCoreStage[] = "NewUtteranceToSonel2ConverterStream";
 
 // Whether `text` is a whole decimal number.
 bool IsNumber(const std::string& text) {
@@ -417,10 +418,12 @@ std::string DefinitionMismatch(const Options& options, const mirel::PipelineDef&
 // For --print: the definition up to the stage nearest the events that
 // puts the utterance into an event (kUtteranceEventStage, on the chain of
 // single sources that ends at "controller_events"), which then yields the
-// events in its place, so that printing runs the front end alone and none
-// of the synthesis; the streams, connections and threads that do not feed
-// that stage are left out. The definition as it is when the chain has no
-// such stage (the words then come with the audio).
+// events in its place; on a chain that ends in acoustic stages without one
+// (kAcousticStages: the LSTM roads), up to the stage before them, followed
+// by a converter to the engine-core utterance and such an event stage. So
+// printing runs the front end alone and none of the synthesis; the streams,
+// connections and threads that do not feed the kept stages are left out.
+// The definition as it is when the chain has neither.
 mirel::PipelineDef UpToTheUtterance(const mirel::PipelineDef& definition) {
   const std::string events = speech::tts::LocalPipelineRunner::kFinalInputStreamName;
   auto stream_named = [&definition](const std::string& name) -> const mirel::StreamDef* {
@@ -436,22 +439,31 @@ mirel::PipelineDef UpToTheUtterance(const mirel::PipelineDef& definition) {
     }
     return sources;
   };
+  auto acoustic = [](const mirel::StreamDef& stream) {
+    return std::find(std::begin(kAcousticStages), std::end(kAcousticStages),
+                     stream.classname()) != std::end(kAcousticStages);
+  };
   // The stage, walking up from the events while each stream has one source
-  // (at most as many steps as there are streams, should the chain loop).
-  std::string stage = events;
-  bool found = false;
-  for (int steps = 0; steps < definition.stream_size(); ++steps) {
+  // (at most as many steps as there are streams, should the chain loop):
+  // the event stage itself, or the first stream above the acoustic stages
+  // that end the chain.
+  std::string stage = events, front_end;
+  bool event_stage = false, acoustic_below = true;
+  for (int steps = 0; steps < definition.stream_size() && !event_stage; ++steps) {
     const mirel::StreamDef* stream = stream_named(stage);
-    if (stream == nullptr) return definition;
-    if (stream->classname() == kUtteranceEventStage) {
-      found = true;
-      break;
+    if (stream == nullptr) break;
+    event_stage = stream->classname() == kUtteranceEventStage;
+    if (acoustic_below && !acoustic(*stream)) {
+      acoustic_below = false;
+      if (stage != events) front_end = stage;
     }
     const std::vector<std::string> sources = sources_of(stage);
-    if (sources.size() != 1) return definition;
+    if (event_stage || sources.size() != 1) break;
     stage = sources[0];
   }
-  if (!found || stage == events) return definition;
+  const bool after_acoustic = !event_stage && !front_end.empty();
+  if (after_acoustic) stage = front_end;
+  if ((!event_stage && !after_acoustic) || stage == events) return definition;
   // The streams that feed the stage, and the stage.
   std::vector<std::string> kept = {stage};
   for (size_t k = 0; k < kept.size(); ++k) {
@@ -462,7 +474,9 @@ mirel::PipelineDef UpToTheUtterance(const mirel::PipelineDef& definition) {
   auto is_kept = [&kept](const std::string& name) {
     return std::find(kept.begin(), kept.end(), name) != kept.end();
   };
-  auto renamed = [&](const std::string& name) { return name == stage ? events : name; };
+  auto renamed = [&](const std::string& name) {
+    return event_stage && name == stage ? events : name;
+  };
   mirel::PipelineDef cut = definition;
   cut.clear_stream();
   cut.clear_connect();
@@ -486,6 +500,22 @@ mirel::PipelineDef UpToTheUtterance(const mirel::PipelineDef& definition) {
     *copy = thread;
     copy->set_stream(renamed(thread.stream()));
   }
+  if (after_acoustic) {
+    // The front end's utterance, converted, into the events.
+    const std::string converter = events + "_utterance";
+    const std::pair<std::string, const char*> added[] = {{converter, kToEngineCoreStage},
+                                                         {events, kUtteranceEventStage}};
+    std::string from = stage;
+    for (const auto& [name, classname] : added) {
+      mirel::StreamDef* stream = cut.add_stream();
+      stream->set_name(name);
+      stream->set_classname(classname);
+      mirel::ConnectionDef* connection = cut.add_connect();
+      connection->set_from(from);
+      connection->set_to(name);
+      from = name;
+    }
+  }
   return cut;
 }
 
@@ -498,7 +528,7 @@ speech::tts::Sentence OneSay(const std::string& text) {
 // The longest sentence text that keeps a request of one say item within
 // `limit` bytes of serialized sentence, and within kLongestSentenceBytes.
 size_t SentenceBound(int limit) {
-  const size_t longest = std::min(kLongestSentenceBytes, static_cast<size_t>(limit));
+  const size_t longest = std::min(speech::tts::kLongestSentenceBytes, static_cast<size_t>(limit));
   const size_t overhead = OneSay(std::string(longest, 'x')).ByteSizeLong() - longest;
   // (A limit below the overhead still bounds the sentences; the engine then
   // refuses them with its message.)
@@ -508,11 +538,12 @@ size_t SentenceBound(int limit) {
 
 // The sentences of the run, one at a time: of the text arguments, or of
 // standard input as it arrives (a pause of the input with nothing waiting
-// lets a line that ends a sentence go out before more comes).
+// lets a line that ends a sentence go out before more comes); long ones cut
+// at `word_starts` (may be null) in text without spaces.
 class SentenceSource {
  public:
-  SentenceSource(const Options& options, size_t bound)
-      : splitter_(bound), from_stdin_(options.text_from_stdin) {
+  SentenceSource(const Options& options, size_t bound, speech::tts::WordStarts word_starts)
+      : splitter_(bound, std::move(word_starts)), from_stdin_(options.text_from_stdin) {
     if (!from_stdin_) {
       splitter_.Add(options.text);
       splitter_.Finish();
@@ -585,7 +616,8 @@ bool PrintRequest(const TtsController& controller, const Options& options, Engin
       ok = false;
       break;
     }
-    // The engine-core utterance, else the pipeline's (the LSTM roads).
+    // The engine-core utterance, else the pipeline's (the events of an
+    // acoustic stage that carry it, on a definition printed whole).
     if (!event.has_utterance() && !event.has_output()) continue;
     std::unique_ptr<speech::tts::Utterance> converted;
     const speech::tts::Utterance* utterance = &event.output();
@@ -817,7 +849,8 @@ int main(int argc, char** argv) {
   }
   const int limit = options.max_request_bytes > 0 ? options.max_request_bytes
                                                   : SessionParams().max_request_bytes();
-  SentenceSource sentences(options, SentenceBound(limit));
+  SentenceSource sentences(options, SentenceBound(limit),
+                           speech::tts::JapaneseWordStarts(controller, definition));
 
   if (!options.print.empty()) {
     if (from_file) {

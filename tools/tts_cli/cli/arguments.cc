@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "tools/tts_cli/splitter/sentence_splitter.h"
+
 namespace speech {
 namespace tts {
 namespace {
@@ -174,6 +176,10 @@ std::string ParseArguments(const std::vector<std::string>& arguments,
 const char kUsage[] =
     "usage: tts_cli [options] <text>... | - | --labels=<file> | --markup=<file>\n";
 
+// The number a macro stands for, as a string literal.
+#define TTS_CLI_STRING(macro) TTS_CLI_LITERAL(macro)
+#define TTS_CLI_LITERAL(text) #text
+
 const char kHelp[] =
     "Speaks text through the engine's controller and writes the speech to a WAV file as it\n"
     "comes, sentence by sentence.\n"
@@ -193,7 +199,8 @@ const char kHelp[] =
     "                            the audio is written in chunks of n samples\n"
     "  --max_request_bytes=<n>   the largest request the engine accepts, in bytes of serialized\n"
     "                            sentence (default 65536; --labels raises it to the file's need);\n"
-    "                            a sentence longer than it allows, or than 200 bytes, is cut\n"
+    "                            a sentence longer than it allows, or than "
+    TTS_CLI_STRING(TTS_LONGEST_SENTENCE_BYTES) " bytes, is cut\n"
     "                            at clause marks, then between words\n"
     "  --labels=<file>           speaks the full-context labels of a file (one per line, HTK\n"
     "                            lines or a master label file) through a label definition\n"

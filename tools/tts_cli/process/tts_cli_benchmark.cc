@@ -4,7 +4,8 @@
 // output, for prose (testdata/paragraph.txt repeated) and for the same
 // words without any punctuation; and the time from the start to the first
 // audio byte on a pipe for a 2,000-word text against a one-word run; and
-// the time of printing the words of 100 sentences against speaking them.
+// the time of printing the words of 100 sentences against speaking them, on
+// the default definition and on the LSTM roads.
 //
 // Counters: peak_mib, over_one_sentence_mib (the peak less the baseline's);
 // first_audio_ms, after_one_word_ms (less the one-word run's); seconds,
@@ -122,12 +123,24 @@ void BM_FirstAudioByte(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstAudioByte)->Arg(1)->Arg(2000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
-// The seconds of one run over `text`: speaking it into a file, or printing
-// its words (--print=words); negative when it failed.
-double RunSeconds(const std::string& text, bool print) {
+// The definitions BM_PrintAgainstSpeaking runs: the default, and the LSTM
+// roads (their definitions and data in the build's English data).
+const char* const kDefinitions[] = {"", "lstm/lstm_pipeline.pbtxt",
+                                    "lstm/lstm_streaming_pipeline.pbtxt"};
+
+// The seconds of one run over `text` with definition `definition` of
+// kDefinitions: speaking it into a file, or printing its words
+// (--print=words); negative when it failed.
+double RunSeconds(const std::string& text, int definition, bool print) {
   const std::string wav = "/tmp/tts_cli_benchmark_speech.wav";
+  std::vector<std::string> arguments = {print ? "--print=words" : "--output=" + wav, text};
+  if (*kDefinitions[definition] != '\0') {
+    const std::string data = std::string(TTS_CLI_DATA) + "/en-US";
+    arguments.insert(arguments.begin(), {"--pipeline=" + data + "/" + kDefinitions[definition],
+                                         "--search_path=" + data});
+  }
   const auto start = std::chrono::steady_clock::now();
-  CliProcess cli(BuildTtsCli(), {print ? "--print=words" : "--output=" + wav, text}, false);
+  CliProcess cli(BuildTtsCli(), arguments, false);
   const int status = cli.Wait();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   unlink(wav.c_str());
@@ -136,22 +149,27 @@ double RunSeconds(const std::string& text, bool print) {
 }
 
 // Range 0: 1 prints the words of 100 sentences of prose (2,000 words), 0
-// speaks them (the baseline).
+// speaks them (the baseline); range 1: the definition (kDefinitions).
 void BM_PrintAgainstSpeaking(benchmark::State& state) {
   static const std::string text = Text(2000, true);
-  static const double speaking = RunSeconds(text, false);
+  static std::map<int, double> speaking;
+  const int definition = static_cast<int>(state.range(1));
+  if (speaking.count(definition) == 0) speaking[definition] = RunSeconds(text, definition, false);
   const bool print = state.range(0) == 1;
   double total = 0;
   for (auto _ : state) {
-    const double seconds = RunSeconds(text, print);
-    if (seconds < 0 || speaking < 0) return state.SkipWithError("tts_cli failed");
+    const double seconds = RunSeconds(text, definition, print);
+    if (seconds < 0 || speaking[definition] < 0) return state.SkipWithError("tts_cli failed");
     total += seconds;
   }
   const double mean = total / static_cast<double>(state.iterations());
   state.counters["seconds"] = mean;
-  state.counters["of_speaking"] = mean / speaking;
+  state.counters["of_speaking"] = mean / speaking[definition];
 }
-BENCHMARK(BM_PrintAgainstSpeaking)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintAgainstSpeaking)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tts

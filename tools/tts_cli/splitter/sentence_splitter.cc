@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace speech {
 namespace tts {
@@ -86,50 +87,11 @@ bool MarkBefore(const std::string& text, size_t begin, size_t at, const char* co
 // Whether `c` continues a UTF-8 character.
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// The code point of the three-byte UTF-8 character at `at` (the Japanese
-// scripts are all in that range), or 0 for any other.
-char32_t ThreeByteCharacterAt(const std::string& text, size_t at) {
-  if (at + 3 > text.size()) return 0;
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[at + k]); };
-  if ((byte(0) & 0xF0) != 0xE0 || !IsContinuation(text[at + 1]) || !IsContinuation(text[at + 2])) {
-    return 0;
-  }
-  return (static_cast<char32_t>(byte(0) & 0x0F) << 12) |
-         (static_cast<char32_t>(byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-}
-
-bool IsHiragana(char32_t c) { return c >= 0x3041 && c <= 0x3096; }
-bool IsKatakana(char32_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC; }
-bool IsKanji(char32_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF); }
-
-// The particles that end a Japanese phrase before the next word (は が を
-// に へ と で も の や), and the honorific prefixes that begin a word
-// (お弁当, ご飯).
-bool IsParticle(char32_t c) {
-  return std::u32string_view(U"はがをにへとでものや").find(c) != std::u32string_view::npos;
-}
-bool IsPrefix(char32_t c) { return c == U'お' || c == U'ご'; }
-
-// How surely a word of text without spaces (Japanese) starts at `at`: a
-// kanji or katakana run after hiragana starts one (okurigana and particles
-// end a word, kanji and katakana begin the next), most surely after a
-// particle; never after an honorific prefix. The characters on both sides
-// must lie in [begin, end).
-enum class WordStart { kNone, kAfterKana, kAfterParticle };
-WordStart WordStartAt(const std::string& text, size_t begin, size_t at, size_t end) {
-  if (at < begin + 3 || at + 3 > end) return WordStart::kNone;
-  const char32_t before = ThreeByteCharacterAt(text, at - 3);
-  const char32_t after = ThreeByteCharacterAt(text, at);
-  if (!IsHiragana(before) || IsPrefix(before) || !(IsKanji(after) || IsKatakana(after))) {
-    return WordStart::kNone;
-  }
-  return IsParticle(before) ? WordStart::kAfterParticle : WordStart::kAfterKana;
-}
-
 }  // namespace
 
-SentenceSplitter::SentenceSplitter(size_t max_bytes)
-    : max_bytes_(max_bytes == 0 ? 0 : std::max<size_t>(max_bytes, 4)) {}
+SentenceSplitter::SentenceSplitter(size_t max_bytes, WordStarts word_starts)
+    : max_bytes_(max_bytes == 0 ? 0 : std::max<size_t>(max_bytes, 4)),
+      word_starts_(std::move(word_starts)) {}
 
 void SentenceSplitter::Add(const std::string& text) {
   text_ += text;
@@ -145,6 +107,10 @@ void SentenceSplitter::Pause() {
 void SentenceSplitter::Finish() {
   finished_ = true;
   Scan();
+  while (max_bytes_ > 0 && text_.size() - begin_ > max_bytes_) {
+    CutLong(text_.size());
+    while (begin_ < text_.size() && IsSpace(text_[begin_])) ++begin_;
+  }
   Emit(text_.size());
   text_.clear();
   begin_ = scan_ = 0;
@@ -263,10 +229,13 @@ SentenceSplitter::Step SentenceSplitter::Look(size_t* next) {
 }
 
 void SentenceSplitter::Scan() {
+  // With word starts, a long sentence is cut once the bytes the analysis
+  // looks at past the bound have come.
+  const size_t room = max_bytes_ + (word_starts_ ? kWordLookaheadBytes : 0);
   while (true) {
     while (begin_ < scan_ && IsSpace(text_[begin_])) ++begin_;
-    if (max_bytes_ > 0 && scan_ - begin_ > max_bytes_) {
-      CutLong();
+    if (max_bytes_ > 0 && scan_ - begin_ > room) {
+      CutLong(scan_);
       continue;
     }
     if (scan_ >= text_.size()) break;
@@ -275,7 +244,10 @@ void SentenceSplitter::Scan() {
     if (step == Step::kWait) break;
     if (step == Step::kCut) {
       // A sentence that ends beyond the bound is cut before its end.
-      while (max_bytes_ > 0 && cut_end_ > begin_ + max_bytes_) CutLong();
+      while (max_bytes_ > 0 && cut_end_ > begin_ + max_bytes_) {
+        CutLong(cut_end_);
+        while (begin_ < cut_end_ && IsSpace(text_[begin_])) ++begin_;
+      }
       Emit(cut_end_);
       begin_ = cut_next_;
     }
@@ -289,26 +261,22 @@ void SentenceSplitter::Scan() {
   }
 }
 
-// Cuts the current sentence, longer than the bound, after its last clause
-// mark within the bound, else between words (at its last white space or
-// the last word start after a particle in text without spaces), else at
-// the last other word start after kana, else at the last character
-// boundary. It reads no byte after the bound, so that a text's pieces do
-// not depend on how it arrives.
-void SentenceSplitter::CutLong() {
+// Cuts the current sentence, longer than the bound and known up to `end`,
+// after its last clause mark within the bound, else between words (at its
+// last white space or its last word start, whichever is last), else at the
+// last character boundary. The pieces depend on the text alone, not on how
+// it arrives: the rules read no byte after the bound but the word starts,
+// whose analysis reads up to `end` (the sentence's end, else
+// kWordLookaheadBytes past the bound, see Scan).
+void SentenceSplitter::CutLong(size_t end) {
   const std::string& text = text_;
   const size_t limit = begin_ + max_bytes_;  // the piece is [begin_, cut), cut <= limit
-  size_t clause = 0, word = 0, after_kana = 0;
+  size_t clause = 0, word = 0;
   for (size_t p = begin_ + 1; p <= limit; ++p) {
     if (MarkBefore(text, begin_, p, kWideClauseMarks) || MarkBefore(text, begin_, p, kDashes)) {
       clause = p;
     }
-    if (!IsSpace(text[p])) {
-      const WordStart start = WordStartAt(text, begin_, p, limit + 1);
-      if (start == WordStart::kAfterParticle) word = p;
-      if (start == WordStart::kAfterKana) after_kana = p;
-      continue;
-    }
+    if (!IsSpace(text[p])) continue;
     word = p;
     // A dash (or a run of them) between spaces.
     size_t dash = p;
@@ -317,7 +285,8 @@ void SentenceSplitter::CutLong() {
       clause = p;
     }
   }
-  size_t cut = clause != 0 ? clause : word != 0 ? word : after_kana;
+  size_t cut = clause;
+  if (cut == 0) cut = std::max(word, LastWordStart(end));
   if (cut == 0) {
     cut = limit;
     while (cut > begin_ + 1 && IsContinuation(text[cut])) --cut;
@@ -325,8 +294,43 @@ void SentenceSplitter::CutLong() {
   Emit(cut);
 }
 
-std::vector<std::string> SplitSentences(const std::string& text, size_t max_bytes) {
-  SentenceSplitter splitter(max_bytes);
+// The last word start of the analysis of [begin_, end) within the bound
+// (0 when there is none) at which the text before it and the text after it,
+// analysed alone, have the words of the whole there: a cut that leaves the
+// words on both sides as they are. The last start of all when none of the
+// nearest few passes.
+size_t SentenceSplitter::LastWordStart(size_t end) const {
+  if (!word_starts_) return 0;
+  end = std::min(end, text_.size());
+  while (end > begin_ && end < text_.size() && IsContinuation(text_[end])) --end;
+  const std::string_view window(text_.data() + begin_, end - begin_);
+  const std::vector<size_t> starts = word_starts_(window);
+  auto within = [&](const std::vector<size_t>& all, size_t from, size_t to, size_t shift) {
+    std::vector<size_t> kept;
+    for (const size_t s : all) {
+      if (s + shift > from && s + shift < to) kept.push_back(s + shift);
+    }
+    return kept;
+  };
+  constexpr int kTries = 8;
+  size_t last = 0;
+  int tries = 0;
+  for (auto s = starts.rbegin(); s != starts.rend() && tries < kTries; ++s) {
+    if (*s == 0 || *s > max_bytes_ || *s >= window.size() || IsContinuation(window[*s])) continue;
+    if (last == 0) last = *s;
+    ++tries;
+    const bool before = word_starts_(window.substr(0, *s)) == within(starts, 0, *s, 0);
+    if (before && within(word_starts_(window.substr(*s)), *s, window.size(), *s) ==
+                      within(starts, *s, window.size(), 0)) {
+      return begin_ + *s;
+    }
+  }
+  return last == 0 ? 0 : begin_ + last;
+}
+
+std::vector<std::string> SplitSentences(const std::string& text, size_t max_bytes,
+                                        const WordStarts& word_starts) {
+  SentenceSplitter splitter(max_bytes, word_starts);
   splitter.Add(text);
   splitter.Finish();
   std::vector<std::string> sentences;

@@ -2,9 +2,9 @@
 // where it must not (abbreviations, initials, numbers, URLs, addresses,
 // lower-case continuations), Japanese full-width ends and brackets, blank
 // lines, and that no character is lost; long sentences cut at clause marks,
-// then words, then characters, within the bound; a text that comes in
-// pieces cut as the whole text, and a pause of the input ending a line's
-// sentence.
+// then words (at spaces, or at the word starts of an analysis), then
+// characters, within the bound; a text that comes in pieces cut as the
+// whole text, and a pause of the input ending a line's sentence.
 #include "tools/tts_cli/splitter/sentence_splitter.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace speech {
@@ -146,23 +147,76 @@ TEST(SentenceSplitterTest, LongSentencesAreCutWithinTheBound) {
        "[\u3042\u3044][\u3046\u3048][\u304a]"},
       {"japanese comma", 18, "\u4eca\u65e5\u3001\u660e\u65e5\u3001\u6bce\u65e5",
        "[\u4eca\u65e5\u3001\u660e\u65e5\u3001][\u6bce\u65e5]"},
-      // Japanese without clause marks: before a kanji or katakana run
-      // after a particle, the last within the bound, even where one after
-      // other kana is nearer; else after other kana, never after a prefix;
-      // else at a character.
-      {"japanese after a particle", 45, "家族と公園へ出かけてコーヒーを飲みました",
-       "[家族と公園へ][出かけてコーヒーを飲みました]"},
-      {"japanese after a particle rather than other kana", 30, "公園へ出かけて弁当を食べた",
-       "[公園へ][出かけて弁当を食べた]"},
-      {"japanese after other kana", 24, "食べながら楽しい時間", "[食べながら][楽しい時間]"},
-      {"not after a prefix", 27, "とてもおいしいお弁当", "[とてもおいしいお弁][当]"},
-      {"a space nearer the bound than a particle", 22, "家族と出かけ abc def",
-       "[家族と出かけ abc][def]"},
+      // Japanese without clause marks and without word starts: at the
+      // last character within the bound.
+      {"japanese without word starts", 36, "家族と公園へ出かけてコーヒーを飲みました",
+       "[家族と公園へ出かけてコー][ヒーを飲みました]"},
+      {"a space within japanese", 22, "家族と出かけ abc def", "[家族と出かけ abc][def]"},
       {"a sentence end beyond the bound", 10, "aaa bbb ccc. Ddd", "[aaa bbb][ccc.][Ddd]"},
       {"the bound at a space", 7, "abc def ghi", "[abc def][ghi]"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> sentences = SplitSentences(c.text, c.max_bytes);
+    EXPECT_EQ(Joined(sentences), c.sentences) << c.name;
+    ExpectBounded(sentences, c.max_bytes, c.name);
+  }
+}
+
+// Word starts of a dictionary: at each position the longest word of
+// `words` that starts there (else one character), as a left-to-right
+// analysis makes them.
+WordStarts LongestWords(std::vector<std::string> words) {
+  return [words](std::string_view text) {
+    std::vector<size_t> starts;
+    for (size_t at = 0; at < text.size();) {
+      if (at > 0) starts.push_back(at);
+      size_t length = 1;
+      while (at + length < text.size() && (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80) {
+        ++length;
+      }
+      for (const std::string& word : words) {
+        if (word.size() > length && text.substr(at, word.size()) == word) length = word.size();
+      }
+      at += length;
+    }
+    return starts;
+  };
+}
+
+// Long sentences without spaces cut at the word starts they are given: the
+// last within the bound, never inside a word that crosses the bound (the
+// analysis looks past it), and only where the text before and after, each
+// analysed alone, keeps its words.
+TEST(SentenceSplitterTest, LongSentencesAreCutAtWordStarts) {
+  const WordStarts family = LongestWords(
+      {"家族", "と", "公園", "へ", "出かけ", "て", "コーヒー", "を", "飲み", "ました"});
+  // An analysis that splits "aabb" but not "aabbcc" there: a cut at 4
+  // would change the words before it.
+  const WordStarts context = [](std::string_view text) -> std::vector<size_t> {
+    if (text == "aabbcc") return {2, 4};
+    if (text == "aabb") return {1, 2};
+    if (text == "bbcc") return {2};
+    return {};
+  };
+  struct Case {
+    const char* name;
+    size_t max_bytes;
+    const WordStarts* starts;
+    const char* text;
+    const char* sentences;
+  };
+  const WordStarts milky_way = LongestWords({"空", "に", "天の川", "天", "の", "川", "を", "見た"});
+  const Case cases[] = {
+      {"the last word start within the bound", 45, &family,
+       "家族と公園へ出かけてコーヒーを飲みました", "[家族と公園へ出かけてコーヒーを][飲みました]"},
+      {"a word across the bound stays whole", 12, &milky_way, "空に天の川を見た",
+       "[空に][天の川を][見た]"},
+      {"a start where the words before change is passed over", 4, &context, "aabbcc",
+       "[aa][bbcc]"},
+      {"a clause mark comes first", 30, &family, "家族と、公園へ出かけて", "[家族と、][公園へ出かけて]"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> sentences = SplitSentences(c.text, c.max_bytes, *c.starts);
     EXPECT_EQ(Joined(sentences), c.sentences) << c.name;
     ExpectBounded(sentences, c.max_bytes, c.name);
   }
@@ -196,19 +250,24 @@ TEST(SentenceSplitterTest, PiecesGiveTheSentencesOfTheWholeText) {
       // Word starts of Japanese at and across the bound.
       "家族と公園へ出かけて美味しいお弁当を食べながら楽しい時間を過ごしました",
   };
+  const WordStarts none;
+  const WordStarts words = LongestWords({"家族", "公園", "出かけ", "美味しい", "弁当", "食べ", "ながら"});
   for (const std::string& text : texts) {
     for (const size_t bound : {0, 24}) {
-      for (const size_t piece : {1, 2, 3, 7}) {
-        SentenceSplitter splitter(bound);
-        std::vector<std::string> sentences;
-        for (size_t at = 0; at < text.size(); at += piece) {
-          splitter.Add(text.substr(at, piece));
+      for (const WordStarts* starts : {&none, &words}) {
+        for (const size_t piece : {1, 2, 3, 7}) {
+          SentenceSplitter splitter(bound, *starts);
+          std::vector<std::string> sentences;
+          for (size_t at = 0; at < text.size(); at += piece) {
+            splitter.Add(text.substr(at, piece));
+            Take(&splitter, &sentences);
+          }
+          splitter.Finish();
           Take(&splitter, &sentences);
+          EXPECT_EQ(Joined(sentences), Joined(SplitSentences(text, bound, *starts)))
+              << text << " in pieces of " << piece << ", bound " << bound
+              << (starts == &words ? ", with word starts" : "");
         }
-        splitter.Finish();
-        Take(&splitter, &sentences);
-        EXPECT_EQ(Joined(sentences), Joined(SplitSentences(text, bound)))
-            << text << " in pieces of " << piece << ", bound " << bound;
       }
     }
   }
