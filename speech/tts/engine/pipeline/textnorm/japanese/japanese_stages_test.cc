@@ -111,6 +111,14 @@ std::string Readings(const Utterance& utterance) {
   return out;
 }
 
+// The readings of `text` after the whole front end (its counter-suffix
+// stage), or "failed: " and the error.
+std::string FrontEndReadings(const std::string& text) {
+  Utterance utterance;
+  const Res res = RunText(text, "number_suffix", &utterance);
+  return res.ok() ? Readings(utterance) : std::string("failed: ") + res.message();
+}
+
 std::string WordIds(const Utterance& utterance) {
   std::string out;
   for (const Word& word : utterance.linguistic().words()) {
@@ -420,12 +428,7 @@ TEST(JapaneseFrontEndTest, SegmentationOfWordsThatLostToTheirNeighbours) {
       {"私は明日行きます。", "わたし わ あした いき ます"},
       {"日本海", "にほんかい"},
   };
-  for (const auto& c : cases) {
-    Utterance utterance;
-    const Res res = RunText(c.text, "number_suffix", &utterance);
-    ASSERT_TRUE(res.ok()) << c.text << ": " << res.message();
-    EXPECT_EQ(Readings(utterance), c.readings) << c.text;
-  }
+  for (const auto& c : cases) EXPECT_EQ(FrontEndReadings(c.text), c.readings) << c.text;
 }
 
 // Numbers, dates, counters and telephone numbers as the whole front end
@@ -524,17 +527,6 @@ TEST(JapaneseFrontEndTest, NumbersDatesCountersAndTelephoneNumbers) {
       {"3月2日", "さん がつ ふつ か"},
       {"1か月1日に一度", "いっ かげつ いち にち に いち ど"},
       {"6ヶ月", "ろっ かげつ"},
-      // The kanji zero.
-      {"一〇〇円", "ひゃく えん"},
-      {"三〇〇〇円", "さんぜん えん"},
-      {"二〇二四年一〇月", "にせんにじゅーよ ねん じゅー がつ"},
-      {"二〇万円", "にじゅーまん えん"},
-      {"〇一二〇", "ぜろいちにぜろ"},
-      // A 〇 beside no other kanji numeral is the mark, 〇× the pair.
-      {"正しい答えに〇をつけてください", "ただしい こたえ に まる を つけ て ください"},
-      {"答えは〇です", "こたえ わ まる です"},
-      {"〇×クイズ", "まるばつ くいず"},
-      {"〇〇", "ぜろぜろ"},
       // Numbers longer than 16 digits, digit by digit.
       {"12,345,678,901,234,567円です",
        "いちにさんよんごろくななはちきゅーぜろいちにさんよんごろくなな えん です"},
@@ -545,11 +537,51 @@ TEST(JapaneseFrontEndTest, NumbersDatesCountersAndTelephoneNumbers) {
       {"12,345,678,901,234,567%",
        "いちにさんよんごろくななはちきゅーぜろいちにさんよんごろくなな ぱーせんと"},
   };
+  for (const auto& c : cases) EXPECT_EQ(FrontEndReadings(c.text), c.readings) << c.text;
+}
+
+// The kanji zero 〇: a digit beside other numerals (white space aside), the
+// number zero before a counter (read as 0 is), else the mark まる or, more
+// than one, a placeholder.
+TEST(JapaneseFrontEndTest, KanjiZeroAsNumberMarkOrPlaceholder) {
+  const struct {
+    const char* what;
+    const char* text;
+    const char* readings;
+  } cases[] = {
+      {"a digit of a number", "一〇〇円", "ひゃく えん"},
+      {"a digit of a number", "三〇〇〇円", "さんぜん えん"},
+      {"a digit of a number", "二〇二四年一〇月", "にせんにじゅーよ ねん じゅー がつ"},
+      {"a digit of a number with units", "二〇万円", "にじゅーまん えん"},
+      {"a digit of a digit string", "〇一二〇", "ぜろいちにぜろ"},
+      {"zeros beside another digit", "〇〇一", "ぜろぜろいち"},
+      {"white space inside a number", "一 〇 〇", "ひゃく"},
+      {"white space inside a number", "二 〇 二 四", "にせんにじゅーよん"},
+      {"zero before a counter", "〇歳", "ぜろ さい"},
+      {"zero before a counter", "〇時", "ぜろ じ"},
+      {"zero before a counter", "〇回", "ぜろ かい"},
+      {"zero before a counter", "〇点", "ぜろ てん"},
+      {"zero before a counter", "〇人", "ぜろ にん"},
+      {"zero before a counter, spaced", "〇 歳", "ぜろ さい"},
+      {"the mark after an Arabic digit and a space", "3×4 〇と×",
+       "さん かける よん まる と ばつ"},
+      {"the mark", "正しい答えに〇をつけてください", "ただしい こたえ に まる を つけ て ください"},
+      {"the mark", "答えは〇です", "こたえ わ まる です"},
+      {"the mark before a name's suffix", "〇様", "まる さま"},
+      {"the compound 〇印", "〇印をつける", "まるじるし を つける"},
+      {"the pair 〇×", "〇×クイズ", "まるばつ くいず"},
+      {"× beside a mark", "〇と×", "まる と ばつ"},
+      {"× beside a mark", "×と〇", "ばつ と まる"},
+      {"× beside a mark", "〇か×で答える", "まる か ばつ で こたえる"},
+      {"× between numbers", "3×4", "さん かける よん"},
+      {"a placeholder", "〇〇", "まるまる"},
+      {"a placeholder", "〇〇〇", "まるまるまる"},
+      {"a placeholder before さん", "〇〇さん", "まるまる さん"},
+      {"a placeholder before 様", "〇〇様", "まるまる さま"},
+      {"a placeholder before 氏", "〇〇氏", "まるまる し"},
+  };
   for (const auto& c : cases) {
-    Utterance utterance;
-    const Res res = RunText(c.text, "number_suffix", &utterance);
-    ASSERT_TRUE(res.ok()) << c.text << ": " << res.message();
-    EXPECT_EQ(Readings(utterance), c.readings) << c.text;
+    EXPECT_EQ(FrontEndReadings(c.text), c.readings) << c.what << ": " << c.text;
   }
 }
 

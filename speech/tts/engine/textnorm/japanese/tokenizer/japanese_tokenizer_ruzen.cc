@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grammar/utf8/utf8_utils.h"
@@ -110,43 +111,201 @@ std::string LastCharacter(const std::string& text) {
   return last;
 }
 
-// The zero 〇 that stands beside no other kanji numeral is no number but
-// the mark まる (正しい答えに〇をつけて), and 〇 followed by × the pair
-// まるばつ (〇×クイズ); the dictionary's readings and part of speech.
+// Whether the UTF-8 character `c` is a kanji digit or unit.
+bool IsKanjiNumeral(const std::string& c) { return IsKanjiDigit(c) || IsKanjiUnit(c); }
+
 constexpr char kZero[] = "〇";
+constexpr size_t kZeroSize = sizeof(kZero) - 1;
+constexpr char kSign[] = "印";
 constexpr char kCross[] = "×";
-constexpr char kMarkReading[] = "まる_0";
-constexpr char kMarkPos[] = "名詞,一般,*,*,*,*,〇,マル,マル";
-constexpr char kMarkPairReading[] = "まるばつ_0";
-constexpr char kMarkPairPos[] = "名詞,一般,*,*,*,*,〇×,マルバツ,マルバツ";
+
+// How many times `text` repeats 〇, with nothing else; 0 otherwise.
+size_t CountZeros(const std::string& text) {
+  if (text.empty() || text.size() % kZeroSize != 0) return 0;
+  for (size_t at = 0; at < text.size(); at += kZeroSize) {
+    if (text.compare(at, kZeroSize, kZero) != 0) return 0;
+  }
+  return text.size() / kZeroSize;
+}
+
+// The stripped surface of nodes[i]; empty past the end.
+std::string Surface(const std::vector<Node>& nodes, size_t i) {
+  return i < nodes.size() ? Stripped(nodes[i].surface) : std::string();
+}
+
+// The index of the nearest node after (or, not `forward`, before) nodes[i]
+// that is not white space; nodes.size() when there is none.
+size_t NextWord(const std::vector<Node>& nodes, size_t i, bool forward) {
+  while (forward ? i + 1 < nodes.size() : i > 0) {
+    i = forward ? i + 1 : i - 1;
+    if (!Surface(nodes, i).empty()) return i;
+  }
+  return nodes.size();
+}
+
+// A counter the dictionary names as one (歳, 時, 回, 点, 人, 時間).
+bool IsCounterPos(const std::string& pos) { return pos.find("助数詞") != std::string::npos; }
+
+// Suffixes after a person's name; the dictionary takes 様 after a number
+// for the counter よう.
+bool IsHonorific(const std::string& text) {
+  return text == "さん" || text == "様" || text == "氏";
+}
+
+// What joins two marks in a list of them (〇と×, 〇か×, 〇、×).
+bool IsMarkJoiner(const std::string& text) {
+  return text == "と" || text == "か" || text == "や" || text == "も" || text == "、" ||
+         text == "・";
+}
+
+// Sets the reading (and accent) of `node` and its part of speech, a common
+// noun whose base form is its surface.
+void ReadAsNoun(const std::string& pron, int accent, Node* node) {
+  const std::string surface = Stripped(node->surface);
+  const std::string katakana = TTSUtils::ToKatakana(pron);
+  node->reading = pron + "_" + std::to_string(accent);
+  node->left_pos = node->right_pos =
+      "名詞,一般,*,*,*,*," + surface + "," + katakana + "," + katakana;
+}
+
+// The nodes with each run of 〇 that stands beside no numeral (white space
+// between them aside) read as what it marks:
+//   - one 〇 before a counter is the number zero, left to the grammar (〇歳
+//     as 0歳);
+//   - one 〇 right before 印 is the word まるじるし (read as 矢印 and 目印
+//     are), before × the pair まるばつ;
+//   - otherwise each 〇 reads まる: one is the mark (〇をつける), more a
+//     placeholder (〇〇さん まるまる); 様 after them is the name's さま.
+// A × beside a mark 〇, alone or across a joining particle, is the mark
+// ばつ (〇と×), not the multiplication sign. Runs beside another numeral
+// (一〇〇, 〇一二〇, 二〇 二四) stay numbers.
+void ReadZeroMarks(std::vector<Node>* in) {
+  const auto has_zero = [](const Node& node) {
+    return node.surface.find(kZero) != std::string::npos;
+  };
+  if (std::none_of(in->begin(), in->end(), has_zero)) return;
+  const std::vector<Node>& nodes = *in;
+  const size_t n = nodes.size();
+  std::vector<Node> out;
+  std::vector<bool> mark;  // whether each node of `out` is the mark 〇
+  auto keep = [&](size_t from, size_t to) {
+    for (size_t j = from; j <= to; ++j) {
+      out.push_back(nodes[j]);
+      mark.push_back(false);
+    }
+  };
+  for (size_t i = 0; i < n; ++i) {
+    size_t zeros = CountZeros(Surface(nodes, i));
+    if (zeros == 0) {
+      keep(i, i);
+      continue;
+    }
+    size_t last = i;
+    for (size_t j = NextWord(nodes, i, true); CountZeros(Surface(nodes, j)) > 0;
+         j = NextWord(nodes, j, true)) {
+      zeros += CountZeros(Surface(nodes, j));
+      last = j;
+    }
+    const size_t after = NextWord(nodes, last, true);
+    const std::string next = Surface(nodes, after);
+    // A kanji numeral across white space, which the normalisation leaves
+    // between kanji (一〇 〇), or an Arabic digit right beside the run.
+    auto is_space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    const bool digit_before = i > 0 && !is_space(nodes[i].surface.front()) &&
+                              TTSUtils::IsDigit(LastCharacter(nodes[i - 1].surface));
+    const bool digit_after = last + 1 < n && !is_space(nodes[last].surface.back()) &&
+                             TTSUtils::IsDigit(FirstCharacter(nodes[last + 1].surface));
+    const bool beside_numeral =
+        IsKanjiNumeral(LastCharacter(Surface(nodes, NextWord(nodes, i, false)))) ||
+        IsKanjiNumeral(FirstCharacter(next)) || digit_before || digit_after;
+    const bool zero = zeros == 1 && after < n && IsCounterPos(nodes[after].left_pos) &&
+                      !IsHonorific(next);
+    if (beside_numeral || zero) {
+      keep(i, last);
+      i = last;
+      continue;
+    }
+    Node run = nodes[i];
+    for (size_t j = i + 1; j <= last; ++j) run.surface += nodes[j].surface;
+    const size_t end = run.surface.size() - kZeroSize;
+    const bool touching =
+        zeros == 1 && after == last + 1 && run.surface.compare(end, kZeroSize, kZero) == 0;
+    const bool compound = touching && (next == kSign || next == kCross);
+    if (compound) {
+      run.surface += nodes[after].surface;
+      if (next == kSign) {
+        ReadAsNoun("まるじるし", 3, &run);
+      } else {
+        ReadAsNoun("まるばつ", 0, &run);
+      }
+    } else {
+      std::string marks;
+      for (size_t k = 0; k < zeros; ++k) marks += "まる";
+      ReadAsNoun(marks, 0, &run);
+    }
+    out.push_back(run);
+    mark.push_back(zeros == 1 && !compound);
+    i = compound ? after : last;
+    if (!compound && next == "様") {
+      keep(last + 1, after);
+      // The dictionary's 様 after a name.
+      out.back().reading = "さま";
+      out.back().left_pos = out.back().right_pos = "名詞,接尾,人名,*,*,*,*,*";
+      i = after;
+    }
+  }
+  // The × in a list of marks.
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (Surface(out, i) != "×") continue;
+    bool paired = false;
+    for (bool forward : {false, true}) {
+      size_t j = NextWord(out, i, forward);
+      if (IsMarkJoiner(Surface(out, j))) j = NextWord(out, j, forward);
+      paired = paired || (j < out.size() && mark[j]);
+    }
+    if (paired) ReadAsNoun("ばつ", 1, &out[i]);
+  }
+  *in = std::move(out);
+}
 
 // `text` with every kanji number that holds the zero 〇 in Arabic digits,
 // which the grammar reads: a run of digits alone digit for digit (二〇二四
-// 2024, 〇一二〇 0120), one with units by its value (二〇万 200000). Other
-// kanji numbers are left to the grammar.
+// 2024, 〇一二〇 0120), one with units by its value (二〇万 200000). White
+// space inside such a number does not break it (二〇 二四 2024), as the
+// normalisation joins kanji that white space parts. Other kanji numbers are
+// left to the grammar.
 std::string KanjiNumbersWithZeroToArabic(const std::string& text) {
-  std::string out, run;
+  std::string out, run, raw, space;  // raw: the run with its white space
   bool zero = false, units = false;
   auto flush = [&] {
     std::string arabic, kanji;
     if (!zero) {
-      out += run;
+      out += raw;
     } else if (!units) {
       ruzen::NumberUtil::KanjiNumberToArabicNumber(run, &arabic);
       out += arabic;
     } else if (ruzen::NumberUtil::NormalizeNumbers(run, false, &kanji, &arabic)) {
       out += arabic;
     } else {
-      out += run;
+      out += raw;
     }
+    out += space;
     run.clear();
+    raw.clear();
+    space.clear();
     zero = units = false;
   };
   ForEachCharacter(text, [&](int, const std::string& c, wchar_t) {
     if (IsKanjiDigit(c) || IsKanjiUnit(c)) {
+      raw += space + c;
+      space.clear();
       run += c;
-      zero = zero || c == "〇";
+      zero = zero || c == kZero;
       units = units || IsKanjiUnit(c);
+      return;
+    }
+    if (!run.empty() && c.size() == 1 && std::isspace(static_cast<unsigned char>(c[0]))) {
+      space += c;
       return;
     }
     flush();
@@ -345,29 +504,7 @@ void JapaneseTokenizerRuzen::GetSegmentationConstraint(
 }
 
 bool JapaneseTokenizerRuzen::RewriteNodes(std::vector<Node>* nodes) const {
-  auto is_numeral = [](const std::string& c) { return IsKanjiDigit(c) || IsKanjiUnit(c); };
-  for (size_t i = 0; i < nodes->size(); ++i) {
-    Node& node = (*nodes)[i];
-    if (Stripped(node.surface) != kZero) continue;
-    // The characters on either side, across white space inside the node.
-    const size_t at = node.surface.find(kZero);
-    const size_t end = at + std::strlen(kZero);
-    const std::string before = at > 0 ? node.surface.substr(0, at)
-                                      : i > 0 ? (*nodes)[i - 1].surface : std::string();
-    const bool has_next = i + 1 < nodes->size();
-    const std::string after = end < node.surface.size() ? node.surface.substr(end)
-                              : has_next ? (*nodes)[i + 1].surface : std::string();
-    if (is_numeral(LastCharacter(before)) || is_numeral(FirstCharacter(after))) continue;
-    if (end == node.surface.size() && has_next && (*nodes)[i + 1].surface == kCross) {
-      node.surface += kCross;
-      node.reading = kMarkPairReading;
-      node.left_pos = node.right_pos = kMarkPairPos;
-      nodes->erase(nodes->begin() + static_cast<std::ptrdiff_t>(i) + 1);
-    } else {
-      node.reading = kMarkReading;
-      node.left_pos = node.right_pos = kMarkPos;
-    }
-  }
+  ReadZeroMarks(nodes);
   for (size_t i = 1; i < nodes->size(); ++i) {
     Node& node = (*nodes)[i];
     if (Stripped(node.surface) != "行") continue;

@@ -15,11 +15,15 @@
 //     semiotic class. An unknown Latin node is split at white space; a
 //     Latin word the dictionary knows capitalised, in lower or in upper case
 //     (computer as Computer) is that word. The grammar reads a kanji number
-//     with the zero 〇 in Arabic digits (一〇〇 100, 二〇二四 2024); a number
-//     of more than 16 digits, more than the verbalizer reads, is read digit
-//     by digit.
-// A 〇 beside no other kanji numeral is the mark まる_0 (〇をつける), and 〇×
-// the pair まるばつ_0 (〇×クイズ), common nouns.
+//     with the zero 〇 in Arabic digits (一〇〇 100, 二〇二四 2024), white
+//     space inside it aside (一 〇 〇 100); a number of more than 16
+//     digits, more than the verbalizer reads, is read digit by digit.
+// A run of 〇 beside no other numeral is no digit string: one 〇 before a
+// counter is the number zero (〇歳 as 0歳), 〇印 the word まるじるし_3, 〇×
+// the pair まるばつ_0, any other 〇 the mark まる_0 (〇をつける) and more of
+// them a placeholder read まる each (〇〇さん まるまる_0), before which 様 is
+// the name's さま; common nouns. A × beside such a mark, or across と か や
+// も 、 ・ from it, is the mark ばつ_1 (〇と×).
 // 行 after a place name (or a place name and a noun) reads ゆき_0.
 //
 // The dictionary bytes are copied into 4-aligned storage the segmenter reads
