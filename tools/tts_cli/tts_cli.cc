@@ -867,6 +867,13 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (options.pitch != 1.0) {
+    const std::string unsupported = speech::tts::PitchUnsupported(definition, options.search_path);
+    if (!unsupported.empty()) {
+      std::cerr << "tts_cli: --pitch cannot be applied: " << unsupported << "\n";
+      return 2;
+    }
+  }
   // Engine-core log lines go to the engine's log (standard error), never
   // into the words --print writes on standard output.
   speech::tts::InstallLogHandlers();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "file/file.h"
+
 namespace speech {
 namespace tts {
 namespace {
@@ -20,6 +22,29 @@ std::string Range(const char* name, double value, double low, double high) {
 std::string CheckRate(double value) { return Range("rate", value, 0.25, 4.0); }
 std::string CheckPitch(double value) { return Range("pitch", value, 0.5, 2.0); }
 std::string CheckVolume(double value) { return Range("volume", value, 0.0, 1.0); }
+
+std::string PitchUnsupported(const mirel::PipelineDef& definition,
+                             const std::string& search_path) {
+  for (const mirel::ResourceDef& resource : definition.resource()) {
+    const std::string params = resource.params().DebugString();
+    for (size_t at = params.find("path: \""); at != std::string::npos;
+         at = params.find("path: \"", at + 1)) {
+      const size_t begin = at + 7;
+      const size_t end = params.find('"', begin);
+      if (end == std::string::npos) break;
+      const std::string path = params.substr(begin, end - begin);
+      if (path.size() < 7 || path.compare(path.size() - 7, 7, ".params") != 0) continue;
+      std::string text;
+      const std::string full = !path.empty() && path[0] == '/' ? path : search_path + "/" + path;
+      if (!file::ReadFileToString(full, &text)) continue;
+      if (text.find("prosody_method \"unit_selection\"") != std::string::npos) {
+        return "this voice takes its pitch from the recorded units (" + path +
+               ": prosody_method \"unit_selection\") and cannot change it";
+      }
+    }
+  }
+  return "";
+}
 
 void ApplyControls(const SpeakingControls& controls, Sentence* request) {
   if (controls.rate == 1.0 && controls.pitch == 1.0) return;
@@ -67,7 +92,9 @@ bool SayTiming::Read(const TtsControllerEvent& event) {
     bool timed = false;
     for (const sonel::Specification& spec : u.specifications()) {
       const double end = spec.has_end() ? spec.end() : -1;
-      if (spec.has_end()) timed = true;
+      // Buffered unit selection times its specifications as it goes: the
+      // timing is known once the last one has its end.
+      timed = spec.has_end() && end >= start;
       const uint32_t p = spec.parent();
       if (spec.has_parent() && p < static_cast<uint32_t>(u.phonemes_size())) {
         const uint32_t s = u.phonemes(p).parent();
@@ -79,7 +106,9 @@ bool SayTiming::Read(const TtsControllerEvent& event) {
           const uint32_t t = word.parent();
           if (word.id() != "sil" && t < static_cast<uint32_t>(u.tokens_size()) &&
               u.tokens(t).has_parent()) {
-            Add(static_cast<int>(u.tokens(t).parent()), start);
+            // A diphone's middle is where its second phoneme (the word's
+            // first) begins; a phone unit begins where the one before ends.
+            Add(static_cast<int>(u.tokens(t).parent()), spec.has_mid() ? spec.mid() : start);
           }
         }
       }
@@ -109,6 +138,12 @@ bool SayTiming::Read(const TtsControllerEvent& event) {
             ls.tokens(t).links().has_parent()) {
           Add(ls.tokens(t).links().parent(), start);
         }
+      }
+      // Durations come with the acoustic model's prediction; an earlier
+      // event's specifications have none.
+      if (spec.durations_size() == 0) {
+        words_.clear();
+        return false;
       }
       for (float d : spec.durations()) start += d;
     }

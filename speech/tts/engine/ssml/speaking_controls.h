@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "speech/mirel3/pipeline/pipeline.pb.h"
 #include "speech/tts/engine/controller/api/tts_controller_event.pb.h"
 #include "speech/tts/engine/ssml/ssml_reader.h"
 #include "speech/tts/public/tts_markup.pb.h"
@@ -34,6 +35,13 @@ struct SpeakingControls {
 std::string CheckRate(double value);
 std::string CheckPitch(double value);
 std::string CheckVolume(double value);
+
+// Why `definition` (its data files under `search_path`) cannot apply a
+// pitch other than 1, or the empty string: a voice configuration whose
+// prosody comes from the recorded units (prosody_method "unit_selection",
+// the hybrid "Pimlo") speaks with the units' f0 whatever the markup asks.
+std::string PitchUnsupported(const mirel::PipelineDef& definition,
+                             const std::string& search_path);
 
 // Applies rate and pitch to the says of `request` (see above); a control
 // of 1 changes nothing.
