@@ -97,6 +97,9 @@
 #include "speech/tts/engine/textnorm/japanese/tts_utils.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
 #include "speech/tts/engine/utterance/sonel2_utterance_conversion.h"
+#include "api/text_requests.h"
+#include "api/ttsengine/ttsengine.h"
+#include "api/voice_catalog.h"
 #include "tools/tts_cli/cli/arguments.h"
 #include "tools/tts_cli/cli/interrupt.h"
 #include "tools/tts_cli/cli/wave_output.h"
@@ -104,22 +107,13 @@
 
 namespace {
 
+using speech::tts::OneSay;
 using speech::tts::Options;
 using speech::tts::ReadStatus;
 using speech::tts::SessionParams;
 using speech::tts::TtsController;
 using speech::tts::TtsControllerEvent;
-
-// The longest sentence sent as one request, in bytes (about 250 English
-// words, 500 Japanese characters): above the sentences people write (the
-// longest of the license texts in Debian's /usr/share/common-licenses, as
-// the splitter cuts them, has 967 bytes), so that a sentence is spoken
-// whole, with its own prosody, and below what makes a request's memory
-// (which grows with its speech, about 22 KB a byte of text) large: a text
-// without any sentence mark, cut in pieces of this size, peaks at 72.6 MiB
-// in English, against 39.5 MiB for one short sentence (tts_cli_benchmark),
-// and at 80 MiB in Japanese (m001, 48 kHz).
-constexpr size_t kLongestSentenceBytes = 1500;
+using speech::tts::Voice;
 
 // The stream classes that tell what a definition does.
 constexpr char kLabelStage[] = "OnlyMlfInputStream";
@@ -492,23 +486,6 @@ mirel::PipelineDef UpToTheUtterance(const mirel::PipelineDef& definition) {
   return cut;
 }
 
-speech::tts::Sentence OneSay(const std::string& text) {
-  speech::tts::Sentence sentence;
-  sentence.add_say()->set_text(text);
-  return sentence;
-}
-
-// The longest sentence text that keeps a request of one say item within
-// `limit` bytes of serialized sentence, and within kLongestSentenceBytes.
-size_t SentenceBound(int limit) {
-  const size_t longest = std::min(kLongestSentenceBytes, static_cast<size_t>(limit));
-  const size_t overhead = OneSay(std::string(longest, 'x')).ByteSizeLong() - longest;
-  // (A limit below the overhead still bounds the sentences; the engine then
-  // refuses them with its message.)
-  const size_t room = static_cast<size_t>(limit) > overhead ? limit - overhead : 1;
-  return std::min(longest, room);
-}
-
 // The sentences of the run, one at a time: of the text arguments, or of
 // standard input as it arrives (a pause of the input with nothing waiting
 // lets a line that ends a sentence go out before more comes).
@@ -816,7 +793,7 @@ bool ReadSsmlText(const Options& options, speech::tts::SsmlDocument* document) {
   }
   const int limit = options.max_request_bytes > 0 ? options.max_request_bytes
                                                   : SessionParams().max_request_bytes();
-  const size_t bound = SentenceBound(limit);
+  const size_t bound = speech::tts::SentenceBound(limit);
   const std::string error = speech::tts::ReadSsml(
       text, [bound](const std::string& piece) { return speech::tts::SplitSentences(piece, bound); },
       document);
@@ -832,9 +809,25 @@ bool ReadSsmlText(const Options& options, speech::tts::SsmlDocument* document) {
 
 int main(int argc, char** argv) {
   speech::tts::InstallInterruptHandlers();
+  // The voices of the data directory beside the program (or of
+  // TTSENGINE_DATA_DIR); the default voice speaks unless the options say
+  // otherwise. When the catalog cannot be read, only a definition of one's
+  // own can speak.
+  std::string catalog_error;
+  const std::string data_dir = speech::tts::ProgramDataDirectory(&catalog_error);
+  std::vector<Voice> voices;
+  if (!data_dir.empty()) catalog_error = speech::tts::ReadVoiceCatalog(data_dir, &voices);
+  speech::tts::DefaultDefinitions defaults;
+  const Voice* default_voice = nullptr;
+  if (catalog_error.empty()) {
+    default_voice = speech::tts::FindVoice(voices, "", &catalog_error);
+    if (default_voice != nullptr) {
+      defaults.text_pipeline = default_voice->definition;
+      defaults.text_search_path = default_voice->search_path;
+    }
+    defaults.label_pipeline = data_dir + "/en-US/hmm/slt_labels.pbtxt";
+  }
   Options options;
-  const speech::tts::DefaultDefinitions defaults = {TTS_CLI_DEFAULT_PIPELINE, TTS_CLI_DEFAULT_DATA,
-                                                    TTS_CLI_DEFAULT_LABEL_PIPELINE};
   const std::string usage_error =
       speech::tts::ParseArguments(std::vector<std::string>(argv + 1, argv + argc), defaults, &options);
   if (options.help) {
@@ -845,6 +838,39 @@ int main(int argc, char** argv) {
     std::cerr << "tts_cli: " << usage_error << "\n" << speech::tts::kUsage;
     return 2;
   }
+  if (options.version) {
+    std::cout << "ttsengine " << ttsengine_version() << "\n";
+    return std::cout.flush() ? 0 : 1;
+  }
+  if ((options.list_voices || !options.voice.empty() || options.pipeline.empty()) &&
+      !catalog_error.empty()) {
+    std::cerr << "tts_cli: " << catalog_error << "\n";
+    return 1;
+  }
+  if (options.list_voices) {
+    for (const Voice& voice : voices) {
+      std::printf("%-26s %-6s %-7s %-7s %6d Hz%s\n", voice.name.c_str(), voice.language.c_str(),
+                  voice.gender.c_str(), voice.method.c_str(), voice.sample_rate,
+                  voice.is_default ? "  (default)" : "");
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  // A voice chosen by name (or the default) speaks as its definition needs.
+  const Voice* voice = options.voice.empty() ? nullptr
+                                             : speech::tts::FindVoice(voices, options.voice,
+                                                                      &catalog_error);
+  if (!options.voice.empty()) {
+    if (voice == nullptr) {
+      std::cerr << "tts_cli: " << catalog_error << "; tts_cli --list-voices lists the voices\n";
+      return 2;
+    }
+    options.pipeline = voice->definition;
+    options.search_path = voice->search_path;
+  } else if (default_voice != nullptr && options.labels.empty() &&
+             options.pipeline == default_voice->definition) {
+    voice = default_voice;
+  }
+  if (voice != nullptr && voice->buffered) options.buffered = true;
   // An SSML document, read whole and refused before anything is loaded.
   speech::tts::SsmlDocument ssml;
   const bool is_ssml = options.markup.empty() && options.labels.empty() &&
@@ -890,7 +916,7 @@ int main(int argc, char** argv) {
   }
   const int limit = options.max_request_bytes > 0 ? options.max_request_bytes
                                                   : SessionParams().max_request_bytes();
-  SentenceSource sentences(options, SentenceBound(limit));
+  SentenceSource sentences(options, speech::tts::SentenceBound(limit));
 
   if (is_ssml && !options.print.empty()) {
     bool all_ok = true;

@@ -23,6 +23,8 @@ struct Option {
   std::string (*check)(double) = nullptr;
 };
 const Option kOptions[] = {
+    {"voice", Kind::kText, nullptr, &Options::voice, nullptr,
+     "a voice's name or a language (tts_cli --list-voices lists the voices)"},
     {"pipeline", Kind::kText, nullptr, &Options::pipeline, nullptr, "a definition file"},
     {"search_path", Kind::kText, nullptr, &Options::search_path, nullptr, "a directory"},
     {"output", Kind::kText, nullptr, &Options::output, nullptr,
@@ -43,6 +45,8 @@ const Option kOptions[] = {
     {"buffered", Kind::kSwitch, &Options::buffered, nullptr, nullptr, nullptr},
     {"verbose", Kind::kSwitch, &Options::verbose, nullptr, nullptr, nullptr},
     {"help", Kind::kSwitch, &Options::help, nullptr, nullptr, nullptr},
+    {"list-voices", Kind::kSwitch, &Options::list_voices, nullptr, nullptr, nullptr},
+    {"version", Kind::kSwitch, &Options::version, nullptr, nullptr, nullptr},
 };
 
 // Whether `text` is a decimal number from 1 to INT32_MAX, stored in *number.
@@ -96,6 +100,13 @@ std::string Set(const Option& row, const std::string& value, Options* options) {
 
 // What is wrong with the options as a whole, or the empty string.
 std::string Check(const Options& options, int texts, bool stdin_with_text) {
+  if (!options.voice.empty()) {
+    if (!options.pipeline.empty()) return "--voice and --pipeline cannot be given together";
+    if (!options.search_path.empty()) return "--voice and --search_path cannot be given together";
+    if (!options.labels.empty()) {
+      return "--voice and --labels cannot be given together (a voice speaks text)";
+    }
+  }
   if (!options.markup.empty()) {
     if (texts > 0) return "--markup and text cannot be given together";
     if (!options.labels.empty()) return "--markup and --labels cannot be given together";
@@ -179,9 +190,11 @@ std::string ParseArguments(const std::vector<std::string>& arguments,
   }
   if (options->help) return "";
   if (!error.empty()) return error;
+  if (options->list_voices || options->version) return "";
   options->text_from_stdin = stdin_marker && texts == 1;
   error = Check(*options, texts, stdin_marker && texts > 1);
   if (!error.empty()) return error;
+  if (!options->voice.empty()) return "";
   const bool default_pipeline = options->pipeline.empty();
   if (default_pipeline) {
     options->pipeline = options->labels.empty() ? defaults.text_pipeline : defaults.label_pipeline;
@@ -205,11 +218,13 @@ const char kHelp[] =
     "  <text>...                 the text to speak, sentence by sentence; - reads standard\n"
     "                            input, speaking each sentence as it arrives; after --, every\n"
     "                            argument is text\n"
-    "  --pipeline=<definition>   the pipeline definition, text or binary format (default: the\n"
-    "                            English road, tools/tts_cli/data/default_pipeline.pbtxt; with\n"
-    "                            --labels, the label definition of the build's voice slt)\n"
-    "  --search_path=<dir>       where the definition's data files are (default: the build's\n"
-    "                            English data for the default definition, else its directory)\n"
+    "  --voice=<name>            the voice: a name of --list-voices, or a language (en, en-US,\n"
+    "                            ja, ja-JP: its default voice); default en-US-slt-hmm\n"
+    "  --list-voices             lists the voices (name, language, gender, method, sample rate)\n"
+    "  --pipeline=<definition>   instead of a voice, a pipeline definition of one's own, text or\n"
+    "                            binary format (with --labels, default: the label definition\n"
+    "                            of the voice slt)\n"
+    "  --search_path=<dir>       where the definition's data files are (default: its directory)\n"
     "  --output=<wav>            the WAV file written (default tts_cli.wav; - for standard\n"
     "                            output, which then streams)\n"
     "  --buffered                buffered requests: the audio comes in chunks as it is made\n"
@@ -234,6 +249,7 @@ const char kHelp[] =
     "                            type), their phonemes, or the accent phrases of a definition\n"
     "                            with an accent stage\n"
     "  --verbose                 also prints every event and the engine's informational lines\n"
+    "  --version                 prints the engine's version\n"
     "  -h, --help                prints this help\n"
     "\n"
     "Options that take a value take it as --name=value or --name value.\n"
@@ -242,7 +258,7 @@ const char kHelp[] =
     "  tts_cli \"Hello world\"\n"
     "  tts_cli --buffered --output=- \"Hello world\" | aplay\n"
     "  tts_cli --rate=1.5 '<speak>Hello <break time=\"500ms\"/> world</speak>'\n"
-    "  tts_cli --pipeline=build/data/ja-JP/ja_pipeline.pbtxt --output=- \"今日は良い天気です。\" | aplay\n";
+    "  tts_cli --voice=ja --output=- \"今日は良い天気です。\" | aplay\n";
 
 }  // namespace tts
 }  // namespace speech

@@ -27,6 +27,9 @@ std::string Described(const Options& o) {
   if (!o.print.empty()) line += " print=" + o.print;
   if (!o.labels.empty()) line += " labels=" + o.labels;
   if (!o.markup.empty()) line += " markup=" + o.markup;
+  if (!o.voice.empty()) line += " voice=" + o.voice;
+  if (o.list_voices) line += " list-voices";
+  if (o.version) line += " version";
   return line;
 }
 
@@ -89,6 +92,23 @@ TEST(ArgumentsTest, Cases) {
       {"markup with text", {"--markup=m.txt", "Hello"}, "--markup and text cannot be given together", ""},
       {"markup with labels", {"--markup=m.txt", "--labels=a.lab"},
        "--markup and --labels cannot be given together", ""},
+      {"a voice leaves the definition to the catalog", {"--voice=ja", "Hi"}, "",
+       "pipeline= search_path= output=tts_cli.wav text=[Hi] voice=ja"},
+      {"empty --voice=", {"--voice=", "Hi"},
+       "--voice needs a voice's name or a language (tts_cli --list-voices lists the voices)", ""},
+      {"a voice with a definition", {"--voice=ja", "--pipeline=x.pbtxt", "Hi"},
+       "--voice and --pipeline cannot be given together", ""},
+      {"a voice with a search path", {"--voice=ja", "--search_path=/d", "Hi"},
+       "--voice and --search_path cannot be given together", ""},
+      {"a voice with labels", {"--voice=ja", "--labels=a.lab"},
+       "--voice and --labels cannot be given together (a voice speaks text)", ""},
+      {"--list-voices needs no text", {"--list-voices"}, "",
+       "pipeline= search_path= output=tts_cli.wav text=[] list-voices"},
+      {"--version needs no text", {"--version"}, "",
+       "pipeline= search_path= output=tts_cli.wav text=[] version"},
+      {"--version still names a bad argument", {"--version", "--speed=2"},
+       "unknown argument --speed=2 (tts_cli --help lists the options; a text that begins with "
+       "\"-\" goes after --)", ""},
   };
   for (const Case& c : cases) {
     Options options;
@@ -117,7 +137,7 @@ TEST(ArgumentsTest, HelpWinsOverOtherArguments) {
 // The help names every option once and says how values are given.
 TEST(ArgumentsTest, HelpNamesEveryOption) {
   const std::string help = kHelp;
-  for (const char* option : {"--pipeline=", "--search_path=", "--output=", "--buffered",
+  for (const char* option : {"--voice=", "--list-voices", "--version", "--pipeline=", "--search_path=", "--output=", "--buffered",
                              "--audio_buffer_size=", "--max_request_bytes=", "--labels=",
                              "--markup=", "--print=words|ids|phonemes|accents", "--verbose",
                              "-h, --help", "--name value"}) {
