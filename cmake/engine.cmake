@@ -242,7 +242,11 @@ function(engine_shared_library)
   set_property(TARGET ttsengine PROPERTY ENGINE_DEPS ${libs})
   engine_link_closure(ttsengine)
   target_link_options(ttsengine PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic-functions)
-  set_target_properties(ttsengine PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+  # A versioned SONAME (libttsengine.so.<major>); libttsengine.so links to it,
+  # so hosts that load the library by name still find it.
+  set_target_properties(ttsengine PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
+                        VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  install(TARGETS ttsengine LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
   # libttsengine_dev.so: every engine library, test stages and fixtures
   # included, linked whole. It leaves undefined what the executables that

@@ -95,9 +95,14 @@
 #include "speech/tts/engine/controller/log_handlers.h"
 #include "speech/tts/engine/controller/tts_controller.h"
 #include "speech/tts/engine/pipeline/core/local_pipeline_runner.h"
+#include "speech/tts/engine/ssml/speaking_controls.h"
+#include "speech/tts/engine/ssml/ssml_reader.h"
 #include "speech/tts/engine/textnorm/japanese/tts_utils.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
 #include "speech/tts/engine/utterance/sonel2_utterance_conversion.h"
+#include "api/text_requests.h"
+#include "api/ttsengine/ttsengine.h"
+#include "api/voice_catalog.h"
 #include "tools/tts_cli/cli/arguments.h"
 #include "tools/tts_cli/cli/interrupt.h"
 #include "tools/tts_cli/cli/wave_output.h"
@@ -106,11 +111,13 @@
 
 namespace {
 
+using speech::tts::OneSay;
 using speech::tts::Options;
 using speech::tts::ReadStatus;
 using speech::tts::SessionParams;
 using speech::tts::TtsController;
 using speech::tts::TtsControllerEvent;
+using speech::tts::Voice;
 
 // The stream classes that tell what a definition does.
 constexpr char kLabelStage[] = "OnlyMlfInputStream";
@@ -519,23 +526,6 @@ mirel::PipelineDef UpToTheUtterance(const mirel::PipelineDef& definition) {
   return cut;
 }
 
-speech::tts::Sentence OneSay(const std::string& text) {
-  speech::tts::Sentence sentence;
-  sentence.add_say()->set_text(text);
-  return sentence;
-}
-
-// The longest sentence text that keeps a request of one say item within
-// `limit` bytes of serialized sentence, and within kLongestSentenceBytes.
-size_t SentenceBound(int limit) {
-  const size_t longest = std::min(speech::tts::kLongestSentenceBytes, static_cast<size_t>(limit));
-  const size_t overhead = OneSay(std::string(longest, 'x')).ByteSizeLong() - longest;
-  // (A limit below the overhead still bounds the sentences; the engine then
-  // refuses them with its message.)
-  const size_t room = static_cast<size_t>(limit) > overhead ? limit - overhead : 1;
-  return std::min(longest, room);
-}
-
 // The sentences of the run, one at a time: of the text arguments, or of
 // standard input as it arrives (a pause of the input with nothing waiting
 // lets a line that ends a sentence go out before more comes); long ones cut
@@ -663,11 +653,22 @@ class SpeakingRun {
   std::ostream& out() { return out_; }
   SessionParams* session() { return &session_; }
 
-  // Sends one request and writes its audio as it comes; false after a
+  // Sends one request (with the speaking controls, and an SSML request's
+  // marks and volumes) and writes its audio as it comes; false after a
   // message on standard error.
-  bool Speak(const speech::tts::Sentence& request) {
+  bool Speak(speech::tts::Sentence request, const speech::tts::SsmlRequest* ssml = nullptr) {
     log_->Clear();
-    RequestState state(controller_.SyncSetupBuffered(request, session_),
+    speech::tts::ApplyControls({options_.rate, options_.pitch, options_.volume}, &request);
+    speech::tts::RequestAudio audio(
+        ssml != nullptr ? ssml->marks : std::vector<speech::tts::SsmlMark>(),
+        ssml != nullptr ? ssml->volume : std::vector<float>(), options_.volume,
+        static_cast<uint64_t>(wave_.num_samples()),
+        [this](const std::string& name, uint64_t sample) { AddMark(name, sample); },
+        [this](std::string* samples, int rate) { return Out(*samples, rate); });
+    SessionParams session = session_;
+    if (audio.needs_timing()) session.set_time_pointing(true);
+    if (ssml != nullptr && ssml->sentence.say_size() == 0) return audio.Finish();
+    RequestState state(controller_.SyncSetupBuffered(request, session),
                        &TtsController::SyncFinalizeBuffered);
     if (state == nullptr) {
       std::cerr << "tts_cli: the request could not be set up" << log_->Reason() << "\n";
@@ -703,13 +704,30 @@ class SpeakingRun {
             std::chrono::steady_clock::now() - start_;
         if (options_.verbose) out_ << "first audio after " << elapsed.count() << " ms\n";
       }
-      if (!Out(event.audio().samples(), event.audio().sample_rate())) return false;
+      if (!audio.Event(event)) return false;
     }
-    return Flush();
+    return audio.Finish() && Flush();
+  }
+
+  // Writes the --marks file (nothing without the option); false after a
+  // message.
+  bool WriteMarks() {
+    if (options_.marks.empty()) return true;
+    std::string lines;
+    for (const auto& mark : marks_) {
+      char seconds[32];
+      std::snprintf(seconds, sizeof(seconds), "%.3f",
+                    static_cast<double>(mark.second) / wave_.sample_rate());
+      lines += mark.first + "\t" + seconds + "\n";
+    }
+    if (file::ReplaceFileContents(options_.marks, lines)) return true;
+    std::cerr << "tts_cli: cannot write the marks to " << options_.marks << "\n";
+    return false;
   }
 
   // Completes the output and writes the result line; false after a message.
   bool Finish(bool text) {
+    if (!WriteMarks()) return false;
     // Lines that could not be written (a closed pipe, when SIGPIPE is
     // ignored) fail the run before the output replaces anything.
     if (!out_.flush()) return LinesUnwritten();
@@ -748,6 +766,8 @@ class SpeakingRun {
     return reason;
   }
 
+  void AddMark(const std::string& name, uint64_t sample) { marks_.emplace_back(name, sample); }
+
   bool Out(const std::string& samples, int sample_rate) {
     if (wave_.Add(samples.data(), samples.size(), sample_rate)) return true;
     std::cerr << "tts_cli: " << wave_.error() << "\n";
@@ -775,6 +795,8 @@ class SpeakingRun {
   bool audio_events_ = false;
   bool words_known_ = false;
   int spoken_words_ = 0;
+  // The SSML marks with their sample offsets, for --marks.
+  std::vector<std::pair<std::string, uint64_t>> marks_;
 };
 
 // Reads the one request of --markup or --labels into *request; false after
@@ -799,13 +821,55 @@ bool ReadFileRequest(const Options& options, speech::tts::Sentence* request,
   return true;
 }
 
+// Reads the SSML document of the text (or of all of standard input) into
+// *document, its warnings on standard error; false after the message that
+// refuses it.
+bool ReadSsmlText(const Options& options, speech::tts::SsmlDocument* document) {
+  std::string text = options.text;
+  if (options.text_from_stdin) {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) {
+      std::cerr << "tts_cli: cannot read standard input\n";
+      return false;
+    }
+  }
+  const int limit = options.max_request_bytes > 0 ? options.max_request_bytes
+                                                  : SessionParams().max_request_bytes();
+  const size_t bound = speech::tts::SentenceBound(limit);
+  const std::string error = speech::tts::ReadSsml(
+      text, [bound](const std::string& piece) { return speech::tts::SplitSentences(piece, bound); },
+      document);
+  if (!error.empty()) {
+    std::cerr << "tts_cli: " << error << "\n";
+    return false;
+  }
+  for (const std::string& warning : document->warnings) std::cerr << "tts_cli: " << warning << "\n";
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   speech::tts::InstallInterruptHandlers();
+  // The voices of the data directory beside the program (or of
+  // TTSENGINE_DATA_DIR); the default voice speaks unless the options say
+  // otherwise. When the catalog cannot be read, only a definition of one's
+  // own can speak.
+  std::string catalog_error;
+  const std::string data_dir = speech::tts::ProgramDataDirectory(&catalog_error);
+  std::vector<Voice> voices;
+  if (!data_dir.empty()) catalog_error = speech::tts::ReadVoiceCatalog(data_dir, &voices);
+  speech::tts::DefaultDefinitions defaults;
+  const Voice* default_voice = nullptr;
+  if (catalog_error.empty()) {
+    default_voice = speech::tts::FindVoice(voices, "", &catalog_error);
+    if (default_voice != nullptr) {
+      defaults.text_pipeline = default_voice->definition;
+      defaults.text_search_path = default_voice->search_path;
+    }
+    defaults.label_pipeline = data_dir + "/en-US/hmm/slt_labels.pbtxt";
+  }
   Options options;
-  const speech::tts::DefaultDefinitions defaults = {TTS_CLI_DEFAULT_PIPELINE, TTS_CLI_DEFAULT_DATA,
-                                                    TTS_CLI_DEFAULT_LABEL_PIPELINE};
   const std::string usage_error =
       speech::tts::ParseArguments(std::vector<std::string>(argv + 1, argv + argc), defaults, &options);
   if (options.help) {
@@ -816,6 +880,44 @@ int main(int argc, char** argv) {
     std::cerr << "tts_cli: " << usage_error << "\n" << speech::tts::kUsage;
     return 2;
   }
+  if (options.version) {
+    std::cout << "ttsengine " << ttsengine_version() << "\n";
+    return std::cout.flush() ? 0 : 1;
+  }
+  if ((options.list_voices || !options.voice.empty() || options.pipeline.empty()) &&
+      !catalog_error.empty()) {
+    std::cerr << "tts_cli: " << catalog_error << "\n";
+    return 1;
+  }
+  if (options.list_voices) {
+    for (const Voice& voice : voices) {
+      std::printf("%-26s %-6s %-7s %-7s %6d Hz%s\n", voice.name.c_str(), voice.language.c_str(),
+                  voice.gender.c_str(), voice.method.c_str(), voice.sample_rate,
+                  voice.is_default ? "  (default)" : "");
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  // A voice chosen by name (or the default) speaks as its definition needs.
+  const Voice* voice = options.voice.empty() ? nullptr
+                                             : speech::tts::FindVoice(voices, options.voice,
+                                                                      &catalog_error);
+  if (!options.voice.empty()) {
+    if (voice == nullptr) {
+      std::cerr << "tts_cli: " << catalog_error << "; tts_cli --list-voices lists the voices\n";
+      return 2;
+    }
+    options.pipeline = voice->definition;
+    options.search_path = voice->search_path;
+  } else if (default_voice != nullptr && options.labels.empty() &&
+             options.pipeline == default_voice->definition) {
+    voice = default_voice;
+  }
+  if (voice != nullptr && voice->buffered) options.buffered = true;
+  // An SSML document, read whole and refused before anything is loaded.
+  speech::tts::SsmlDocument ssml;
+  const bool is_ssml = options.markup.empty() && options.labels.empty() &&
+                       (options.ssml || speech::tts::LooksLikeSsml(options.text));
+  if (is_ssml && !ReadSsmlText(options, &ssml)) return 2;
   // The request of --markup or --labels, read first.
   speech::tts::Sentence file_request;
   std::vector<std::string> labels;
@@ -833,6 +935,13 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (options.pitch != 1.0) {
+    const std::string unsupported = speech::tts::PitchUnsupported(definition, options.search_path);
+    if (!unsupported.empty()) {
+      std::cerr << "tts_cli: --pitch cannot be applied: " << unsupported << "\n";
+      return 2;
+    }
+  }
   // Engine-core log lines go to the engine's log (standard error), never
   // into the words --print writes on standard output.
   speech::tts::InstallLogHandlers();
@@ -849,9 +958,18 @@ int main(int argc, char** argv) {
   }
   const int limit = options.max_request_bytes > 0 ? options.max_request_bytes
                                                   : SessionParams().max_request_bytes();
-  SentenceSource sentences(options, SentenceBound(limit),
+  SentenceSource sentences(options, speech::tts::SentenceBound(limit),
                            speech::tts::JapaneseWordStarts(controller, definition));
 
+  if (is_ssml && !options.print.empty()) {
+    bool all_ok = true;
+    for (const speech::tts::SsmlRequest& request : ssml.requests) {
+      if (request.sentence.say_size() == 0) continue;
+      all_ok = PrintRequest(controller, options, &log, request.sentence, "an SSML sentence") &&
+               all_ok;
+    }
+    return all_ok ? 0 : 1;
+  }
   if (!options.print.empty()) {
     if (from_file) {
       return PrintRequest(controller, options, &log, file_request,
@@ -895,7 +1013,11 @@ int main(int argc, char** argv) {
     }
     out << "pipeline: " << options.pipeline << " (search path " << options.search_path << ")\n";
   }
-  if (from_file) {
+  if (is_ssml) {
+    for (const speech::tts::SsmlRequest& request : ssml.requests) {
+      if (!run.Speak(request.sentence, &request)) return 1;
+    }
+  } else if (from_file) {
     if (!run.Speak(file_request)) return 1;
   } else {
     for (std::string sentence; sentences.Next(&sentence);) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "speech/tts/engine/ssml/speaking_controls.h"
 #include "tools/tts_cli/splitter/sentence_splitter.h"
 
 namespace speech {
@@ -11,7 +12,7 @@ namespace {
 
 // The options, one row each: a switch, a text value (what it needs when
 // empty), a count (what it counts), or --print's choice.
-enum class Kind { kSwitch, kText, kCount, kPrint };
+enum class Kind { kSwitch, kText, kCount, kPrint, kFactor };
 struct Option {
   const char* name;
   Kind kind;
@@ -19,8 +20,12 @@ struct Option {
   std::string Options::*text;
   int Options::*count;
   const char* needs;
+  double Options::*factor = nullptr;
+  std::string (*check)(double) = nullptr;
 };
 const Option kOptions[] = {
+    {"voice", Kind::kText, nullptr, &Options::voice, nullptr,
+     "a voice's name or a language (tts_cli --list-voices lists the voices)"},
     {"pipeline", Kind::kText, nullptr, &Options::pipeline, nullptr, "a definition file"},
     {"search_path", Kind::kText, nullptr, &Options::search_path, nullptr, "a directory"},
     {"output", Kind::kText, nullptr, &Options::output, nullptr,
@@ -32,9 +37,17 @@ const Option kOptions[] = {
      "a number of samples"},
     {"max_request_bytes", Kind::kCount, nullptr, nullptr, &Options::max_request_bytes,
      "a number of bytes"},
+    {"marks", Kind::kText, nullptr, &Options::marks, nullptr, "a file name"},
+    {"rate", Kind::kFactor, nullptr, nullptr, nullptr, "a factor", &Options::rate, &CheckRate},
+    {"pitch", Kind::kFactor, nullptr, nullptr, nullptr, "a factor", &Options::pitch, &CheckPitch},
+    {"volume", Kind::kFactor, nullptr, nullptr, nullptr, "a factor", &Options::volume,
+     &CheckVolume},
+    {"ssml", Kind::kSwitch, &Options::ssml, nullptr, nullptr, nullptr},
     {"buffered", Kind::kSwitch, &Options::buffered, nullptr, nullptr, nullptr},
     {"verbose", Kind::kSwitch, &Options::verbose, nullptr, nullptr, nullptr},
     {"help", Kind::kSwitch, &Options::help, nullptr, nullptr, nullptr},
+    {"list-voices", Kind::kSwitch, &Options::list_voices, nullptr, nullptr, nullptr},
+    {"version", Kind::kSwitch, &Options::version, nullptr, nullptr, nullptr},
 };
 
 // Whether `text` is a decimal number from 1 to INT32_MAX, stored in *number.
@@ -65,6 +78,17 @@ std::string Set(const Option& row, const std::string& value, Options* options) {
       }
       options->*row.text = value;
       return "";
+    case Kind::kFactor: {
+      char* end = nullptr;
+      const double factor = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0') {
+        return "bad value of " + flag + ": \"" + value + "\" (" + row.needs + ")";
+      }
+      const std::string range = row.check(factor);
+      if (!range.empty()) return "bad value of " + flag + ": " + range;
+      options->*row.factor = factor;
+      return "";
+    }
     case Kind::kCount:
       if (!PositiveNumber(value, &(options->*row.count))) {
         return "bad value of " + flag + ": \"" + value + "\" (" + row.needs + ", 1 to " +
@@ -77,6 +101,13 @@ std::string Set(const Option& row, const std::string& value, Options* options) {
 
 // What is wrong with the options as a whole, or the empty string.
 std::string Check(const Options& options, int texts, bool stdin_with_text) {
+  if (!options.voice.empty()) {
+    if (!options.pipeline.empty()) return "--voice and --pipeline cannot be given together";
+    if (!options.search_path.empty()) return "--voice and --search_path cannot be given together";
+    if (!options.labels.empty()) {
+      return "--voice and --labels cannot be given together (a voice speaks text)";
+    }
+  }
   if (!options.markup.empty()) {
     if (texts > 0) return "--markup and text cannot be given together";
     if (!options.labels.empty()) return "--markup and --labels cannot be given together";
@@ -90,6 +121,9 @@ std::string Check(const Options& options, int texts, bool stdin_with_text) {
         options.text.find_first_not_of(" \t\r\n") == std::string::npos) {
       return "the text is empty";
     }
+  }
+  if (options.ssml && (!options.markup.empty() || !options.labels.empty())) {
+    return "--ssml reads the text or standard input, not --markup or --labels";
   }
   if (options.audio_buffer_size > 0 && !options.buffered) {
     return "--audio_buffer_size needs --buffered (a whole request's audio comes in one piece)";
@@ -157,9 +191,11 @@ std::string ParseArguments(const std::vector<std::string>& arguments,
   }
   if (options->help) return "";
   if (!error.empty()) return error;
+  if (options->list_voices || options->version) return "";
   options->text_from_stdin = stdin_marker && texts == 1;
   error = Check(*options, texts, stdin_marker && texts > 1);
   if (!error.empty()) return error;
+  if (!options->voice.empty()) return "";
   const bool default_pipeline = options->pipeline.empty();
   if (default_pipeline) {
     options->pipeline = options->labels.empty() ? defaults.text_pipeline : defaults.label_pipeline;
@@ -187,11 +223,13 @@ const char kHelp[] =
     "  <text>...                 the text to speak, sentence by sentence; - reads standard\n"
     "                            input, speaking each sentence as it arrives; after --, every\n"
     "                            argument is text\n"
-    "  --pipeline=<definition>   the pipeline definition, text or binary format (default: the\n"
-    "                            English road, tools/tts_cli/data/default_pipeline.pbtxt; with\n"
-    "                            --labels, the label definition of the build's voice slt)\n"
-    "  --search_path=<dir>       where the definition's data files are (default: the build's\n"
-    "                            English data for the default definition, else its directory)\n"
+    "  --voice=<name>            the voice: a name of --list-voices, or a language (en, en-US,\n"
+    "                            ja, ja-JP: its default voice); default en-US-slt-hmm\n"
+    "  --list-voices             lists the voices (name, language, gender, method, sample rate)\n"
+    "  --pipeline=<definition>   instead of a voice, a pipeline definition of one's own, text or\n"
+    "                            binary format (with --labels, default: the label definition\n"
+    "                            of the voice slt)\n"
+    "  --search_path=<dir>       where the definition's data files are (default: its directory)\n"
     "  --output=<wav>            the WAV file written (default tts_cli.wav; - for standard\n"
     "                            output, which then streams)\n"
     "  --buffered                buffered requests: the audio comes in chunks as it is made\n"
@@ -205,12 +243,19 @@ const char kHelp[] =
     "  --labels=<file>           speaks the full-context labels of a file (one per line, HTK\n"
     "                            lines or a master label file) through a label definition\n"
     "  --markup=<file>           sends one request read from a speech.tts.Sentence in text format\n"
+    "  --ssml                    the text (or standard input) is an SSML 1.1 document; a text\n"
+    "                            that begins with <speak or <?xml is SSML without it\n"
+    "  --marks=<file>            writes each SSML mark's name, a tab and its time in seconds\n"
+    "  --rate=<r>                speaks r times as fast (0.25 to 4; default 1)\n"
+    "  --pitch=<p>               multiplies the voice's pitch by p (0.5 to 2; default 1)\n"
+    "  --volume=<v>              multiplies the amplitude by v (0 to 1; default 1)\n"
     "  --print=words|ids|phonemes|accents\n"
     "                            prints, one line per sentence, instead of speaking: the front\n"
     "                            end's words, their ids (a Japanese word's reading and accent\n"
     "                            type), their phonemes, or the accent phrases of a definition\n"
     "                            with an accent stage\n"
     "  --verbose                 also prints every event and the engine's informational lines\n"
+    "  --version                 prints the engine's version\n"
     "  -h, --help                prints this help\n"
     "\n"
     "Options that take a value take it as --name=value or --name value.\n"
@@ -218,7 +263,8 @@ const char kHelp[] =
     "examples:\n"
     "  tts_cli \"Hello world\"\n"
     "  tts_cli --buffered --output=- \"Hello world\" | aplay\n"
-    "  tts_cli --pipeline=build/data/ja-JP/ja_pipeline.pbtxt --output=- \"今日は良い天気です。\" | aplay\n";
+    "  tts_cli --rate=1.5 '<speak>Hello <break time=\"500ms\"/> world</speak>'\n"
+    "  tts_cli --voice=ja --output=- \"今日は良い天気です。\" | aplay\n";
 
 }  // namespace tts
 }  // namespace speech

@@ -1,0 +1,448 @@
+// The C API (ttsengine/ttsengine.h) over speech::tts::TtsController: the
+// voice from the catalog of the data directory, the text cut into
+// sentences as tts_cli cuts it, each sentence one request whose audio goes
+// to the caller as it is made.
+#include <android/host_log_sink.h>
+#include <android/log.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "api/engine.h"
+#include "api/text_requests.h"
+#include "api/ttsengine/ttsengine.h"
+#include "api/version.h"
+#include "api/voice_catalog.h"
+#include "speech/mirel3/util/proto_file_util.h"
+#include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/controller/log_handlers.h"
+#include "speech/tts/engine/ssml/speaking_controls.h"
+#include "speech/tts/engine/ssml/ssml_reader.h"
+#include "tools/tts_cli/splitter/sentence_splitter.h"
+#include "tools/tts_cli/splitter/word_starts/word_starts.h"
+
+namespace speech {
+namespace tts {
+namespace {
+
+// The first error line the engine logs in this thread while a call of the
+// API runs, for the call's message. The engine's lines reach one sink for
+// the whole process (installed at the first open, see InstallEngineLog);
+// each call collects those of its own thread.
+thread_local std::string* collected_error = nullptr;
+
+class ErrorCollector {
+ public:
+  ErrorCollector() { collected_error = &first_; }
+  ~ErrorCollector() { collected_error = nullptr; }
+  ErrorCollector(const ErrorCollector&) = delete;
+  ErrorCollector& operator=(const ErrorCollector&) = delete;
+
+  // ": <first error>", or the empty string.
+  std::string Reason() const { return first_.empty() ? "" : ": " + first_; }
+  void Clear() { first_.clear(); }
+
+ private:
+  std::string first_;
+};
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// Routes the engine's log: error lines to the collector of their thread;
+// every line to the sink that was there before (the host's), or without
+// one warnings and errors to standard error (a library keeps its
+// informational lines to itself).
+void InstallEngineLog() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    InstallLogHandlers();
+    auto previous = std::make_shared<android_host::LogSink>();
+    *previous = android_host::SetLogSink([previous](const android_host::LogLine& line) {
+      // The engine's own lines have the priority INFO and carry their
+      // severity in the text; the engine core's carry it in the priority.
+      const bool error = line.priority >= ANDROID_LOG_ERROR || StartsWith(line.text, "ERROR: ") ||
+                         StartsWith(line.text, "FATAL: ");
+      if (error && collected_error != nullptr && collected_error->empty()) {
+        std::string message = line.text;
+        if (StartsWith(message, "ERROR: ")) message.erase(0, 7);
+        const size_t bracket = message.find("] ");
+        if (StartsWith(message, "[") && bracket != std::string::npos) message.erase(0, bracket + 2);
+        *collected_error = message;
+      }
+      if (*previous) {
+        (*previous)(line);
+      } else if (error || line.priority == ANDROID_LOG_WARN || StartsWith(line.text, "WARNING: ")) {
+        std::fprintf(stderr, "%s/%s: %s\n", error ? "E" : "W", line.tag.c_str(), line.text.c_str());
+      }
+    });
+  });
+}
+
+// Copies `message` into the caller's buffer (cut at error_size - 1 bytes,
+// at a character boundary).
+void SetError(const std::string& message, char* error, size_t error_size) {
+  if (error == nullptr || error_size == 0) return;
+  size_t length = std::min(message.size(), error_size - 1);
+  while (length > 0 && length < message.size() &&
+         (static_cast<unsigned char>(message[length]) & 0xC0) == 0x80) {
+    --length;
+  }
+  std::memcpy(error, message.data(), length);
+  error[length] = '\0';
+}
+
+std::string ReadCatalog(const char* data_dir, std::vector<Voice>* voices) {
+  std::string error;
+  const std::string dir = data_dir != nullptr ? data_dir : LibraryDataDirectory(&error);
+  if (dir.empty()) return error;
+  return ReadVoiceCatalog(dir, voices);
+}
+
+// The byte offset of the first byte that is not part of well-formed UTF-8
+// (no overlong forms, surrogates or code points above U+10FFFF), or npos.
+size_t InvalidUtf8(const std::string& text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t k = 0; k < text.size();) {
+    const unsigned char c = bytes[k];
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (c < 0x80) {
+      length = 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return k;
+    }
+    if (k + length > text.size()) return k;
+    for (size_t j = 1; j < length; ++j) {
+      const unsigned char next = bytes[k + j];
+      if (next < (j == 1 ? low : 0x80) || next > (j == 1 ? high : 0xBF)) return k;
+    }
+    k += length;
+  }
+  return std::string::npos;
+}
+
+// An SSML document's requests spoken in order; -1, 0 or 1 as
+// ttsengine_speak returns.
+int SpeakSsml(ttsengine* engine, const SsmlDocument& document, ttsengine_audio_fn audio,
+              void* user) {
+  for (const std::string& warning : document.warnings) LOG(WARNING) << warning;
+  for (const SsmlRequest& request : document.requests) {
+    if (engine->cancelled.load()) return 1;
+    switch (SpeakRequest(engine, request.sentence, audio, user, &request)) {
+      case RequestEnd::kSpoken:
+        break;
+      case RequestEnd::kStopped:
+        return 1;
+      case RequestEnd::kFailed:
+        return -1;
+    }
+  }
+  return engine->cancelled.load() ? 1 : 0;
+}
+
+// ttsengine_speak's work; -1, 0 or 1 as it returns.
+int Speak(ttsengine* engine, const std::string& text, ttsengine_audio_fn audio, void* user) {
+  SentenceSplitter splitter(SentenceBound(engine->session.max_request_bytes()), engine->word_starts);
+  splitter.Add(text);
+  splitter.Finish();
+  for (std::string sentence; splitter.Next(&sentence);) {
+    if (engine->cancelled.load()) return 1;
+    switch (SpeakRequest(engine, OneSay(sentence), audio, user)) {
+      case RequestEnd::kSpoken:
+        break;
+      case RequestEnd::kStopped:
+        return 1;
+      case RequestEnd::kFailed:
+        return -1;
+    }
+  }
+  return engine->cancelled.load() ? 1 : 0;
+}
+
+using RequestState = std::unique_ptr<TtsController::State, void (*)(const TtsController::State*)>;
+
+}  // namespace
+
+RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_audio_fn audio,
+                        void* user, const SsmlRequest* ssml) {
+  ErrorCollector errors;
+  const TtsController& controller = engine->controller;
+  Sentence request = markup;
+  ApplyControls({engine->rate, engine->pitch, engine->volume}, &request);
+  std::vector<int16_t> samples;
+  bool failed = false;
+  RequestAudio delivery(
+      ssml != nullptr ? ssml->marks : std::vector<SsmlMark>(),
+      ssml != nullptr ? ssml->volume : std::vector<float>(), engine->volume, engine->delivered,
+      [engine](const std::string& name, uint64_t sample) {
+        if (engine->mark != nullptr && !engine->cancelled.load()) {
+          engine->mark(name.c_str(), sample, engine->mark_user);
+        }
+      },
+      [&](std::string* bytes, int sample_rate) {
+        if (sample_rate != engine->voice.sample_rate) {
+          engine->last_error = "the voice " + engine->voice.name + " made audio at " +
+                               std::to_string(sample_rate) + " Hz, not at the " +
+                               std::to_string(engine->voice.sample_rate) +
+                               " Hz of its catalog entry";
+          failed = true;
+          return false;
+        }
+        // 16-bit little-endian samples, copied to be aligned.
+        samples.resize(bytes->size() / 2);
+        for (size_t k = 0; k < samples.size(); ++k) {
+          samples[k] = static_cast<int16_t>(
+              static_cast<uint16_t>(static_cast<unsigned char>((*bytes)[2 * k])) |
+              static_cast<uint16_t>(static_cast<unsigned char>((*bytes)[2 * k + 1])) << 8);
+        }
+        if (engine->cancelled.load()) return false;
+        engine->delivered += samples.size();
+        if (audio(samples.data(), samples.size(), user) != 0) {
+          engine->cancelled.store(true);
+          return false;
+        }
+        return true;
+      });
+  if (ssml != nullptr && request.say_size() == 0) {
+    // Marks alone (at the document's end): at the audio so far.
+    delivery.Finish();
+    return RequestEnd::kSpoken;
+  }
+  SessionParams session = engine->session;
+  if (delivery.needs_timing()) session.set_time_pointing(true);
+  RequestState state(controller.SyncSetupBuffered(request, session),
+                     &TtsController::SyncFinalizeBuffered);
+  if (state == nullptr) {
+    engine->last_error = "the engine refused the request" + errors.Reason();
+    return RequestEnd::kFailed;
+  }
+  while (!engine->cancelled.load()) {
+    TtsControllerEvent event;
+    const ReadStatus status = controller.SyncReadBuffered(state.get(), &event);
+    if (status == READ_STATUS_END_OF_STREAM) {
+      if (delivery.Finish()) return RequestEnd::kSpoken;
+      break;
+    }
+    if (status != READ_STATUS_SUCCESS) {
+      engine->last_error = "the engine failed" + errors.Reason();
+      return RequestEnd::kFailed;
+    }
+    if (!delivery.Event(event)) break;
+  }
+  if (failed) return RequestEnd::kFailed;
+  return RequestEnd::kStopped;
+}
+
+}  // namespace tts
+}  // namespace speech
+
+using speech::tts::Voice;
+
+extern "C" {
+
+const char* ttsengine_version(void) { return TTSENGINE_VERSION_STRING; }
+
+int ttsengine_list_voices(const char* data_dir, void (*fn)(const ttsengine_voice* voice, void* user),
+                          void* user, char* error, size_t error_size) {
+  try {
+    std::vector<Voice> voices;
+    const std::string problem = speech::tts::ReadCatalog(data_dir, &voices);
+    if (!problem.empty()) {
+      speech::tts::SetError(problem, error, error_size);
+      return -1;
+    }
+    for (const Voice& voice : voices) {
+      const ttsengine_voice entry = {voice.name.c_str(),   voice.language.c_str(),
+                                     voice.gender.c_str(), voice.method.c_str(),
+                                     voice.sample_rate,    voice.is_default ? 1 : 0};
+      if (fn != nullptr) fn(&entry, user);
+    }
+    speech::tts::SetError("", error, error_size);
+    return static_cast<int>(voices.size());
+  } catch (const std::exception& e) {
+    speech::tts::SetError(std::string("cannot list the voices: ") + e.what(), error, error_size);
+    return -1;
+  }
+}
+
+ttsengine* ttsengine_open(const char* voice_name, const char* data_dir, char* error,
+                          size_t error_size) {
+  try {
+    speech::tts::InstallEngineLog();
+    std::vector<Voice> voices;
+    std::string problem = speech::tts::ReadCatalog(data_dir, &voices);
+    if (!problem.empty()) {
+      speech::tts::SetError(problem, error, error_size);
+      return nullptr;
+    }
+    const Voice* voice =
+        speech::tts::FindVoice(voices, voice_name == nullptr ? "" : voice_name, &problem);
+    if (voice == nullptr) {
+      speech::tts::SetError(problem + "; ttsengine_list_voices lists the voices", error, error_size);
+      return nullptr;
+    }
+    auto engine = std::make_unique<ttsengine>();
+    engine->voice = *voice;
+    engine->session.set_buffered_mode(true);
+    speech::tts::ErrorCollector errors;
+    if (!engine->controller.Init(voice->definition, voice->search_path)) {
+      speech::tts::SetError("cannot load the voice " + voice->name + " (" + voice->definition + ")" +
+                                errors.Reason(),
+                            error, error_size);
+      return nullptr;
+    }
+    mirel::PipelineDef definition;
+    if (mirel::ReadProtoFromTextFile(voice->definition, &definition).ok()) {
+      engine->pitch_unsupported = speech::tts::PitchUnsupported(definition, voice->search_path);
+      engine->word_starts = speech::tts::JapaneseWordStarts(engine->controller, definition);
+    }
+    speech::tts::SetError("", error, error_size);
+    return engine.release();
+  } catch (const std::bad_alloc&) {
+    speech::tts::SetError("out of memory loading the voice", error, error_size);
+  } catch (const std::exception& e) {
+    speech::tts::SetError(std::string("cannot load the voice: ") + e.what(), error, error_size);
+  }
+  return nullptr;
+}
+
+const char* ttsengine_voice_name(const ttsengine* engine) {
+  return engine == nullptr ? "" : engine->voice.name.c_str();
+}
+
+int ttsengine_sample_rate(const ttsengine* engine) {
+  return engine == nullptr ? 0 : engine->voice.sample_rate;
+}
+
+int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_audio_fn audio,
+                    void* user) {
+  if (engine == nullptr) return -1;
+  if (text == nullptr || audio == nullptr) {
+    engine->last_error = text == nullptr ? "no text (NULL)" : "no audio callback (NULL)";
+    return -1;
+  }
+  if (flags != TTSENGINE_TEXT && flags != TTSENGINE_SSML) {
+    engine->last_error = "unknown flags " + std::to_string(flags) +
+                         " (TTSENGINE_TEXT or TTSENGINE_SSML)";
+    return -1;
+  }
+  const std::string input = text;
+  const size_t invalid = speech::tts::InvalidUtf8(input);
+  if (invalid != std::string::npos) {
+    engine->last_error = "the text is not UTF-8 (at byte " + std::to_string(invalid) + ")";
+    return -1;
+  }
+  // An SSML document is read whole, and refused before anything is spoken.
+  const bool ssml = flags == TTSENGINE_SSML || speech::tts::LooksLikeSsml(input);
+  speech::tts::SsmlDocument document;
+  if (ssml) {
+    const size_t bound = speech::tts::SentenceBound(engine->session.max_request_bytes());
+    std::string problem;
+    try {
+      problem = speech::tts::ReadSsml(
+          input,
+          [bound, engine](const std::string& piece) {
+            return speech::tts::SplitSentences(piece, bound, engine->word_starts);
+          },
+          &document);
+    } catch (const std::bad_alloc&) {
+      problem = "out of memory reading the SSML";
+    }
+    if (!problem.empty()) {
+      engine->last_error = problem;
+      return -1;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(engine->cancel_mutex);
+    engine->speaking = true;
+    engine->cancelled.store(false);
+  }
+  engine->delivered = 0;
+  int result = -1;
+  try {
+    result = ssml ? speech::tts::SpeakSsml(engine, document, audio, user)
+                  : speech::tts::Speak(engine, input, audio, user);
+  } catch (const std::bad_alloc&) {
+    engine->last_error = "out of memory while speaking";
+  } catch (const std::exception& e) {
+    engine->last_error = std::string("the engine failed: ") + e.what();
+  }
+  std::lock_guard<std::mutex> lock(engine->cancel_mutex);
+  engine->speaking = false;
+  return result;
+}
+
+void ttsengine_cancel(ttsengine* engine) {
+  if (engine == nullptr) return;
+  std::lock_guard<std::mutex> lock(engine->cancel_mutex);
+  if (engine->speaking) engine->cancelled.store(true);
+}
+
+int ttsengine_set_rate(ttsengine* engine, double rate) {
+  if (engine == nullptr) return -1;
+  if (!(rate >= 0.25 && rate <= 4.0)) {
+    engine->last_error = "the rate " + std::to_string(rate) + " is outside 0.25 to 4";
+    return -1;
+  }
+  engine->rate = rate;
+  return 0;
+}
+
+int ttsengine_set_pitch(ttsengine* engine, double pitch) {
+  if (engine == nullptr) return -1;
+  if (!(pitch >= 0.5 && pitch <= 2.0)) {
+    engine->last_error = "the pitch " + std::to_string(pitch) + " is outside 0.5 to 2";
+    return -1;
+  }
+  if (pitch != 1.0 && !engine->pitch_unsupported.empty()) {
+    engine->last_error = "the voice " + engine->voice.name + " cannot apply a pitch: " +
+                         engine->pitch_unsupported;
+    return -1;
+  }
+  engine->pitch = pitch;
+  return 0;
+}
+
+int ttsengine_set_volume(ttsengine* engine, double volume) {
+  if (engine == nullptr) return -1;
+  if (!(volume >= 0.0 && volume <= 1.0)) {
+    engine->last_error = "the volume " + std::to_string(volume) + " is outside 0 to 1";
+    return -1;
+  }
+  engine->volume = volume;
+  return 0;
+}
+
+void ttsengine_set_mark_callback(ttsengine* engine, ttsengine_mark_fn fn, void* user) {
+  if (engine == nullptr) return;
+  engine->mark = fn;
+  engine->mark_user = user;
+}
+
+const char* ttsengine_last_error(const ttsengine* engine) {
+  return engine == nullptr ? "no engine (NULL)" : engine->last_error.c_str();
+}
+
+void ttsengine_close(ttsengine* engine) { delete engine; }
+
+}  // extern "C"

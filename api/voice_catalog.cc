@@ -1,0 +1,174 @@
+#include "api/voice_catalog.h"
+
+#include <dlfcn.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "file/file.h"
+
+namespace speech {
+namespace tts {
+
+const char kVoiceCatalogFile[] = "voices.txt";
+const char kDataDirVariable[] = "TTSENGINE_DATA_DIR";
+
+namespace {
+
+// A line's voice, or what is wrong with its fields.
+std::string ParseVoice(const std::string& data_dir, const std::vector<std::string>& fields,
+                       Voice* voice) {
+  if (fields.size() != 8) {
+    return "expected 8 fields (name language gender method rate definition search-path flags), "
+           "found " + std::to_string(fields.size());
+  }
+  voice->name = fields[0];
+  voice->language = fields[1];
+  voice->gender = fields[2];
+  voice->method = fields[3];
+  char* end = nullptr;
+  const long rate = std::strtol(fields[4].c_str(), &end, 10);
+  if (*end != '\0' || rate < 1000 || rate > 192000) return "bad sample rate \"" + fields[4] + "\"";
+  voice->sample_rate = static_cast<int>(rate);
+  for (int k : {5, 6}) {
+    if (fields[k].front() == '/' || fields[k].find("..") != std::string::npos) {
+      return "the path \"" + fields[k] + "\" is not inside the data directory";
+    }
+  }
+  voice->definition = data_dir + "/" + fields[5];
+  voice->search_path = fields[6] == "." ? data_dir : data_dir + "/" + fields[6];
+  std::istringstream flags(fields[7]);
+  for (std::string flag; std::getline(flags, flag, ',');) {
+    if (flag == "default") {
+      voice->is_default = true;
+    } else if (flag == "buffered") {
+      voice->buffered = true;
+    } else if (flag != "-") {
+      return "unknown flag \"" + flag + "\" (default, buffered or -)";
+    }
+  }
+  return "";
+}
+
+// Whether `tag` names `language` or a language it is a prefix of at a "-"
+// ("en" names "en-US"), case ignored.
+bool LanguageMatches(const std::string& tag, const std::string& language) {
+  if (tag.empty() || tag.size() > language.size()) return false;
+  for (size_t k = 0; k < tag.size(); ++k) {
+    if (std::tolower(static_cast<unsigned char>(tag[k])) !=
+        std::tolower(static_cast<unsigned char>(language[k]))) {
+      return false;
+    }
+  }
+  return tag.size() == language.size() || language[tag.size()] == '-';
+}
+
+}  // namespace
+
+std::string ReadVoiceCatalog(const std::string& data_dir, std::vector<Voice>* voices) {
+  voices->clear();
+  const std::string path = data_dir + "/" + kVoiceCatalogFile;
+  std::ifstream in(path);
+  if (!in) return "no voice catalog " + path + " (is " + data_dir + " a data directory?)";
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::vector<std::string> fields;
+    for (std::string word; words >> word;) fields.push_back(word);
+    if (fields.empty()) continue;
+    Voice voice;
+    const std::string problem = ParseVoice(data_dir, fields, &voice);
+    if (!problem.empty()) return path + ":" + std::to_string(number) + ": " + problem;
+    for (const Voice& other : *voices) {
+      if (other.name == voice.name) {
+        return path + ":" + std::to_string(number) + ": the voice " + voice.name +
+               " is named twice";
+      }
+      if (other.is_default && voice.is_default && other.language == voice.language) {
+        return path + ":" + std::to_string(number) + ": a second default voice of " +
+               voice.language;
+      }
+    }
+    voices->push_back(voice);
+  }
+  if (in.bad()) return "cannot read the voice catalog " + path;
+  if (voices->empty()) return "the voice catalog " + path + " has no voice";
+  for (const Voice& voice : *voices) {
+    bool has_default = false;
+    for (const Voice& other : *voices) has_default |= other.is_default && other.language == voice.language;
+    if (!has_default) return path + ": the language " + voice.language + " has no default voice";
+  }
+  return "";
+}
+
+const Voice* FindVoice(const std::vector<Voice>& voices, const std::string& name,
+                       std::string* error) {
+  for (const Voice& voice : voices) {
+    if (name.empty() ? voice.is_default : voice.name == name) return &voice;
+  }
+  for (const Voice& voice : voices) {
+    if (voice.is_default && LanguageMatches(name, voice.language)) return &voice;
+  }
+  *error = name.empty() ? "the voice catalog has no default voice"
+                        : "unknown voice \"" + name + "\" (no voice or language of that name)";
+  return nullptr;
+}
+
+namespace {
+
+// The data directory for the binary at `binary` (see LibraryDataDirectory),
+// `installed` the installed data relative to the binary's directory.
+std::string FindDataDirectory(const std::string& binary, const char* installed,
+                              std::string* error) {
+  const std::vector<std::string> relative_dirs = {installed, "../data"};
+  const char* variable = std::getenv(kDataDirVariable);
+  if (variable != nullptr && variable[0] != '\0') return variable;
+  const size_t slash = binary.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : binary.substr(0, slash);
+  std::string looked;
+  for (const std::string& relative : relative_dirs) {
+    const std::string candidate = dir + "/" + relative;
+    if (file::Exists(candidate + "/" + kVoiceCatalogFile)) {
+      char* real = realpath(candidate.c_str(), nullptr);
+      if (real == nullptr) return candidate;
+      const std::string found = real;
+      std::free(real);
+      return found;
+    }
+    looked += (looked.empty() ? "" : ", ") + candidate;
+  }
+  *error = "no data directory with a voice catalog (" + std::string(kVoiceCatalogFile) +
+           ") beside " + binary + " (looked in " + looked + "; " + kDataDirVariable +
+           " names another)";
+  return "";
+}
+
+}  // namespace
+
+std::string LibraryDataDirectory(std::string* error) {
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(&LibraryDataDirectory), &info) == 0 ||
+      info.dli_fname == nullptr) {
+    *error = "cannot tell where the engine's library is, to find its data";
+    return "";
+  }
+  return FindDataDirectory(info.dli_fname, TTSENGINE_DATA_FROM_LIBRARY, error);
+}
+
+std::string ProgramDataDirectory(std::string* error) {
+  char* program = realpath("/proc/self/exe", nullptr);
+  if (program == nullptr) {
+    *error = "cannot tell where the program is (/proc/self/exe), to find its data";
+    return "";
+  }
+  const std::string path = program;
+  std::free(program);
+  return FindDataDirectory(path, TTSENGINE_DATA_FROM_PROGRAM, error);
+}
+
+}  // namespace tts
+}  // namespace speech
