@@ -184,6 +184,60 @@ void SpeakEveryPhoneModelOverItsPhone(LinguisticUtterance* utterance) {
   }
 }
 
+// A word's pitch and duration factors of the markup (a token's
+// "voicemod" map "word": "f0" and "dur") are realised by the unit wave
+// generation on the chosen units, relative to each unit's own f0 and
+// duration. The HMM pass of Vantok only predicts the targets the units are
+// chosen by: given the factors too, it raises (or shortens) the targets,
+// the units nearest them are already higher, and the wave generation
+// scales those once more (f0 1.5 came out 1.69). While this lives, the
+// factors are set aside, so that the targets are the voice's own
+// prediction and the markup is applied once, as on the unit road; pauses
+// and the advanced instructions stay.
+class WordFactorsSetAside {
+ public:
+  explicit WordFactorsSetAside(LinguisticUtterance* utterance) {
+    for (LinguisticItem* token = utterance->tokens()->head(); token != nullptr;
+         token = token->next()) {
+      TreeMap* word = WordMap(token);
+      if (word == nullptr) continue;
+      for (const char* key : {"f0", "dur"}) {
+        if (!word->contains(key)) continue;
+        kept_.push_back({token, key, new Val(*word->GetVal(key))});
+        word->Erase(key);
+      }
+    }
+  }
+  ~WordFactorsSetAside() {
+    for (const Kept& kept : kept_) {
+      TreeMap* word = WordMap(kept.token);
+      if (word != nullptr) {
+        word->set_val(kept.key, kept.value);
+      } else {
+        delete kept.value;
+      }
+    }
+  }
+  WordFactorsSetAside(const WordFactorsSetAside&) = delete;
+  WordFactorsSetAside& operator=(const WordFactorsSetAside&) = delete;
+
+ private:
+  struct Kept {
+    LinguisticItem* token;
+    const char* key;
+    Val* value;  // owned until put back
+  };
+
+  static TreeMap* WordMap(LinguisticItem* token) {
+    Val* voicemod = token->contains("voicemod") ? token->GetVal("voicemod") : nullptr;
+    TreeMap* map = voicemod == nullptr ? nullptr : voicemod->feats();
+    Val* word = map == nullptr || !map->contains("word") ? nullptr : map->GetVal("word");
+    return word == nullptr ? nullptr : word->feats();
+  }
+
+  std::vector<Kept> kept_;
+};
+
 }  // namespace
 
 const UnitSelectionOperations* SetUnitSelectionOperations(
@@ -480,7 +534,10 @@ bool HybridSynthesizer::Pimlo(SynthesisOutput* output, int n_best, bool skip_las
 
 bool HybridSynthesizer::Vantok(SynthesisOutput* output, int n_best, bool skip_last) const {
   output->parametric = false;
-  if (!Hmm(output)) return false;
+  {
+    const WordFactorsSetAside unmodified(output->utterance);
+    if (!Hmm(output)) return false;
+  }
   delete output->wave;
   output->wave = nullptr;
   delete output->second_track;

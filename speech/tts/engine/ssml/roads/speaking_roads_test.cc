@@ -65,10 +65,7 @@ std::vector<Road> Roads() {
       english("unit", unit + "slt_unit_pipeline.pbtxt", data + "/en-US", false),
       english("unit_di", unit + "slt_unit_di_pipeline.pbtxt", data + "/en-US", true),
       english("unit_stages", unit + "slt_unit_stages_pipeline.pbtxt", data + "/en-US", true),
-      // Vantok: the units chosen by the raised targets come out higher still
-      // (measured 1.69).
-      {"vantok", unit + "slt_vantok_pipeline.pbtxt", data + "/en-US", false, kText, kBreak, true,
-       0.25},
+      english("vantok", unit + "slt_vantok_pipeline.pbtxt", data + "/en-US", false),
       {"pimlo", unit + "slt_pimlo_pipeline.pbtxt", data + "/en-US", true, kText, kBreak, false},
       english("velkor", unit + "slt_velkor_stages_pipeline.pbtxt", data + "/en-US", true),
       {"japanese", data + "/ja-JP/ja_pipeline.pbtxt", data + "/ja-JP", false, kJapanese, ""},
