@@ -6,14 +6,19 @@
 // (tts_cli --help lists the options; tools/tts_cli/cli/arguments.h says how
 // they are read.)
 //
-// The definition (text or binary format, by default the English text-to-
-// speech road of tools/tts_cli/data/default_pipeline.pbtxt) is loaded with
-// its data files relative to the search path (by default the build's
-// English data for the default definition, else the definition's
-// directory). The text is cut into sentences
-// (tools/tts_cli/splitter/sentence_splitter.h; a sentence longer than
-// kLongestSentenceBytes, or than the request limit allows, at its clause
-// marks, then between words), each sent as one say item in a request of
+// The definition is a voice's of the voice catalog (api/voice_catalog.h)
+// in the data directory beside the program (build/data, or share/ttsengine
+// where installed; TTSENGINE_DATA_DIR names another): --voice's, by name or
+// language, else the default voice's (en-US-slt-hmm, the English road of
+// tools/tts_cli/data/default_pipeline.pbtxt), spoken with buffered requests
+// when the voice needs them; or --pipeline's (text or binary format). It is
+// loaded with its data files relative to the search path (the voice's, or
+// --search_path, else the definition's directory). --list-voices prints
+// the catalog, --version the engine's version. The text is cut into
+// sentences (tools/tts_cli/splitter/sentence_splitter.h; a sentence longer
+// than kLongestSentenceBytes of api/text_requests.h, or than the request
+// limit allows, at its clause marks, then between words), each sent as one
+// say item in a request of
 // its own on the one controller, in order, so that the engine holds one
 // sentence at a time; standard input (the argument "-") is read as it
 // arrives and each sentence spoken once it is complete. The audio of all
@@ -32,10 +37,11 @@
 // --labels sends the labels of a file instead of text, each as one say item,
 // verbatim, through a definition that speaks model labels (a stream
 // OnlyMlfInputStream, as the HMM voices' *_labels.pbtxt; without --pipeline
-// the build's slt_labels.pbtxt). The file holds one label per line, or HTK
-// lines "start end label" (the times are ignored), or a master label file
-// ("#!MLF!#", then per utterance a quoted name line, its labels and a line
-// "."), of which the first utterance is sent. Blank lines are skipped.
+// the data directory's en-US/hmm/slt_labels.pbtxt). The file holds one
+// label per line, or HTK lines "start end label" (the times are ignored),
+// or a master label file ("#!MLF!#", then per utterance a quoted name
+// line, its labels and a line "."), of which the first utterance is sent.
+// Blank lines are skipped.
 // The request may be as large as the file needs: without --max_request_bytes
 // its limit is raised to the request's size. Labels for a text definition
 // and labels with text or --print are bad arguments.
@@ -64,8 +70,9 @@
 // definition may use any shipped stage or resource.
 //
 // Exit status 0 on success, 1 when the definition, the engine or the output
-// fails (with --print: when any sentence failed), 2 for bad arguments; a
-// signal's own status when one ends the run.
+// fails (with --print: when any sentence failed) or the voice catalog
+// cannot be read, 2 for bad arguments and an unknown voice; a signal's own
+// status when one ends the run.
 #include <android/host_log_sink.h>
 #include <android/log.h>
 #include <errno.h>
@@ -84,6 +91,9 @@
 #include <string>
 #include <vector>
 
+#include "api/text_requests.h"
+#include "api/ttsengine/ttsengine.h"
+#include "api/voice_catalog.h"
 #include "file/file.h"
 #include "google/protobuf/text_format.h"
 #include "speech/mirel3/pipeline/pipeline.pb.h"
@@ -94,9 +104,6 @@
 #include "speech/tts/engine/textnorm/japanese/tts_utils.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
 #include "speech/tts/engine/utterance/sonel2_utterance_conversion.h"
-#include "api/text_requests.h"
-#include "api/ttsengine/ttsengine.h"
-#include "api/voice_catalog.h"
 #include "tools/tts_cli/cli/arguments.h"
 #include "tools/tts_cli/cli/interrupt.h"
 #include "tools/tts_cli/cli/wave_output.h"
