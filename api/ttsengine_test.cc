@@ -274,22 +274,30 @@ TEST_F(TtsEngineTest, CancelStopsOnlyTheRunningSpeak) {
 TEST_F(TtsEngineTest, TwoEnginesSpeakAtOnce) {
   Audio alone;
   ASSERT_EQ(ttsengine_speak(engine(), "Hello world", TTSENGINE_TEXT, &Audio::Take, &alone), 0);
-  Engine other("en-US-slt-hmm");
-  ASSERT_NE(other.engine, nullptr) << other.error;
-  Audio first, second;
-  int results[2] = {-2, -2};
-  std::thread a([&] {
-    results[0] = ttsengine_speak(engine(), "Hello world", TTSENGINE_TEXT, &Audio::Take, &first);
-  });
-  std::thread b([&] {
-    results[1] = ttsengine_speak(other.engine, "Hello world", TTSENGINE_TEXT, &Audio::Take, &second);
-  });
-  a.join();
-  b.join();
-  EXPECT_EQ(results[0], 0);
-  EXPECT_EQ(results[1], 0);
-  EXPECT_EQ(first.samples, alone.samples);
-  EXPECT_EQ(second.samples, alone.samples);
+  // Each thread opens its engine and speaks with it, both at once.
+  struct Run {
+    Audio audio;
+    int result = -2;
+    std::string error;
+  } runs[2];
+  auto speak = [](Run* run) {
+    Engine opened("en-US-slt-hmm");
+    if (opened.engine == nullptr) {
+      run->error = opened.error;
+      return;
+    }
+    run->result = ttsengine_speak(opened.engine, "Hello world", TTSENGINE_TEXT, &Audio::Take,
+                                  &run->audio);
+    if (run->result != 0) run->error = ttsengine_last_error(opened.engine);
+  };
+  std::thread first(speak, &runs[0]);
+  std::thread second(speak, &runs[1]);
+  first.join();
+  second.join();
+  for (const Run& run : runs) {
+    EXPECT_EQ(run.result, 0) << run.error;
+    EXPECT_EQ(run.audio.samples, alone.samples);
+  }
 }
 
 TEST(TtsEngineCloseTest, ClosesWhileIdle) {
