@@ -50,10 +50,8 @@ class TtsEngineTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { shared_ = new Engine(nullptr); }
   static void TearDownTestSuite() { delete shared_; }
-  ttsengine* engine() {
-    EXPECT_NE(shared_->engine, nullptr) << shared_->error;
-    return shared_->engine;
-  }
+  void SetUp() override { ASSERT_NE(shared_->engine, nullptr) << shared_->error; }
+  ttsengine* engine() { return shared_->engine; }
   static Engine* shared_;
 };
 Engine* TtsEngineTest::shared_ = nullptr;
@@ -243,11 +241,12 @@ TEST_F(TtsEngineTest, CancelStopsOnlyTheRunningSpeak) {
     ttsengine* engine;
     std::atomic<int> chunks{0};
     std::atomic<bool> cancelled{false};
+    std::atomic<bool> returned{false};
     std::atomic<int> late{0};
   } during;
   during.engine = engine();
   std::thread canceller([&during] {
-    while (during.chunks.load() == 0) std::this_thread::yield();
+    while (during.chunks.load() == 0 && !during.returned.load()) std::this_thread::yield();
     ttsengine_cancel(during.engine);
     during.cancelled.store(true);
   });
@@ -262,8 +261,9 @@ TEST_F(TtsEngineTest, CancelStopsOnlyTheRunningSpeak) {
         return 0;
       },
       &during);
+  during.returned.store(true);
   canceller.join();
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, 1) << ttsengine_last_error(engine());
   EXPECT_EQ(during.late.load(), 0);
 
   Audio after;
