@@ -164,21 +164,6 @@ int Speak(ttsengine* engine, const std::string& text, ttsengine_audio_fn audio, 
 
 using RequestState = std::unique_ptr<TtsController::State, void (*)(const TtsController::State*)>;
 
-// Sets the speaking control `member` of the engine to `value` when it is
-// within [low, high]; 0, or -1 with the reason.
-int SetControl(ttsengine* engine, const char* name, double value, double low, double high,
-               double ttsengine::*member) {
-  if (engine == nullptr) return -1;
-  if (!(value >= low && value <= high)) {  // NaN included
-    char message[128];
-    std::snprintf(message, sizeof message, "the %s %g is outside %g to %g", name, value, low, high);
-    engine->last_error = message;
-    return -1;
-  }
-  engine->*member = value;
-  return 0;
-}
-
 }  // namespace
 
 RequestEnd SpeakRequest(ttsengine* engine, const Sentence& request, ttsengine_audio_fn audio,
@@ -348,15 +333,33 @@ void ttsengine_cancel(ttsengine* engine) {
 }
 
 int ttsengine_set_rate(ttsengine* engine, double rate) {
-  return speech::tts::SetControl(engine, "rate", rate, 0.25, 4.0, &ttsengine::rate);
+  if (engine == nullptr) return -1;
+  if (!(rate >= 0.25 && rate <= 4.0)) {
+    engine->last_error = "the rate " + std::to_string(rate) + " is outside 0.25 to 4";
+    return -1;
+  }
+  engine->rate = rate;
+  return 0;
 }
 
 int ttsengine_set_pitch(ttsengine* engine, double pitch) {
-  return speech::tts::SetControl(engine, "pitch", pitch, 0.5, 2.0, &ttsengine::pitch);
+  if (engine == nullptr) return -1;
+  if (!(pitch >= 0.5 && pitch <= 2.0)) {
+    engine->last_error = "the pitch " + std::to_string(pitch) + " is outside 0.5 to 2";
+    return -1;
+  }
+  engine->pitch = pitch;
+  return 0;
 }
 
 int ttsengine_set_volume(ttsengine* engine, double volume) {
-  return speech::tts::SetControl(engine, "volume", volume, 0.0, 1.0, &ttsengine::volume);
+  if (engine == nullptr) return -1;
+  if (!(volume >= 0.0 && volume <= 1.0)) {
+    engine->last_error = "the volume " + std::to_string(volume) + " is outside 0 to 1";
+    return -1;
+  }
+  engine->volume = volume;
+  return 0;
 }
 
 void ttsengine_set_mark_callback(ttsengine* engine, ttsengine_mark_fn fn, void* user) {
