@@ -6,19 +6,14 @@
 // (tts_cli --help lists the options; tools/tts_cli/cli/arguments.h says how
 // they are read.)
 //
-// The definition is a voice's of the voice catalog (api/voice_catalog.h)
-// in the data directory beside the program (build/data, or share/ttsengine
-// where installed; TTSENGINE_DATA_DIR names another): --voice's, by name or
-// language, else the default voice's (en-US-slt-hmm, the English road of
-// tools/tts_cli/data/default_pipeline.pbtxt), spoken with buffered requests
-// when the voice needs them; or --pipeline's (text or binary format). It is
-// loaded with its data files relative to the search path (the voice's, or
-// --search_path, else the definition's directory). --list-voices prints
-// the catalog, --version the engine's version. The text is cut into
-// sentences (tools/tts_cli/splitter/sentence_splitter.h; a sentence longer
-// than kLongestSentenceBytes of api/text_requests.h, or than the request
-// limit allows, at its clause marks, then between words), each sent as one
-// say item in a request of
+// The definition (text or binary format, by default the English text-to-
+// speech road of tools/tts_cli/data/default_pipeline.pbtxt) is loaded with
+// its data files relative to the search path (by default the build's
+// English data for the default definition, else the definition's
+// directory). The text is cut into sentences
+// (tools/tts_cli/splitter/sentence_splitter.h; a sentence longer than
+// kLongestSentenceBytes, or than the request limit allows, at its clause
+// marks, then between words), each sent as one say item in a request of
 // its own on the one controller, in order, so that the engine holds one
 // sentence at a time; standard input (the argument "-") is read as it
 // arrives and each sentence spoken once it is complete. The audio of all
@@ -33,6 +28,15 @@
 // log lines, a summary of every event and the time from the start to the
 // first audio event. --max_request_bytes sets the largest request the
 // engine accepts.
+//
+// The default definition is the default voice's of the voice catalog
+// (api/voice_catalog.h) in the data directory beside the program
+// (build/data, or share/ttsengine where installed; TTSENGINE_DATA_DIR names
+// another): en-US-slt-hmm, a copy of tools/tts_cli/data/default_pipeline.pbtxt
+// read with the data directory's English data. --voice chooses another
+// voice of the catalog by its name or language, spoken with buffered
+// requests when it needs them; --pipeline a definition of one's own.
+// --list-voices prints the catalog, --version the engine's version.
 //
 // --labels sends the labels of a file instead of text, each as one say item,
 // verbatim, through a definition that speaks model labels (a stream
