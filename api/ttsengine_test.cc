@@ -50,10 +50,8 @@ class TtsEngineTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { shared_ = new Engine(nullptr); }
   static void TearDownTestSuite() { delete shared_; }
-  ttsengine* engine() {
-    EXPECT_NE(shared_->engine, nullptr) << shared_->error;
-    return shared_->engine;
-  }
+  void SetUp() override { ASSERT_NE(shared_->engine, nullptr) << shared_->error; }
+  ttsengine* engine() { return shared_->engine; }
   static Engine* shared_;
 };
 Engine* TtsEngineTest::shared_ = nullptr;
@@ -324,11 +322,12 @@ TEST_F(TtsEngineTest, CancelStopsOnlyTheRunningSpeak) {
     ttsengine* engine;
     std::atomic<int> chunks{0};
     std::atomic<bool> cancelled{false};
+    std::atomic<bool> returned{false};
     std::atomic<int> late{0};
   } during;
   during.engine = engine();
   std::thread canceller([&during] {
-    while (during.chunks.load() == 0) std::this_thread::yield();
+    while (during.chunks.load() == 0 && !during.returned.load()) std::this_thread::yield();
     ttsengine_cancel(during.engine);
     during.cancelled.store(true);
   });
@@ -343,8 +342,9 @@ TEST_F(TtsEngineTest, CancelStopsOnlyTheRunningSpeak) {
         return 0;
       },
       &during);
+  during.returned.store(true);
   canceller.join();
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, 1) << ttsengine_last_error(engine());
   EXPECT_EQ(during.late.load(), 0);
 
   Audio after;
@@ -355,22 +355,30 @@ TEST_F(TtsEngineTest, CancelStopsOnlyTheRunningSpeak) {
 TEST_F(TtsEngineTest, TwoEnginesSpeakAtOnce) {
   Audio alone;
   ASSERT_EQ(ttsengine_speak(engine(), "Hello world", TTSENGINE_TEXT, &Audio::Take, &alone), 0);
-  Engine other("en-US-slt-hmm");
-  ASSERT_NE(other.engine, nullptr) << other.error;
-  Audio first, second;
-  int results[2] = {-2, -2};
-  std::thread a([&] {
-    results[0] = ttsengine_speak(engine(), "Hello world", TTSENGINE_TEXT, &Audio::Take, &first);
-  });
-  std::thread b([&] {
-    results[1] = ttsengine_speak(other.engine, "Hello world", TTSENGINE_TEXT, &Audio::Take, &second);
-  });
-  a.join();
-  b.join();
-  EXPECT_EQ(results[0], 0);
-  EXPECT_EQ(results[1], 0);
-  EXPECT_EQ(first.samples, alone.samples);
-  EXPECT_EQ(second.samples, alone.samples);
+  // Each thread opens its engine and speaks with it, both at once.
+  struct Run {
+    Audio audio;
+    int result = -2;
+    std::string error;
+  } runs[2];
+  auto speak = [](Run* run) {
+    Engine opened("en-US-slt-hmm");
+    if (opened.engine == nullptr) {
+      run->error = opened.error;
+      return;
+    }
+    run->result = ttsengine_speak(opened.engine, "Hello world", TTSENGINE_TEXT, &Audio::Take,
+                                  &run->audio);
+    if (run->result != 0) run->error = ttsengine_last_error(opened.engine);
+  };
+  std::thread first(speak, &runs[0]);
+  std::thread second(speak, &runs[1]);
+  first.join();
+  second.join();
+  for (const Run& run : runs) {
+    EXPECT_EQ(run.result, 0) << run.error;
+    EXPECT_EQ(run.audio.samples, alone.samples);
+  }
 }
 
 TEST(TtsEngineCloseTest, ClosesWhileIdle) {

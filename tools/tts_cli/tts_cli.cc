@@ -30,13 +30,23 @@
 // first audio event. --max_request_bytes sets the largest request the
 // engine accepts.
 //
+// The default definition is the default voice's of the voice catalog
+// (api/voice_catalog.h) in the data directory beside the program
+// (build/data, or share/ttsengine where installed; TTSENGINE_DATA_DIR names
+// another): en-US-slt-hmm, a copy of tools/tts_cli/data/default_pipeline.pbtxt
+// read with the data directory's English data. --voice chooses another
+// voice of the catalog by its name or language, spoken with buffered
+// requests when it needs them; --pipeline a definition of one's own.
+// --list-voices prints the catalog, --version the engine's version.
+//
 // --labels sends the labels of a file instead of text, each as one say item,
 // verbatim, through a definition that speaks model labels (a stream
 // OnlyMlfInputStream, as the HMM voices' *_labels.pbtxt; without --pipeline
-// the build's slt_labels.pbtxt). The file holds one label per line, or HTK
-// lines "start end label" (the times are ignored), or a master label file
-// ("#!MLF!#", then per utterance a quoted name line, its labels and a line
-// "."), of which the first utterance is sent. Blank lines are skipped.
+// the data directory's en-US/hmm/slt_labels.pbtxt). The file holds one
+// label per line, or HTK lines "start end label" (the times are ignored),
+// or a master label file ("#!MLF!#", then per utterance a quoted name
+// line, its labels and a line "."), of which the first utterance is sent.
+// Blank lines are skipped.
 // The request may be as large as the file needs: without --max_request_bytes
 // its limit is raised to the request's size. Labels for a text definition
 // and labels with text or --print are bad arguments.
@@ -66,8 +76,9 @@
 // definition may use any shipped stage or resource.
 //
 // Exit status 0 on success, 1 when the definition, the engine or the output
-// fails (with --print: when any sentence failed), 2 for bad arguments; a
-// signal's own status when one ends the run.
+// fails (with --print: when any sentence failed) or the voice catalog
+// cannot be read, 2 for bad arguments and an unknown voice; a signal's own
+// status when one ends the run.
 #include <android/host_log_sink.h>
 #include <android/log.h>
 #include <errno.h>
@@ -88,6 +99,9 @@
 #include <utility>
 #include <vector>
 
+#include "api/text_requests.h"
+#include "api/ttsengine/ttsengine.h"
+#include "api/voice_catalog.h"
 #include "file/file.h"
 #include "google/protobuf/text_format.h"
 #include "speech/mirel3/pipeline/pipeline.pb.h"
@@ -100,9 +114,6 @@
 #include "speech/tts/engine/textnorm/japanese/tts_utils.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
 #include "speech/tts/engine/utterance/sonel2_utterance_conversion.h"
-#include "api/text_requests.h"
-#include "api/ttsengine/ttsengine.h"
-#include "api/voice_catalog.h"
 #include "tools/tts_cli/cli/arguments.h"
 #include "tools/tts_cli/cli/interrupt.h"
 #include "tools/tts_cli/cli/wave_output.h"
