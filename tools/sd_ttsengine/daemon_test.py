@@ -1,15 +1,15 @@
 """sd_ttsengine under Debian's speech-dispatcher, as the README sets it up.
 
-  SD_TTSENGINE=build/bin/sd_ttsengine MODULE_CONFIG=tools/sd_ttsengine/ttsengine.conf \
-  README=README.md TTSENGINE_TEST_DATA=<data dir, or empty> WORK=<scratch dir> \
-  /usr/bin/python3 daemon_test.py
+  SD_TTSENGINE_PREFIX=P SD_TTSENGINE=P/lib/speech-dispatcher-modules/sd_ttsengine \
+  README=README.md WORK=<scratch dir> /usr/bin/python3 daemon_test.py
 
-A private daemon (its own configuration directory, socket, HOME and
-runtime directory) loads only this module; the README section's AddModule
-line, with its install prefix replaced by a scratch prefix that holds the
-built module, goes into its speechd.conf, and the section's spd-say
-commands run as written. ALSA's default device is a file, so what the
-daemon plays can be read back."""
+P is an install prefix (cmake --install). A private daemon (its own
+configuration directory, socket, HOME and runtime directory) loads only
+this module: the README section's AddModule line, its prefix /opt/ttsengine
+replaced by P, is the whole module list of its speechd.conf, and the
+section's spd-say commands run as written. ALSA's default device is a file,
+so what the daemon plays can be read back. (TTSENGINE_DATA_DIR, when set,
+reaches the module through the daemon.)"""
 
 import array
 import math
@@ -27,11 +27,10 @@ import unittest
 import speechd
 
 BINARY = os.environ['SD_TTSENGINE']
-MODULE_CONFIG = os.environ['MODULE_CONFIG']
+PREFIX = os.environ['SD_TTSENGINE_PREFIX']
 README = os.environ['README']
-DATA = os.environ.get('TTSENGINE_TEST_DATA', '')
 WORK = os.environ['WORK']
-PREFIX_IN_README = '/usr/local'
+PREFIX_IN_README = '/opt/ttsengine'
 SECTION = 'Use with speech-dispatcher'
 
 
@@ -68,18 +67,6 @@ class Daemon:
     def __init__(self, work):
         self.work = work
         shutil.rmtree(work, ignore_errors=True)
-        prefix = os.path.join(work, 'prefix')
-        modules = os.path.join(prefix, 'lib', 'speech-dispatcher-modules')
-        configs = os.path.join(prefix, 'etc', 'speech-dispatcher', 'modules')
-        os.makedirs(modules)
-        os.makedirs(configs)
-        os.symlink(os.path.abspath(BINARY), os.path.join(modules, 'sd_ttsengine'))
-        with open(MODULE_CONFIG) as f:
-            config = f.read()
-        if DATA:
-            config += '\nTtsEngineDataDir "%s"\n' % DATA
-        with open(os.path.join(configs, 'ttsengine.conf'), 'w') as f:
-            f.write(config)
         add_module, self.commands = readme_section()
         assert len(add_module) == 1, add_module
         assert PREFIX_IN_README in add_module[0], add_module
@@ -92,7 +79,7 @@ class Daemon:
         with open(os.path.join(conf_dir, 'speechd.conf'), 'w') as f:
             f.write('LogLevel 4\nLogDir "%s"\nAudioOutputMethod "alsa"\n'
                     'DefaultModule "ttsengine"\n%s\n'
-                    % (os.path.join(work, 'log'), add_module[0].replace(PREFIX_IN_README, prefix)))
+                    % (os.path.join(work, 'log'), add_module[0].replace(PREFIX_IN_README, PREFIX)))
         self.out = os.path.join(work, 'out.raw')
         with open(os.path.join(home, '.asoundrc'), 'w') as f:
             f.write('pcm.!default { type file; slave.pcm "null"; file "%s"; format "raw" }\n'
@@ -138,24 +125,33 @@ class Daemon:
                 self.proc.wait()
 
 
-def voice_rate():
-    """The sample rate the module reports in its 705 blocks, from a module
-    run directly."""
+def voice_rates(languages):
+    """The sample rate of each language's voice, as the module's 705 blocks
+    give it when run directly."""
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     import sd_protocol
-    module = sd_protocol.Module(BINARY, DATA)
+    module = sd_protocol.Module(BINARY)
     module.start()
-    events = module.speak('Hi.')
+    rates = {}
+    for language in languages:
+        module.block('SET', ['language=' + language])
+        events = module.speak('1')
+        rates[language] = [e.fields['sample_rate'] for e in events if e.code == 705][0]
     module.command('QUIT')
     module.close()
-    return [e.fields['sample_rate'] for e in events if e.code == 705][0]
+    return rates
+
+
+def language_of(command):
+    args = shlex.split(command)
+    return args[args.index('-l') + 1] if '-l' in args else 'NULL'
 
 
 class DaemonTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.rate = voice_rate()
         cls.daemon = Daemon(WORK)
+        cls.rates = voice_rates(set(language_of(c) for c in cls.daemon.commands))
 
     @classmethod
     def tearDownClass(cls):
@@ -175,7 +171,7 @@ class DaemonTest(unittest.TestCase):
         self.assertTrue(any('-l ja' in c for c in self.daemon.commands))
         for command in self.daemon.commands:
             audio = self.run_say(command)
-            seconds = speech_seconds(audio, self.rate)
+            seconds = speech_seconds(audio, self.rates[language_of(command)])
             self.assertGreaterEqual(seconds, 0.5, (command, len(audio), self.daemon.log()))
 
     def test_voices_are_listed(self):

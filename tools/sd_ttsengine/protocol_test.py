@@ -1,7 +1,10 @@
 """sd_ttsengine driven through its protocol as speech-dispatcher drives it.
 
-  SD_TTSENGINE=build/bin/sd_ttsengine TTSENGINE_LIBRARY=build/lib/libttsengine.so \
-  TTSENGINE_TEST_DATA=<data dir, or empty> python3 protocol_test.py
+  SD_TTSENGINE=P/lib/speech-dispatcher-modules/sd_ttsengine \
+  TTSENGINE_LIBRARY=P/lib/libttsengine.so /usr/bin/python3 protocol_test.py
+
+(P an install prefix, or build/bin/sd_ttsengine and build/lib/libttsengine.so
+of the build tree; TTSENGINE_DATA_DIR, when set, names the data of both.)
 
 The audio the module sends must be the samples the C API gives for the same
 text; the marks must come where the C API puts them."""
@@ -16,7 +19,6 @@ import sd_protocol  # noqa: E402
 
 BINARY = os.environ['SD_TTSENGINE']
 LIBRARY = os.environ['TTSENGINE_LIBRARY']
-DATA = os.environ.get('TTSENGINE_TEST_DATA', '')
 
 SENTENCE = 'Hello world.'
 MARKED = ('<speak>Hello <mark name="one"/>wide <mark name="two"/>world.'
@@ -33,8 +35,8 @@ class ProtocolTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.engine = sd_protocol.Engine(LIBRARY, DATA)
-        cls.module = sd_protocol.Module(BINARY, DATA)
+        cls.engine = sd_protocol.Engine(LIBRARY)
+        cls.module = sd_protocol.Module(BINARY)
         cls.init = cls.module.start()
 
     @classmethod
@@ -44,6 +46,9 @@ class ProtocolTest(unittest.TestCase):
         assert quit_reply.code == 210, quit_reply
         assert cls.module.close() == 0
         cls.engine.close()
+
+    def tearDown(self):
+        self.module.settle()
 
     def assertServes(self):
         """The module still answers and speaks."""
@@ -247,7 +252,7 @@ class LifecycleTest(unittest.TestCase):
     """Cases that end the module or need a fresh one."""
 
     def test_speaking_before_init_is_refused(self):
-        module = sd_protocol.Module(BINARY, DATA)
+        module = sd_protocol.Module(BINARY)
         self.assertEqual(module.command('SPEAK').code, 401)
         self.assertEqual(module.command('LIST VOICES').code, 200)
         module.start()
@@ -255,7 +260,7 @@ class LifecycleTest(unittest.TestCase):
         self.assertEqual(module.close(), 0)
 
     def test_init_fails_with_the_reason(self):
-        module = sd_protocol.Module(BINARY, DATA, voice='no-such-voice')
+        module = sd_protocol.Module(BINARY, voice='no-such-voice')
         reply = module.command('INIT', timeout=120)
         self.assertEqual(reply.code, 399)
         self.assertTrue(reply.lines and reply.lines[0], reply)
@@ -265,7 +270,7 @@ class LifecycleTest(unittest.TestCase):
 
     def test_input_closed_mid_message(self):
         for tail in [['SPEAK', 'Hello'], ['SET', 'rate=10'], ['SPEAK', LONG, '.']]:
-            module = sd_protocol.Module(BINARY, DATA)
+            module = sd_protocol.Module(BINARY)
             module.start()
             module.send(*tail)
             start = time.monotonic()
@@ -273,7 +278,7 @@ class LifecycleTest(unittest.TestCase):
             self.assertLess(time.monotonic() - start, 20)
 
     def test_quit_while_speaking(self):
-        module = sd_protocol.Module(BINARY, DATA)
+        module = sd_protocol.Module(BINARY)
         module.start()
         module.block('SPEAK', [LONG])
         module.send('QUIT')
@@ -285,7 +290,7 @@ class LifecycleTest(unittest.TestCase):
         self.assertEqual(module.close(), 0)
 
     def test_a_thousand_messages_keep_memory_flat(self):
-        module = sd_protocol.Module(BINARY, DATA)
+        module = sd_protocol.Module(BINARY)
         module.start()
         kinds = [
             lambda: module.speak('<speak>Hi <mark name="m"/>there.</speak>'),

@@ -49,20 +49,18 @@ class Module:
     reply (events met on the way are kept); `events_until` the events up to
     702, 703 or 704."""
 
-    def __init__(self, binary, data_dir='', voice='', env=None):
+    def __init__(self, binary, voice=''):
         self.dir = tempfile.TemporaryDirectory(prefix='sd_ttsengine_test.')
         config = os.path.join(self.dir.name, 'ttsengine.conf')
         with open(config, 'w') as f:
-            if data_dir:
-                f.write('TtsEngineDataDir "%s"\n' % data_dir)
             if voice:
                 f.write('TtsEngineDefaultVoice "%s"\n' % voice)
         self.stderr = open(os.path.join(self.dir.name, 'stderr'), 'w+b')
         self.proc = subprocess.Popen([binary, config], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=self.stderr,
-                                     env=env)
+                                     stdout=subprocess.PIPE, stderr=self.stderr)
         self.messages = queue.Queue()
         self.pending_events = []
+        self.speaking = False  # from "200 OK SPEAKING" to the message's last event
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
@@ -88,6 +86,10 @@ class Module:
                     key, value = rest.split('=', 1)
                     fields[key] = int(value)
                 continue
+            if code == 200 and rest == 'OK SPEAKING':
+                self.speaking = True
+            elif code in (702, 703, 704):
+                self.speaking = False
             self.messages.put(Message(code, lines, rest, audio, fields))
             lines, fields, audio = [], {}, None
 
@@ -118,6 +120,16 @@ class Module:
         while not events or events[-1].code not in (702, 703, 704):
             events.append(self.next(timeout))
         return events
+
+    def settle(self):
+        """Stops a message still spoken (a failed case's) and drops its
+        events."""
+        if self.speaking:
+            self.send('STOP')
+            self.events_until()
+        while not self.messages.empty():
+            self.messages.get()
+        self.pending_events = []
 
     def command(self, *lines, timeout=30):
         self.send(*lines)
@@ -191,7 +203,7 @@ class Engine:
                     ('gender', ctypes.c_char_p), ('method', ctypes.c_char_p),
                     ('sample_rate', ctypes.c_int), ('is_default', ctypes.c_int)]
 
-    def __init__(self, library, data_dir='', voice=''):
+    def __init__(self, library, voice=''):
         lib = self.lib = ctypes.CDLL(library)
         lib.ttsengine_open.restype = ctypes.c_void_p
         lib.ttsengine_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p,
@@ -206,10 +218,8 @@ class Engine:
         lib.ttsengine_list_voices.argtypes = [
             ctypes.c_char_p, ctypes.CFUNCTYPE(None, ctypes.POINTER(self.Voice), ctypes.c_void_p),
             ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t]
-        self.data_dir = data_dir.encode() if data_dir else None
         error = ctypes.create_string_buffer(512)
-        self.engine = lib.ttsengine_open(voice.encode() if voice else None, self.data_dir,
-                                         error, 512)
+        self.engine = lib.ttsengine_open(voice.encode() if voice else None, None, error, 512)
         assert self.engine, error.value
         self.sample_rate = lib.ttsengine_sample_rate(self.engine)
         self.name = lib.ttsengine_voice_name(self.engine).decode()
@@ -241,7 +251,7 @@ class Engine:
             found.append((v.name.decode(), v.language.decode(), v.gender.decode(),
                           bool(v.is_default)))
 
-        count = self.lib.ttsengine_list_voices(self.data_dir, fn_type(on_voice), None, None, 0)
+        count = self.lib.ttsengine_list_voices(None, fn_type(on_voice), None, None, 0)
         assert count == len(found), (count, found)
         return found
 
