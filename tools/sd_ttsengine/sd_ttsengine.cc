@@ -18,7 +18,9 @@
 //   INIT                      299 (the voice is loaded) or 399 and the reason
 //   AUDIO ... .               203, only for audio_output_method=server
 //   LOGLEVEL ... .            203 (log_level=N: what goes to standard error)
-//   SET ... .                 203, or 303 naming each bad value
+//   SET ... .                 203, or 303 naming each bad value (the
+//                             mapping onto the engine: ChooseVoice, the
+//                             *Factor functions, Spelled)
 //   SPEAK / CHAR / KEY        202, the text up to a line ".", then 200;
 //                             events 701, 705 (audio), 700 (marks), then
 //                             702 at the end, 703 after STOP or an error, 704
@@ -254,6 +256,88 @@ std::string KeyWords(const std::string& key_name) {
     words += spoken;
   }
   return words;
+}
+
+// Whether `text` is read as SSML: it begins, after white space, as a
+// document does.
+bool LooksLikeSsml(const std::string& text) {
+  size_t start = text.find_first_not_of(" \t\r\n");
+  return start != std::string::npos &&
+         (text.compare(start, 6, "<speak") == 0 || text.compare(start, 5, "<?xml") == 0);
+}
+
+std::string EscapeXml(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else out += c;
+  }
+  return out;
+}
+
+// A message as spoken letter by letter (spelling_mode=on): every run of an
+// SSML document's text in a say-as of characters, except inside say-as,
+// sub and phoneme, which say their text their own way; plain text as such
+// a document. A document too broken to walk is left as it is (and refused
+// by the engine).
+std::string Spelled(const std::string& text) {
+  const char kOpen[] = "<say-as interpret-as=\"characters\">";
+  const char kClose[] = "</say-as>";
+  if (!LooksLikeSsml(text)) return std::string("<speak>") + kOpen + EscapeXml(text) + kClose + "</speak>";
+  std::string out;
+  std::vector<std::string> open;  // the elements around the current text
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '<') {
+      size_t end = text.find('<', i);
+      if (end == std::string::npos) end = text.size();
+      std::string run = text.substr(i, end - i);
+      bool blank = run.find_first_not_of(" \t\r\n") == std::string::npos;
+      bool own_way = std::any_of(open.begin(), open.end(), [](const std::string& name) {
+        return name == "say-as" || name == "sub" || name == "phoneme";
+      });
+      if (blank || open.empty() || own_way) {
+        out += run;
+      } else {
+        out += kOpen + run + kClose;
+      }
+      i = end;
+      continue;
+    }
+    // A tag, a comment or a declaration, up to its end (quotes may hold '>').
+    size_t end;
+    if (text.compare(i, 4, "<!--") == 0) {
+      end = text.find("-->", i);
+      if (end == std::string::npos) return text;
+      end += 3;
+    } else {
+      char quote = 0;
+      for (end = i + 1; end < text.size(); ++end) {
+        char c = text[end];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+      }
+      if (end == text.size()) return text;
+      ++end;
+      const std::string tag = text.substr(i, end - i);
+      if (tag[1] == '/') {
+        if (!open.empty()) open.pop_back();
+      } else if (tag[1] != '?' && tag[1] != '!' && tag[tag.size() - 2] != '/') {
+        size_t name_end = tag.find_first_of(" \t\r\n/>", 1);
+        open.push_back(tag.substr(1, name_end - 1));
+      }
+    }
+    out.append(text, i, end - i);
+    i = end;
+  }
+  return out;
 }
 
 // ---- Settings -------------------------------------------------------------------
@@ -855,9 +939,18 @@ void Module::SpeakJob(const Job& job) {
       Log(2, "%s %g: %s", c.name, c.value, ttsengine_last_error(engine));
   }
   ttsengine_set_mark_callback(engine, &Module::OnMark, &speech);
-  std::string text = job.kind == Kind::kChar ? CharacterWords(job.text)
-                     : job.kind == Kind::kKey ? KeyWords(job.text)
-                                              : job.text;
+  std::string text;
+  if (job.kind == Kind::kChar) {
+    text = CharacterWords(job.text);
+    // cap_let_recogn=spell: a capital letter is said as one.
+    if (s.cap_let_recogn == "spell" && job.text.size() == 1 && job.text[0] >= 'A' &&
+        job.text[0] <= 'Z')
+      text = "capital " + text;
+  } else if (job.kind == Kind::kKey) {
+    text = KeyWords(job.text);
+  } else {
+    text = s.spelling_mode == "on" ? Spelled(job.text) : job.text;
+  }
   int result = 1;
   {
     std::lock_guard<std::mutex> guard(mutex_);
