@@ -21,6 +21,7 @@ BINARY = os.environ['SD_TTSENGINE']
 LIBRARY = os.environ['TTSENGINE_LIBRARY']
 
 SENTENCE = 'Hello world.'
+JAPANESE = '今日は良い天気です。'
 MARKED = ('<speak>Hello <mark name="one"/>wide <mark name="two"/>world.'
           '<mark name="three"/></speak>')
 LONG = ' '.join(['This is a long sentence that goes on and on, and then some more.'] * 40)
@@ -204,14 +205,55 @@ class ProtocolTest(unittest.TestCase):
             self.assertEqual(second.code, code, what)
         self.assertServes()
 
-    def test_unknown_voice_and_language_speak_with_the_default(self):
-        expected, _ = self.engine.speak(SENTENCE)
-        for lines in [['synthesis_voice=no-such-voice'], ['language=xx-YY'],
-                      ['language=c', 'voice=child_female']]:
+    def test_voice_choice(self):
+        # (settings, the voice the C API opens for the same speech, text).
+        cases = [
+            (['synthesis_voice=no-such-voice'], '', SENTENCE),
+            (['language=xx-YY'], '', SENTENCE),
+            (['language=c', 'voice=child_female'], '', SENTENCE),
+            (['language=ja'], 'ja', JAPANESE),
+            (['language=ja-JP', 'voice=female1'], 'ja', JAPANESE),
+            (['language=en_US', 'voice=female2'], 'en-US-slt-hmm-embedded', SENTENCE),
+            (['language=ja', 'synthesis_voice=EN-US-SLT-HMM-16K'], 'en-US-slt-hmm-16k', SENTENCE),
+        ]
+        for lines, voice, text in cases:
             self.module.block('SET', lines)
-            events = self.module.speak(SENTENCE)
+            engine = sd_protocol.Engine(LIBRARY, voice) if voice else self.engine
+            expected, _ = engine.speak(text)
+            if voice:
+                engine.close()
+            events = self.module.speak(text)
+            self.assertEqual(events[-1].code, 702, lines)
             self.assertEqual(sd_protocol.audio_of(events), expected, lines)
-        self.module.block('SET', ['synthesis_voice=NULL', 'language=NULL', 'voice=male1'])
+            self.module.block('SET', ['synthesis_voice=NULL', 'language=NULL', 'voice=male1'])
+
+    def test_controls(self):
+        # (settings, the C API's rate, pitch and volume), from the mapping
+        # 2^(rate/50), 2^(pitch/100), (volume+100)/100 up to 1.
+        cases = [
+            (['rate=50', 'pitch=0', 'volume=0'], (2.0, 1.0, 1.0)),
+            (['rate=-100', 'pitch=100', 'volume=100'], (0.25, 2.0, 1.0)),
+            (['rate=0', 'pitch=-100', 'volume=-50'], (1.0, 0.5, 0.5)),
+        ]
+        try:
+            for lines, (rate, pitch, volume) in cases:
+                self.module.block('SET', lines)
+                self.engine.set_controls(rate, pitch, volume)
+                expected, _ = self.engine.speak(SENTENCE)
+                self.assertEqual(sd_protocol.audio_of(self.module.speak(SENTENCE)), expected, lines)
+        finally:
+            self.module.block('SET', ['rate=0', 'pitch=0', 'volume=0'])
+            self.engine.set_controls()
+
+    def test_spelling(self):
+        self.module.block('SET', ['spelling_mode=on'])
+        try:
+            for text in ['<speak>Ab, c</speak>', 'Ab, c']:
+                expected, _ = self.engine.speak(
+                    '<speak><say-as interpret-as="characters">Ab, c</say-as></speak>', flags=1)
+                self.assertEqual(sd_protocol.audio_of(self.module.speak(text)), expected, text)
+        finally:
+            self.module.block('SET', ['spelling_mode=off'])
 
     def test_a_megabyte_of_text(self):
         text = ('Words and more words. ' * 48000)[:1 << 20]

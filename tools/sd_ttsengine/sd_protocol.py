@@ -212,6 +212,8 @@ class Engine:
                                         self.AUDIO, ctypes.c_void_p]
         lib.ttsengine_set_mark_callback.argtypes = [ctypes.c_void_p, self.MARK, ctypes.c_void_p]
         lib.ttsengine_close.argtypes = [ctypes.c_void_p]
+        for control in ('rate', 'pitch', 'volume'):
+            getattr(lib, 'ttsengine_set_' + control).argtypes = [ctypes.c_void_p, ctypes.c_double]
         lib.ttsengine_sample_rate.argtypes = [ctypes.c_void_p]
         lib.ttsengine_voice_name.argtypes = [ctypes.c_void_p]
         lib.ttsengine_voice_name.restype = ctypes.c_char_p
@@ -223,6 +225,10 @@ class Engine:
         assert self.engine, error.value
         self.sample_rate = lib.ttsengine_sample_rate(self.engine)
         self.name = lib.ttsengine_voice_name(self.engine).decode()
+
+    def set_controls(self, rate=1.0, pitch=1.0, volume=1.0):
+        for control, value in (('rate', rate), ('pitch', pitch), ('volume', volume)):
+            assert getattr(self.lib, 'ttsengine_set_' + control)(self.engine, value) == 0, control
 
     def speak(self, text, flags=0):
         """The samples (bytes, host order) and the marks [(name, sample)]."""
