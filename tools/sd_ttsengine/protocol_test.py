@@ -124,13 +124,7 @@ class ProtocolTest(unittest.TestCase):
         self.assertEqual(seen, [(name, min(at, len(expected) // 2)) for name, at in marks])
 
     def test_stop_mid_sentence_then_speak(self):
-        first, second = self.module.block('SPEAK', [LONG])
-        self.assertEqual(second.code, 200)
-        while True:
-            e = self.module.next()
-            self.module.pending_events.append(e)
-            if e.code == 705:
-                break
+        self.module.speak_until_audio(LONG)
         self.module.send('STOP')
         events = self.module.events_until()
         self.assertEqual(events[-1].code, 703)
@@ -142,12 +136,7 @@ class ProtocolTest(unittest.TestCase):
     def test_pause_stops_at_the_next_mark(self):
         text = ('<speak>' + ''.join('<mark name="__spd_id_%d"/>Sentence number %d goes here. '
                                     % (i, i) for i in range(30)) + '</speak>')
-        self.module.block('SPEAK', [text])
-        while True:
-            e = self.module.next()
-            self.module.pending_events.append(e)
-            if e.code == 705:
-                break
+        self.module.speak_until_audio(text)
         self.module.send('PAUSE')
         events = self.module.events_until()
         self.assertEqual(events[-1].code, 704, codes(events))
@@ -258,13 +247,7 @@ class ProtocolTest(unittest.TestCase):
     def test_a_megabyte_of_text(self):
         text = ('Words and more words. ' * 48000)[:1 << 20]
         start = time.monotonic()
-        first, second = self.module.block('SPEAK', [text])
-        self.assertEqual(second.code, 200)
-        while True:
-            e = self.module.next()
-            self.module.pending_events.append(e)
-            if e.code == 705:
-                break
+        self.module.speak_until_audio(text)
         self.module.send('STOP')
         self.assertEqual(self.module.events_until()[-1].code, 703)
         self.assertLess(time.monotonic() - start, 20)

@@ -157,6 +157,16 @@ class Module:
         assert first.code == 202 and second.code == 200, (first, second)
         return self.events_until()
 
+    def speak_until_audio(self, text):
+        """SPEAK `text` and wait for its first 705 block (kept for
+        events_until)."""
+        first, second = self.block('SPEAK', text.split('\n'))
+        assert first.code == 202 and second.code == 200, (first, second)
+        while not self.pending_events or self.pending_events[-1].code != 705:
+            message = self.next()
+            assert message.code not in (702, 703, 704), message
+            self.pending_events.append(message)
+
     def rss_kb(self, field='VmRSS'):
         with open('/proc/%d/status' % self.proc.pid) as f:
             for line in f:
