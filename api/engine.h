@@ -23,6 +23,7 @@
 #include "api/voice_catalog.h"
 #include "speech/tts/engine/controller/api/session_params.pb.h"
 #include "speech/tts/engine/controller/tts_controller.h"
+#include "speech/tts/engine/ssml/ssml_reader.h"
 #include "speech/tts/public/tts_markup.pb.h"
 
 struct ttsengine {
@@ -49,6 +50,8 @@ struct ttsengine {
   double volume = 1.0;
   ttsengine_mark_fn mark = nullptr;
   void* mark_user = nullptr;
+  // Why the voice cannot apply a pitch other than 1, or empty.
+  std::string pitch_unsupported;
 
   std::string last_error;
 };
@@ -62,13 +65,15 @@ enum class RequestEnd {
   kFailed,   // engine->last_error says why
 };
 
-// Runs `request` through the engine's controller and hands each audio chunk
-// to `audio` (with `user`) as it comes, adding its samples to
-// engine->delivered. Checks engine->cancelled before each event and after
-// each chunk; a nonzero return of `audio` sets it. Nothing is delivered
-// after a stop.
+// Runs `request` through the engine's controller, with the engine's rate,
+// pitch and volume (speaking_controls.h), and hands each audio chunk to
+// `audio` (with `user`) as it comes, adding its samples to
+// engine->delivered; an SSML request's marks go to engine->mark before the
+// audio that follows them, its says' volumes onto their samples. Checks
+// engine->cancelled before each event and after each chunk; a nonzero
+// return of `audio` sets it. Nothing is delivered after a stop.
 RequestEnd SpeakRequest(ttsengine* engine, const Sentence& request, ttsengine_audio_fn audio,
-                        void* user);
+                        void* user, const SsmlRequest* ssml = nullptr);
 
 }  // namespace tts
 }  // namespace speech

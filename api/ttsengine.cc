@@ -20,7 +20,11 @@
 #include "api/ttsengine/ttsengine.h"
 #include "api/version.h"
 #include "api/voice_catalog.h"
+#include "speech/mirel3/util/proto_file_util.h"
+#include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/controller/log_handlers.h"
+#include "speech/tts/engine/ssml/speaking_controls.h"
+#include "speech/tts/engine/ssml/ssml_reader.h"
 #include "tools/tts_cli/splitter/sentence_splitter.h"
 
 namespace speech {
@@ -135,12 +139,23 @@ size_t InvalidUtf8(const std::string& text) {
   return std::string::npos;
 }
 
-// Whether plain text is an SSML document: it begins, after white space,
-// with "<speak" or "<?xml".
-bool LooksLikeSsml(const std::string& text) {
-  const size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos) return false;
-  return text.compare(start, 6, "<speak") == 0 || text.compare(start, 5, "<?xml") == 0;
+// An SSML document's requests spoken in order; -1, 0 or 1 as
+// ttsengine_speak returns.
+int SpeakSsml(ttsengine* engine, const SsmlDocument& document, ttsengine_audio_fn audio,
+              void* user) {
+  for (const std::string& warning : document.warnings) LOG(WARNING) << warning;
+  for (const SsmlRequest& request : document.requests) {
+    if (engine->cancelled.load()) return 1;
+    switch (SpeakRequest(engine, request.sentence, audio, user, &request)) {
+      case RequestEnd::kSpoken:
+        break;
+      case RequestEnd::kStopped:
+        return 1;
+      case RequestEnd::kFailed:
+        return -1;
+    }
+  }
+  return engine->cancelled.load() ? 1 : 0;
 }
 
 // ttsengine_speak's work; -1, 0 or 1 as it returns.
@@ -166,46 +181,73 @@ using RequestState = std::unique_ptr<TtsController::State, void (*)(const TtsCon
 
 }  // namespace
 
-RequestEnd SpeakRequest(ttsengine* engine, const Sentence& request, ttsengine_audio_fn audio,
-                        void* user) {
+RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_audio_fn audio,
+                        void* user, const SsmlRequest* ssml) {
   ErrorCollector errors;
   const TtsController& controller = engine->controller;
-  RequestState state(controller.SyncSetupBuffered(request, engine->session),
+  Sentence request = markup;
+  ApplyControls({engine->rate, engine->pitch, engine->volume}, &request);
+  std::vector<int16_t> samples;
+  bool failed = false;
+  RequestAudio delivery(
+      ssml != nullptr ? ssml->marks : std::vector<SsmlMark>(),
+      ssml != nullptr ? ssml->volume : std::vector<float>(), engine->volume, engine->delivered,
+      [engine](const std::string& name, uint64_t sample) {
+        if (engine->mark != nullptr && !engine->cancelled.load()) {
+          engine->mark(name.c_str(), sample, engine->mark_user);
+        }
+      },
+      [&](std::string* bytes, int sample_rate) {
+        if (sample_rate != engine->voice.sample_rate) {
+          engine->last_error = "the voice " + engine->voice.name + " made audio at " +
+                               std::to_string(sample_rate) + " Hz, not at the " +
+                               std::to_string(engine->voice.sample_rate) +
+                               " Hz of its catalog entry";
+          failed = true;
+          return false;
+        }
+        // 16-bit little-endian samples, copied to be aligned.
+        samples.resize(bytes->size() / 2);
+        for (size_t k = 0; k < samples.size(); ++k) {
+          samples[k] = static_cast<int16_t>(
+              static_cast<uint16_t>(static_cast<unsigned char>((*bytes)[2 * k])) |
+              static_cast<uint16_t>(static_cast<unsigned char>((*bytes)[2 * k + 1])) << 8);
+        }
+        if (engine->cancelled.load()) return false;
+        engine->delivered += samples.size();
+        if (audio(samples.data(), samples.size(), user) != 0) {
+          engine->cancelled.store(true);
+          return false;
+        }
+        return true;
+      });
+  if (ssml != nullptr && request.say_size() == 0) {
+    // Marks alone (at the document's end): at the audio so far.
+    delivery.Finish();
+    return RequestEnd::kSpoken;
+  }
+  SessionParams session = engine->session;
+  if (delivery.needs_timing()) session.set_time_pointing(true);
+  RequestState state(controller.SyncSetupBuffered(request, session),
                      &TtsController::SyncFinalizeBuffered);
   if (state == nullptr) {
     engine->last_error = "the engine refused the request" + errors.Reason();
     return RequestEnd::kFailed;
   }
-  std::vector<int16_t> samples;
   while (!engine->cancelled.load()) {
     TtsControllerEvent event;
     const ReadStatus status = controller.SyncReadBuffered(state.get(), &event);
-    if (status == READ_STATUS_END_OF_STREAM) return RequestEnd::kSpoken;
+    if (status == READ_STATUS_END_OF_STREAM) {
+      if (delivery.Finish()) return RequestEnd::kSpoken;
+      break;
+    }
     if (status != READ_STATUS_SUCCESS) {
       engine->last_error = "the engine failed" + errors.Reason();
       return RequestEnd::kFailed;
     }
-    if (!event.has_audio() || event.audio().samples().empty()) continue;
-    const std::string& bytes = event.audio().samples();
-    if (event.audio().sample_rate() != engine->voice.sample_rate) {
-      engine->last_error = "the voice " + engine->voice.name + " made audio at " +
-                           std::to_string(event.audio().sample_rate()) + " Hz, not at the " +
-                           std::to_string(engine->voice.sample_rate) + " Hz of its catalog entry";
-      return RequestEnd::kFailed;
-    }
-    // 16-bit little-endian samples, copied to be aligned.
-    samples.resize(bytes.size() / 2);
-    for (size_t k = 0; k < samples.size(); ++k) {
-      samples[k] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned char>(bytes[2 * k])) |
-                                        static_cast<uint16_t>(static_cast<unsigned char>(bytes[2 * k + 1])) << 8);
-    }
-    if (engine->cancelled.load()) break;
-    engine->delivered += samples.size();
-    if (audio(samples.data(), samples.size(), user) != 0) {
-      engine->cancelled.store(true);
-      break;
-    }
+    if (!delivery.Event(event)) break;
   }
+  if (failed) return RequestEnd::kFailed;
   return RequestEnd::kStopped;
 }
 
@@ -267,6 +309,10 @@ ttsengine* ttsengine_open(const char* voice_name, const char* data_dir, char* er
                             error, error_size);
       return nullptr;
     }
+    mirel::PipelineDef definition;
+    if (mirel::ReadProtoFromTextFile(voice->definition, &definition).ok()) {
+      engine->pitch_unsupported = speech::tts::PitchUnsupported(definition, voice->search_path);
+    }
     speech::tts::SetError("", error, error_size);
     return engine.release();
   } catch (const std::bad_alloc&) {
@@ -303,9 +349,24 @@ int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_au
     engine->last_error = "the text is not UTF-8 (at byte " + std::to_string(invalid) + ")";
     return -1;
   }
-  if (flags == TTSENGINE_SSML || speech::tts::LooksLikeSsml(input)) {
-    engine->last_error = "SSML is not supported by this build";
-    return -1;
+  // An SSML document is read whole, and refused before anything is spoken.
+  const bool ssml = flags == TTSENGINE_SSML || speech::tts::LooksLikeSsml(input);
+  speech::tts::SsmlDocument document;
+  if (ssml) {
+    const size_t bound = speech::tts::SentenceBound(engine->session.max_request_bytes());
+    std::string problem;
+    try {
+      problem = speech::tts::ReadSsml(
+          input,
+          [bound](const std::string& piece) { return speech::tts::SplitSentences(piece, bound); },
+          &document);
+    } catch (const std::bad_alloc&) {
+      problem = "out of memory reading the SSML";
+    }
+    if (!problem.empty()) {
+      engine->last_error = problem;
+      return -1;
+    }
   }
   {
     std::lock_guard<std::mutex> lock(engine->cancel_mutex);
@@ -315,7 +376,8 @@ int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_au
   engine->delivered = 0;
   int result = -1;
   try {
-    result = speech::tts::Speak(engine, input, audio, user);
+    result = ssml ? speech::tts::SpeakSsml(engine, document, audio, user)
+                  : speech::tts::Speak(engine, input, audio, user);
   } catch (const std::bad_alloc&) {
     engine->last_error = "out of memory while speaking";
   } catch (const std::exception& e) {
@@ -346,6 +408,11 @@ int ttsengine_set_pitch(ttsengine* engine, double pitch) {
   if (engine == nullptr) return -1;
   if (!(pitch >= 0.5 && pitch <= 2.0)) {
     engine->last_error = "the pitch " + std::to_string(pitch) + " is outside 0.5 to 2";
+    return -1;
+  }
+  if (pitch != 1.0 && !engine->pitch_unsupported.empty()) {
+    engine->last_error = "the voice " + engine->voice.name + " cannot apply a pitch: " +
+                         engine->pitch_unsupported;
     return -1;
   }
   engine->pitch = pitch;

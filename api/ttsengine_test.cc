@@ -174,9 +174,14 @@ TEST_F(TtsEngineTest, RefusesBadRequests) {
       {"ab\xed\xa0\x80", TTSENGINE_TEXT, true, -1, "not UTF-8 (at byte 2)"},  // surrogate
       {"ab\xe3\x81", TTSENGINE_TEXT, true, -1, "not UTF-8 (at byte 2)"},    // cut short
       {"Hello", 7, true, -1, "unknown flags 7"},
-      {"Hello", TTSENGINE_SSML, true, -1, "SSML is not supported by this build"},
-      {"  <speak>Hello</speak>", TTSENGINE_TEXT, true, -1, "SSML is not supported by this build"},
-      {"<?xml version=\"1.0\"?><speak/>", TTSENGINE_TEXT, true, -1, "SSML is not supported"},
+      {"Hello", TTSENGINE_SSML, true, -1, "SSML is not well formed at line 1, column 1"},
+      {"  <speak>Hello <s>world</speak>", TTSENGINE_TEXT, true, -1,
+       "SSML is not well formed at line 1"},
+      {"<speak><break time=\"soon\"/> Hello</speak>", TTSENGINE_SSML, true, -1,
+       "<break> has an unknown time value \"soon\""},
+      {"<speak><prosody rate=\"fastish\">Hello</prosody></speak>", TTSENGINE_TEXT, true, -1,
+       "<prosody> has an unknown rate value \"fastish\""},
+      {"<?xml version=\"1.0\"?><speak/>", TTSENGINE_TEXT, true, 0, nullptr},
       {"", TTSENGINE_TEXT, true, 0, nullptr},
       {" \n\t ", TTSENGINE_TEXT, true, 0, nullptr},
   };
@@ -215,6 +220,82 @@ TEST_F(TtsEngineTest, ControlsKeepTheirRanges) {
     }
   }
   EXPECT_EQ(ttsengine_set_rate(nullptr, 1), -1);
+}
+
+// Marks as the callback receives them, with the samples delivered by then.
+struct Marks {
+  std::vector<std::string> names;
+  std::vector<uint64_t> samples;
+  std::vector<uint64_t> delivered;
+  Audio* audio = nullptr;
+  static void Take(const char* name, uint64_t sample, void* user) {
+    Marks* marks = static_cast<Marks*>(user);
+    marks->names.push_back(name);
+    marks->samples.push_back(sample);
+    marks->delivered.push_back(marks->audio->samples.size());
+  }
+};
+
+TEST_F(TtsEngineTest, SsmlMarksComeBeforeTheAudioThatFollowsThem) {
+  Audio audio;
+  Marks marks;
+  marks.audio = &audio;
+  ttsengine_set_mark_callback(engine(), &Marks::Take, &marks);
+  ASSERT_EQ(ttsengine_speak(engine(),
+                            "<speak><mark name=\"start\"/>Hello <mark name=\"big\"/>big world. "
+                            "<s>Once <mark name=\"more\"/>more.</s><mark name=\"end\"/></speak>",
+                            TTSENGINE_TEXT, &Audio::Take, &audio),
+            0)
+      << ttsengine_last_error(engine());
+  ttsengine_set_mark_callback(engine(), nullptr, nullptr);
+  ASSERT_EQ(marks.names, (std::vector<std::string>{"start", "big", "more", "end"}));
+  for (size_t k = 0; k < marks.names.size(); ++k) {
+    // Reported before any sample at or after its place was delivered.
+    EXPECT_GE(marks.samples[k], marks.delivered[k]) << marks.names[k];
+    EXPECT_LE(marks.samples[k], audio.samples.size()) << marks.names[k];
+    if (k > 0) EXPECT_GT(marks.samples[k], marks.samples[k - 1]) << marks.names[k];
+  }
+  // "start" at the first word, after the leading silence; "end" at the end.
+  EXPECT_GT(marks.samples[0], 0u);
+  EXPECT_EQ(marks.samples[3], audio.samples.size());
+}
+
+TEST_F(TtsEngineTest, ControlsChangeTheSpeech) {
+  auto speak = [this](const char* text) {
+    Audio audio;
+    EXPECT_EQ(ttsengine_speak(engine(), text, TTSENGINE_TEXT, &Audio::Take, &audio), 0)
+        << ttsengine_last_error(engine());
+    return audio.samples;
+  };
+  auto rms = [](const std::vector<int16_t>& samples) {
+    double energy = 0;
+    for (int16_t s : samples) energy += static_cast<double>(s) * s;
+    return samples.empty() ? 0.0 : std::sqrt(energy / samples.size());
+  };
+  const std::vector<int16_t> plain = speak("The quick brown fox jumps over the lazy dog.");
+  ASSERT_EQ(ttsengine_set_rate(engine(), 2), 0);
+  const std::vector<int16_t> fast = speak("The quick brown fox jumps over the lazy dog.");
+  ASSERT_EQ(ttsengine_set_rate(engine(), 1), 0);
+  ASSERT_EQ(ttsengine_set_volume(engine(), 0.5), 0);
+  const std::vector<int16_t> soft = speak("The quick brown fox jumps over the lazy dog.");
+  ASSERT_EQ(ttsengine_set_volume(engine(), 1), 0);
+  // SSML prosody multiplies with the controls.
+  const std::vector<int16_t> prosody =
+      speak("<speak><prosody rate=\"200%\">The quick brown fox jumps over the lazy dog."
+            "</prosody></speak>");
+  ASSERT_FALSE(plain.empty());
+  EXPECT_NEAR(static_cast<double>(fast.size()) / plain.size(), 0.5, 0.05);
+  EXPECT_NEAR(static_cast<double>(prosody.size()) / plain.size(), 0.5, 0.05);
+  EXPECT_NEAR(rms(soft) / rms(plain), 0.5, 0.015);
+}
+
+TEST(TtsEnginePitchTest, AVoiceThatCannotApplyAPitchSaysSo) {
+  Engine pimlo("en-US-slt-pimlo");
+  ASSERT_NE(pimlo.engine, nullptr) << pimlo.error;
+  EXPECT_EQ(ttsengine_set_pitch(pimlo.engine, 1.5), -1);
+  EXPECT_THAT(ttsengine_last_error(pimlo.engine), HasSubstr("takes its pitch from the recorded units"));
+  EXPECT_EQ(ttsengine_set_pitch(pimlo.engine, 1.0), 0);
+  EXPECT_EQ(ttsengine_set_rate(pimlo.engine, 2.0), 0);
 }
 
 TEST_F(TtsEngineTest, StopsWhenTheCallbackAsks) {

@@ -16,6 +16,8 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
+# SSML input (speech/tts/engine/ssml).
+find_package(EXPAT REQUIRED)
 find_path(EIGEN3_INCLUDE_DIR Eigen/Core PATH_SUFFIXES eigen3 REQUIRED)
 
 # OpenFst 1.7.9 ships no CMake or pkg-config files.

@@ -78,6 +78,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -91,6 +92,8 @@
 #include "speech/tts/engine/controller/log_handlers.h"
 #include "speech/tts/engine/controller/tts_controller.h"
 #include "speech/tts/engine/pipeline/core/local_pipeline_runner.h"
+#include "speech/tts/engine/ssml/speaking_controls.h"
+#include "speech/tts/engine/ssml/ssml_reader.h"
 #include "speech/tts/engine/textnorm/japanese/tts_utils.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
 #include "speech/tts/engine/utterance/sonel2_utterance_conversion.h"
@@ -608,11 +611,22 @@ class SpeakingRun {
   std::ostream& out() { return out_; }
   SessionParams* session() { return &session_; }
 
-  // Sends one request and writes its audio as it comes; false after a
+  // Sends one request (with the speaking controls, and an SSML request's
+  // marks and volumes) and writes its audio as it comes; false after a
   // message on standard error.
-  bool Speak(const speech::tts::Sentence& request) {
+  bool Speak(speech::tts::Sentence request, const speech::tts::SsmlRequest* ssml = nullptr) {
     log_->Clear();
-    RequestState state(controller_.SyncSetupBuffered(request, session_),
+    speech::tts::ApplyControls({options_.rate, options_.pitch, options_.volume}, &request);
+    speech::tts::RequestAudio audio(
+        ssml != nullptr ? ssml->marks : std::vector<speech::tts::SsmlMark>(),
+        ssml != nullptr ? ssml->volume : std::vector<float>(), options_.volume,
+        static_cast<uint64_t>(wave_.num_samples()),
+        [this](const std::string& name, uint64_t sample) { AddMark(name, sample); },
+        [this](std::string* samples, int rate) { return Out(*samples, rate); });
+    SessionParams session = session_;
+    if (audio.needs_timing()) session.set_time_pointing(true);
+    if (ssml != nullptr && ssml->sentence.say_size() == 0) return audio.Finish();
+    RequestState state(controller_.SyncSetupBuffered(request, session),
                        &TtsController::SyncFinalizeBuffered);
     if (state == nullptr) {
       std::cerr << "tts_cli: the request could not be set up" << log_->Reason() << "\n";
@@ -648,13 +662,30 @@ class SpeakingRun {
             std::chrono::steady_clock::now() - start_;
         if (options_.verbose) out_ << "first audio after " << elapsed.count() << " ms\n";
       }
-      if (!Out(event.audio().samples(), event.audio().sample_rate())) return false;
+      if (!audio.Event(event)) return false;
     }
-    return Flush();
+    return audio.Finish() && Flush();
+  }
+
+  // Writes the --marks file (nothing without the option); false after a
+  // message.
+  bool WriteMarks() {
+    if (options_.marks.empty()) return true;
+    std::string lines;
+    for (const auto& mark : marks_) {
+      char seconds[32];
+      std::snprintf(seconds, sizeof(seconds), "%.3f",
+                    static_cast<double>(mark.second) / wave_.sample_rate());
+      lines += mark.first + "\t" + seconds + "\n";
+    }
+    if (file::ReplaceFileContents(options_.marks, lines)) return true;
+    std::cerr << "tts_cli: cannot write the marks to " << options_.marks << "\n";
+    return false;
   }
 
   // Completes the output and writes the result line; false after a message.
   bool Finish(bool text) {
+    if (!WriteMarks()) return false;
     // Lines that could not be written (a closed pipe, when SIGPIPE is
     // ignored) fail the run before the output replaces anything.
     if (!out_.flush()) return LinesUnwritten();
@@ -693,6 +724,8 @@ class SpeakingRun {
     return reason;
   }
 
+  void AddMark(const std::string& name, uint64_t sample) { marks_.emplace_back(name, sample); }
+
   bool Out(const std::string& samples, int sample_rate) {
     if (wave_.Add(samples.data(), samples.size(), sample_rate)) return true;
     std::cerr << "tts_cli: " << wave_.error() << "\n";
@@ -720,6 +753,8 @@ class SpeakingRun {
   bool audio_events_ = false;
   bool words_known_ = false;
   int spoken_words_ = 0;
+  // The SSML marks with their sample offsets, for --marks.
+  std::vector<std::pair<std::string, uint64_t>> marks_;
 };
 
 // Reads the one request of --markup or --labels into *request; false after
@@ -741,6 +776,32 @@ bool ReadFileRequest(const Options& options, speech::tts::Sentence* request,
               << " is no speech.tts.Sentence in text format\n";
     return false;
   }
+  return true;
+}
+
+// Reads the SSML document of the text (or of all of standard input) into
+// *document, its warnings on standard error; false after the message that
+// refuses it.
+bool ReadSsmlText(const Options& options, speech::tts::SsmlDocument* document) {
+  std::string text = options.text;
+  if (options.text_from_stdin) {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) {
+      std::cerr << "tts_cli: cannot read standard input\n";
+      return false;
+    }
+  }
+  const int limit = options.max_request_bytes > 0 ? options.max_request_bytes
+                                                  : SessionParams().max_request_bytes();
+  const size_t bound = speech::tts::SentenceBound(limit);
+  const std::string error = speech::tts::ReadSsml(
+      text, [bound](const std::string& piece) { return speech::tts::SplitSentences(piece, bound); },
+      document);
+  if (!error.empty()) {
+    std::cerr << "tts_cli: " << error << "\n";
+    return false;
+  }
+  for (const std::string& warning : document->warnings) std::cerr << "tts_cli: " << warning << "\n";
   return true;
 }
 
@@ -810,6 +871,11 @@ int main(int argc, char** argv) {
     voice = default_voice;
   }
   if (voice != nullptr && voice->buffered) options.buffered = true;
+  // An SSML document, read whole and refused before anything is loaded.
+  speech::tts::SsmlDocument ssml;
+  const bool is_ssml = options.markup.empty() && options.labels.empty() &&
+                       (options.ssml || speech::tts::LooksLikeSsml(options.text));
+  if (is_ssml && !ReadSsmlText(options, &ssml)) return 2;
   // The request of --markup or --labels, read first.
   speech::tts::Sentence file_request;
   std::vector<std::string> labels;
@@ -827,6 +893,13 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (options.pitch != 1.0) {
+    const std::string unsupported = speech::tts::PitchUnsupported(definition, options.search_path);
+    if (!unsupported.empty()) {
+      std::cerr << "tts_cli: --pitch cannot be applied: " << unsupported << "\n";
+      return 2;
+    }
+  }
   // Engine-core log lines go to the engine's log (standard error), never
   // into the words --print writes on standard output.
   speech::tts::InstallLogHandlers();
@@ -845,6 +918,15 @@ int main(int argc, char** argv) {
                                                   : SessionParams().max_request_bytes();
   SentenceSource sentences(options, speech::tts::SentenceBound(limit));
 
+  if (is_ssml && !options.print.empty()) {
+    bool all_ok = true;
+    for (const speech::tts::SsmlRequest& request : ssml.requests) {
+      if (request.sentence.say_size() == 0) continue;
+      all_ok = PrintRequest(controller, options, &log, request.sentence, "an SSML sentence") &&
+               all_ok;
+    }
+    return all_ok ? 0 : 1;
+  }
   if (!options.print.empty()) {
     if (from_file) {
       return PrintRequest(controller, options, &log, file_request,
@@ -888,7 +970,11 @@ int main(int argc, char** argv) {
     }
     out << "pipeline: " << options.pipeline << " (search path " << options.search_path << ")\n";
   }
-  if (from_file) {
+  if (is_ssml) {
+    for (const speech::tts::SsmlRequest& request : ssml.requests) {
+      if (!run.Speak(request.sentence, &request)) return 1;
+    }
+  } else if (from_file) {
     if (!run.Speak(file_request)) return 1;
   } else {
     for (std::string sentence; sentences.Next(&sentence);) {

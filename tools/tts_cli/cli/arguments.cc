@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "speech/tts/engine/ssml/speaking_controls.h"
+
 namespace speech {
 namespace tts {
 namespace {
 
 // The options, one row each: a switch, a text value (what it needs when
 // empty), a count (what it counts), or --print's choice.
-enum class Kind { kSwitch, kText, kCount, kPrint };
+enum class Kind { kSwitch, kText, kCount, kPrint, kFactor };
 struct Option {
   const char* name;
   Kind kind;
@@ -17,6 +19,8 @@ struct Option {
   std::string Options::*text;
   int Options::*count;
   const char* needs;
+  double Options::*factor = nullptr;
+  std::string (*check)(double) = nullptr;
 };
 const Option kOptions[] = {
     {"voice", Kind::kText, nullptr, &Options::voice, nullptr,
@@ -32,6 +36,12 @@ const Option kOptions[] = {
      "a number of samples"},
     {"max_request_bytes", Kind::kCount, nullptr, nullptr, &Options::max_request_bytes,
      "a number of bytes"},
+    {"marks", Kind::kText, nullptr, &Options::marks, nullptr, "a file name"},
+    {"rate", Kind::kFactor, nullptr, nullptr, nullptr, "a factor", &Options::rate, &CheckRate},
+    {"pitch", Kind::kFactor, nullptr, nullptr, nullptr, "a factor", &Options::pitch, &CheckPitch},
+    {"volume", Kind::kFactor, nullptr, nullptr, nullptr, "a factor", &Options::volume,
+     &CheckVolume},
+    {"ssml", Kind::kSwitch, &Options::ssml, nullptr, nullptr, nullptr},
     {"buffered", Kind::kSwitch, &Options::buffered, nullptr, nullptr, nullptr},
     {"verbose", Kind::kSwitch, &Options::verbose, nullptr, nullptr, nullptr},
     {"help", Kind::kSwitch, &Options::help, nullptr, nullptr, nullptr},
@@ -67,6 +77,17 @@ std::string Set(const Option& row, const std::string& value, Options* options) {
       }
       options->*row.text = value;
       return "";
+    case Kind::kFactor: {
+      char* end = nullptr;
+      const double factor = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0') {
+        return "bad value of " + flag + ": \"" + value + "\" (" + row.needs + ")";
+      }
+      const std::string range = row.check(factor);
+      if (!range.empty()) return "bad value of " + flag + ": " + range;
+      options->*row.factor = factor;
+      return "";
+    }
     case Kind::kCount:
       if (!PositiveNumber(value, &(options->*row.count))) {
         return "bad value of " + flag + ": \"" + value + "\" (" + row.needs + ", 1 to " +
@@ -99,6 +120,9 @@ std::string Check(const Options& options, int texts, bool stdin_with_text) {
         options.text.find_first_not_of(" \t\r\n") == std::string::npos) {
       return "the text is empty";
     }
+  }
+  if (options.ssml && (!options.markup.empty() || !options.labels.empty())) {
+    return "--ssml reads the text or standard input, not --markup or --labels";
   }
   if (options.audio_buffer_size > 0 && !options.buffered) {
     return "--audio_buffer_size needs --buffered (a whole request's audio comes in one piece)";
@@ -213,6 +237,12 @@ const char kHelp[] =
     "  --labels=<file>           speaks the full-context labels of a file (one per line, HTK\n"
     "                            lines or a master label file) through a label definition\n"
     "  --markup=<file>           sends one request read from a speech.tts.Sentence in text format\n"
+    "  --ssml                    the text (or standard input) is an SSML 1.1 document; a text\n"
+    "                            that begins with <speak or <?xml is SSML without it\n"
+    "  --marks=<file>            writes each SSML mark's name, a tab and its time in seconds\n"
+    "  --rate=<r>                speaks r times as fast (0.25 to 4; default 1)\n"
+    "  --pitch=<p>               multiplies the voice's pitch by p (0.5 to 2; default 1)\n"
+    "  --volume=<v>              multiplies the amplitude by v (0 to 1; default 1)\n"
     "  --print=words|ids|phonemes|accents\n"
     "                            prints, one line per sentence, instead of speaking: the front\n"
     "                            end's words, their ids (a Japanese word's reading and accent\n"
@@ -227,6 +257,7 @@ const char kHelp[] =
     "examples:\n"
     "  tts_cli \"Hello world\"\n"
     "  tts_cli --buffered --output=- \"Hello world\" | aplay\n"
+    "  tts_cli --rate=1.5 '<speak>Hello <break time=\"500ms\"/> world</speak>'\n"
     "  tts_cli --voice=ja --output=- \"今日は良い天気です。\" | aplay\n";
 
 }  // namespace tts

@@ -41,6 +41,14 @@ struct Options {
   std::string labels;
   // The Sentence file of --markup, or empty.
   std::string markup;
+  // --ssml: the text (or standard input) is an SSML document.
+  bool ssml = false;
+  // --rate, --pitch, --volume: speaking controls, as factors.
+  double rate = 1.0;
+  double pitch = 1.0;
+  double volume = 1.0;
+  // The file --marks writes (one line per SSML mark), or empty.
+  std::string marks;
 };
 
 // The definitions and data used when no --voice, --pipeline or

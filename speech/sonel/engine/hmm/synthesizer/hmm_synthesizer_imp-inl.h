@@ -501,6 +501,11 @@ bool HmmSynthesizerImp<Voice>::Synthesize(TreeMap* config, bool copycat,
     SONEL_ERROR("Failed to modify the durations of the models");
     return false;
   }
+  // The specifications' times, as buffered synthesis gives them, so that
+  // the whole utterance's event carries its timing too.
+  if (!synthesis::SetUnitTimes(*state->utterance_hmm, *params, utterance)) {
+    SONEL_WARN("The units' times could not be set; the utterance carries no timing");
+  }
 
   std::unique_ptr<HmmDiags> diags;
   if (params->verbose) diags = CollectDiagnostics(*utterance);

@@ -98,6 +98,14 @@ bool CopySpecifications(const sonel::LinguisticUtterance& utterance, bool copy_d
         spec->set_end(value->type() == sonel::Val::INT ? static_cast<float>(value->int_value())
                                                        : value->float_value());
       }
+      // A diphone's boundary between its two phonemes, where the second
+      // (its parent) begins.
+      const auto mid = features.find("mid");
+      if (mid != features.end()) {
+        const sonel::Val* value = mid->second;
+        spec->set_mid(value->type() == sonel::Val::INT ? static_cast<float>(value->int_value())
+                                                       : value->float_value());
+      }
     }
   }
   // A phoneme without a specification has no daughters.

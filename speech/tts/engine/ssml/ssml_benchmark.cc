@@ -1,0 +1,91 @@
+// SSML's share of speaking: reading a 2,000-word SSML document (sentences
+// of 12 words, every fourth with a prosody, a break, a say-as or a mark)
+// into its requests (BM_ReadSsml), beside the baseline of speaking those
+// requests on the default English definition (BM_SpeakSsmlDocument, whole
+// requests, as tts_cli sends them). The reader's time over the speaking
+// time is its share.
+#include <string>
+#include <vector>
+
+#include "benchmark/benchmark.h"
+#include "speech/tts/engine/controller/english/english_speech.h"
+#include "speech/tts/engine/ssml/speaking_controls.h"
+#include "speech/tts/engine/ssml/ssml_reader.h"
+#include "tools/tts_cli/splitter/sentence_splitter.h"
+
+namespace speech {
+namespace tts {
+namespace {
+
+std::string Document(int words) {
+  static const char* const kWords[] = {"the",    "city",   "council", "met",     "on",
+                                       "a",      "cold",   "morning", "to",      "discuss",
+                                       "the",    "new",    "budget",  "which",   "had",
+                                       "been",   "delayed", "for",    "several", "months"};
+  constexpr int kCount = sizeof(kWords) / sizeof(kWords[0]);
+  std::string ssml = "<speak xml:lang=\"en-US\"><p>";
+  for (int i = 0; i < words; i += 12) {
+    const int kind = (i / 12) % 4;
+    ssml += "<s>";
+    for (int k = 0; k < 12 && i + k < words; ++k) {
+      std::string word = kWords[(i + k) % kCount];
+      if (k == 0) word[0] = static_cast<char>(word[0] - 'a' + 'A');
+      if (k == 6 && kind == 0) word = "<prosody rate=\"120%\" pitch=\"+1st\">" + word + "</prosody>";
+      if (k == 6 && kind == 1) word = "<break time=\"200ms\"/>" + word;
+      if (k == 6 && kind == 2) word = "<say-as interpret-as=\"cardinal\">12</say-as>";
+      if (k == 6 && kind == 3) word = "<mark name=\"m" + std::to_string(i) + "\"/>" + word;
+      ssml += (k > 0 ? " " : "") + word;
+    }
+    ssml += ".</s>\n";
+  }
+  return ssml + "</p></speak>";
+}
+
+SsmlDocument Read(const std::string& ssml) {
+  SsmlDocument document;
+  ReadSsml(ssml, [](const std::string& text) { return SplitSentences(text); }, &document);
+  return document;
+}
+
+void BM_ReadSsml(benchmark::State& state) {
+  const std::string ssml = Document(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    SsmlDocument document = Read(ssml);
+    for (SsmlRequest& request : document.requests) ApplyControls({1.2, 1.1, 1.0}, &request.sentence);
+    benchmark::DoNotOptimize(document.requests.size());
+  }
+}
+BENCHMARK(BM_ReadSsml)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_SpeakSsmlDocument(benchmark::State& state) {
+  static const TtsController* controller = [] {
+    auto* made = new TtsController;
+    if (!made->Init(DefaultEnglishDefinition(), EnglishDataDirectory())) {
+      delete made;
+      return static_cast<TtsController*>(nullptr);
+    }
+    return made;
+  }();
+  if (controller == nullptr) return state.SkipWithError("no English definition or data");
+  const SsmlDocument document = Read(Document(static_cast<int>(state.range(0))));
+  SessionParams session;
+  for (auto _ : state) {
+    for (const SsmlRequest& request : document.requests) {
+      std::unique_ptr<TtsController::State, void (*)(const TtsController::State*)> read(
+          controller->SyncSetupBuffered(request.sentence, session),
+          &TtsController::SyncFinalizeBuffered);
+      while (true) {
+        TtsControllerEvent event;
+        const ReadStatus status = controller->SyncReadBuffered(read.get(), &event);
+        if (status == READ_STATUS_END_OF_STREAM) break;
+        if (status != READ_STATUS_SUCCESS) return state.SkipWithError("request failed");
+      }
+    }
+  }
+  state.counters["requests"] = static_cast<double>(document.requests.size());
+}
+BENCHMARK(BM_SpeakSsmlDocument)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace tts
+}  // namespace speech

@@ -1,0 +1,927 @@
+#include "speech/tts/engine/ssml/ssml_reader.h"
+
+#include <expat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "speech/tts/engine/ssml/ipa.h"
+
+namespace speech {
+namespace tts {
+namespace {
+
+// ---- The table: elements and attribute values to markup fields ----
+
+// What an element does to the requests.
+enum class Role {
+  kSpeak,      // the document; xml:lang
+  kParagraph,  // p: a request boundary at both ends
+  kSentence,   // s: one request
+  kBreak,      // the say's pause
+  kProsody,    // voicemod dur_scale (1/rate), f0_scale (pitch); volume a gain
+  kEmphasis,   // voicemod, by level
+  kSayAs,      // a semiotic class, letters, digits or verbatim
+  kSub,        // the alias as text
+  kPhoneme,    // a lexicon entry of the request, said as that word
+  kMark,       // a mark before the next say
+  kSkipped,    // its text spoken, one warning per element name
+};
+
+struct ElementRow {
+  const char* name;
+  Role role;
+};
+const ElementRow kElements[] = {
+    {"speak", Role::kSpeak},     {"p", Role::kParagraph},       {"paragraph", Role::kParagraph},
+    {"s", Role::kSentence},      {"sentence", Role::kSentence}, {"break", Role::kBreak},
+    {"prosody", Role::kProsody}, {"emphasis", Role::kEmphasis}, {"say-as", Role::kSayAs},
+    {"sub", Role::kSub},         {"phoneme", Role::kPhoneme},   {"mark", Role::kMark},
+};
+
+struct Keyword {
+  const char* word;
+  float value;
+};
+// break strength: seconds of pause.
+const Keyword kBreakStrengths[] = {{"none", 0.0f},   {"x-weak", 0.1f}, {"weak", 0.2f},
+                                   {"medium", 0.4f}, {"strong", 0.7f}, {"x-strong", 1.2f}};
+// prosody rate: speaking rate factor (dur_scale is its inverse).
+const Keyword kRates[] = {{"x-slow", 0.5f}, {"slow", 0.75f},  {"medium", 1.0f},
+                          {"fast", 1.5f},   {"x-fast", 2.0f}, {"default", 1.0f}};
+// prosody pitch: f0 factor.
+const Keyword kPitches[] = {{"x-low", 0.7f},  {"low", 0.85f},   {"medium", 1.0f},
+                            {"high", 1.15f},  {"x-high", 1.3f}, {"default", 1.0f}};
+// prosody volume: amplitude factor (soft -6 dB, x-soft -12 dB, loud +3 dB,
+// x-loud +6 dB; the samples saturate).
+const Keyword kVolumes[] = {{"silent", 0.0f},  {"x-soft", 0.25f}, {"soft", 0.5f},  {"medium", 1.0f},
+                            {"loud", 1.41f},   {"x-loud", 2.0f},  {"default", 1.0f}};
+// emphasis level: duration and f0 factors.
+struct Emphasis {
+  const char* level;
+  float dur_scale;
+  float f0_scale;
+};
+const Emphasis kEmphases[] = {{"strong", 1.2f, 1.15f},
+                              {"moderate", 1.1f, 1.08f},
+                              {"none", 1.0f, 1.0f},
+                              {"reduced", 0.9f, 0.95f}};
+
+// say-as interpret-as: the say field it fills.
+enum class Class { kLetters, kCardinal, kOrdinal, kDigits, kDate, kTime, kTelephone, kMoney,
+                   kVerbatim };
+struct ClassRow {
+  const char* interpret_as;
+  Class say_class;
+};
+const ClassRow kClasses[] = {
+    {"characters", Class::kLetters}, {"spell-out", Class::kLetters},  {"letters", Class::kLetters},
+    {"cardinal", Class::kCardinal},  {"number", Class::kCardinal},    {"ordinal", Class::kOrdinal},
+    {"digits", Class::kDigits},      {"date", Class::kDate},          {"time", Class::kTime},
+    {"telephone", Class::kTelephone}, {"currency", Class::kMoney},    {"verbatim", Class::kVerbatim},
+};
+// say-as date formats.
+const char* const kDateFormats[] = {"mdy", "dmy", "ymd", "md", "dm", "ym", "my", "y", "m", "d"};
+
+// The values an attribute takes, for the message that refuses another.
+const char kRateForms[] = "x-slow, slow, medium, fast, x-fast, default, a number or a percentage";
+const char kPitchForms[] =
+    "x-low, low, medium, high, x-high, default, a relative percentage or semitones (\"+2st\")";
+const char kVolumeForms[] =
+    "silent, x-soft, soft, medium, loud, x-loud, default, a number 0 to 100, a relative "
+    "percentage or decibels (\"-6dB\")";
+
+// ---- Values ----
+
+bool ParseNumber(const std::string& text, double* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+  // strtod takes "inf", hex and the like; SSML numbers are decimal.
+  for (char c : text) {
+    if (!(c >= '0' && c <= '9') && c != '.' && c != '+' && c != '-') return false;
+  }
+  *value = v;
+  return true;
+}
+
+bool EndsWith(const std::string& text, const char* suffix, std::string* stem) {
+  const size_t n = std::strlen(suffix);
+  if (text.size() <= n || text.compare(text.size() - n, n, suffix) != 0) return false;
+  *stem = text.substr(0, text.size() - n);
+  return true;
+}
+
+bool FindKeyword(const Keyword* table, size_t size, const std::string& word, float* value) {
+  for (size_t i = 0; i < size; ++i) {
+    if (word == table[i].word) {
+      *value = table[i].value;
+      return true;
+    }
+  }
+  return false;
+}
+template <size_t N>
+bool FindKeyword(const Keyword (&table)[N], const std::string& word, float* value) {
+  return FindKeyword(table, N, word, value);
+}
+
+// A break time: "300ms", "1.5s".
+bool ParseTime(const std::string& text, float* seconds) {
+  std::string stem;
+  double v = 0;
+  if (EndsWith(text, "ms", &stem) && ParseNumber(stem, &v) && v >= 0) {
+    *seconds = static_cast<float>(v / 1000.0);
+    return true;
+  }
+  if (EndsWith(text, "s", &stem) && ParseNumber(stem, &v) && v >= 0) {
+    *seconds = static_cast<float>(v);
+    return true;
+  }
+  return false;
+}
+
+// A signed or unsigned percentage: "+20%" relative (1.2), "150%" (1.5).
+bool ParsePercent(const std::string& text, double* factor) {
+  std::string stem;
+  double v = 0;
+  if (!EndsWith(text, "%", &stem) || !ParseNumber(stem, &v)) return false;
+  const bool relative = stem[0] == '+' || stem[0] == '-';
+  *factor = relative ? 1.0 + v / 100.0 : v / 100.0;
+  return *factor >= 0;
+}
+
+bool ParseRate(const std::string& text, float* factor) {
+  double v = 0;
+  if (FindKeyword(kRates, text, factor)) return true;
+  if (ParsePercent(text, &v) || (ParseNumber(text, &v) && text[0] != '+' && text[0] != '-')) {
+    if (v <= 0) return false;
+    *factor = static_cast<float>(v);
+    return true;
+  }
+  return false;
+}
+
+// Pitch; "Hz" values need the voice's own pitch, which the markup cannot
+// give: *hz is set and the value is not applied.
+bool ParsePitch(const std::string& text, float* factor, bool* hz) {
+  double v = 0;
+  std::string stem;
+  *hz = false;
+  if (FindKeyword(kPitches, text, factor)) return true;
+  if (ParsePercent(text, &v)) {
+    if (v <= 0) return false;
+    *factor = static_cast<float>(v);
+    return true;
+  }
+  if (EndsWith(text, "st", &stem) && ParseNumber(stem, &v)) {
+    *factor = static_cast<float>(std::pow(2.0, v / 12.0));
+    return true;
+  }
+  if (EndsWith(text, "Hz", &stem) && ParseNumber(stem, &v)) {
+    *hz = true;
+    *factor = 1.0f;
+    return true;
+  }
+  return false;
+}
+
+bool ParseVolume(const std::string& text, float* factor) {
+  double v = 0;
+  std::string stem;
+  if (FindKeyword(kVolumes, text, factor)) return true;
+  if (EndsWith(text, "dB", &stem) && ParseNumber(stem, &v)) {
+    *factor = static_cast<float>(std::pow(10.0, v / 20.0));
+    return true;
+  }
+  if (ParsePercent(text, &v)) {
+    *factor = static_cast<float>(v);
+    return true;
+  }
+  if (ParseNumber(text, &v) && v >= 0 && v <= 100) {
+    *factor = static_cast<float>(v / 100.0);
+    return true;
+  }
+  return false;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// `text` with runs of white space as single spaces, trimmed.
+std::string Collapse(const std::string& text) {
+  std::string out;
+  bool space = false;
+  for (char c : text) {
+    if (IsSpace(c)) {
+      space = !out.empty();
+      continue;
+    }
+    if (space) out += ' ';
+    space = false;
+    out += c;
+  }
+  return out;
+}
+
+std::string Digits(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') out += c;
+  }
+  return out;
+}
+
+// The runs of digits of `text`, in order.
+std::vector<std::string> DigitRuns(const std::string& text) {
+  std::vector<std::string> runs;
+  std::string run;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      run += c;
+    } else if (!run.empty()) {
+      runs.push_back(run);
+      run.clear();
+    }
+  }
+  if (!run.empty()) runs.push_back(run);
+  return runs;
+}
+
+std::string Lower(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// Strips leading zeros, keeping one digit.
+std::string NoLeadingZeros(const std::string& digits) {
+  const size_t first = digits.find_first_not_of('0');
+  return first == std::string::npos ? "0" : digits.substr(first);
+}
+
+// Fills `say` with the class of `text`; false when the text does not have
+// that class's form (it is then spoken as text).
+bool FillClass(Class say_class, const std::string& text, const std::string& format, Say* say) {
+  switch (say_class) {
+    case Class::kLetters:
+      say->set_letters(text);
+      return true;
+    case Class::kVerbatim:
+      say->set_verbatim(text);
+      return true;
+    case Class::kDigits: {
+      const std::string digits = Digits(text);
+      if (digits.empty()) return false;
+      say->set_digit(digits);
+      return true;
+    }
+    case Class::kCardinal:
+    case Class::kOrdinal: {
+      std::string number = text;
+      const bool negative = !number.empty() && number[0] == '-';
+      if (negative) number.erase(0, 1);
+      std::string digits;
+      for (size_t i = 0; i < number.size(); ++i) {
+        const char c = number[i];
+        if (c >= '0' && c <= '9') {
+          digits += c;
+        } else if (c == ',' && !digits.empty()) {
+        } else if (say_class == Class::kOrdinal && !digits.empty()) {
+          const std::string suffix = Lower(number.substr(i));
+          if (suffix != "st" && suffix != "nd" && suffix != "rd" && suffix != "th") return false;
+          break;
+        } else {
+          return false;
+        }
+      }
+      if (digits.empty()) return false;
+      digits = (negative ? "-" : "") + NoLeadingZeros(digits);
+      if (say_class == Class::kCardinal) {
+        say->mutable_cardinal()->set_integer(digits);
+      } else {
+        if (negative) return false;
+        say->mutable_ordinal()->set_integer(digits);
+      }
+      return true;
+    }
+    case Class::kDate: {
+      const std::vector<std::string> runs = DigitRuns(text);
+      const std::string order = format.empty() ? "mdy" : format;
+      if (runs.size() != order.size()) return false;
+      Date* date = say->mutable_date();
+      for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == 'y') {
+          date->set_year(runs[i]);
+        } else {
+          const int v = std::atoi(runs[i].c_str());
+          if (runs[i].size() > 2 || v < 1 || v > (order[i] == 'm' ? 12 : 31)) return false;
+          if (order[i] == 'm') {
+            date->set_month(std::to_string(v));
+          } else {
+            date->set_day(std::to_string(v));
+          }
+        }
+      }
+      return true;
+    }
+    case Class::kTime: {
+      const std::vector<std::string> runs = DigitRuns(text);
+      if (runs.empty() || runs.size() > 3 || runs[0].size() > 2) return false;
+      const int hours = std::atoi(runs[0].c_str());
+      const int minutes = runs.size() > 1 ? std::atoi(runs[1].c_str()) : 0;
+      if (hours > 24 || minutes > 59 || (runs.size() > 1 && runs[1].size() != 2)) return false;
+      Time* time = say->mutable_time();
+      time->set_hours(hours);
+      time->set_minutes(minutes);
+      const std::string lower = Lower(text);
+      if (lower.find("pm") != std::string::npos || lower.find("p.m.") != std::string::npos ||
+          lower.find("am") != std::string::npos || lower.find("a.m.") != std::string::npos) {
+        time->set_speak_period(true);
+        if ((lower.find('p') != std::string::npos) && hours < 12) time->set_hours(hours + 12);
+      }
+      return true;
+    }
+    case Class::kTelephone: {
+      std::string rest = text;
+      Telephone* telephone = say->mutable_telephone();
+      const size_t plus = rest.find('+');
+      std::vector<std::string> runs = DigitRuns(rest);
+      if (runs.empty()) return false;
+      if (plus != std::string::npos && rest.find_first_not_of(" ") == plus) {
+        telephone->set_country_code(runs[0]);
+        runs.erase(runs.begin());
+      }
+      for (const std::string& run : runs) telephone->add_number_part(run);
+      return telephone->number_part_size() > 0;
+    }
+    case Class::kMoney: {
+      // "$12.50", "12.50 USD", "USD 12.50", "€3", "3 EUR".
+      struct Symbol {
+        const char* sign;
+        const char* code;
+      };
+      static const Symbol kSymbols[] = {{"$", "usd"}, {"\xe2\x82\xac", "eur"}, {"\xc2\xa3", "gbp"},
+                                        {"\xc2\xa5", "jpy"}, {"\xef\xbf\xa5", "jpy"}};
+      std::string currency;
+      std::string amount;
+      std::string letters;
+      for (const Symbol& symbol : kSymbols) {
+        if (text.find(symbol.sign) != std::string::npos) currency = symbol.code;
+      }
+      for (char c : text) {
+        if ((c >= '0' && c <= '9') || c == '.') {
+          amount += c;
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+          letters += c;
+        } else if (c != ',' && c != ' ' && static_cast<unsigned char>(c) < 0x80 && c != '$') {
+          return false;
+        }
+      }
+      if (currency.empty()) {
+        if (letters.size() != 3) return false;
+        currency = Lower(letters);
+      } else if (!letters.empty()) {
+        return false;
+      }
+      const size_t dot = amount.find('.');
+      const std::string whole = amount.substr(0, dot);
+      const std::string fraction = dot == std::string::npos ? "" : amount.substr(dot + 1);
+      if (whole.empty() && fraction.empty()) return false;
+      if (fraction.find('.') != std::string::npos) return false;
+      Money* money = say->mutable_money();
+      money->set_currency(currency);
+      Decimal* decimal = money->mutable_amount();
+      decimal->set_integer_part(whole.empty() ? "0" : NoLeadingZeros(whole));
+      if (!fraction.empty()) decimal->set_fractional_part(fraction);
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- The reader ----
+
+struct Factors {
+  float dur = 1.0f;
+  float f0 = 1.0f;
+  float volume = 1.0f;
+};
+
+struct Frame {
+  Role role;
+  std::string name;
+  Factors factors;
+  bool skip_content = false;  // sub: the alias replaces the content
+};
+
+class Reader {
+ public:
+  Reader(const SentenceCutter& cut, SsmlDocument* document) : cut_(cut), document_(document) {}
+
+  std::string Read(const std::string& ssml) {
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (parser == nullptr) return "SSML: out of memory";
+    parser_ = parser;
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, &Reader::OnStart, &Reader::OnEnd);
+    XML_SetCharacterDataHandler(parser, &Reader::OnText);
+    // A document may not declare entities, so that no reference expands
+    // beyond the five of XML itself (no billion laughs).
+    XML_SetEntityDeclHandler(parser, &Reader::OnEntityDecl);
+    // No parameter entities, no external subset: nothing is ever loaded.
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    const bool ok = ssml.size() <= static_cast<size_t>(INT32_MAX) &&
+                    XML_Parse(parser, ssml.data(), static_cast<int>(ssml.size()), 1) ==
+                        XML_STATUS_OK;
+    std::string error;
+    if (stopped_) {
+      error = error_;
+    } else if (!ok) {
+      error = "SSML is not well formed at line " +
+              std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
+              std::to_string(XML_GetCurrentColumnNumber(parser) + 1) + ": " +
+              XML_ErrorString(XML_GetErrorCode(parser));
+    } else if (!saw_speak_) {
+      error = "SSML: the document's root element is <" + root_ + ">, not <speak>";
+    }
+    XML_ParserFree(parser);
+    parser_ = nullptr;
+    if (!error.empty()) return error;
+    Close();
+    if (!pending_marks_.empty()) {
+      if (document_->requests.empty()) document_->requests.emplace_back();
+      SsmlRequest& last = document_->requests.back();
+      for (SsmlMark& mark : pending_marks_) {
+        mark.say = last.sentence.say_size();
+        last.marks.push_back(mark);
+      }
+    }
+    return "";
+  }
+
+ private:
+  static void OnStart(void* user, const XML_Char* name, const XML_Char** attributes) {
+    static_cast<Reader*>(user)->Start(name, attributes);
+  }
+  static void OnEnd(void* user, const XML_Char* name) { static_cast<Reader*>(user)->End(name); }
+  static void OnText(void* user, const XML_Char* text, int length) {
+    Reader* reader = static_cast<Reader*>(user);
+    if (reader->stopped_) return;
+    if (!reader->stack_.empty() && reader->stack_.back().skip_content) return;
+    (reader->capturing_ > 0 ? reader->captured_ : reader->text_).append(text, length);
+  }
+  static void OnEntityDecl(void* user, const XML_Char*, int, const XML_Char*, int,
+                           const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+    static_cast<Reader*>(user)->Fail("the document declares an entity, which SSML input may not");
+  }
+
+  // Stops the parse with `message`, placed at the current line and column:
+  // a document that is not well formed (an entity declaration), or one with
+  // a value this reader does not know.
+  void Fail(const std::string& message, bool bad_value = false) {
+    if (stopped_) return;
+    stopped_ = true;
+    const std::string line = std::to_string(XML_GetCurrentLineNumber(parser_));
+    const std::string column = std::to_string(XML_GetCurrentColumnNumber(parser_) + 1);
+    error_ = bad_value ? message + " (line " + line + ", column " + column + ")"
+                       : "SSML is not well formed at line " + line + ", column " + column + ": " +
+                             message;
+    XML_StopParser(parser_, XML_FALSE);
+  }
+  void BadValue(const std::string& element, const std::string& attribute, const std::string& value,
+                const std::string& forms) {
+    Fail("SSML: <" + element + "> has an unknown " + attribute + " value \"" + value + "\" (" +
+             forms + ")",
+         true);
+  }
+
+  void Warn(const std::string& key, const std::string& line) {
+    if (warned_.insert(key).second) document_->warnings.push_back(line);
+  }
+
+  static const char* Attribute(const XML_Char** attributes, const char* name) {
+    for (int i = 0; attributes[i] != nullptr; i += 2) {
+      if (std::strcmp(attributes[i], name) == 0) return attributes[i + 1];
+    }
+    return nullptr;
+  }
+
+  Factors Current() const { return stack_.empty() ? Factors() : stack_.back().factors; }
+
+  void Start(const char* name, const XML_Char** attributes) {
+    if (stopped_) return;
+    if (static_cast<int>(stack_.size()) >= kMaxSsmlDepth) {
+      Fail("SSML nests elements deeper than " + std::to_string(kMaxSsmlDepth), true);
+      return;
+    }
+    if (root_.empty()) root_ = name;
+    Frame frame{Role::kSkipped, name, Current(), false};
+    for (const ElementRow& row : kElements) {
+      if (std::strcmp(row.name, name) == 0) frame.role = row.role;
+    }
+    if (capturing_ > 0) {
+      // Inside say-as, sub or phoneme, elements add their text only.
+      stack_.push_back(frame);
+      stack_.back().role = Role::kSkipped;
+      ++capturing_;
+      return;
+    }
+    FlushText();
+    switch (frame.role) {
+      case Role::kSpeak:
+        if (stack_.empty()) {
+          saw_speak_ = true;
+          if (const char* lang = Attribute(attributes, "xml:lang")) document_->language = lang;
+        }
+        break;
+      case Role::kParagraph:
+      case Role::kSentence:
+        Close();
+        if (frame.role == Role::kSentence) ++in_sentence_;
+        break;
+      case Role::kBreak:
+        Break(attributes);
+        break;
+      case Role::kProsody:
+        Prosody(attributes, &frame.factors);
+        break;
+      case Role::kEmphasis: {
+        const char* level = Attribute(attributes, "level");
+        const std::string value = level == nullptr ? "moderate" : level;
+        bool found = false;
+        for (const Emphasis& row : kEmphases) {
+          if (value == row.level) {
+            frame.factors.dur *= row.dur_scale;
+            frame.factors.f0 *= row.f0_scale;
+            found = true;
+          }
+        }
+        if (!found) BadValue(name, "level", value, "strong, moderate, none or reduced");
+        break;
+      }
+      case Role::kSayAs:
+      case Role::kPhoneme:
+        StartCapture(frame.role, attributes);
+        ++capturing_;
+        break;
+      case Role::kSub: {
+        const char* alias = Attribute(attributes, "alias");
+        if (alias == nullptr) {
+          Fail("SSML: <sub> has no alias attribute", true);
+          break;
+        }
+        text_ = alias;
+        FlushText();
+        frame.skip_content = true;
+        break;
+      }
+      case Role::kMark: {
+        const char* mark = Attribute(attributes, "name");
+        if (mark == nullptr) {
+          Fail("SSML: <mark> has no name attribute", true);
+          break;
+        }
+        AddMark(mark);
+        break;
+      }
+      case Role::kSkipped:
+        Warn(name, std::string("SSML: <") + name +
+                       "> is not honoured by this engine; its text is spoken");
+        break;
+    }
+    stack_.push_back(frame);
+  }
+
+  void End(const char*) {
+    if (stopped_ || stack_.empty()) return;
+    if (capturing_ > 0) {
+      stack_.pop_back();
+      --capturing_;
+      if (capturing_ == 0) EndCapture();
+      return;
+    }
+    // The element's own text, with its own factors.
+    FlushText();
+    const Frame frame = stack_.back();
+    stack_.pop_back();
+    if (frame.role == Role::kSentence || frame.role == Role::kParagraph) {
+      Close();
+      if (frame.role == Role::kSentence) --in_sentence_;
+    }
+  }
+
+  void Break(const XML_Char** attributes) {
+    float seconds = 0.4f;
+    if (const char* time = Attribute(attributes, "time")) {
+      if (!ParseTime(time, &seconds)) {
+        BadValue("break", "time", time, "a time such as \"300ms\" or \"1.5s\"");
+        return;
+      }
+    } else if (const char* strength = Attribute(attributes, "strength")) {
+      if (!FindKeyword(kBreakStrengths, strength, &seconds)) {
+        BadValue("break", "strength", strength, "none, x-weak, weak, medium, strong or x-strong");
+        return;
+      }
+    }
+    if (seconds <= 0) return;
+    Say* say = NewSay(1.0f);
+    say->set_pause(seconds);
+  }
+
+  void Prosody(const XML_Char** attributes, Factors* factors) {
+    float value = 1.0f;
+    if (const char* rate = Attribute(attributes, "rate")) {
+      if (!ParseRate(rate, &value)) return BadValue("prosody", "rate", rate, kRateForms);
+      factors->dur /= value;
+    }
+    if (const char* pitch = Attribute(attributes, "pitch")) {
+      bool hz = false;
+      if (!ParsePitch(pitch, &value, &hz)) return BadValue("prosody", "pitch", pitch, kPitchForms);
+      if (hz) {
+        Warn("pitch Hz", std::string("SSML: <prosody> pitch \"") + pitch +
+                             "\" in Hz is not applied (give a percentage or semitones)");
+      }
+      factors->f0 *= value;
+    }
+    if (const char* volume = Attribute(attributes, "volume")) {
+      if (!ParseVolume(volume, &value)) {
+        return BadValue("prosody", "volume", volume, kVolumeForms);
+      }
+      factors->volume *= value;
+    }
+    for (const char* unused : {"contour", "range", "duration"}) {
+      if (Attribute(attributes, unused) != nullptr) {
+        Warn(std::string("prosody ") + unused,
+             std::string("SSML: <prosody> ") + unused + " is not honoured by this engine");
+      }
+    }
+  }
+
+  void StartCapture(Role role, const XML_Char** attributes) {
+    captured_.clear();
+    capture_role_ = role;
+    capture_class_valid_ = false;
+    capture_format_.clear();
+    capture_ph_.clear();
+    capture_alphabet_.clear();
+    capture_interpret_.clear();
+    if (role == Role::kSayAs) {
+      const char* interpret = Attribute(attributes, "interpret-as");
+      if (interpret == nullptr) {
+        Fail("SSML: <say-as> has no interpret-as attribute", true);
+        return;
+      }
+      capture_interpret_ = interpret;
+      for (const ClassRow& row : kClasses) {
+        if (capture_interpret_ == row.interpret_as) {
+          capture_class_ = row.say_class;
+          capture_class_valid_ = true;
+        }
+      }
+      if (const char* format = Attribute(attributes, "format")) capture_format_ = format;
+      if (capture_class_valid_ && capture_class_ == Class::kDate && !capture_format_.empty()) {
+        bool known = false;
+        for (const char* f : kDateFormats) known = known || capture_format_ == f;
+        if (!known) {
+          BadValue("say-as", "format", capture_format_,
+                   "mdy, dmy, ymd, md, dm, ym, my, y, m or d");
+        }
+      }
+    } else {
+      const char* ph = Attribute(attributes, "ph");
+      if (ph == nullptr) {
+        Fail("SSML: <phoneme> has no ph attribute", true);
+        return;
+      }
+      capture_ph_ = ph;
+      const char* alphabet = Attribute(attributes, "alphabet");
+      capture_alphabet_ = alphabet == nullptr ? "ipa" : alphabet;
+      if (capture_alphabet_ != "ipa" && capture_alphabet_ != "x-ttsengine") {
+        BadValue("phoneme", "alphabet", capture_alphabet_, "ipa or x-ttsengine");
+      }
+    }
+  }
+
+  void EndCapture() {
+    const std::string text = Collapse(captured_);
+    captured_.clear();
+    const Factors factors = Current();
+    if (capture_role_ == Role::kSayAs) {
+      if (text.empty()) return;
+      if (!capture_class_valid_) {
+        Warn("interpret-as " + capture_interpret_,
+             "SSML: <say-as> interpret-as \"" + capture_interpret_ +
+                 "\" is not known; its text is spoken as plain text");
+        AddText(text, factors);
+        return;
+      }
+      Say say;
+      if (!FillClass(capture_class_, text, capture_format_, &say)) {
+        Warn("say-as " + capture_interpret_ + " " + text,
+             "SSML: <say-as interpret-as=\"" + capture_interpret_ + "\"> on \"" + text +
+                 "\" does not have that form; it is spoken as plain text");
+        AddText(text, factors);
+        return;
+      }
+      Say* added = NewSay(factors.volume);
+      *added = say;
+      SetVoiceMod(factors, added);
+      return;
+    }
+    // phoneme: an entry of the request's lexicon, said as that word.
+    std::string pronunciation, reason;
+    const bool engine_phonemes = capture_alphabet_ == "x-ttsengine";
+    if (engine_phonemes && !IsAsciiText(capture_ph_)) {
+      // A reading in kana (Japanese): the text said is the reading.
+      AddText(Collapse(capture_ph_), factors);
+      return;
+    }
+    if (!(engine_phonemes ? EnginePhonemesToLexicon(capture_ph_, &pronunciation, &reason)
+                          : IpaToLexicon(capture_ph_, &pronunciation, &reason))) {
+      Fail("SSML: <phoneme> has an unknown ph value \"" + capture_ph_ + "\" (" + reason + ")",
+           true);
+      return;
+    }
+    if (!RequestOpen()) Open();
+    SsmlRequest& request = document_->requests.back();
+    const std::string id = "ssml_phoneme_" + std::to_string(++phonemes_);
+    LexiconProto::Entry* entry = request.sentence.add_entry();
+    entry->set_id(id);
+    entry->set_c("SSML phoneme");
+    // The ids the lexicons give a word's first pronunciation and spelling
+    // ("en-US.0", "en.0"): of the document's language, English by default.
+    const std::string region = LanguageRegion(document_->language);
+    LexiconProto::Pronunciation* p = entry->add_p();
+    p->set_id(region + ".0");
+    p->set_v(pronunciation);
+    if (!text.empty()) {
+      LexiconProto::Spelling* s = entry->add_s();
+      s->set_id(region.substr(0, region.find('-')) + ".0");
+      s->set_v(text);
+    }
+    Say* say = NewSay(factors.volume);
+    say->set_words(id);
+    SetVoiceMod(factors, say);
+  }
+
+  // "en-US" of "en-us", "en_US" or "en-US"; "en-US" for an empty or
+  // malformed tag.
+  static std::string LanguageRegion(const std::string& tag) {
+    if (tag.size() != 5 || (tag[2] != '-' && tag[2] != '_')) return "en-US";
+    std::string out = Lower(tag.substr(0, 2)) + "-";
+    for (char c : tag.substr(3)) out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return out;
+  }
+
+  static bool IsAsciiText(const std::string& text) {
+    for (char c : text) {
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+  }
+
+  static void SetVoiceMod(const Factors& factors, Say* say) {
+    if (factors.dur != 1.0f) say->mutable_voicemod()->set_dur_scale(factors.dur);
+    if (factors.f0 != 1.0f) say->mutable_voicemod()->set_f0_scale(factors.f0);
+  }
+
+  bool RequestOpen() const { return open_; }
+  void Open() {
+    document_->requests.emplace_back();
+    open_ = true;
+    SsmlRequest& request = document_->requests.back();
+    for (SsmlMark& mark : pending_marks_) {
+      mark.say = 0;
+      request.marks.push_back(mark);
+    }
+    pending_marks_.clear();
+  }
+  // Ends the current request; its marks after its last say wait for the
+  // next request's first say.
+  void Close() {
+    if (!open_) return;
+    open_ = false;
+    SsmlRequest& request = document_->requests.back();
+    while (!request.marks.empty() && request.marks.back().say >= request.sentence.say_size()) {
+      pending_marks_.insert(pending_marks_.begin(), request.marks.back());
+      request.marks.pop_back();
+    }
+    if (request.sentence.say_size() == 0) {
+      // Nothing to say: its marks wait, the request goes.
+      for (auto it = request.marks.rbegin(); it != request.marks.rend(); ++it) {
+        pending_marks_.insert(pending_marks_.begin(), *it);
+      }
+      document_->requests.pop_back();
+    }
+  }
+
+  Say* NewSay(float volume) {
+    if (!open_) Open();
+    SsmlRequest& request = document_->requests.back();
+    request.volume.push_back(volume);
+    return request.sentence.add_say();
+  }
+
+  void AddMark(const std::string& name) {
+    if (open_) {
+      SsmlRequest& request = document_->requests.back();
+      request.marks.push_back({name, request.sentence.say_size()});
+    } else {
+      pending_marks_.push_back({name, 0});
+    }
+  }
+
+  // A text say, joined to the say before when that is text with the same
+  // factors and no mark lies between.
+  void AddText(const std::string& text, const Factors& factors) {
+    if (text.empty()) return;
+    if (open_) {
+      SsmlRequest& request = document_->requests.back();
+      const int n = request.sentence.say_size();
+      const bool mark_between = !request.marks.empty() && request.marks.back().say == n;
+      if (n > 0 && !mark_between && request.sentence.say(n - 1).has_text() &&
+          request.volume[n - 1] == factors.volume) {
+        Say probe;
+        probe.set_text("");
+        SetVoiceMod(factors, &probe);
+        Say* last = request.sentence.mutable_say(n - 1);
+        if (last->voicemod().SerializeAsString() == probe.voicemod().SerializeAsString() &&
+            last->has_voicemod() == probe.has_voicemod()) {
+          last->set_text(last->text() + " " + text);
+          return;
+        }
+      }
+    }
+    Say* say = NewSay(factors.volume);
+    say->set_text(text);
+    SetVoiceMod(factors, say);
+  }
+
+  // The text gathered since the last element, as says: outside `s`, cut
+  // into sentences, each ending its request but the last.
+  void FlushText() {
+    const std::string text = Collapse(text_);
+    text_.clear();
+    if (text.empty()) return;
+    const Factors factors = Current();
+    if (in_sentence_ > 0 || !cut_) {
+      AddText(text, factors);
+      return;
+    }
+    const std::vector<std::string> pieces = cut_(text);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      AddText(pieces[i], factors);
+      if (i + 1 < pieces.size()) Close();
+    }
+  }
+
+  const SentenceCutter& cut_;
+  SsmlDocument* const document_;
+  XML_Parser parser_ = nullptr;
+  std::vector<Frame> stack_;
+  std::string text_;
+  bool open_ = false;
+  int in_sentence_ = 0;
+  std::vector<SsmlMark> pending_marks_;
+  std::set<std::string> warned_;
+  bool saw_speak_ = false;
+  std::string root_;
+  int phonemes_ = 0;
+  // The element whose text is being gathered (say-as, phoneme).
+  int capturing_ = 0;
+  std::string captured_;
+  Role capture_role_ = Role::kSayAs;
+  bool capture_class_valid_ = false;
+  Class capture_class_ = Class::kLetters;
+  std::string capture_interpret_, capture_format_, capture_ph_, capture_alphabet_;
+  // A stop asked by a handler.
+  bool stopped_ = false;
+  std::string error_;
+};
+
+}  // namespace
+
+std::string ReadSsml(const std::string& ssml, const SentenceCutter& cut, SsmlDocument* document) {
+  *document = SsmlDocument();
+  Reader reader(cut, document);
+  std::string error = reader.Read(ssml);
+  if (!error.empty()) *document = SsmlDocument();
+  return error;
+}
+
+bool LooksLikeSsml(const std::string& text) {
+  size_t i = 0;
+  if (text.compare(0, 3, "\xef\xbb\xbf") == 0) i = 3;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  return text.compare(i, 6, "<speak") == 0 || text.compare(i, 5, "<?xml") == 0;
+}
+
+}  // namespace tts
+}  // namespace speech

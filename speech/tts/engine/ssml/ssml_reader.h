@@ -1,0 +1,78 @@
+// ReadSsml: an SSML 1.1 document as the speech.tts.Sentence requests the
+// engine takes, one request per sentence, so that every road speaks SSML
+// through the markup it already reads.
+//
+// Each `s`, each `p` and each sentence of text outside them (as the given
+// cutter finds it) is one request. Elements become say fields by one table
+// in the source (break: the say's pause; prosody and emphasis: its voicemod
+// dur_scale and f0_scale, volume a gain beside the say; say-as: a semiotic
+// class, letters, digits or verbatim; sub: the alias as text; phoneme: a
+// lexicon entry of the request, said as that word). Elements the engine
+// cannot honour (audio, voice, lang, desc, lexicon, lookup, token, w, and
+// any element unknown to SSML) speak their text, with one warning per
+// element name; an unknown interpret-as speaks its text with a warning.
+//
+// The document is parsed by expat: no DTD or external entity is ever
+// loaded, a document that declares entities is refused (so no reference
+// expands to more than one character), and nesting deeper than
+// kMaxSsmlDepth is refused. A document that is not well formed, or has an attribute value
+// this reader does not know, is refused as a whole: nothing of it is to be
+// spoken.
+#ifndef SPEECH_TTS_ENGINE_SSML_SSML_READER_H_
+#define SPEECH_TTS_ENGINE_SSML_SSML_READER_H_
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "speech/tts/public/tts_markup.pb.h"
+
+namespace speech {
+namespace tts {
+
+// A mark of the document, before the say of index `say` of its request
+// (the request's say count when no say of it follows).
+struct SsmlMark {
+  std::string name;
+  int say = 0;
+};
+
+// One request and what goes with it that the markup cannot hold.
+struct SsmlRequest {
+  Sentence sentence;
+  // The amplitude factor of each say, in the order of the says.
+  std::vector<float> volume;
+  std::vector<SsmlMark> marks;
+};
+
+struct SsmlDocument {
+  // The speak element's xml:lang, or empty.
+  std::string language;
+  // In document order. A request without says holds only marks (at the
+  // end of the document, or before nothing else).
+  std::vector<SsmlRequest> requests;
+  // Lines for standard error: one per element name skipped, per unknown
+  // interpret-as, per value that cannot be honoured.
+  std::vector<std::string> warnings;
+};
+
+// Cuts a text into sentences (each non-empty, trimmed).
+using SentenceCutter = std::function<std::vector<std::string>(const std::string&)>;
+
+// Deepest element nesting accepted.
+constexpr int kMaxSsmlDepth = 1000;
+
+// Reads `ssml` into *document; the empty string, or the reason it is
+// refused (with the line and column where expat or this reader found the
+// fault). `cut` cuts the text outside `s` elements into sentences; null
+// keeps each paragraph's text one sentence.
+std::string ReadSsml(const std::string& ssml, const SentenceCutter& cut, SsmlDocument* document);
+
+// Whether `text` begins, after white space (and a byte-order mark), with
+// "<speak" or "<?xml", and so is read as SSML without being asked.
+bool LooksLikeSsml(const std::string& text);
+
+}  // namespace tts
+}  // namespace speech
+
+#endif  // SPEECH_TTS_ENGINE_SSML_SSML_READER_H_

@@ -1,0 +1,261 @@
+#include "speech/tts/engine/ssml/ssml_reader.h"
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace speech {
+namespace tts {
+namespace {
+
+std::vector<std::string> ByPeriods(const std::string& text) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(". ", start);
+    if (end == std::string::npos) end = text.size() - 1;
+    std::string piece = text.substr(start, end + 1 - start);
+    while (!piece.empty() && piece[0] == ' ') piece.erase(0, 1);
+    if (!piece.empty()) pieces.push_back(piece);
+    start = end + 1;
+  }
+  return pieces;
+}
+
+std::string Read(const std::string& ssml, SsmlDocument* document) {
+  return ReadSsml(ssml, &ByPeriods, document);
+}
+
+// Each document's requests, each as its says' short debug strings
+// separated by " / ", requests separated by " || ".
+std::string Says(const SsmlDocument& document) {
+  std::string out;
+  for (const SsmlRequest& request : document.requests) {
+    if (!out.empty()) out += " || ";
+    for (int i = 0; i < request.sentence.say_size(); ++i) {
+      if (i > 0) out += " / ";
+      out += request.sentence.say(i).ShortDebugString();
+    }
+  }
+  return out;
+}
+
+struct MappingCase {
+  const char* shows;
+  const char* ssml;
+  const char* says;
+};
+const MappingCase kMappings[] = {
+    {"plain text is one say", "<speak>Hello world</speak>", "text: \"Hello world\""},
+    {"break time in ms", "<speak>a<break time=\"500ms\"/>b</speak>",
+     "text: \"a\" / pause: 0.5 / text: \"b\""},
+    {"break time in s", "<speak>a<break time=\"1.5s\"/>b</speak>",
+     "text: \"a\" / pause: 1.5 / text: \"b\""},
+    {"break strength", "<speak>a<break strength=\"strong\"/>b</speak>",
+     "text: \"a\" / pause: 0.7 / text: \"b\""},
+    {"break strength none adds nothing", "<speak>a<break strength=\"none\"/>b</speak>",
+     "text: \"a b\""},
+    {"sentences are requests", "<speak><s>One</s><s>Two</s></speak>",
+     "text: \"One\" || text: \"Two\""},
+    {"paragraph text is cut into sentences", "<speak><p>One. Two.</p></speak>",
+     "text: \"One.\" || text: \"Two.\""},
+    {"prosody rate percentage", "<speak><prosody rate=\"200%\">fast</prosody></speak>",
+     "text: \"fast\" voicemod { dur_scale: 0.5 }"},
+    {"prosody rate keyword", "<speak><prosody rate=\"x-slow\">slow</prosody></speak>",
+     "text: \"slow\" voicemod { dur_scale: 2 }"},
+    {"prosody pitch relative", "<speak><prosody pitch=\"+50%\">up</prosody></speak>",
+     "text: \"up\" voicemod { f0_scale: 1.5 }"},
+    {"prosody pitch semitones", "<speak><prosody pitch=\"+12st\">octave</prosody></speak>",
+     "text: \"octave\" voicemod { f0_scale: 2 }"},
+    {"nested prosody multiplies",
+     "<speak><prosody rate=\"200%\"><prosody rate=\"200%\" pitch=\"-50%\">x</prosody></prosody>"
+     "</speak>",
+     "text: \"x\" voicemod { f0_scale: 0.5 dur_scale: 0.25 }"},
+    {"emphasis", "<speak><emphasis level=\"strong\">big</emphasis></speak>",
+     "text: \"big\" voicemod { f0_scale: 1.15 dur_scale: 1.2 }"},
+    {"say-as characters", "<speak><say-as interpret-as=\"characters\">ABC</say-as></speak>",
+     "letters: \"ABC\""},
+    {"say-as cardinal", "<speak><say-as interpret-as=\"cardinal\">1,234</say-as></speak>",
+     "cardinal { integer: \"1234\" }"},
+    {"say-as ordinal", "<speak><say-as interpret-as=\"ordinal\">3rd</say-as></speak>",
+     "ordinal { integer: \"3\" }"},
+    {"say-as digits", "<speak><say-as interpret-as=\"digits\">1 2 3</say-as></speak>",
+     "digit: \"123\""},
+    {"say-as date mdy",
+     "<speak><say-as interpret-as=\"date\" format=\"mdy\">12/31/2026</say-as></speak>",
+     "date { day: \"31\" month: \"12\" year: \"2026\" }"},
+    {"say-as date dmy",
+     "<speak><say-as interpret-as=\"date\" format=\"dmy\">31.12.2026</say-as></speak>",
+     "date { day: \"31\" month: \"12\" year: \"2026\" }"},
+    {"say-as time", "<speak><say-as interpret-as=\"time\">7:45</say-as></speak>",
+     "time { hours: 7 minutes: 45 }"},
+    {"say-as telephone",
+     "<speak><say-as interpret-as=\"telephone\">+1 555 0100</say-as></speak>",
+     "telephone { country_code: \"1\" number_part: \"555\" number_part: \"0100\" }"},
+    {"say-as currency", "<speak><say-as interpret-as=\"currency\">$12.50</say-as></speak>",
+     "money { amount { integer_part: \"12\" fractional_part: \"50\" } currency: \"usd\" }"},
+    {"say-as verbatim", "<speak><say-as interpret-as=\"verbatim\">a-b</say-as></speak>",
+     "verbatim: \"a-b\""},
+    {"unknown interpret-as is text", "<speak><say-as interpret-as=\"poem\">roses</say-as></speak>",
+     "text: \"roses\""},
+    {"a class that does not fit is text",
+     "<speak><say-as interpret-as=\"cardinal\">many</say-as></speak>", "text: \"many\""},
+    {"sub alias", "<speak><sub alias=\"World Wide Web\">WWW</sub></speak>",
+     "text: \"World Wide Web\""},
+    {"phoneme as a lexicon word",
+     "<speak><phoneme alphabet=\"ipa\" ph=\"t\xc9\x99\xcb\x88m\xc9\x91\xcb\x90to\xca\x8a\">"
+     "tomato</phoneme></speak>",
+     "words: \"ssml_phoneme_1\""},
+    {"japanese kana reading",
+     "<speak><phoneme alphabet=\"x-ttsengine\" ph=\"\xe3\x81\x8d\">\xe6\x9c\xa8</phoneme></speak>",
+     "text: \"\\343\\201\\215\""},
+    {"skipped elements speak their text", "<speak><voice name=\"x\">hi</voice> <w>there</w></speak>",
+     "text: \"hi there\""},
+    {"entities of XML expand", "<speak>a &amp; b</speak>", "text: \"a & b\""},
+};
+
+TEST(SsmlReaderTest, ElementsBecomeSays) {
+  for (const MappingCase& c : kMappings) {
+    SsmlDocument document;
+    EXPECT_EQ(Read(c.ssml, &document), "") << c.shows;
+    EXPECT_EQ(Says(document), c.says) << c.shows;
+  }
+}
+
+TEST(SsmlReaderTest, PhonemeIsAnEntryOfTheRequest) {
+  SsmlDocument document;
+  ASSERT_EQ(Read("<speak><phoneme alphabet=\"ipa\" ph=\"t\xc9\x99\xcb\x88m\xc9\x91\xcb\x90to\xca\x8a\">"
+                 "tomato</phoneme> <phoneme alphabet=\"x-ttsengine\" ph=\"hh ax0 l ow1\">hello"
+                 "</phoneme></speak>",
+                 &document),
+            "");
+  ASSERT_EQ(document.requests.size(), 1u);
+  const Sentence& sentence = document.requests[0].sentence;
+  ASSERT_EQ(sentence.entry_size(), 2);
+  EXPECT_EQ(sentence.entry(0).p(0).v(), "t ax0 . m aa1 . t ow0");
+  EXPECT_EQ(sentence.entry(0).p(0).id(), "en-US.0");
+  EXPECT_EQ(sentence.entry(0).s(0).v(), "tomato");
+  EXPECT_EQ(sentence.entry(1).p(0).v(), "hh ax0 . l ow1");
+}
+
+TEST(SsmlReaderTest, MarksLieBeforeTheNextSay) {
+  SsmlDocument document;
+  ASSERT_EQ(Read("<speak><mark name=\"a\"/><s>One <mark name=\"b\"/>two<mark name=\"c\"/></s>"
+                 "<s>three</s><mark name=\"d\"/></speak>",
+                 &document),
+            "");
+  ASSERT_EQ(document.requests.size(), 2u);
+  const auto& first = document.requests[0].marks;
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].name, "a");
+  EXPECT_EQ(first[0].say, 0);
+  EXPECT_EQ(first[1].name, "b");
+  EXPECT_EQ(first[1].say, 1);
+  // c waits for the next request's first say; d lies after its last.
+  const auto& second = document.requests[1].marks;
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[0].name, "c");
+  EXPECT_EQ(second[0].say, 0);
+  EXPECT_EQ(second[1].name, "d");
+  EXPECT_EQ(second[1].say, 1);
+}
+
+TEST(SsmlReaderTest, VolumeIsPerSay) {
+  SsmlDocument document;
+  ASSERT_EQ(Read("<speak>a <prosody volume=\"-6dB\">b <prosody volume=\"50%\">c</prosody></prosody>"
+                 "</speak>",
+                 &document),
+            "");
+  ASSERT_EQ(document.requests.size(), 1u);
+  const std::vector<float>& volume = document.requests[0].volume;
+  ASSERT_EQ(volume.size(), 3u);
+  EXPECT_FLOAT_EQ(volume[0], 1.0f);
+  EXPECT_NEAR(volume[1], 0.501f, 0.001f);
+  EXPECT_NEAR(volume[2], 0.2506f, 0.001f);
+}
+
+TEST(SsmlReaderTest, WarningsOncePerElementName) {
+  SsmlDocument document;
+  ASSERT_EQ(Read("<speak><w>a</w><w>b</w><audio src=\"x.wav\">c</audio>"
+                 "<say-as interpret-as=\"poem\">d</say-as></speak>",
+                 &document),
+            "");
+  ASSERT_EQ(document.warnings.size(), 3u);
+  EXPECT_NE(document.warnings[0].find("<w>"), std::string::npos);
+  EXPECT_NE(document.warnings[1].find("<audio>"), std::string::npos);
+  EXPECT_NE(document.warnings[2].find("poem"), std::string::npos);
+}
+
+struct BadCase {
+  const char* shows;
+  std::string ssml;
+  const char* message;
+};
+
+TEST(SsmlReaderTest, BadDocumentsAreRefused) {
+  const BadCase kBad[] = {
+      {"not well formed", "<speak>\n  <s>Hello</speak>",
+       "SSML is not well formed at line 2, column 13: mismatched tag"},
+      {"unknown rate", "<speak><prosody rate=\"fastish\">x</prosody></speak>",
+       "SSML: <prosody> has an unknown rate value \"fastish\""},
+      {"unknown break time", "<speak><break time=\"soon\"/></speak>",
+       "SSML: <break> has an unknown time value \"soon\""},
+      {"unknown date format",
+       "<speak><say-as interpret-as=\"date\" format=\"qq\">1</say-as></speak>",
+       "SSML: <say-as> has an unknown format value \"qq\""},
+      {"unknown IPA", "<speak><phoneme ph=\"\xca\x98\">x</phoneme></speak>",
+       "SSML: <phoneme> has an unknown ph value"},
+      {"entity declarations",
+       "<!DOCTYPE speak [<!ENTITY a \"aaaa\">]><speak>&a;</speak>",
+       "SSML is not well formed at line 1, column 29: the document declares an entity"},
+      {"undefined entity", "<speak>&nope;</speak>", "undefined entity"},
+      {"deep nesting",
+       "<speak>" + [] {
+         std::string deep;
+         for (int i = 0; i < 10000; ++i) deep += "<emphasis>";
+         return deep;
+       }() + "x",
+       "SSML nests elements deeper than 1000"},
+      {"another root", "<foo>x</foo>", "the document's root element is <foo>, not <speak>"},
+  };
+  for (const BadCase& c : kBad) {
+    SsmlDocument document;
+    const std::string error = Read(c.ssml, &document);
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.shows << ": " << error;
+    EXPECT_TRUE(document.requests.empty()) << c.shows;
+  }
+}
+
+TEST(SsmlReaderTest, BillionLaughsIsRefused) {
+  std::string ssml = "<!DOCTYPE speak [<!ENTITY a0 \"ha\">";
+  for (int i = 1; i < 10; ++i) {
+    ssml += "<!ENTITY a" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) ssml += "&a" + std::to_string(i - 1) + ";";
+    ssml += "\">";
+  }
+  ssml += "]><speak>&a9;</speak>";
+  SsmlDocument document;
+  EXPECT_NE(Read(ssml, &document), "");
+}
+
+TEST(SsmlReaderTest, AMegabyteIsSpokenSentenceBySentence) {
+  std::string ssml = "<speak>";
+  while (ssml.size() < (1 << 20)) ssml += "This is one more sentence. ";
+  ssml += "</speak>";
+  SsmlDocument document;
+  ASSERT_EQ(Read(ssml, &document), "");
+  EXPECT_GT(document.requests.size(), 30000u);
+  EXPECT_EQ(document.requests[0].sentence.say(0).text(), "This is one more sentence.");
+}
+
+TEST(SsmlReaderTest, LooksLikeSsml) {
+  EXPECT_TRUE(LooksLikeSsml("  <speak>x</speak>"));
+  EXPECT_TRUE(LooksLikeSsml("\n<?xml version=\"1.0\"?><speak/>"));
+  EXPECT_FALSE(LooksLikeSsml("Hello <speak>"));
+  EXPECT_FALSE(LooksLikeSsml("<b>bold</b>"));
+}
+
+}  // namespace
+}  // namespace tts
+}  // namespace speech
