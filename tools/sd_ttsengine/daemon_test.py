@@ -171,7 +171,10 @@ class DaemonTest(unittest.TestCase):
         self.assertTrue(any('-l ja' in c for c in self.daemon.commands))
         for command in self.daemon.commands:
             audio = self.run_say(command)
-            seconds = speech_seconds(audio, self.rates[language_of(command)])
+            rate = self.rates[language_of(command)]
+            seconds = speech_seconds(audio, rate)
+            print('%s: %.2f s of audio at %d Hz, %.2f s of it speech'
+                  % (command, len(audio) / 2 / rate, rate, seconds), file=sys.stderr)
             self.assertGreaterEqual(seconds, 0.5, (command, len(audio), self.daemon.log()))
 
     def test_voices_are_listed(self):

@@ -237,9 +237,12 @@ class ProtocolTest(unittest.TestCase):
     def test_spelling(self):
         self.module.block('SET', ['spelling_mode=on'])
         try:
+            # Each word in a say-as of characters, the punctuation between.
+            expected, _ = self.engine.speak(
+                '<speak><say-as interpret-as="characters">Ab</say-as>, '
+                '<say-as interpret-as="characters">c</say-as></speak>', flags=1)
+            self.assertGreater(len(expected), self.engine.sample_rate)  # > 0.5 s
             for text in ['<speak>Ab, c</speak>', 'Ab, c']:
-                expected, _ = self.engine.speak(
-                    '<speak><say-as interpret-as="characters">Ab, c</say-as></speak>', flags=1)
                 self.assertEqual(sd_protocol.audio_of(self.module.speak(text)), expected, text)
         finally:
             self.module.block('SET', ['spelling_mode=off'])

@@ -277,15 +277,35 @@ std::string EscapeXml(const std::string& text) {
   return out;
 }
 
-// A message as spoken letter by letter (spelling_mode=on): every run of an
-// SSML document's text in a say-as of characters, except inside say-as,
-// sub and phoneme, which say their text their own way; plain text as such
-// a document. A document too broken to walk is left as it is (and refused
-// by the engine).
+// `run` (text of an SSML document) with each of its words (letters and
+// digits, and every non-ASCII character) in a say-as of characters; the
+// spaces and punctuation between them stay outside, where the engine reads
+// them as in any text.
+std::string SpelledWords(const std::string& run) {
+  auto in_word = [](char c) {
+    return (static_cast<unsigned char>(c) & 0x80) != 0 || std::isalnum(static_cast<unsigned char>(c));
+  };
+  std::string out;
+  size_t i = 0;
+  while (i < run.size()) {
+    size_t end = i;
+    bool word = in_word(run[i]);
+    while (end < run.size() && in_word(run[end]) == word) ++end;
+    if (word) out += "<say-as interpret-as=\"characters\">";
+    out.append(run, i, end - i);
+    if (word) out += "</say-as>";
+    i = end;
+  }
+  return out;
+}
+
+// A message as spoken letter by letter (spelling_mode=on): the words of an
+// SSML document's text spelled (SpelledWords), except inside say-as, sub
+// and phoneme, which say their text their own way; plain text as such a
+// document. A document too broken to walk is left as it is (and refused by
+// the engine).
 std::string Spelled(const std::string& text) {
-  const char kOpen[] = "<say-as interpret-as=\"characters\">";
-  const char kClose[] = "</say-as>";
-  if (!LooksLikeSsml(text)) return std::string("<speak>") + kOpen + EscapeXml(text) + kClose + "</speak>";
+  if (!LooksLikeSsml(text)) return "<speak>" + SpelledWords(EscapeXml(text)) + "</speak>";
   std::string out;
   std::vector<std::string> open;  // the elements around the current text
   size_t i = 0;
@@ -298,11 +318,7 @@ std::string Spelled(const std::string& text) {
       bool own_way = std::any_of(open.begin(), open.end(), [](const std::string& name) {
         return name == "say-as" || name == "sub" || name == "phoneme";
       });
-      if (blank || open.empty() || own_way) {
-        out += run;
-      } else {
-        out += kOpen + run + kClose;
-      }
+      out += blank || open.empty() || own_way ? run : SpelledWords(run);
       i = end;
       continue;
     }
