@@ -20,6 +20,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -84,7 +85,9 @@ class Daemon:
         with open(os.path.join(home, '.asoundrc'), 'w') as f:
             f.write('pcm.!default { type file; slave.pcm "null"; file "%s"; format "raw" }\n'
                     % self.out)
-        self.socket = os.path.join(work, 'socket')
+        # A short path: a socket's may not exceed 107 bytes.
+        self.socket_dir = tempfile.mkdtemp(prefix='sd_ttsengine.')
+        self.socket = os.path.join(self.socket_dir, 'socket')
         self.env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime,
                         XDG_CONFIG_HOME=os.path.join(home, '.config'),
                         SPEECHD_ADDRESS='unix_socket:' + self.socket)
@@ -129,6 +132,7 @@ class Daemon:
             os.killpg(self.proc.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
+        shutil.rmtree(self.socket_dir, ignore_errors=True)
 
 
 def voice_rates(languages):
