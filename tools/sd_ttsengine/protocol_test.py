@@ -10,6 +10,7 @@ The audio the module sends must be the samples the C API gives for the same
 text; the marks must come where the C API puts them."""
 
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -278,6 +279,12 @@ class ProtocolTest(unittest.TestCase):
 
 class LifecycleTest(unittest.TestCase):
     """Cases that end the module or need a fresh one."""
+
+    def test_help(self):
+        result = subprocess.run([BINARY, '--help'], stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 0)
+        self.assertIn('usage: sd_ttsengine [CONFIG_FILE]', result.stdout)
 
     def test_speaking_before_init_is_refused(self):
         module = sd_protocol.Module(BINARY)

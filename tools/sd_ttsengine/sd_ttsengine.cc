@@ -1,6 +1,6 @@
 // sd_ttsengine: the engine as an output module of speech-dispatcher.
 //
-//   sd_ttsengine [CONFIG_FILE]
+//   sd_ttsengine [CONFIG_FILE]      (--help: what it is)
 //
 // speech-dispatcher starts the module with its configuration file and talks
 // to it over standard input and output: commands and their data in, replies
@@ -1030,6 +1030,16 @@ int main(int argc, char** argv) {
   // A daemon that went away shows as a write error, not a signal.
   signal(SIGPIPE, SIG_IGN);
   std::ios::sync_with_stdio(false);
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf(
+        "usage: sd_ttsengine [CONFIG_FILE]\n"
+        "The engine as an output module of speech-dispatcher: the daemon starts it\n"
+        "(an AddModule line of speechd.conf names it and its configuration,\n"
+        "ttsengine.conf) and speaks the module protocol of speech-dispatcher's manual\n"
+        "(info speech-dispatcher, \"Output Modules\") with it on standard input and\n"
+        "output; log lines go to standard error.\n");
+    return 0;
+  }
   std::map<std::string, std::string> config;
   if (argc > 1 && argv[1][0] != '\0') config = ReadConfig(argv[1]);
   std::string data_dir, default_voice;
