@@ -4,9 +4,11 @@
 //   BM_Open: ttsengine_open of the default voice;
 //   BM_FirstAudio: from ttsengine_speak("Hello world") to its first audio
 //     callback, on an open engine;
-//   BM_CancelLatency: from ttsengine_cancel, called in another thread once
-//     a 2,000-word text speaks, to the return of its ttsengine_speak;
+//   BM_CancelLatency: from ttsengine_cancel, called in another thread 20 ms
+//     after a 2,000-word text began to speak, to the return of its
+//     ttsengine_speak;
 //   BM_TtsCliProcess: tts_cli "Hello world", the whole process.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,10 +67,15 @@ void BM_FirstAudio(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstAudio)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Argument 1: the 2,000 words without any sentence mark, cut into pieces
+// of the longest sentence (kLongestSentenceBytes), else sentences of 10.
 void BM_CancelLatency(benchmark::State& state) {
   ttsengine* engine = OpenDefault();
   std::string text;
-  for (int k = 0; k < 200; ++k) text += "The quick brown fox jumps over the lazy dog again. ";
+  for (int k = 0; k < 200; ++k) {
+    text += state.range(0) ? "the quick brown fox jumps over the lazy dog again "
+                           : "The quick brown fox jumps over the lazy dog again. ";
+  }
   for (auto _ : state) {
     std::atomic<bool> audio{false};
     Clock::time_point cancelled;
@@ -92,16 +99,20 @@ void BM_CancelLatency(benchmark::State& state) {
   }
   ttsengine_close(engine);
 }
-BENCHMARK(BM_CancelLatency)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CancelLatency)->Arg(0)->Arg(1)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_TtsCliProcess(benchmark::State& state) {
   const std::string output = "/tmp/ttsengine_benchmark_" + std::to_string(getpid()) + ".wav";
   const std::string output_flag = "--output=" + output;
   char* argv[] = {const_cast<char*>(TTS_CLI), const_cast<char*>(output_flag.c_str()),
                   const_cast<char*>("Hello world"), nullptr};
+  // Its result line goes nowhere.
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   for (auto _ : state) {
     pid_t pid;
-    if (posix_spawn(&pid, TTS_CLI, nullptr, nullptr, argv, environ) != 0) {
+    if (posix_spawn(&pid, TTS_CLI, &quiet, nullptr, argv, environ) != 0) {
       state.SkipWithError("cannot start tts_cli");
       break;
     }
@@ -109,6 +120,7 @@ void BM_TtsCliProcess(benchmark::State& state) {
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("tts_cli failed");
   }
+  posix_spawn_file_actions_destroy(&quiet);
   std::remove(output.c_str());
 }
 BENCHMARK(BM_TtsCliProcess)->Unit(benchmark::kMillisecond);
