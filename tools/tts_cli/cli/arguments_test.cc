@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ std::string Described(const Options& o) {
   if (!o.voice.empty()) line += " voice=" + o.voice;
   if (o.list_voices) line += " list-voices";
   if (o.version) line += " version";
+  if (o.ssml) line += " ssml";
+  if (o.rate != 1.0 || o.pitch != 1.0 || o.volume != 1.0) {
+    char controls[96];
+    std::snprintf(controls, sizeof(controls), " rate=%g pitch=%g volume=%g", o.rate, o.pitch,
+                  o.volume);
+    line += controls;
+  }
+  if (!o.marks.empty()) line += " marks=" + o.marks;
   return line;
 }
 
@@ -106,6 +115,19 @@ TEST(ArgumentsTest, Cases) {
        "pipeline= search_path= output=tts_cli.wav text=[] list-voices"},
       {"--version needs no text", {"--version"}, "",
        "pipeline= search_path= output=tts_cli.wav text=[] version"},
+      {"controls and SSML", {"--rate=2", "--pitch", "1.5", "--volume=0.5", "--ssml",
+                              "--marks=m.txt", "<speak>Hi</speak>"},
+       "", plain + " text=[<speak>Hi</speak>] ssml rate=2 pitch=1.5 volume=0.5 marks=m.txt"},
+      {"a rate out of range", {"--rate=5", "Hi"},
+       "bad value of --rate: rate 5 is out of range (0.25 to 4)", ""},
+      {"a pitch out of range", {"--pitch=0.1", "Hi"},
+       "bad value of --pitch: pitch 0.1 is out of range (0.5 to 2)", ""},
+      {"a volume out of range", {"--volume=1.5", "Hi"},
+       "bad value of --volume: volume 1.5 is out of range (0 to 1)", ""},
+      {"a rate that is no number", {"--rate=fast", "Hi"}, "bad value of --rate: \"fast\" (a factor)",
+       ""},
+      {"SSML with markup", {"--ssml", "--markup=m.txt"},
+       "--ssml reads the text or standard input, not --markup or --labels", ""},
       {"--version still names a bad argument", {"--version", "--speed=2"},
        "unknown argument --speed=2 (tts_cli --help lists the options; a text that begins with "
        "\"-\" goes after --)", ""},
@@ -137,7 +159,7 @@ TEST(ArgumentsTest, HelpWinsOverOtherArguments) {
 // The help names every option once and says how values are given.
 TEST(ArgumentsTest, HelpNamesEveryOption) {
   const std::string help = kHelp;
-  for (const char* option : {"--voice=", "--list-voices", "--version", "--pipeline=", "--search_path=", "--output=", "--buffered",
+  for (const char* option : {"--ssml", "--marks=", "--rate=", "--pitch=", "--volume=", "--voice=", "--list-voices", "--version", "--pipeline=", "--search_path=", "--output=", "--buffered",
                              "--audio_buffer_size=", "--max_request_bytes=", "--labels=",
                              "--markup=", "--print=words|ids|phonemes|accents", "--verbose",
                              "-h, --help", "--name value"}) {

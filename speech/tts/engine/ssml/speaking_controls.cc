@@ -17,6 +17,16 @@ std::string Range(const char* name, double value, double low, double high) {
   return text;
 }
 
+// The little-endian 16-bit sample at `bytes` times `gain`, rounded and
+// saturated.
+void ScaleSample(unsigned char* bytes, double gain) {
+  const int16_t value = static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+  const double scaled = std::max(-32768.0, std::min(32767.0, std::round(value * gain)));
+  const uint16_t out = static_cast<uint16_t>(static_cast<int16_t>(scaled));
+  bytes[0] = static_cast<unsigned char>(out & 0xFF);
+  bytes[1] = static_cast<unsigned char>(out >> 8);
+}
+
 }  // namespace
 
 std::string CheckRate(double value) { return Range("rate", value, 0.25, 4.0); }
@@ -64,15 +74,8 @@ void ApplyControls(const SpeakingControls& controls, Sentence* request) {
 
 void ScaleSamples(double gain, std::string* samples) {
   if (gain == 1.0) return;
-  const size_t n = samples->size() / 2;
   unsigned char* bytes = reinterpret_cast<unsigned char*>(&(*samples)[0]);
-  for (size_t i = 0; i < n; ++i) {
-    const int16_t value = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    const double scaled = std::round(value * gain);
-    const int16_t out = static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, scaled)));
-    bytes[2 * i] = static_cast<unsigned char>(out & 0xFF);
-    bytes[2 * i + 1] = static_cast<unsigned char>((static_cast<uint16_t>(out) >> 8) & 0xFF);
-  }
+  for (size_t i = 0; i < samples->size() / 2; ++i) ScaleSample(bytes + 2 * i, gain);
 }
 
 // ---- SayTiming ----
@@ -237,14 +240,7 @@ bool RequestAudio::Deliver(std::string* samples, int sample_rate) {
   } else {
     // Per say: runs of samples of one gain.
     unsigned char* bytes = reinterpret_cast<unsigned char*>(&(*samples)[0]);
-    for (uint64_t i = 0; i < count; ++i) {
-      const double gain = GainAt(delivered_ + i);
-      const int16_t value = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-      const double scaled = std::max(-32768.0, std::min(32767.0, std::round(value * gain)));
-      const uint16_t out = static_cast<uint16_t>(static_cast<int16_t>(scaled));
-      bytes[2 * i] = static_cast<unsigned char>(out & 0xFF);
-      bytes[2 * i + 1] = static_cast<unsigned char>(out >> 8);
-    }
+    for (uint64_t i = 0; i < count; ++i) ScaleSample(bytes + 2 * i, GainAt(delivered_ + i));
   }
   delivered_ += count;
   return audio_(samples, sample_rate);

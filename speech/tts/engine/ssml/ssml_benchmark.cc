@@ -58,15 +58,10 @@ void BM_ReadSsml(benchmark::State& state) {
 BENCHMARK(BM_ReadSsml)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_SpeakSsmlDocument(benchmark::State& state) {
-  static const TtsController* controller = [] {
-    auto* made = new TtsController;
-    if (!made->Init(DefaultEnglishDefinition(), EnglishDataDirectory())) {
-      delete made;
-      return static_cast<TtsController*>(nullptr);
-    }
-    return made;
-  }();
-  if (controller == nullptr) return state.SkipWithError("no English definition or data");
+  // Loaded once, kept to the end of the process.
+  static TtsController* const controller = new TtsController;
+  static const bool loaded = controller->Init(DefaultEnglishDefinition(), EnglishDataDirectory());
+  if (!loaded) return state.SkipWithError("no English definition or data");
   const SsmlDocument document = Read(Document(static_cast<int>(state.range(0))));
   SessionParams session;
   for (auto _ : state) {

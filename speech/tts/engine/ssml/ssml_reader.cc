@@ -878,8 +878,18 @@ class Reader {
     const std::vector<std::string> pieces = cut_(text);
     for (size_t i = 0; i < pieces.size(); ++i) {
       AddText(pieces[i], factors);
-      if (i + 1 < pieces.size()) Close();
+      if (i + 1 < pieces.size() || EndsSentence(pieces[i])) Close();
     }
+  }
+
+  // Whether a piece ends with a full-width sentence mark, which ends its
+  // sentence whatever follows (an element after it).
+  static bool EndsSentence(const std::string& piece) {
+    for (const char* mark : {"\xe3\x80\x82", "\xef\xbc\x81", "\xef\xbc\x9f"}) {
+      const size_t n = std::strlen(mark);
+      if (piece.size() >= n && piece.compare(piece.size() - n, n, mark) == 0) return true;
+    }
+    return false;
   }
 
   const SentenceCutter& cut_;

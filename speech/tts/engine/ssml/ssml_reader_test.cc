@@ -145,20 +145,15 @@ TEST(SsmlReaderTest, MarksLieBeforeTheNextSay) {
                  "<s>three</s><mark name=\"d\"/></speak>",
                  &document),
             "");
-  ASSERT_EQ(document.requests.size(), 2u);
-  const auto& first = document.requests[0].marks;
-  ASSERT_EQ(first.size(), 2u);
-  EXPECT_EQ(first[0].name, "a");
-  EXPECT_EQ(first[0].say, 0);
-  EXPECT_EQ(first[1].name, "b");
-  EXPECT_EQ(first[1].say, 1);
-  // c waits for the next request's first say; d lies after its last.
-  const auto& second = document.requests[1].marks;
-  ASSERT_EQ(second.size(), 2u);
-  EXPECT_EQ(second[0].name, "c");
-  EXPECT_EQ(second[0].say, 0);
-  EXPECT_EQ(second[1].name, "d");
-  EXPECT_EQ(second[1].say, 1);
+  // Each request's marks as "name@say": c waits for the second request's
+  // first say; d lies after its last.
+  std::vector<std::string> marks;
+  for (const SsmlRequest& request : document.requests) {
+    std::string line;
+    for (const SsmlMark& mark : request.marks) line += mark.name + "@" + std::to_string(mark.say) + " ";
+    marks.push_back(line);
+  }
+  EXPECT_EQ(marks, (std::vector<std::string>{"a@0 b@1 ", "c@0 d@1 "}));
 }
 
 TEST(SsmlReaderTest, VolumeIsPerSay) {

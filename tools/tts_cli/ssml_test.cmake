@@ -1,0 +1,84 @@
+# tts_cli on SSML: the words --print=words gives for each element (one
+# table: a document and the line it prints), the marks file, the speaking
+# controls' bad values, and each bad document refused with its message,
+# status 2 and no WAV written.
+# Run as: cmake -DTTS_CLI=<tts_cli> [-DTTS_CLI_EMULATOR=<emulator>] -DWORK=<dir>
+#               [-DJA_FRONT_END=<Japanese front-end definition>] -P ssml_test.cmake
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+# name | SSML | the printed line (a regular expression)
+set(cases
+  "break time|<speak>Hello <break time=\"300ms\"/> world</speak>|^hello world\n$"
+  "say-as characters|<speak><say-as interpret-as=\"characters\">ABC</say-as></speak>|^a b c\n$"
+  "say-as date mdy|<speak><say-as interpret-as=\"date\" format=\"mdy\">12/31/2026</say-as></speak>|^december thirty first twenty twenty six\n$"
+  "sub alias|<speak><sub alias=\"World Wide Web\">WWW</sub></speak>|^world wide web\n$"
+  "say-as ordinal|<speak>the <say-as interpret-as=\"ordinal\">3rd</say-as></speak>|^the third\n$"
+  "say-as currency|<speak><say-as interpret-as=\"currency\">$12.50</say-as></speak>|^twelve dollars and fifty cents\n$"
+  "unknown interpret-as|<speak><say-as interpret-as=\"poem\">roses</say-as></speak>|^roses\n$"
+  "skipped element|<speak><voice name=\"x\">hello</voice></speak>|^hello\n$"
+  "sentences|<speak><s>One.</s><s>Two.</s></speak>|^one\ntwo\n$")
+foreach(row IN LISTS cases)
+  string(REPLACE "|" ";" fields "${row}")
+  list(GET fields 0 name)
+  list(GET fields 1 ssml)
+  list(GET fields 2 expected)
+  execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --print=words "${ssml}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0 OR NOT output MATCHES "${expected}")
+    message(FATAL_ERROR "${name}: status ${status}, printed [${output}], expected ${expected}\n${errors}")
+  endif()
+endforeach()
+
+# The phonemes of an IPA pronunciation, as the voice's phoneme set.
+execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --print=phonemes
+                        "<speak><phoneme alphabet=\"ipa\" ph=\"təˈmɑːtoʊ\">tomato</phoneme></speak>"
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT output STREQUAL "t ax0 m aa1 t ow0\n")
+  message(FATAL_ERROR "phoneme ipa: status ${status}, printed [${output}]\n${errors}")
+endif()
+
+# A Japanese document: a break and letters said as characters.
+if(JA_FRONT_END)
+  execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --print=words --pipeline=${JA_FRONT_END}
+                          "<speak xml:lang=\"ja-JP\">今日は<break time=\"500ms\"/>良い天気です。<say-as interpret-as=\"characters\">ABC</say-as>です。</speak>"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0 OR NOT output STREQUAL "きょー わ よい てんき です\nえー びー しー です\n")
+    message(FATAL_ERROR "japanese: status ${status}, printed [${output}]\n${errors}")
+  endif()
+endif()
+
+# The marks file: a name, a tab and the time, in document order.
+execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --output=${WORK}/marks.wav --marks=${WORK}/marks.txt
+                        "<speak><mark name=\"a\"/>Hello <mark name=\"b\"/>world.</speak>"
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+file(READ ${WORK}/marks.txt marks)
+if(NOT status EQUAL 0 OR NOT marks MATCHES "^a\t0\\.[0-9][0-9][0-9]\nb\t0\\.[0-9][0-9][0-9]\n$")
+  message(FATAL_ERROR "marks: status ${status}, marks [${marks}]\n${errors}")
+endif()
+
+# Bad documents and values: status 2, the message, no WAV.
+set(bad
+  "not well formed|<speak>\n<s>Hello</speak>|SSML is not well formed at line 2, column"
+  "unknown rate|<speak><prosody rate=\"fastish\">Hi</prosody></speak>|<prosody> has an unknown rate value \"fastish\""
+  "unknown time|<speak>Hi <break time=\"soon\"/></speak>|<break> has an unknown time value \"soon\""
+  "entities|<!DOCTYPE speak [<!ENTITY a \"ha\">]><speak>x</speak>|declares an entity")
+foreach(row IN LISTS bad)
+  string(REPLACE "|" ";" fields "${row}")
+  list(GET fields 0 name)
+  list(GET fields 1 ssml)
+  list(GET fields 2 expected)
+  execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --output=${WORK}/bad.wav --ssml "${ssml}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  string(FIND "${errors}" "${expected}" at)
+  if(NOT status EQUAL 2 OR at EQUAL -1 OR EXISTS ${WORK}/bad.wav)
+    message(FATAL_ERROR "${name}: status ${status}, standard error [${errors}], expected ${expected}")
+  endif()
+endforeach()
+foreach(option "--rate=5" "--pitch=0.1" "--volume=2" "--rate=fast")
+  execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --output=${WORK}/bad.wav ${option} Hello
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 2 OR NOT errors MATCHES "bad value of" OR EXISTS ${WORK}/bad.wav)
+    message(FATAL_ERROR "${option}: status ${status}, standard error [${errors}]")
+  endif()
+endforeach()
