@@ -1,0 +1,215 @@
+// sd_ttsengine through its protocol, on the default voice, beside the C API
+// in this process (the baseline: what the module adds is the difference).
+//
+//   BM_ModuleDotToFirstAudio   SPEAK's closing "." written to the first 705
+//                              block read, for a one-sentence message
+//   BM_ApiFirstAudio           ttsengine_speak called to its first audio
+//   BM_ModuleStopToStopEvent   STOP written, during a long message, to 703
+//   BM_ApiCancel               ttsengine_cancel to ttsengine_speak's return
+//   BM_ModulePeakMemory        the module's peak resident memory (VmHWM)
+//                              after 10, 100 and 1,000 messages
+//
+// The module's data: TTSENGINE_DATA_DIR as the C API reads it (unset: the
+// installed data).
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "benchmark/benchmark.h"
+#include "ttsengine/ttsengine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char kSentence[] = "The quick brown fox jumps over the lazy dog.";
+
+std::string LongText() {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "This is a long sentence that goes on and on, and then some more. ";
+  return text;
+}
+
+const char* DataDir() { return std::getenv("TTSENGINE_DATA_DIR"); }
+
+// The module on two pipes.
+class ModuleProcess {
+ public:
+  ModuleProcess() {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      close(in[1]);
+      close(out[0]);
+      execl(SD_TTSENGINE_BINARY, SD_TTSENGINE_BINARY, "", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_ = in[1];
+    from_ = fdopen(out[0], "r");
+    Send("INIT\n");
+    ok_ = Until("299 ") && (Send("AUDIO\naudio_output_method=server\n.\n"), Until("203 OK AUDIO"));
+  }
+  ~ModuleProcess() {
+    Send("QUIT\n");
+    Until("210 ");
+    close(to_);
+    std::fclose(from_);
+    int status;
+    waitpid(pid_, &status, 0);
+    std::free(line_);
+  }
+  bool ok() const { return ok_; }
+
+  void Send(const std::string& data) {
+    if (write(to_, data.data(), data.size()) != static_cast<ssize_t>(data.size())) ok_ = false;
+  }
+  // Reads lines until one starts with `prefix`; false at the end.
+  bool Until(const char* prefix) {
+    size_t n = std::strlen(prefix);
+    while (getline(&line_, &capacity_, from_) > 0)
+      if (std::strncmp(line_, prefix, n) == 0) return true;
+    ok_ = false;
+    return false;
+  }
+  // SPEAK up to its 200, with the closing dot written at the returned time.
+  Clock::time_point Speak(const std::string& text) {
+    Send("SPEAK\n");
+    Until("202 ");
+    Send(text + "\n");
+    Clock::time_point dot = Clock::now();
+    Send(".\n");
+    Until("200 ");
+    return dot;
+  }
+  long PeakKb() const {
+    std::string path = "/proc/" + std::to_string(pid_) + "/status";
+    FILE* f = std::fopen(path.c_str(), "r");
+    char buffer[256];
+    long kb = 0;
+    while (f && std::fgets(buffer, sizeof buffer, f))
+      if (std::strncmp(buffer, "VmHWM:", 6) == 0) kb = std::atol(buffer + 6);
+    if (f) std::fclose(f);
+    return kb;
+  }
+
+ private:
+  pid_t pid_;
+  int to_;
+  FILE* from_;
+  char* line_ = nullptr;
+  size_t capacity_ = 0;
+  bool ok_ = false;
+};
+
+void BM_ModuleDotToFirstAudio(benchmark::State& state) {
+  ModuleProcess module;
+  if (!module.ok()) return state.SkipWithError("the module did not start");
+  for (auto _ : state) {
+    Clock::time_point dot = module.Speak(kSentence);
+    module.Until("705-");
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - dot).count());
+    module.Until("702 ");
+  }
+}
+BENCHMARK(BM_ModuleDotToFirstAudio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+struct FirstAudio {
+  Clock::time_point at;
+  bool seen = false;
+};
+
+void BM_ApiFirstAudio(benchmark::State& state) {
+  char error[256];
+  ttsengine* engine = ttsengine_open(nullptr, DataDir(), error, sizeof error);
+  if (engine == nullptr) return state.SkipWithError(error);
+  for (auto _ : state) {
+    FirstAudio first;
+    Clock::time_point start = Clock::now();
+    ttsengine_speak(engine, kSentence, TTSENGINE_TEXT,
+                    [](const int16_t*, size_t, void* user) {
+                      auto* f = static_cast<FirstAudio*>(user);
+                      if (!f->seen) f->at = Clock::now(), f->seen = true;
+                      return 0;
+                    },
+                    &first);
+    state.SetIterationTime(std::chrono::duration<double>(first.at - start).count());
+  }
+  ttsengine_close(engine);
+}
+BENCHMARK(BM_ApiFirstAudio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_ModuleStopToStopEvent(benchmark::State& state) {
+  ModuleProcess module;
+  if (!module.ok()) return state.SkipWithError("the module did not start");
+  const std::string text = LongText();
+  for (auto _ : state) {
+    module.Speak(text);
+    module.Until("705-");
+    Clock::time_point stop = Clock::now();
+    module.Send("STOP\n");
+    module.Until("703 ");
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - stop).count());
+  }
+}
+BENCHMARK(BM_ModuleStopToStopEvent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_ApiCancel(benchmark::State& state) {
+  char error[256];
+  ttsengine* engine = ttsengine_open(nullptr, DataDir(), error, sizeof error);
+  if (engine == nullptr) return state.SkipWithError(error);
+  const std::string text = LongText();
+  for (auto _ : state) {
+    std::atomic<bool> audio{false};
+    Clock::time_point returned;
+    std::thread speaker([&] {
+      ttsengine_speak(engine, text.c_str(), TTSENGINE_TEXT,
+                      [](const int16_t*, size_t, void* user) {
+                        static_cast<std::atomic<bool>*>(user)->store(true);
+                        return 0;
+                      },
+                      &audio);
+      returned = Clock::now();
+    });
+    while (!audio) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    Clock::time_point cancel = Clock::now();
+    ttsengine_cancel(engine);
+    speaker.join();
+    state.SetIterationTime(std::chrono::duration<double>(returned - cancel).count());
+  }
+  ttsengine_close(engine);
+}
+BENCHMARK(BM_ApiCancel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_ModulePeakMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    ModuleProcess module;
+    if (!module.ok()) return state.SkipWithError("the module did not start");
+    for (int i = 1; i <= 1000; ++i) {
+      module.Speak(i % 2 ? kSentence : "<speak>Hello <mark name=\"m\"/>world.</speak>");
+      module.Until("702 ");
+      if (i == 10) state.counters["peak_kb_10"] = module.PeakKb();
+      if (i == 100) state.counters["peak_kb_100"] = module.PeakKb();
+      if (i == 1000) state.counters["peak_kb_1000"] = module.PeakKb();
+    }
+  }
+}
+BENCHMARK(BM_ModulePeakMemory)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
