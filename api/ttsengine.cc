@@ -178,6 +178,20 @@ int Speak(ttsengine* engine, const std::string& text, ttsengine_audio_fn audio, 
   return engine->cancelled.load() ? 1 : 0;
 }
 
+// Sets engine->*control to `value` when `check` (speaking_controls.h)
+// passes it; else -1 with check's reason, the control keeping its value.
+int SetControl(ttsengine* engine, std::string (*check)(double), double value,
+               double ttsengine::*control) {
+  if (engine == nullptr) return -1;
+  const std::string problem = check(value);
+  if (!problem.empty()) {
+    engine->last_error = problem;
+    return -1;
+  }
+  engine->*control = value;
+  return 0;
+}
+
 using RequestState = std::unique_ptr<TtsController::State, void (*)(const TtsController::State*)>;
 
 }  // namespace
@@ -399,38 +413,21 @@ void ttsengine_cancel(ttsengine* engine) {
 }
 
 int ttsengine_set_rate(ttsengine* engine, double rate) {
-  if (engine == nullptr) return -1;
-  if (!(rate >= 0.25 && rate <= 4.0)) {
-    engine->last_error = "the rate " + std::to_string(rate) + " is outside 0.25 to 4";
-    return -1;
-  }
-  engine->rate = rate;
-  return 0;
+  return speech::tts::SetControl(engine, speech::tts::CheckRate, rate, &ttsengine::rate);
 }
 
 int ttsengine_set_pitch(ttsengine* engine, double pitch) {
-  if (engine == nullptr) return -1;
-  if (!(pitch >= 0.5 && pitch <= 2.0)) {
-    engine->last_error = "the pitch " + std::to_string(pitch) + " is outside 0.5 to 2";
-    return -1;
-  }
-  if (pitch != 1.0 && !engine->pitch_unsupported.empty()) {
+  if (engine != nullptr && speech::tts::CheckPitch(pitch).empty() && pitch != 1.0 &&
+      !engine->pitch_unsupported.empty()) {
     engine->last_error = "the voice " + engine->voice.name + " cannot apply a pitch: " +
                          engine->pitch_unsupported;
     return -1;
   }
-  engine->pitch = pitch;
-  return 0;
+  return speech::tts::SetControl(engine, speech::tts::CheckPitch, pitch, &ttsengine::pitch);
 }
 
 int ttsengine_set_volume(ttsengine* engine, double volume) {
-  if (engine == nullptr) return -1;
-  if (!(volume >= 0.0 && volume <= 1.0)) {
-    engine->last_error = "the volume " + std::to_string(volume) + " is outside 0 to 1";
-    return -1;
-  }
-  engine->volume = volume;
-  return 0;
+  return speech::tts::SetControl(engine, speech::tts::CheckVolume, volume, &ttsengine::volume);
 }
 
 void ttsengine_set_mark_callback(ttsengine* engine, ttsengine_mark_fn fn, void* user) {

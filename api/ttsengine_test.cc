@@ -214,7 +214,7 @@ TEST_F(TtsEngineTest, ControlsKeepTheirRanges) {
   for (const auto& c : kCases) {
     EXPECT_EQ(c.set(engine(), c.value), c.result) << c.value;
     if (c.result < 0) {
-      EXPECT_THAT(ttsengine_last_error(engine()), HasSubstr("outside"));
+      EXPECT_THAT(ttsengine_last_error(engine()), HasSubstr("out of range"));
     }
   }
   EXPECT_EQ(ttsengine_set_rate(nullptr, 1), -1);
