@@ -1,5 +1,6 @@
 #include "speech/tts/engine/pipeline/hmm/japanese_full_context_label_stream.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,52 @@
 
 namespace speech {
 namespace tts {
+
+namespace {
+
+// The token of the phoneme's word; tokens_size() when a link is missing.
+int TokenOf(const sonel::UtteranceP& u, int phoneme) {
+  const int none = u.tokens_size();
+  if (phoneme < 0 || phoneme >= u.phonemes_size()) return none;
+  const uint32_t s = u.phonemes(phoneme).parent();
+  if (s >= static_cast<uint32_t>(u.syllables_size())) return none;
+  const uint32_t w = u.syllables(s).parent();
+  if (w >= static_cast<uint32_t>(u.words_size())) return none;
+  const uint32_t t = u.words(w).parent();
+  return t < static_cast<uint32_t>(u.tokens_size()) ? static_cast<int>(t) : none;
+}
+
+// Per label, whether a pause joins its neighbours (the voice's own pause):
+// all but those that stand for a pause the request asked for (a token with
+// a pause duration between the spoken words around it) and have a pause
+// word's phoneme to carry it, which then lasts as the request says.
+std::vector<bool> AttachToNeighbours(const sonel::UtteranceP& u,
+                                     const std::vector<int>& phonemes) {
+  std::vector<bool> attach(phonemes.size(), true);
+  int previous = -1;
+  for (size_t i = 0; i < phonemes.size(); ++i) {
+    if (phonemes[i] >= 0) {
+      previous = phonemes[i];
+      continue;
+    }
+    int next = u.phonemes_size();
+    for (size_t j = i + 1; j < phonemes.size(); ++j) {
+      if (phonemes[j] >= 0) {
+        next = phonemes[j];
+        break;
+      }
+    }
+    if (previous + 1 >= next) continue;
+    const int first = TokenOf(u, previous + 1);
+    const int end = next < u.phonemes_size() ? TokenOf(u, next) : u.tokens_size();
+    for (int t = first; t < end; ++t) {
+      if (u.tokens(t).pause_duration() > 0) attach[i] = false;
+    }
+  }
+  return attach;
+}
+
+}  // namespace
 
 Res JapaneseFullContextLabelStream::Init(const mirel::Params& /*params*/) { return Res(0); }
 
@@ -53,7 +100,8 @@ sonel::UtteranceP* JapaneseFullContextLabelStream::ModifyProto(
     sil->set_name(sonel::hmm::kJapaneseSilenceName);
     phonemes.front() = static_cast<int>(phoneme);
   }
-  SetLabelSpecifications(labels, phonemes, pause_names, true, out.get());
+  SetLabelSpecifications(labels, phonemes, pause_names, AttachToNeighbours(*out, phonemes),
+                         out.get());
   return out.release();
 }
 

@@ -7,7 +7,11 @@
 // between spoken words, one specification per phoneme, linked to it; a
 // silence or pause joins the daughters of the phoneme before it (after it
 // at the start), so that it lasts as the voice's model says, the same as
-// when the labels are given alone (see label_specifications.h). Specifications the utterance had are replaced.
+// when the labels are given alone (see label_specifications.h); but one
+// that stands for a pause the request asks for (a token with a pause
+// duration, a say's pause, between the spoken words around it) is linked to
+// its first pause word's phoneme, and lasts as long as that word's pause.
+// Specifications the utterance had are replaced.
 // No parameters. An utterance without a spoken word, or whose links do not
 // hold, fails the read with TTS_RUNTIME_ERROR "<name>: Failed to process
 // proto!" after an ERROR line naming the fault.

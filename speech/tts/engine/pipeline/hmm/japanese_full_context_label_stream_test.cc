@@ -477,6 +477,31 @@ TEST_F(JapaneseSpeechTest, ShortWordsStayAtTheLevelOfSentences) {
 // Bad requests fail through the controller's error path or speak nothing
 // bad; a text of no spoken word (empty too) speaks the voice's silence (it
 // failed before); the next request is served.
+// A say's pause lasts as long as it asks (a second more is a second more
+// audio, in whole frames), and text split into says sounds as it does in
+// one, its pause at the comma as the voice's model gives it.
+TEST_F(JapaneseSpeechTest, ASaysPauseLastsAsItAsks) {
+  TtsController controller;
+  ASSERT_TRUE(controller.Init(DataDir() + "/ja_pipeline.pbtxt", DataDir()));
+  auto paused = [&](float pause) {
+    Sentence sentence;
+    sentence.add_say()->set_text("今日は");
+    sentence.add_say()->set_pause(pause);
+    sentence.add_say()->set_text("良い天気です。");
+    return Speak(controller, sentence, false);
+  };
+  const Spoken half = paused(0.5f), longer = paused(1.5f);
+  ASSERT_TRUE(half.ok && longer.ok);
+  EXPECT_EQ(longer.samples.size(), half.samples.size() + static_cast<size_t>(half.rate));
+  Sentence split;
+  split.add_say()->set_text("今日は、");
+  split.add_say()->set_text("良い天気です。");
+  const Spoken apart = Speak(controller, split, false);
+  const Spoken whole = Speak(controller, Text("今日は、良い天気です。"), false);
+  ASSERT_TRUE(apart.ok && whole.ok);
+  EXPECT_EQ(apart.samples, whole.samples);
+}
+
 TEST_F(JapaneseSpeechTest, BadRequestsFailAndTheNextIsServed) {
   TtsController controller;
   ASSERT_TRUE(controller.Init(DataDir() + "/ja_pipeline.pbtxt", DataDir()));

@@ -7,6 +7,14 @@ void SetLabelSpecifications(const std::vector<std::string>& labels,
                             const std::vector<int>& phonemes,
                             const std::vector<std::string>& pause_names, bool attach_to_neighbours,
                             sonel::UtteranceP* out) {
+  SetLabelSpecifications(labels, phonemes, pause_names,
+                         std::vector<bool>(labels.size(), attach_to_neighbours), out);
+}
+
+void SetLabelSpecifications(const std::vector<std::string>& labels,
+                            const std::vector<int>& phonemes,
+                            const std::vector<std::string>& pause_names,
+                            const std::vector<bool>& attach_to_neighbours, sonel::UtteranceP* out) {
   out->clear_specifications();
   for (int p = 0; p < out->phonemes_size(); ++p) {
     out->mutable_phonemes(p)->clear_first_daughter();
@@ -33,10 +41,11 @@ void SetLabelSpecifications(const std::vector<std::string>& labels,
           break;
         }
       }
-      const bool own = !attach_to_neighbours && previous + 1 < next && !labelled[previous + 1];
+      const bool attach = attach_to_neighbours[i];
+      const bool own = !attach && previous + 1 < next && !labelled[previous + 1];
       phoneme = own ? previous + 1 : -1;
       if (phoneme < 0) {
-        if (!attach_to_neighbours) continue;
+        if (!attach) continue;
         if (last_owner >= 0) {
           // A further daughter of the phoneme of the specification before.
           spec->set_parent(static_cast<uint32_t>(last_owner));

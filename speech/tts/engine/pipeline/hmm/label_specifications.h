@@ -30,6 +30,12 @@ void SetLabelSpecifications(const std::vector<std::string>& labels,
                             const std::vector<int>& phonemes,
                             const std::vector<std::string>& pause_names, bool attach_to_neighbours,
                             sonel::UtteranceP* out);
+// The same with the choice made per label (one entry per label, read for
+// the pauses only).
+void SetLabelSpecifications(const std::vector<std::string>& labels,
+                            const std::vector<int>& phonemes,
+                            const std::vector<std::string>& pause_names,
+                            const std::vector<bool>& attach_to_neighbours, sonel::UtteranceP* out);
 
 }  // namespace tts
 }  // namespace speech

@@ -25,6 +25,11 @@ namespace {
 const char kJapanese[] =
     "\xe4\xbb\x8a\xe6\x97\xa5\xe3\x81\xaf\xe8\x89\xaf\xe3\x81\x84\xe5\xa4\xa9\xe6\xb0\x97"
     "\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82";
+// <speak>今日は<break time="500ms"/><mark name="m"/>良い天気です。</speak>
+const char kJapaneseBreak[] =
+    "<speak>\xe4\xbb\x8a\xe6\x97\xa5\xe3\x81\xaf<break time=\"500ms\"/><mark name=\"m\"/>"
+    "\xe8\x89\xaf\xe3\x81\x84\xe5\xa4\xa9\xe6\xb0\x97\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82"
+    "</speak>";
 
 struct Road {
   const char* name;
@@ -32,8 +37,8 @@ struct Road {
   std::string data;        // its search path
   bool buffered;
   const char* text;
-  // A break of 500 ms with a mark "m" after it; empty where the road keeps
-  // neither (the Japanese tokenizer keeps no pause and no token's say).
+  // A break of 500 ms with a mark "m" after it; empty where the road times
+  // no marks.
   const char* ssml_break;
   // Whether the road applies a pitch (Pimlo speaks with the units' f0), and
   // how near 1.5 its median f0 ratio comes.
@@ -68,9 +73,10 @@ std::vector<Road> Roads() {
       english("vantok", unit + "slt_vantok_pipeline.pbtxt", data + "/en-US", false),
       {"pimlo", unit + "slt_pimlo_pipeline.pbtxt", data + "/en-US", true, kText, kBreak, false},
       english("velkor", unit + "slt_velkor_stages_pipeline.pbtxt", data + "/en-US", true),
-      {"japanese", data + "/ja-JP/ja_pipeline.pbtxt", data + "/ja-JP", false, kJapanese, ""},
+      {"japanese", data + "/ja-JP/ja_pipeline.pbtxt", data + "/ja-JP", false, kJapanese,
+       kJapaneseBreak},
       {"japanese_embedded", data + "/ja-JP/ja_embedded_pipeline.pbtxt", data + "/ja-JP", true,
-       kJapanese, ""},
+       kJapanese, kJapaneseBreak},
   };
 }
 

@@ -119,6 +119,19 @@ std::string FrontEndReadings(const std::string& text) {
   return res.ok() ? Readings(utterance) : std::string("failed: ") + res.message();
 }
 
+// The tokens between the two phrase tokens, one "name:say" each (the
+// wordid for a token without a name, "-" for no parent link).
+std::string SayLinks(const Utterance& utterance) {
+  std::string out;
+  const auto& tokens = utterance.linguistic().tokens();
+  for (int i = 1; i + 1 < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    out += (out.empty() ? "" : " ") + (t.name().empty() ? t.wordid() : t.name()) + ":" +
+           (t.links().has_parent() ? std::to_string(t.links().parent()) : std::string("-"));
+  }
+  return out;
+}
+
 std::string WordIds(const Utterance& utterance) {
   std::string out;
   for (const Word& word : utterance.linguistic().words()) {
@@ -289,11 +302,40 @@ TEST(JapaneseTokenizerStageTest, SayItems) {
   EXPECT_EQ(tokens[5].voice_mod().dur_scale(), 3);
   EXPECT_EQ(tokens[6].wordid(), "x");
   EXPECT_EQ(tokens[6].variant(), "v");
+  // Each token links to its say item; the phrase tokens to none.
+  EXPECT_EQ(SayLinks(utterance), "a:0 b:0 今日:1 sil:2 :3 x:4");
+  EXPECT_FALSE(tokens[0].links().has_parent());
+  EXPECT_FALSE(tokens[7].links().has_parent());
   // A say item of no kind fails the sentence.
   Sentence bad;
   bad.add_say()->set_morphosyntactic_features("x");
   android_host::ScopedLogCapture log;
   EXPECT_FALSE(RunSentence(bad, "tokenize", &utterance).ok());
+}
+
+// Text items tokenized together still give each token its own say item,
+// whatever path made it (dictionary words, the grammar's number, Latin
+// words), and a pause between them stays a pause token of its length.
+TEST(JapaneseTokenizerStageTest, TokensLinkToTheirSayItems) {
+  const struct {
+    const char* name;
+    const char* sentence;
+    const char* tokens;  // "name:parent" each
+  } kCases[] = {
+      {"adjacent_texts", R"(say { text: "今日は" } say { text: "良い天気です。" })",
+       "今日:0 は:0 良い:1 天気:1 です:1 。:1"},
+      {"pause_between", R"(say { text: "今日は" } say { pause: 0.5 } say { text: "良い" })",
+       "今日:0 は:0 sil:1 良い:2"},
+      {"number_and_latin", R"(say { text: "3人" } say { text: "abc" } say { text: "今日" })",
+       "3:0 人:0 abc:1 今日:2"},
+  };
+  for (const auto& c : kCases) {
+    Sentence sentence;
+    ASSERT_TRUE(google::protobuf::TextFormat::ParseFromString(c.sentence, &sentence)) << c.name;
+    Utterance utterance;
+    ASSERT_TRUE(RunSentence(sentence, "tokenize", &utterance).ok()) << c.name;
+    EXPECT_EQ(SayLinks(utterance), c.tokens) << c.name;
+  }
 }
 
 // The request's pauses and factors are bounded as on the English road.

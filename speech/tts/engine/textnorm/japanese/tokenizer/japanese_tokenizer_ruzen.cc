@@ -463,6 +463,7 @@ bool JapaneseTokenizerRuzen::TokenizeText(const std::vector<japanese::InputText>
       return false;
     }
     RewriteNodes(&nodes);
+    const int first = utterance->linguistic().tokens_size();
     std::vector<const Node*> run;
     for (size_t i = 0; i < nodes.size(); ++i) {
       if (!IsNodeForGRM(nodes[i])) {
@@ -475,6 +476,7 @@ bool JapaneseTokenizerRuzen::TokenizeText(const std::vector<japanese::InputText>
         run.clear();
       }
     }
+    if (piece.has_say()) SetSay(first, piece.say(), utterance->mutable_linguistic());
   }
   return true;
 }

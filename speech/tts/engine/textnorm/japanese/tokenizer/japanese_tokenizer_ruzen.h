@@ -25,6 +25,7 @@
 // the name's さま; common nouns. A × beside such a mark, or across と か や
 // も 、 ・ from it, is the mark ばつ_1 (〇と×).
 // 行 after a place name (or a place name and a noun) reads ゆき_0.
+// The tokens of a piece that names its say item link to it as their parent.
 //
 // The dictionary bytes are copied into 4-aligned storage the segmenter reads
 // in place. The segmenter's parse writes its cost cache, so parses are

@@ -37,10 +37,13 @@ bool TokenizerGrm::Run(Utterance* utterance, bool diagnostics) const {
   for (int i = 0; i < sentence.say_size(); ++i) {
     const Say& say = sentence.say(i);
     if (!IsTextItem(say)) {
+      const int first = utterance->linguistic().tokens_size();
       if (!ProcessSay(say, utterance)) return false;
+      SetSay(first, i, utterance->mutable_linguistic());
       continue;
     }
     japanese::InputText piece;
+    piece.set_say(i);
     if (say.has_text()) {
       piece.set_text(say.text());
     } else {
@@ -110,9 +113,16 @@ void TokenizerGrm::AddVoiceMod(int first, const VoiceMod& voice_mod,
   }
 }
 
+void TokenizerGrm::SetSay(int first, int say, LinguisticStructure* structure) {
+  for (int i = first; i < structure->tokens_size(); ++i) {
+    structure->mutable_tokens(i)->mutable_links()->set_parent(say);
+  }
+}
+
 bool TokenizerGrm::TokenizeText(const std::vector<japanese::InputText>& pieces,
                                 Utterance* utterance, TextnormDiagnostics* diagnostics) const {
   for (const japanese::InputText& piece : pieces) {
+    const int first = utterance->linguistic().tokens_size();
     nlp_fst::StdVectorFst input;
     if (!StringToFst(piece.text(), &input)) {
       LOG(ERROR) << "Failed to compile input into FST: [" << piece.text() << "]";
@@ -128,6 +138,7 @@ bool TokenizerGrm::TokenizeText(const std::vector<japanese::InputText>& pieces,
     nlp_fst::ShortestPath(output, &path);
     ProtobufParser parser(&path);
     if (!parser.ParseTokensFromFST(utterance, true, false)) return false;
+    if (piece.has_say()) SetSay(first, piece.say(), utterance->mutable_linguistic());
   }
   return true;
 }

@@ -6,6 +6,8 @@
 // InputText pieces handed together to TokenizeText; `words`, word sequences,
 // pauses and semiotic-class items become tokens directly (a voicemod is
 // copied into every token the item made); a closing phrase token ends it.
+// Every token a say item made has the item's index as its parent link (the
+// phrase tokens have none), so that a mark before a say finds its words.
 // This class's TokenizeText rewrites each piece with the rule "TOKENIZE"
 // and reads the best output as tokens in the token text format. Failures
 // (logged) stop Run; tokens appended before stay. Read-only after InitGrm.
@@ -45,6 +47,8 @@ class TokenizerGrm : public GrmAlgorithm {
   void AddPhraseToUtt(LinguisticStructureHelper* helper) const;
   // Copies `voice_mod` into every token from `first` to the end.
   void AddVoiceMod(int first, const VoiceMod& voice_mod, LinguisticStructureHelper* helper) const;
+  // Links every token from `first` to the end to the say item `say`.
+  static void SetSay(int first, int say, LinguisticStructure* structure);
 };
 
 }  // namespace tts
