@@ -140,14 +140,16 @@ size_t InvalidUtf8(const std::string& text) {
   return std::string::npos;
 }
 
-// An SSML document's requests spoken in order; -1, 0 or 1 as
-// ttsengine_speak returns.
-int SpeakSsml(ttsengine* engine, const SsmlDocument& document, ttsengine_audio_fn audio,
-              void* user) {
-  for (const std::string& warning : document.warnings) LOG(WARNING) << warning;
-  for (const SsmlRequest& request : document.requests) {
+// Speaks the requests that `next(&request, &ssml)` hands out, in order,
+// until it has none (ssml: the SSML request the markup came from, or null);
+// -1, 0 or 1 as ttsengine_speak returns.
+template <typename Next>
+int SpeakInOrder(ttsengine* engine, Next next, ttsengine_audio_fn audio, void* user) {
+  Sentence request;
+  const SsmlRequest* ssml = nullptr;
+  while (next(&request, &ssml)) {
     if (engine->cancelled.load()) return 1;
-    switch (SpeakRequest(engine, request.sentence, audio, user, &request)) {
+    switch (SpeakRequest(engine, request, audio, user, ssml)) {
       case RequestEnd::kSpoken:
         break;
       case RequestEnd::kStopped:
@@ -159,23 +161,32 @@ int SpeakSsml(ttsengine* engine, const SsmlDocument& document, ttsengine_audio_f
   return engine->cancelled.load() ? 1 : 0;
 }
 
-// ttsengine_speak's work; -1, 0 or 1 as it returns.
+// An SSML document's requests spoken in order.
+int SpeakSsml(ttsengine* engine, const SsmlDocument& document, ttsengine_audio_fn audio,
+              void* user) {
+  for (const std::string& warning : document.warnings) LOG(WARNING) << warning;
+  size_t k = 0;
+  auto next = [&document, &k](Sentence* request, const SsmlRequest** ssml) {
+    if (k == document.requests.size()) return false;
+    *ssml = &document.requests[k++];
+    *request = (*ssml)->sentence;
+    return true;
+  };
+  return SpeakInOrder(engine, next, audio, user);
+}
+
+// A plain text spoken sentence by sentence, as tts_cli cuts it.
 int Speak(ttsengine* engine, const std::string& text, ttsengine_audio_fn audio, void* user) {
   SentenceSplitter splitter(SentenceBound(engine->session.max_request_bytes()), engine->word_starts);
   splitter.Add(text);
   splitter.Finish();
-  for (std::string sentence; splitter.Next(&sentence);) {
-    if (engine->cancelled.load()) return 1;
-    switch (SpeakRequest(engine, OneSay(sentence), audio, user)) {
-      case RequestEnd::kSpoken:
-        break;
-      case RequestEnd::kStopped:
-        return 1;
-      case RequestEnd::kFailed:
-        return -1;
-    }
-  }
-  return engine->cancelled.load() ? 1 : 0;
+  auto next = [&splitter](Sentence* request, const SsmlRequest**) {
+    std::string sentence;
+    if (!splitter.Next(&sentence)) return false;
+    *request = OneSay(sentence);
+    return true;
+  };
+  return SpeakInOrder(engine, next, audio, user);
 }
 
 // Sets engine->*control to `value` when `check` (speaking_controls.h)
