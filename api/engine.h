@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 
+#include "api/output_level.h"
 #include "api/ttsengine/ttsengine.h"
 #include "api/voice_catalog.h"
 #include "speech/tts/engine/controller/api/session_params.pb.h"
@@ -33,6 +34,8 @@ struct ttsengine {
   // The options of every request: buffered, so that audio comes in chunks
   // as it is made.
   speech::tts::SessionParams session;
+  // The voice's gain and the limiter, on every sample handed out.
+  speech::tts::OutputLevel level{0, 16000};
 
   // Set by ttsengine_cancel while a speak call runs (speaking), cleared when
   // the next one starts; `cancel_mutex` orders the two.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "api/engine.h"
+#include "api/output_level.h"
 #include "api/text_requests.h"
 #include "api/ttsengine/ttsengine.h"
 #include "api/version.h"
@@ -213,8 +214,24 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
   const TtsController& controller = engine->controller;
   Sentence request = markup;
   ApplyControls({engine->rate, engine->pitch, engine->volume}, &request);
-  std::vector<int16_t> samples;
+  std::vector<int16_t> samples, leveled;
   bool failed = false;
+  // Hands `leveled` to the caller; false when it stops the speech.
+  auto deliver = [&]() {
+    if (leveled.empty()) return true;
+    engine->delivered += leveled.size();
+    if (audio(leveled.data(), leveled.size(), user) != 0) {
+      engine->cancelled.store(true);
+      return false;
+    }
+    return true;
+  };
+  // The samples the limiter still holds, at the request's end.
+  auto flush = [&]() {
+    leveled.clear();
+    engine->level.Flush(&leveled);
+    return !engine->cancelled.load() && deliver();
+  };
   RequestAudio delivery(
       ssml != nullptr ? ssml->marks : std::vector<SsmlMark>(),
       ssml != nullptr ? ssml->volume : std::vector<float>(), engine->volume, engine->delivered,
@@ -240,12 +257,9 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
               static_cast<uint16_t>(static_cast<unsigned char>((*bytes)[2 * k + 1])) << 8);
         }
         if (engine->cancelled.load()) return false;
-        engine->delivered += samples.size();
-        if (audio(samples.data(), samples.size(), user) != 0) {
-          engine->cancelled.store(true);
-          return false;
-        }
-        return true;
+        leveled.clear();
+        engine->level.Process(samples.data(), samples.size(), &leveled);
+        return deliver();
       });
   if (ssml != nullptr && request.say_size() == 0) {
     // Marks alone (at the document's end): at the audio so far.
@@ -264,7 +278,7 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
     TtsControllerEvent event;
     const ReadStatus status = controller.SyncReadBuffered(state.get(), &event);
     if (status == READ_STATUS_END_OF_STREAM) {
-      if (delivery.Finish()) return RequestEnd::kSpoken;
+      if (delivery.Finish() && flush()) return RequestEnd::kSpoken;
       break;
     }
     if (status != READ_STATUS_SUCCESS) {
@@ -273,6 +287,7 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
     }
     if (!delivery.Event(event)) break;
   }
+  engine->level.Reset();
   if (failed) return RequestEnd::kFailed;
   return RequestEnd::kStopped;
 }
@@ -327,6 +342,7 @@ ttsengine* ttsengine_open(const char* voice_name, const char* data_dir, char* er
     }
     auto engine = std::make_unique<ttsengine>();
     engine->voice = *voice;
+    engine->level = speech::tts::OutputLevel(voice->gain_db, voice->sample_rate);
     engine->session.set_buffered_mode(true);
     speech::tts::ErrorCollector errors;
     if (!engine->controller.Init(voice->definition, voice->search_path)) {
