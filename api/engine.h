@@ -20,6 +20,7 @@
 #include <string>
 
 #include "api/output_level.h"
+#include "api/script_router.h"
 #include "api/ttsengine/ttsengine.h"
 #include "api/voice_catalog.h"
 #include "speech/tts/engine/controller/api/session_params.pb.h"
@@ -60,6 +61,12 @@ struct ttsengine {
   // voice's Japanese tokenizer, or null.
   speech::tts::WordStarts word_starts;
 
+  // The voices of other languages that speak the runs of a script this
+  // voice cannot read (script_router.h), and the one speaking now (for
+  // ttsengine_cancel, under cancel_mutex).
+  speech::tts::RoutedVoices routed_voices;
+  ttsengine* routed = nullptr;
+
   std::string last_error;
 };
 
@@ -81,6 +88,14 @@ enum class RequestEnd {
 // return of `audio` sets it. Nothing is delivered after a stop.
 RequestEnd SpeakRequest(ttsengine* engine, const Sentence& request, ttsengine_audio_fn audio,
                         void* user, const SsmlRequest* ssml = nullptr);
+
+// Speaks `request` as SplitByScript (script_router.h) cuts it: each run by
+// the engine's voice (SpeakRequest) or by the voice of another language,
+// opened on first use, its audio resampled to the engine's rate and its
+// marks placed in the engine's samples. `ssml`: the request comes from an
+// SSML document (its marks and volumes apply).
+RequestEnd SpeakRouted(ttsengine* engine, const SsmlRequest& request, ttsengine_audio_fn audio,
+                       void* user, bool ssml);
 
 }  // namespace tts
 }  // namespace speech

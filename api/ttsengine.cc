@@ -5,6 +5,7 @@
 #include <android/host_log_sink.h>
 #include <android/log.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -150,7 +151,9 @@ int SpeakInOrder(ttsengine* engine, Next next, ttsengine_audio_fn audio, void* u
   const SsmlRequest* ssml = nullptr;
   while (next(&request, &ssml)) {
     if (engine->cancelled.load()) return 1;
-    switch (SpeakRequest(engine, request, audio, user, ssml)) {
+    SsmlRequest plain;
+    if (ssml == nullptr) plain.sentence = request;
+    switch (SpeakRouted(engine, ssml != nullptr ? *ssml : plain, audio, user, ssml != nullptr)) {
       case RequestEnd::kSpoken:
         break;
       case RequestEnd::kStopped:
@@ -342,6 +345,13 @@ ttsengine* ttsengine_open(const char* voice_name, const char* data_dir, char* er
     }
     auto engine = std::make_unique<ttsengine>();
     engine->voice = *voice;
+    std::vector<std::string> languages;
+    for (const Voice& installed : voices) {
+      if (std::find(languages.begin(), languages.end(), installed.language) == languages.end()) {
+        languages.push_back(installed.language);
+      }
+    }
+    engine->routed_voices.Init(data_dir == nullptr ? "" : data_dir, std::move(languages));
     engine->level = speech::tts::OutputLevel(voice->gain_db, voice->sample_rate);
     engine->session.set_buffered_mode(true);
     speech::tts::ErrorCollector errors;
@@ -437,6 +447,7 @@ void ttsengine_cancel(ttsengine* engine) {
   if (engine == nullptr) return;
   std::lock_guard<std::mutex> lock(engine->cancel_mutex);
   if (engine->speaking) engine->cancelled.store(true);
+  if (engine->routed != nullptr) engine->routed->cancelled.store(true);
 }
 
 int ttsengine_set_rate(ttsengine* engine, double rate) {
