@@ -216,7 +216,7 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
   ErrorCollector errors;
   const TtsController& controller = engine->controller;
   Sentence request = markup;
-  ApplyControls({engine->rate, engine->pitch, engine->volume}, &request);
+  ApplyControls({engine->rate, engine->pitch, engine->volume, engine->pitch_range}, &request);
   std::vector<int16_t> samples, leveled;
   bool failed = false;
   // Hands `leveled` to the caller; false when it stops the speech.
@@ -466,6 +466,11 @@ int ttsengine_set_pitch(ttsengine* engine, double pitch) {
 
 int ttsengine_set_volume(ttsengine* engine, double volume) {
   return speech::tts::SetControl(engine, speech::tts::CheckVolume, volume, &ttsengine::volume);
+}
+
+int ttsengine_set_pitch_range(ttsengine* engine, double range) {
+  return speech::tts::SetControl(engine, speech::tts::CheckPitchRange, range,
+                                 &ttsengine::pitch_range);
 }
 
 void ttsengine_set_mark_callback(ttsengine* engine, ttsengine_mark_fn fn, void* user) {
