@@ -16,6 +16,9 @@
 #       the README's C program, compiled and run by its commands; then
 #       api/testdata/outside/outside_test.c compiled the same way (C99,
 #       -Wall -Werror, pkg-config) and run
+#   install_test.sh symbols <source> <build> <work>
+#       the installed library exports its API alone (nm -D): the functions
+#       of ttsengine/ttsengine.h and the natives of the Java host
 #   install_test.sh cmake <source> <build> <work>
 #       a CMake project with find_package(ttsengine) built from C++ and run
 #   install_test.sh clean <source> <build> <work>
@@ -107,6 +110,19 @@ c)
   export PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig"
   (cd "$WORK/c" && sh -c "$compile") || fail "$compile"
   "$WORK/c/outside_test" || fail "outside_test"
+  ;;
+symbols)
+  library=$PREFIX/lib/libttsengine.so.1
+  nm -D --defined-only "$library" | awk '{ print $3 }' | sed 's/@.*//' | sort >"$WORK/symbols.txt"
+  [ -s "$WORK/symbols.txt" ] || fail "nm -D lists nothing in $library"
+  others=$(grep -Ev '^(ttsengine_[a-z_]+|Java_[A-Za-z0-9_]+|JNI_OnLoad)$' "$WORK/symbols.txt" || true)
+  [ -z "$others" ] || fail "$library exports more than its API: $(echo "$others" | head -20)"
+  # Every function the header declares is there.
+  for function in $(grep -Eo '^[a-z].*\b(ttsengine_[a-z_]+)\(' "$SOURCE/api/ttsengine/ttsengine.h" |
+                    grep -Eo 'ttsengine_[a-z_]+\($' | tr -d '('); do
+    grep -qx "$function" "$WORK/symbols.txt" || fail "$library does not export $function"
+  done
+  echo "ok: $library exports $(wc -l <"$WORK/symbols.txt") symbols, its API alone"
   ;;
 cmake)
   rm -rf "$WORK/project"
