@@ -149,7 +149,8 @@ endfunction()
 # engine_binary(NAME tool SRCS ... [DEPS ...] [LIBS ...] [ALL_LIBRARIES |
 # ALL_LIBRARIES_LINKED_IN]): a command-line tool; with ALL_LIBRARIES it links
 # the development library, so that it knows every registered stage and
-# resource. ALL_LIBRARIES_LINKED_IN links the same libraries whole into the
+# resource. ALL_LIBRARIES_LINKED_IN links the libraries of libttsengine.so
+# (no test stages or fixtures) whole into the
 # tool itself: the dynamic loader then binds none of the engine's own
 # symbols at start (thousands of vtables and type descriptions the
 # development library exports), for a tool whose single runs are measured
@@ -276,7 +277,7 @@ function(engine_shared_library)
   endforeach()
   get_property(linked_in_consumers GLOBAL PROPERTY ENGINE_LINKED_IN_CONSUMERS)
   foreach(consumer IN LISTS linked_in_consumers)
-    set_property(TARGET ${consumer} APPEND PROPERTY ENGINE_DEPS ${libs} ${all_libs})
+    set_property(TARGET ${consumer} APPEND PROPERTY ENGINE_DEPS ${libs})
     engine_link_closure(${consumer})
   endforeach()
 
