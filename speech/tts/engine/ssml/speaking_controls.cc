@@ -93,13 +93,24 @@ bool SayTiming::Read(const TtsControllerEvent& event) {
     double start = 0;
     int last_word = -1;
     bool timed = false;
+    // Units laid over the phonemes' own spans (the hybrid road times them
+    // by the HMM's durations, the first phoneme's silence a unit of its
+    // own) begin where their phoneme begins; diphones, which begin at the
+    // second phoneme, begin their right phoneme at their mid.
+    bool phone_spans = false;
+    for (const sonel::Specification& spec : u.specifications()) {
+      phone_spans = phone_spans || (spec.has_parent() && spec.parent() == 0);
+    }
     for (const sonel::Specification& spec : u.specifications()) {
       const double end = spec.has_end() ? spec.end() : -1;
       // Buffered unit selection times its specifications as it goes: the
       // timing is known once the last one has its end.
       timed = spec.has_end() && end >= start;
       const uint32_t p = spec.parent();
-      if (spec.has_parent() && p < static_cast<uint32_t>(u.phonemes_size())) {
+      // A unit of silence (a sentence's leading pause, which some roads
+      // give the first phoneme) holds no word's start.
+      const bool silence = spec.name() == "sil" || spec.name() == "pau";
+      if (!silence && spec.has_parent() && p < static_cast<uint32_t>(u.phonemes_size())) {
         const uint32_t s = u.phonemes(p).parent();
         const uint32_t w = s < static_cast<uint32_t>(u.syllables_size()) ? u.syllables(s).parent()
                                                                          : UINT32_MAX;
@@ -111,7 +122,9 @@ bool SayTiming::Read(const TtsControllerEvent& event) {
               u.tokens(t).has_parent()) {
             // A diphone's middle is where its second phoneme (the word's
             // first) begins; a phone unit begins where the one before ends.
-            Add(static_cast<int>(u.tokens(t).parent()), spec.has_mid() ? spec.mid() : start);
+            const bool diphone = spec.has_mid() && !phone_spans &&
+                                 (!spec.has_name() || spec.name().find('-') != std::string::npos);
+            Add(static_cast<int>(u.tokens(t).parent()), diphone ? spec.mid() : start);
           }
         }
       }
