@@ -52,9 +52,15 @@ std::string ParseVoice(const std::string& data_dir, const std::vector<std::strin
   return "";
 }
 
-// Whether `tag` names `language` or a language it is a prefix of at a "-"
-// ("en" names "en-US"), case ignored.
-bool LanguageMatches(const std::string& tag, const std::string& language) {
+// Whether `name` names `language` or a language it is a prefix of at a "-"
+// ("en" names "en-US"), case ignored; the POSIX form "en_US" (with a
+// codeset or modifier, "en_US.UTF-8", "ca_ES@valencia", ignored) is taken
+// as "en-US".
+bool LanguageMatches(const std::string& name, const std::string& language) {
+  std::string tag = name.substr(0, name.find_first_of(".@"));
+  for (char& c : tag) {
+    if (c == '_') c = '-';
+  }
   if (tag.empty() || tag.size() > language.size()) return false;
   for (size_t k = 0; k < tag.size(); ++k) {
     if (std::tolower(static_cast<unsigned char>(tag[k])) !=
@@ -156,7 +162,12 @@ std::string LibraryDataDirectory(std::string* error) {
     *error = "cannot tell where the engine's library is, to find its data";
     return "";
   }
-  return FindDataDirectory(info.dli_fname, TTSENGINE_DATA_FROM_LIBRARY, error);
+  // The library's own file, not a link to it in another directory (the
+  // data are beside the file).
+  char* library = realpath(info.dli_fname, nullptr);
+  const std::string path = library != nullptr ? library : info.dli_fname;
+  std::free(library);
+  return FindDataDirectory(path, TTSENGINE_DATA_FROM_LIBRARY, error);
 }
 
 std::string ProgramDataDirectory(std::string* error) {

@@ -44,15 +44,16 @@ struct Voice {
 std::string ReadVoiceCatalog(const std::string& data_dir, std::vector<Voice>* voices);
 
 // The voice called `name`, or else the default voice of the language `name`
-// ("ja", "ja-JP", "en": the first language it is a prefix of, up to a "-"),
-// or for an empty name the default voice; null with *error set when none.
+// ("ja", "ja-JP", "en": the first language it is a prefix of, up to a "-";
+// case ignored, and "en_US" or "en_US.UTF-8" taken as "en-US"), or for an
+// empty name the default voice; null with *error set when none.
 const Voice* FindVoice(const std::vector<Voice>& voices, const std::string& name,
                        std::string* error);
 
 // The data directory: the environment variable kDataDirVariable when set
 // and not empty, else the installed data beside the binary (the library
-// that holds this code, or the running program): share/ttsengine of its
-// prefix, or in the build tree the build's "data". The empty string when
+// that holds this code, or the running program, links resolved):
+// share/ttsengine of its prefix, or in the build tree the build's "data". The empty string when
 // neither holds a catalog, with the places looked at in *error.
 std::string LibraryDataDirectory(std::string* error);
 std::string ProgramDataDirectory(std::string* error);

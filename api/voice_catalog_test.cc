@@ -54,6 +54,10 @@ TEST(VoiceCatalogTest, FindsNamesAndLanguages) {
       {"ja", "ja-JP-b-hmm"},        {"JA-jp", "ja-JP-b-hmm"},
       {"e", nullptr},               {"en-US-a", nullptr},
       {"ja-JP-b-hmm-x", nullptr},   {"fr", nullptr},
+      // Lower case and the POSIX form.
+      {"en-us", "en-US-a-hmm"},     {"en_US", "en-US-a-hmm"},
+      {"ja_JP.UTF-8", "ja-JP-b-hmm"}, {"en_US@x", "en-US-a-hmm"},
+      {"en_GB", nullptr},           {"en_", nullptr},
   };
   for (const auto& c : kCases) {
     std::string error;
