@@ -45,8 +45,14 @@ std::string ParseVoice(const std::string& data_dir, const std::vector<std::strin
       voice->is_default = true;
     } else if (flag == "buffered") {
       voice->buffered = true;
+    } else if (flag.compare(0, 5, "gain=") == 0) {
+      const double gain = std::strtod(flag.c_str() + 5, &end);
+      if (flag.size() == 5 || *end != '\0' || !(gain >= -20 && gain <= 20)) {
+        return "bad gain \"" + flag + "\" (gain=<dB>, -20 to 20)";
+      }
+      voice->gain_db = gain;
     } else if (flag != "-") {
-      return "unknown flag \"" + flag + "\" (default, buffered or -)";
+      return "unknown flag \"" + flag + "\" (default, buffered, gain=<dB> or -)";
     }
   }
   return "";

@@ -36,6 +36,9 @@ struct Voice {
   // The default voice of its language; the catalog's first default is the
   // default voice.
   bool is_default = false;
+  // The gain, in dB, that brings the voice's speech to the engine's common
+  // loudness (output_level.h).
+  double gain_db = 0;
 };
 
 // Reads the catalog of `data_dir` into *voices (in the file's order); the
