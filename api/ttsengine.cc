@@ -327,7 +327,8 @@ int ttsengine_list_voices(const char* data_dir, void (*fn)(const ttsengine_voice
     for (const Voice& voice : voices) {
       const ttsengine_voice entry = {voice.name.c_str(),   voice.language.c_str(),
                                      voice.gender.c_str(), voice.method.c_str(),
-                                     voice.sample_rate,    voice.is_default ? 1 : 0};
+                                     voice.sample_rate,    voice.is_default ? 1 : 0,
+                                     voice.description.c_str()};
       if (fn != nullptr) fn(&entry, user);
     }
     speech::tts::SetError("", error, error_size);

@@ -56,6 +56,10 @@ typedef struct ttsengine_voice {
   const char* method;   /* e.g. "hmm", "lstm", "unit", "hybrid" */
   int sample_rate;      /* Hz */
   int is_default;       /* 1 for its language's default voice, else 0 */
+  const char* description; /* what sets it apart, in one line (method,
+                              form, quality), e.g. "unit selection: recorded
+                              units of the voice joined ..."; "" when the
+                              catalog gives none */
 } ttsengine_voice;
 
 /* The engine's version: the project version, with the source revision when
@@ -74,6 +78,7 @@ int ttsengine_list_voices(const char* data_dir,
 
 /* Loads a voice and returns an engine that speaks with it, or NULL with the
  * reason in `error` (as in ttsengine_list_voices).
+<<<<<<< HEAD
  *   voice: a voice's name ("en-US-slt-hmm"), a language tag ("en", "ja",
  *          "en-US", case ignored, also in the POSIX form "en_US" or
  *          "en_US.UTF-8": that language's default voice), or NULL or ""
@@ -82,6 +87,16 @@ int ttsengine_list_voices(const char* data_dir,
  *          installed data, found beside the library's own file (links to it
  *          resolved; the environment variable TTSENGINE_DATA_DIR, when set,
  *          names another).
+=======
+ *   voice: a voice's name ("en-US-slt-hmm"; an earlier name of a voice,
+ *          such as "en-US-slt-vantok" for "en-US-slt-hybrid-vantok", still
+ *          chooses it), a language tag ("en", "ja",
+ *          "en-US": that language's default voice), or NULL (the default
+ *          voice of the catalog).
+ *   data_dir: the data directory that holds the catalog; NULL for the
+ *          installed data, found beside the library itself (the environment
+ *          variable TTSENGINE_DATA_DIR, when set, names another).
+>>>>>>> h/layout
  * Fails on an unknown voice, a missing catalog and data that do not load.
  * Loading takes the voice's data into memory: open once, speak many times. */
 ttsengine* ttsengine_open(const char* voice, const char* data_dir, char* error,
