@@ -78,25 +78,15 @@ int ttsengine_list_voices(const char* data_dir,
 
 /* Loads a voice and returns an engine that speaks with it, or NULL with the
  * reason in `error` (as in ttsengine_list_voices).
-<<<<<<< HEAD
- *   voice: a voice's name ("en-US-slt-hmm"), a language tag ("en", "ja",
- *          "en-US", case ignored, also in the POSIX form "en_US" or
- *          "en_US.UTF-8": that language's default voice), or NULL or ""
- *          (the default voice of the catalog).
+ *   voice: a voice's name ("en-US-slt-hmm"; an earlier name of a voice,
+ *          such as "en-US-slt-vantok" for "en-US-slt-hybrid-vantok", still
+ *          chooses it), a language tag ("en", "ja", "en-US", case ignored,
+ *          also in the POSIX form "en_US" or "en_US.UTF-8": that language's
+ *          default voice), or NULL or "" (the default voice of the catalog).
  *   data_dir: the data directory that holds the catalog; NULL or "" for the
  *          installed data, found beside the library's own file (links to it
  *          resolved; the environment variable TTSENGINE_DATA_DIR, when set,
  *          names another).
-=======
- *   voice: a voice's name ("en-US-slt-hmm"; an earlier name of a voice,
- *          such as "en-US-slt-vantok" for "en-US-slt-hybrid-vantok", still
- *          chooses it), a language tag ("en", "ja",
- *          "en-US": that language's default voice), or NULL (the default
- *          voice of the catalog).
- *   data_dir: the data directory that holds the catalog; NULL for the
- *          installed data, found beside the library itself (the environment
- *          variable TTSENGINE_DATA_DIR, when set, names another).
->>>>>>> h/layout
  * Fails on an unknown voice, a missing catalog and data that do not load.
  * Loading takes the voice's data into memory: open once, speak many times. */
 ttsengine* ttsengine_open(const char* voice, const char* data_dir, char* error,
