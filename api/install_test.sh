@@ -10,7 +10,7 @@
 #       prints its size and the time the install took
 #   install_test.sh tts_cli <source> <build> <work>
 #       the README's other Install commands; then the installed tts_cli:
-#       --version, --list-voices lists the 14 voices, each speaks a sentence
+#       --version, --list-voices lists the 14 voices under its header row, each speaks a sentence
 #       at its rate, --voice=ja speaks Japanese, an unknown voice is refused
 #   install_test.sh c <source> <build> <work> <cc>
 #       the README's C program, compiled and run by its commands; then
@@ -100,7 +100,10 @@ tts_cli)
   cd "$WORK/run"
   tts_cli=$PREFIX/bin/tts_cli
   "$tts_cli" --version | grep -Eq '^ttsengine [0-9]+\.[0-9]+\.[0-9]+' || fail "tts_cli --version"
-  "$tts_cli" --list-voices >voices.txt
+  "$tts_cli" --list-voices >listed.txt
+  head -n 1 listed.txt | grep -Eq '^NAME +LANGUAGE +GENDER +METHOD +RATE +DESCRIPTION$' ||
+    fail "--list-voices has no header row: $(head -n 1 listed.txt)"
+  tail -n +2 listed.txt >voices.txt
   [ "$(wc -l <voices.txt)" -eq 14 ] || fail "--list-voices lists $(wc -l <voices.txt) voices, not 14"
   # Each voice, and "ja" for Japanese: the sentence at the listed rate.
   while read -r name language gender method rate hz rest; do

@@ -2,6 +2,8 @@
 // voice from the catalog of the data directory, the text cut into
 // sentences as tts_cli cuts it, each sentence one request whose audio goes
 // to the caller as it is made.
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 
 #include "api/engine.h"
 #include "api/engine_log.h"
+#include "api/output_level.h"
 #include "api/text_requests.h"
 #include "api/ttsengine/ttsengine.h"
 #include "api/version.h"
@@ -156,7 +159,9 @@ int SpeakInOrder(ttsengine* engine, Next next, ttsengine_audio_fn audio, void* u
   const SsmlRequest* ssml = nullptr;
   while (next(&request, &ssml)) {
     if (engine->cancelled.load()) return 1;
-    switch (SpeakRequest(engine, request, audio, user, ssml)) {
+    SsmlRequest plain;
+    if (ssml == nullptr) plain.sentence = request;
+    switch (SpeakRouted(engine, ssml != nullptr ? *ssml : plain, audio, user, ssml != nullptr)) {
       case RequestEnd::kSpoken:
         break;
       case RequestEnd::kStopped:
@@ -222,8 +227,24 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
   const TtsController& controller = engine->controller;
   Sentence request = markup;
   ApplyControls({engine->rate, engine->pitch, engine->volume}, &request);
-  std::vector<int16_t> samples;
+  std::vector<int16_t> samples, leveled;
   bool failed = false;
+  // Hands `leveled` to the caller; false when it stops the speech.
+  auto deliver = [&]() {
+    if (leveled.empty()) return true;
+    engine->delivered += leveled.size();
+    if (audio(leveled.data(), leveled.size(), user) != 0) {
+      engine->cancelled.store(true);
+      return false;
+    }
+    return true;
+  };
+  // The samples the limiter still holds, at the request's end.
+  auto flush = [&]() {
+    leveled.clear();
+    engine->level.Flush(&leveled);
+    return !engine->cancelled.load() && deliver();
+  };
   RequestAudio delivery(
       ssml != nullptr ? ssml->marks : std::vector<SsmlMark>(),
       ssml != nullptr ? ssml->volume : std::vector<float>(), engine->volume, engine->delivered,
@@ -249,12 +270,9 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
               static_cast<uint16_t>(static_cast<unsigned char>((*bytes)[2 * k + 1])) << 8);
         }
         if (engine->cancelled.load()) return false;
-        engine->delivered += samples.size();
-        if (audio(samples.data(), samples.size(), user) != 0) {
-          engine->cancelled.store(true);
-          return false;
-        }
-        return true;
+        leveled.clear();
+        engine->level.Process(samples.data(), samples.size(), &leveled);
+        return deliver();
       });
   if (ssml != nullptr && request.say_size() == 0) {
     // Marks alone (at the document's end): at the audio so far.
@@ -273,7 +291,7 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
     TtsControllerEvent event;
     const ReadStatus status = controller.SyncReadBuffered(state.get(), &event);
     if (status == READ_STATUS_END_OF_STREAM) {
-      if (delivery.Finish()) return RequestEnd::kSpoken;
+      if (delivery.Finish() && flush()) return RequestEnd::kSpoken;
       break;
     }
     if (status != READ_STATUS_SUCCESS) {
@@ -282,6 +300,7 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
     }
     if (!delivery.Event(event)) break;
   }
+  engine->level.Reset();
   if (failed) return RequestEnd::kFailed;
   return RequestEnd::kStopped;
 }
@@ -308,7 +327,8 @@ int ttsengine_list_voices(const char* data_dir, void (*fn)(const ttsengine_voice
     for (const Voice& voice : voices) {
       const ttsengine_voice entry = {voice.name.c_str(),   voice.language.c_str(),
                                      voice.gender.c_str(), voice.method.c_str(),
-                                     voice.sample_rate,    voice.is_default ? 1 : 0};
+                                     voice.sample_rate,    voice.is_default ? 1 : 0,
+                                     voice.description.c_str()};
       if (fn != nullptr) fn(&entry, user);
     }
     speech::tts::SetError("", error, error_size);
@@ -335,6 +355,14 @@ ttsengine* ttsengine_open(const char* voice_name, const char* data_dir, char* er
     }
     auto engine = std::make_unique<ttsengine>();
     engine->voice = *voice;
+    std::vector<std::string> languages;
+    for (const Voice& installed : voices) {
+      if (std::find(languages.begin(), languages.end(), installed.language) == languages.end()) {
+        languages.push_back(installed.language);
+      }
+    }
+    engine->routed_voices.Init(data_dir == nullptr ? "" : data_dir, std::move(languages));
+    engine->level = speech::tts::OutputLevel(voice->gain_db, voice->sample_rate);
     engine->session.set_buffered_mode(true);
     speech::tts::ErrorCollector errors;
     if (!engine->controller.Init(voice->definition, voice->search_path)) {
@@ -423,6 +451,7 @@ void ttsengine_cancel(ttsengine* engine) {
   speech::tts::Guarded("cancelling", engine, nullptr, 0, 0, [&] {
     std::lock_guard<std::mutex> lock(engine->cancel_mutex);
     if (engine->speaking) engine->cancelled.store(true);
+    if (engine->routed != nullptr) engine->routed->cancelled.store(true);
     return 0;
   });
 }

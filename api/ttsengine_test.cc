@@ -88,7 +88,7 @@ TEST(TtsEngineVoicesTest, ListsTheCatalog) {
         EXPECT_THAT(voice->gender, MatchesRegex("female|male")) << voice->name;
         EXPECT_THAT(voice->method, MatchesRegex("hmm|lstm|unit|hybrid")) << voice->name;
         // <language>-<speaker>-<method>[-<form>]: the method as its name says
-        // it ("en-US-slt-vantok" is a hybrid).
+        // it ("en-US-slt-hybrid-vantok" is a hybrid).
         EXPECT_THAT(voice->name,
                     MatchesRegex(std::string(voice->language) + "-[a-z0-9]+-[a-z]+(-[a-z0-9]+)?"));
       },
@@ -314,7 +314,7 @@ TEST_F(TtsEngineTest, ControlsChangeTheSpeech) {
 }
 
 TEST(TtsEnginePitchTest, AVoiceThatCannotApplyAPitchSaysSo) {
-  Engine pimlo("en-US-slt-pimlo");
+  Engine pimlo("en-US-slt-hybrid-pimlo");
   ASSERT_NE(pimlo.engine, nullptr) << pimlo.error;
   EXPECT_EQ(ttsengine_set_pitch(pimlo.engine, 1.5), -1);
   EXPECT_THAT(ttsengine_last_error(pimlo.engine), HasSubstr("takes its pitch from the recorded units"));

@@ -56,6 +56,10 @@ typedef struct ttsengine_voice {
   const char* method;   /* e.g. "hmm", "lstm", "unit", "hybrid" */
   int sample_rate;      /* Hz */
   int is_default;       /* 1 for its language's default voice, else 0 */
+  const char* description; /* what sets it apart, in one line (method,
+                              form, quality), e.g. "unit selection: recorded
+                              units of the voice joined ..."; "" when the
+                              catalog gives none */
 } ttsengine_voice;
 
 /* The engine's version: the project version, with the source revision when
@@ -74,10 +78,11 @@ int ttsengine_list_voices(const char* data_dir,
 
 /* Loads a voice and returns an engine that speaks with it, or NULL with the
  * reason in `error` (as in ttsengine_list_voices).
- *   voice: a voice's name ("en-US-slt-hmm"), a language tag ("en", "ja",
- *          "en-US", case ignored, also in the POSIX form "en_US" or
- *          "en_US.UTF-8": that language's default voice), or NULL or ""
- *          (the default voice of the catalog).
+ *   voice: a voice's name ("en-US-slt-hmm"; an earlier name of a voice,
+ *          such as "en-US-slt-vantok" for "en-US-slt-hybrid-vantok", still
+ *          chooses it), a language tag ("en", "ja", "en-US", case ignored,
+ *          also in the POSIX form "en_US" or "en_US.UTF-8": that language's
+ *          default voice), or NULL or "" (the default voice of the catalog).
  *   data_dir: the data directory that holds the catalog; NULL or "" for the
  *          installed data, found beside the library's own file (links to it
  *          resolved; the environment variable TTSENGINE_DATA_DIR, when set,
