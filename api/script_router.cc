@@ -1,6 +1,7 @@
 #include "api/script_router.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <utility>
 
@@ -253,6 +254,29 @@ std::string Romanize(const std::string& text) {
 
 namespace {
 
+std::string Lower(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Primary(const std::string& tag) { return Lower(tag.substr(0, tag.find('-'))); }
+
+}  // namespace
+
+std::string InstalledLanguage(const std::string& tag, const std::vector<std::string>& installed) {
+  if (tag.empty()) return "";
+  for (const std::string& language : installed) {
+    if (Lower(language) == Lower(tag)) return language;
+  }
+  for (const std::string& language : installed) {
+    if (Primary(language) == Primary(tag)) return language;
+  }
+  return "";
+}
+
+namespace {
+
 // A part of one say, and the language of the voice that reads it: empty
 // for the engine's own; kInherit for text that any voice reads (it goes
 // with the run it stands in).
@@ -475,17 +499,23 @@ RequestEnd SpeakElsewhere(ttsengine* engine, ttsengine* other, const SsmlRequest
 }  // namespace
 
 RequestEnd SpeakRouted(ttsengine* engine, const SsmlRequest& request, ttsengine_audio_fn audio,
-                       void* user, bool ssml) {
-  std::vector<RequestRun> runs =
-      SplitByScript(request, engine->voice.language, engine->routed_voices.languages());
+                       void* user, bool ssml, const std::string& language) {
+  const std::vector<std::string>& installed = engine->routed_voices.languages();
+  // The voice the request asks for, by its language, else the engine's.
+  std::string base = InstalledLanguage(language, installed);
+  if (base.empty() || Primary(base) == Primary(engine->voice.language)) {
+    base = engine->voice.language;
+  }
+  std::vector<RequestRun> runs = SplitByScript(request, base, installed);
   for (const RequestRun& run : runs) {
     if (engine->cancelled.load()) return RequestEnd::kStopped;
+    const std::string& speaker = run.language.empty() ? base : run.language;
     ttsengine* other = nullptr;
-    if (!run.language.empty()) {
+    if (speaker != engine->voice.language) {
       std::string error;
-      other = engine->routed_voices.Get(run.language, &error);
+      other = engine->routed_voices.Get(speaker, &error);
       if (other == nullptr) {
-        LOG(WARNING) << "no voice reads the " << run.language << " text, spoken by "
+        LOG(WARNING) << "no voice reads the " << speaker << " text, spoken by "
                      << engine->voice.name << ": " << error;
       }
     }

@@ -44,6 +44,11 @@ bool LanguageReads(const std::string& language, Script script);
 // character as it is.
 std::string Romanize(const std::string& text);
 
+// The installed language (of `installed`) that a BCP 47 tag asks for: the
+// same tag, else the first of the same primary language ("ja" and
+// "ja-Jpan" ask for "ja-JP"), case ignored; empty when none.
+std::string InstalledLanguage(const std::string& tag, const std::vector<std::string>& installed);
+
 // One part of a request and who speaks it.
 struct RequestRun {
   // The language whose default voice speaks the run; empty: the engine's

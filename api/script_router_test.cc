@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/test_audio.h"
 #include "api/ttsengine/ttsengine.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
@@ -13,6 +14,11 @@
 namespace speech {
 namespace tts {
 namespace {
+
+using test_audio::Measure;
+using test_audio::SpeechSeconds;
+using test_audio::Take;
+using test_audio::TrackF0;
 
 TEST(ScriptRouterTest, ScriptsOfCodePoints) {
   const struct {
@@ -137,24 +143,6 @@ TEST(ScriptRouterTest, MarksVolumesAndPausesFollowTheirSays) {
 
 // --- through the C API ---
 
-int Take(const int16_t* samples, size_t count, void* user) {
-  auto* all = static_cast<std::vector<int16_t>*>(user);
-  all->insert(all->end(), samples, samples + count);
-  return 0;
-}
-
-// Seconds of speech: 10 ms frames whose RMS is above -40 dBFS.
-double SpeechSeconds(const std::vector<int16_t>& samples, int rate) {
-  const size_t frame = rate / 100;
-  int frames = 0;
-  for (size_t k = 0; k + frame <= samples.size(); k += frame) {
-    double sum = 0;
-    for (size_t j = k; j < k + frame; ++j) sum += double(samples[j]) * samples[j];
-    frames += std::sqrt(sum / frame) > 32768 * 0.01;
-  }
-  return frames * 0.01;
-}
-
 double Spoken(const char* voice, const char* text, int flags = TTSENGINE_TEXT) {
   char error[512];
   ttsengine* engine = ttsengine_open(voice, nullptr, error, sizeof error);
@@ -197,6 +185,53 @@ TEST(ScriptRouterTest, EveryPartOfAMixedMessageIsSpoken) {
   }
   // The Japanese voice reads the Russian word romanized.
   EXPECT_GT(Spoken("ja-JP", "Москва"), 0.2);
+}
+
+TEST(ScriptRouterTest, InstalledLanguagesAnswerToTags) {
+  const struct {
+    const char* tag;
+    const char* installed;
+  } kCases[] = {{"ja", "ja-JP"}, {"JA-jp", "ja-JP"}, {"ja-Jpan", "ja-JP"}, {"en-GB", "en-US"},
+                {"en-US", "en-US"}, {"fr", ""},    {"", ""},              {"j", ""}};
+  for (const auto& c : kCases) EXPECT_EQ(InstalledLanguage(c.tag, kInstalled), c.installed) << c.tag;
+}
+
+// The median f0 of a text spoken by the English voice, in Hz.
+double MedianF0(const char* text, int flags) {
+  char error[512];
+  ttsengine* engine = ttsengine_open("en-US", nullptr, error, sizeof error);
+  EXPECT_NE(engine, nullptr) << error;
+  if (engine == nullptr) return 0;
+  std::vector<int16_t> audio;
+  EXPECT_EQ(ttsengine_speak(engine, text, flags, Take, &audio), 0) << ttsengine_last_error(engine);
+  const double median = Measure(TrackF0(audio, ttsengine_sample_rate(engine))).median;
+  ttsengine_close(engine);
+  return median;
+}
+
+TEST(ScriptRouterTest, TheDocumentsLanguageChoosesTheVoice) {
+  // The English voice is a woman's (about 175 Hz), the Japanese a man's
+  // (about 117 Hz): the pitch tells who spoke the Latin text.
+  const double english = MedianF0("Tokyo Station, Platform seven.", TTSENGINE_TEXT);
+  ASSERT_GT(english, 150);
+  const struct {
+    const char* document;
+    bool japanese;
+  } kCases[] = {
+      {"<speak xml:lang=\"en-US\">Tokyo Station, Platform seven.</speak>", false},
+      {"<speak xml:lang=\"ja\">Tokyo Station, Platform seven.</speak>", true},
+      {"<speak xml:lang=\"ja-JP\">Tokyo Station, Platform seven.</speak>", true},
+      // A language without a voice: the engine's own.
+      {"<speak xml:lang=\"fr\">Tokyo Station, Platform seven.</speak>", false},
+  };
+  for (const auto& c : kCases) {
+    const double median = MedianF0(c.document, TTSENGINE_SSML);
+    if (c.japanese) {
+      EXPECT_LT(median, 0.85 * english) << c.document;
+    } else {
+      EXPECT_NEAR(median / english, 1, 0.1) << c.document;
+    }
+  }
 }
 
 struct Marks {

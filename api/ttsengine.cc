@@ -153,15 +153,18 @@ size_t InvalidUtf8(const std::string& text) {
 // Speaks the requests that `next(&request, &ssml)` hands out, in order,
 // until it has none (ssml: the SSML request the markup came from, or null);
 // -1, 0 or 1 as ttsengine_speak returns.
+// `language`: the document's xml:lang, or empty.
 template <typename Next>
-int SpeakInOrder(ttsengine* engine, Next next, ttsengine_audio_fn audio, void* user) {
+int SpeakInOrder(ttsengine* engine, Next next, ttsengine_audio_fn audio, void* user,
+                 const std::string& language = "") {
   Sentence request;
   const SsmlRequest* ssml = nullptr;
   while (next(&request, &ssml)) {
     if (engine->cancelled.load()) return 1;
     SsmlRequest plain;
     if (ssml == nullptr) plain.sentence = request;
-    switch (SpeakRouted(engine, ssml != nullptr ? *ssml : plain, audio, user, ssml != nullptr)) {
+    switch (SpeakRouted(engine, ssml != nullptr ? *ssml : plain, audio, user, ssml != nullptr,
+                        language)) {
       case RequestEnd::kSpoken:
         break;
       case RequestEnd::kStopped:
@@ -184,7 +187,7 @@ int SpeakSsml(ttsengine* engine, const SsmlDocument& document, ttsengine_audio_f
     *request = (*ssml)->sentence;
     return true;
   };
-  return SpeakInOrder(engine, next, audio, user);
+  return SpeakInOrder(engine, next, audio, user, document.language);
 }
 
 // A plain text spoken sentence by sentence, as tts_cli cuts it.
