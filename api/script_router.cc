@@ -328,7 +328,8 @@ std::vector<Piece> Cut(const std::string& text, const std::string& voice_languag
 
 std::vector<RequestRun> SplitByScript(const SsmlRequest& request,
                                       const std::string& voice_language,
-                                      const std::vector<std::string>& installed) {
+                                      const std::vector<std::string>& installed,
+                                      const std::vector<Speaker>* speakers) {
   const Sentence& sentence = request.sentence;
   std::vector<RequestRun> runs;
   // Where each say's first part went: run, say of the run.
@@ -336,19 +337,22 @@ std::vector<RequestRun> SplitByScript(const SsmlRequest& request,
   bool routed = false;
   for (int k = 0; k < sentence.say_size(); ++k) {
     const Say& say = sentence.say(k);
+    const bool asked = speakers != nullptr && k < static_cast<int>(speakers->size());
+    const Speaker speaker = asked ? (*speakers)[k] : Speaker{"", voice_language};
     std::vector<Piece> pieces;
     if (say.has_text()) {
-      pieces = Cut(Romanize(say.text()), voice_language, installed);
+      pieces = Cut(Romanize(say.text()), speaker.language, installed);
     } else {
       pieces.push_back({kInherit, ""});
     }
     for (size_t p = 0; p < pieces.size(); ++p) {
-      std::string language = pieces[p].language;
-      if (language == kInherit) language = runs.empty() ? "" : runs.back().language;
-      routed |= !language.empty();
-      if (runs.empty() || runs.back().language != language) {
+      std::string voice = pieces[p].language;
+      if (voice.empty()) voice = speaker.voice;  // what the say's voice reads
+      if (voice == kInherit) voice = runs.empty() ? speaker.voice : runs.back().voice;
+      routed |= !voice.empty();
+      if (runs.empty() || runs.back().voice != voice) {
         runs.emplace_back();
-        runs.back().language = language;
+        runs.back().voice = voice;
       }
       SsmlRequest& run = runs.back().request;
       if (p == 0) first[k] = {runs.size() - 1, run.sentence.say_size()};
@@ -359,6 +363,7 @@ std::vector<RequestRun> SplitByScript(const SsmlRequest& request,
       if (!request.volume.empty()) {
         run.volume.push_back(k < static_cast<int>(request.volume.size()) ? request.volume[k] : 1.0f);
       }
+      if (k < static_cast<int>(request.voices.size())) run.voices.push_back(request.voices[k]);
     }
   }
   if (runs.empty() || !routed) {
@@ -393,9 +398,51 @@ std::vector<RequestRun> SplitByScript(const SsmlRequest& request,
   return runs;
 }
 
-void RoutedVoices::Init(const std::string& data_dir, std::vector<std::string> languages) {
+const Voice* ChooseVoice(const SsmlVoice& wish, const std::vector<Voice>& installed,
+                         const Voice& own) {
+  if (!wish.name.empty()) {
+    for (const Voice& voice : installed) {
+      if (Lower(voice.name) == Lower(wish.name)) return &voice;
+    }
+  }
+  std::vector<std::string> languages;
+  for (const Voice& voice : installed) {
+    if (std::find(languages.begin(), languages.end(), voice.language) == languages.end()) {
+      languages.push_back(voice.language);
+    }
+  }
+  std::string language = InstalledLanguage(wish.language, languages);
+  if (language.empty()) language = own.language;
+  std::vector<const Voice*> candidates;
+  for (const Voice& voice : installed) {
+    if (voice.language == language) candidates.push_back(&voice);
+  }
+  if (!wish.gender.empty()) {
+    std::vector<const Voice*> of_gender;
+    for (const Voice* voice : candidates) {
+      if (Lower(voice->gender) == Lower(wish.gender)) of_gender.push_back(voice);
+    }
+    if (!of_gender.empty()) candidates = of_gender;
+  }
+  if (candidates.empty()) return &own;
+  for (const Voice* voice : candidates) {
+    if (voice->name == own.name) return &own;
+  }
+  for (const Voice* voice : candidates) {
+    if (voice->is_default) return voice;
+  }
+  return candidates.front();
+}
+
+void RoutedVoices::Init(const std::string& data_dir, std::vector<Voice> voices) {
   data_dir_ = data_dir;
-  languages_ = std::move(languages);
+  voices_ = std::move(voices);
+  languages_.clear();
+  for (const Voice& voice : voices_) {
+    if (std::find(languages_.begin(), languages_.end(), voice.language) == languages_.end()) {
+      languages_.push_back(voice.language);
+    }
+  }
 }
 
 ttsengine* RoutedVoices::Get(const std::string& language, std::string* error) {
@@ -442,6 +489,7 @@ struct Forward {
       size = f->out.size();
     }
     if (size == 0) return 0;
+    if (f->engine->cancelled.load()) return 1;
     f->engine->delivered += size;
     if (f->audio(data, size, f->user) != 0) {
       f->engine->cancelled.store(true);
@@ -501,17 +549,22 @@ RequestEnd SpeakElsewhere(ttsengine* engine, ttsengine* other, const SsmlRequest
 RequestEnd SpeakRouted(ttsengine* engine, const SsmlRequest& request, ttsengine_audio_fn audio,
                        void* user, bool ssml, const std::string& language) {
   const std::vector<std::string>& installed = engine->routed_voices.languages();
-  // The voice the request asks for, by its language, else the engine's.
-  std::string base = InstalledLanguage(language, installed);
-  if (base.empty() || Primary(base) == Primary(engine->voice.language)) {
-    base = engine->voice.language;
+  // The voice each say asks for: its SSML voice wish, the document's
+  // language for one that names none.
+  std::vector<Speaker> speakers(request.sentence.say_size());
+  for (int k = 0; k < request.sentence.say_size(); ++k) {
+    SsmlVoice wish = k < static_cast<int>(request.voices.size()) ? request.voices[k] : SsmlVoice();
+    if (wish.language.empty()) wish.language = language;
+    const Voice* chosen = ChooseVoice(wish, engine->routed_voices.voices(), engine->voice);
+    speakers[k] = {chosen->name == engine->voice.name ? "" : chosen->name, chosen->language};
   }
-  std::vector<RequestRun> runs = SplitByScript(request, base, installed);
+  std::vector<RequestRun> runs =
+      SplitByScript(request, engine->voice.language, installed, &speakers);
   for (const RequestRun& run : runs) {
     if (engine->cancelled.load()) return RequestEnd::kStopped;
-    const std::string& speaker = run.language.empty() ? base : run.language;
+    const std::string& speaker = run.voice;
     ttsengine* other = nullptr;
-    if (speaker != engine->voice.language) {
+    if (!speaker.empty() && speaker != engine->voice.language && speaker != engine->voice.name) {
       std::string error;
       other = engine->routed_voices.Get(speaker, &error);
       if (other == nullptr) {

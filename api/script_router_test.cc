@@ -82,11 +82,11 @@ TEST(ScriptRouterTest, JapaneseInsideEnglishGoesToTheJapaneseVoice) {
   const std::vector<RequestRun> runs =
       SplitByScript(Request({"He said 今日は良い天気です, in Москва."}), "en-US", kInstalled);
   ASSERT_EQ(runs.size(), 3u);
-  EXPECT_EQ(runs[0].language, "");
+  EXPECT_EQ(runs[0].voice, "");
   EXPECT_EQ(runs[0].request.sentence.say(0).text(), "He said ");
-  EXPECT_EQ(runs[1].language, "ja-JP");
+  EXPECT_EQ(runs[1].voice, "ja-JP");
   EXPECT_EQ(runs[1].request.sentence.say(0).text(), "今日は良い天気です, ");
-  EXPECT_EQ(runs[2].language, "");
+  EXPECT_EQ(runs[2].voice, "");
   EXPECT_EQ(runs[2].request.sentence.say(0).text(), "in Moskva.");
 }
 
@@ -104,13 +104,13 @@ TEST(ScriptRouterTest, AVoiceThatReadsItAllKeepsOneRun) {
   for (const auto& c : kCases) {
     const std::vector<RequestRun> runs = SplitByScript(Request({c.text}), c.voice, kInstalled);
     ASSERT_EQ(runs.size(), 1u) << c.text;
-    EXPECT_EQ(runs[0].language, "") << c.text;
+    EXPECT_EQ(runs[0].voice, "") << c.text;
     EXPECT_EQ(runs[0].request.sentence.say(0).text(), c.spoken);
   }
   // Without a Japanese voice installed, the voice keeps the Japanese text.
   const std::vector<RequestRun> alone = SplitByScript(Request({"a 東京"}), "en-US", {"en-US"});
   ASSERT_EQ(alone.size(), 1u);
-  EXPECT_EQ(alone[0].language, "");
+  EXPECT_EQ(alone[0].voice, "");
 }
 
 TEST(ScriptRouterTest, MarksVolumesAndPausesFollowTheirSays) {
@@ -122,7 +122,7 @@ TEST(ScriptRouterTest, MarksVolumesAndPausesFollowTheirSays) {
   request.marks = {{"start", 0}, {"before-pause", 1}, {"end", 2}};
   const std::vector<RequestRun> runs = SplitByScript(request, "en-US", kInstalled);
   ASSERT_EQ(runs.size(), 3u);
-  EXPECT_EQ(runs[1].language, "ja-JP");
+  EXPECT_EQ(runs[1].voice, "ja-JP");
   // "Hello " | "東京 " | "now" + the pause say.
   ASSERT_EQ(runs[2].request.sentence.say_size(), 2);
   EXPECT_FALSE(runs[0].request.sentence.say(0).has_pause());
@@ -196,6 +196,47 @@ TEST(ScriptRouterTest, InstalledLanguagesAnswerToTags) {
   for (const auto& c : kCases) EXPECT_EQ(InstalledLanguage(c.tag, kInstalled), c.installed) << c.tag;
 }
 
+TEST(ScriptRouterTest, VoiceWishesChooseAmongTheInstalledVoices) {
+  std::vector<Voice> voices(4);
+  voices[0].name = "en-a";
+  voices[0].language = "en-US";
+  voices[0].gender = "female";
+  voices[0].is_default = true;
+  voices[1].name = "en-b";
+  voices[1].language = "en-US";
+  voices[1].gender = "male";
+  voices[2].name = "ja-c";
+  voices[2].language = "ja-JP";
+  voices[2].gender = "male";
+  voices[3].name = "ja-d";
+  voices[3].language = "ja-JP";
+  voices[3].gender = "female";
+  voices[3].is_default = true;
+  const struct {
+    SsmlVoice wish;
+    const char* own;
+    const char* chosen;
+  } kCases[] = {
+      {{"", "", ""}, "en-b", "en-b"},           // nothing asked: the engine's
+      {{"", "JA-C", ""}, "en-a", "ja-c"},       // a name, any case
+      {{"ja", "", ""}, "en-a", "ja-d"},         // a language: its default
+      {{"ja", "", "male"}, "en-a", "ja-c"},     // and a gender
+      {{"", "", "male"}, "en-a", "en-b"},       // a gender of the engine's language
+      {{"ja", "", "child"}, "ja-c", "ja-c"},    // no such gender: the engine's when it fits
+      {{"fr", "", ""}, "en-a", "en-a"},         // no such language
+      {{"en-GB", "nobody", ""}, "ja-c", "en-a"},
+  };
+  for (const auto& c : kCases) {
+    const Voice* own = nullptr;
+    for (const Voice& v : voices) {
+      if (v.name == c.own) own = &v;
+    }
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(ChooseVoice(c.wish, voices, *own)->name, c.chosen)
+        << c.wish.language << "/" << c.wish.name << "/" << c.wish.gender << " for " << c.own;
+  }
+}
+
 // The median f0 of a text spoken by the English voice, in Hz.
 double MedianF0(const char* text, int flags) {
   char error[512];
@@ -209,7 +250,7 @@ double MedianF0(const char* text, int flags) {
   return median;
 }
 
-TEST(ScriptRouterTest, TheDocumentsLanguageChoosesTheVoice) {
+TEST(ScriptRouterTest, SsmlLanguagesAndVoicesChooseTheVoice) {
   // The English voice is a woman's (about 175 Hz), the Japanese a man's
   // (about 117 Hz): the pitch tells who spoke the Latin text.
   const double english = MedianF0("Tokyo Station, Platform seven.", TTSENGINE_TEXT);
@@ -223,6 +264,19 @@ TEST(ScriptRouterTest, TheDocumentsLanguageChoosesTheVoice) {
       {"<speak xml:lang=\"ja-JP\">Tokyo Station, Platform seven.</speak>", true},
       // A language without a voice: the engine's own.
       {"<speak xml:lang=\"fr\">Tokyo Station, Platform seven.</speak>", false},
+      {"<speak><lang xml:lang=\"ja\">Tokyo Station, Platform seven.</lang></speak>", true},
+      {"<speak><s xml:lang=\"ja\">Tokyo Station, Platform seven.</s></speak>", true},
+      {"<speak><p xml:lang=\"ja-JP\">Tokyo Station, Platform seven.</p></speak>", true},
+      {"<speak xml:lang=\"ja\"><voice xml:lang=\"en\">Tokyo Station, Platform seven.</voice>"
+       "</speak>",
+       false},
+      {"<speak><voice name=\"ja-JP-m001-hmm\">Tokyo Station, Platform seven.</voice></speak>",
+       true},
+      {"<speak><voice gender=\"male\" xml:lang=\"ja\">Tokyo Station, Platform seven.</voice>"
+       "</speak>",
+       true},
+      // No English voice is a man's: the engine's own.
+      {"<speak><voice gender=\"male\">Tokyo Station, Platform seven.</voice></speak>", false},
   };
   for (const auto& c : kCases) {
     const double median = MedianF0(c.document, TTSENGINE_SSML);

@@ -235,6 +235,7 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
   // Hands `leveled` to the caller; false when it stops the speech.
   auto deliver = [&]() {
     if (leveled.empty()) return true;
+    if (engine->cancelled.load()) return false;
     engine->delivered += leveled.size();
     if (audio(leveled.data(), leveled.size(), user) != 0) {
       engine->cancelled.store(true);
@@ -246,7 +247,7 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
   auto flush = [&]() {
     leveled.clear();
     engine->level.Flush(&leveled);
-    return !engine->cancelled.load() && deliver();
+    return deliver();
   };
   RequestAudio delivery(
       ssml != nullptr ? ssml->marks : std::vector<SsmlMark>(),
@@ -358,13 +359,7 @@ ttsengine* ttsengine_open(const char* voice_name, const char* data_dir, char* er
     }
     auto engine = std::make_unique<ttsengine>();
     engine->voice = *voice;
-    std::vector<std::string> languages;
-    for (const Voice& installed : voices) {
-      if (std::find(languages.begin(), languages.end(), installed.language) == languages.end()) {
-        languages.push_back(installed.language);
-      }
-    }
-    engine->routed_voices.Init(data_dir == nullptr ? "" : data_dir, std::move(languages));
+    engine->routed_voices.Init(data_dir == nullptr ? "" : data_dir, voices);
     engine->level = speech::tts::OutputLevel(voice->gain_db, voice->sample_rate);
     engine->session.set_buffered_mode(true);
     speech::tts::ErrorCollector errors;
