@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "tools/sd_ttsengine/message_text.h"
@@ -18,6 +19,23 @@ void ReleaseFreedMemory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
+}
+
+// The engine's messages into the module's log, at speech-dispatcher's
+// levels (errors 1, warnings 2, information 4, debugging 5): the engine
+// makes only those that the log level lets through.
+void RouteEngineLog() {
+  const int level = log_level.load();
+  const int min_level = level >= 5   ? TTSENGINE_LOG_DEBUG
+                        : level >= 4 ? TTSENGINE_LOG_INFO
+                        : level >= 2 ? TTSENGINE_LOG_WARNING
+                                     : TTSENGINE_LOG_ERROR;
+  ttsengine_set_log_callback(
+      [](int level, const char* tag, const char* message, void*) {
+        static const int kLevels[] = {5, 4, 2, 1};
+        Log(kLevels[std::clamp(level, 0, 3)], "%s: %s", tag, message);
+      },
+      nullptr, min_level);
 }
 
 // The message as the engine gets it, and its flags.
@@ -40,6 +58,12 @@ Document MessageDocument(const std::string& text, const Settings& s) {
 }
 
 }  // namespace
+
+Module::Module(std::istream& in, int out_fd, std::string data_dir, std::string default_voice)
+    : in_(in), data_dir_(std::move(data_dir)), default_voice_(std::move(default_voice)),
+      out_(out_fd) {
+  RouteEngineLog();
+}
 
 Module::~Module() {
   for (OpenVoice& voice : recent_) ttsengine_close(voice.engine);
@@ -137,6 +161,7 @@ void Module::ReadLogLevel() {
   for (const std::string& line : lines) {
     if (line.compare(0, 10, "log_level=") == 0) log_level = std::atoi(line.c_str() + 10);
   }
+  RouteEngineLog();
   out_.WriteLocked("203 OK LOG LEVEL SET\n");
 }
 

@@ -36,9 +36,8 @@ class Module {
   // voices come from `data_dir` ("" the installed data), INIT opening
   // `default_voice` (a voice name or a language tag; "" the catalog's
   // default).
-  Module(std::istream& in, int out_fd, std::string data_dir, std::string default_voice)
-      : in_(in), data_dir_(std::move(data_dir)), default_voice_(std::move(default_voice)),
-        out_(out_fd) {}
+  // The engine's messages go to the module's log, as LOGLEVEL lets them.
+  Module(std::istream& in, int out_fd, std::string data_dir, std::string default_voice);
   ~Module();
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;

@@ -117,8 +117,17 @@ bool IsCapitalLetter(const std::string& character) {
 }
 
 std::string CharacterSsml(const std::string& character, bool say_capital, NameLanguage language) {
+  // Kana and kanji have no names but their readings: as text, which goes
+  // to a Japanese voice when the voice is not one.
+  size_t length;
+  const uint32_t c = FirstCodePoint(character, &length);
+  if (length == character.size() &&
+      ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+       (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF)))
+    return EscapeXml(character);
   std::string out;
-  if (say_capital && IsCapitalLetter(character)) out = std::string(InLanguage(kCapital, language)) + " ";
+  if (say_capital && IsCapitalLetter(character))
+    out = std::string(InLanguage(kCapital, language)) + " ";
   return out + Characters(character);
 }
 

@@ -19,7 +19,8 @@ NameLanguage NameLanguageOf(const std::string& language_tag);
 // Latin Extended-A, Greek or Cyrillic.
 bool IsCapitalLetter(const std::string& character);
 
-// CHAR: `character` (UTF-8) read as a character; with `say_capital`
+// CHAR: `character` (UTF-8) read as a character (kana and kanji, which
+// have readings but no names, as text); with `say_capital`
 // (cap_let_recogn=spell) a capital letter has the word for "capital" before
 // it.
 std::string CharacterSsml(const std::string& character, bool say_capital, NameLanguage language);

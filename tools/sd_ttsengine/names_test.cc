@@ -26,6 +26,8 @@ TEST(CharacterSsmlTest, Cases) {
       {"7", true, NameLanguage::kEnglish, CHARS("7")},
       {"<", false, NameLanguage::kEnglish, CHARS("&lt;")},
       {"&", false, NameLanguage::kEnglish, CHARS("&amp;")},
+      {"京", true, NameLanguage::kEnglish, "京"},
+      {"あ", false, NameLanguage::kJapanese, "あ"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CharacterSsml(c.character, c.say_capital, c.language), c.ssml) << c.character;
