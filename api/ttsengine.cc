@@ -226,7 +226,7 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
   ErrorCollector errors;
   const TtsController& controller = engine->controller;
   Sentence request = markup;
-  ApplyControls({engine->rate, engine->pitch, engine->volume}, &request);
+  ApplyControls({engine->rate, engine->pitch, engine->volume, engine->pitch_range}, &request);
   std::vector<int16_t> samples, leveled;
   bool failed = false;
   // Hands `leveled` to the caller; false when it stops the speech.
@@ -478,6 +478,11 @@ int ttsengine_set_volume(ttsengine* engine, double volume) {
   return speech::tts::Guarded("setting the volume", engine, nullptr, 0, -1, [&] {
     return speech::tts::SetControl(engine, speech::tts::CheckVolume, volume, &ttsengine::volume);
   });
+}
+
+int ttsengine_set_pitch_range(ttsengine* engine, double range) {
+  return speech::tts::SetControl(engine, speech::tts::CheckPitchRange, range,
+                                 &ttsengine::pitch_range);
 }
 
 void ttsengine_set_mark_callback(ttsengine* engine, ttsengine_mark_fn fn, void* user) {

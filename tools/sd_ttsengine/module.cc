@@ -443,7 +443,9 @@ void Module::SpeakJob(const Job& job) {
   };
   for (const Control& c : {Control{"rate", ttsengine_set_rate, RateFactor(s.rate)},
                            Control{"pitch", ttsengine_set_pitch, PitchFactor(s.pitch)},
-                           Control{"volume", ttsengine_set_volume, VolumeFactor(s.volume)}}) {
+                           Control{"volume", ttsengine_set_volume, VolumeFactor(s.volume)},
+                           Control{"pitch_range", ttsengine_set_pitch_range,
+                                   PitchRangeFactor(s.pitch_range)}}) {
     if (c.set(engine, c.value) != 0)
       Log(2, "%s %g: %s", c.name, c.value, ttsengine_last_error(engine));
   }

@@ -363,22 +363,50 @@ class ProtocolTest(unittest.TestCase):
             self.module.block('SET', ['synthesis_voice=NULL', 'language=NULL', 'voice=male1'])
 
     def test_controls(self):
-        # (settings, the C API's rate, pitch and volume), from the mapping
-        # 2^(rate/50), 2^(pitch/100), (volume+100)/100 up to 1.
+        # (settings, the C API's rate, pitch, volume and pitch range), from
+        # the mapping 2^(rate/50), 2^(pitch/100), (volume+100)/200,
+        # (pitch_range+100)/100.
         cases = [
-            (['rate=50', 'pitch=0', 'volume=0'], (2.0, 1.0, 1.0)),
-            (['rate=-100', 'pitch=100', 'volume=100'], (0.25, 2.0, 1.0)),
-            (['rate=0', 'pitch=-100', 'volume=-50'], (1.0, 0.5, 0.5)),
+            (['rate=50', 'pitch=0', 'volume=0', 'pitch_range=0'], (2.0, 1.0, 0.5, 1.0)),
+            (['rate=-100', 'pitch=100', 'volume=100', 'pitch_range=-100'], (0.25, 2.0, 1.0, 0.0)),
+            (['rate=0', 'pitch=-100', 'volume=-50', 'pitch_range=100'], (1.0, 0.5, 0.25, 2.0)),
         ]
         try:
-            for lines, (rate, pitch, volume) in cases:
+            for lines, controls in cases:
                 self.module.block('SET', lines)
-                self.engine.set_controls(rate, pitch, volume)
+                self.engine.set_controls(*controls)
                 expected, _ = self.engine.speak(SENTENCE)
                 self.assertEqual(sd_protocol.audio_of(self.module.speak(SENTENCE)), expected, lines)
         finally:
-            self.module.block('SET', ['rate=0', 'pitch=0', 'volume=0'])
+            self.module.block('SET', ['rate=0', 'pitch=0', 'volume=0', 'pitch_range=0'])
             self.engine.set_controls()
+
+    def test_loudness_and_pitch_range(self):
+        rate = self.engine.sample_rate
+        text = 'Did you really paint the whole kitchen yellow, all by yourself?'
+
+        def spoken(lines, message=text):
+            self.module.block('SET', lines)
+            return sd_protocol.samples_of(sd_protocol.audio_of(self.module.speak(message)))
+
+        try:
+            # Debian's default volume, 100: -13 dBFS over speech (7,336), +-2 dB.
+            loud = spoken(['volume=100'])
+            self.assertAlmostEqual(sd_protocol.speech_rms(loud, rate) / 7336, 1, delta=0.26)
+            middle = spoken(['volume=0'])
+            self.assertGreaterEqual(sd_protocol.speech_rms(loud, rate),
+                                    1.5 * sd_protocol.speech_rms(middle, rate))
+            self.assertEqual(max(abs(v) for v in spoken(['volume=-100'])), 0)
+            # Loud text, loudest volume: nothing clips.
+            shout = spoken(['volume=100', 'pitch=100'], 'AAAH! WOW! NO WAY! YES! GO GO GO!')
+            self.assertEqual(sum(1 for v in shout if abs(v) >= 32767), 0)
+            # The pitch's swings: flat, the voice's own, twice them.
+            spreads = [sd_protocol.f0_spread(spoken(['volume=100', 'pitch_range=%d' % r]), rate)
+                       for r in (-100, 0, 100)]
+            self.assertLess(spreads[0], 0.5 * spreads[1], spreads)
+            self.assertGreater(spreads[2], 1.5 * spreads[1], spreads)
+        finally:
+            self.module.block('SET', ['volume=0', 'pitch=0', 'pitch_range=0'])
 
     def test_spelling(self):
         self.module.block('SET', ['spelling_mode=on'])

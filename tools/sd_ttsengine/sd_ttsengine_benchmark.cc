@@ -4,6 +4,15 @@
 //   BM_ModuleDotToFirstAudio   SPEAK's closing "." written to the first 705
 //                              block read, for a one-sentence message
 //   BM_ApiFirstAudio           ttsengine_speak called to its first audio
+//   BM_ModuleDotToFirstAudible SPEAK's closing "." to the first audible
+//                              sample (above -40 dBFS) of a one-sentence
+//                              message, played from the first 705 block:
+//                              the later of the block that holds it and
+//                              the first block plus its offset; /0 this
+//                              module, /1 the module named by
+//                              SD_TTSENGINE_BEFORE (an earlier build, on
+//                              the data of SD_TTSENGINE_BEFORE_DATA when
+//                              set), skipped without it
 //   BM_ModuleStopToStopEvent   STOP written, during a long message, to 703
 //   BM_ApiCancel               ttsengine_cancel to ttsengine_speak's return
 //   BM_ModulePeakMemory        the module's peak resident memory (VmHWM)
@@ -17,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -45,7 +55,8 @@ const char* DataDir() { return std::getenv("TTSENGINE_DATA_DIR"); }
 // The module on two pipes.
 class ModuleProcess {
  public:
-  ModuleProcess() {
+  // `binary` with the data directory `data_dir` (null: as inherited).
+  explicit ModuleProcess(const char* binary = SD_TTSENGINE_BINARY, const char* data_dir = nullptr) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) std::abort();
     pid_ = fork();
@@ -56,7 +67,8 @@ class ModuleProcess {
       dup2(null, 2);
       close(in[1]);
       close(out[0]);
-      execl(SD_TTSENGINE_BINARY, SD_TTSENGINE_BINARY, "", static_cast<char*>(nullptr));
+      if (data_dir != nullptr) setenv("TTSENGINE_DATA_DIR", data_dir, 1);
+      execl(binary, binary, "", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(in[0]);
@@ -98,6 +110,50 @@ class ModuleProcess {
     Until("200 ");
     return dot;
   }
+  // Reads lines up to 702, returning when the first sample above `level`
+  // would be heard if the first 705 block were played at once (the later
+  // of its block's arrival and the first block's plus its offset).
+  Clock::time_point FirstAudible(int level) {
+    Clock::time_point first_block{}, audible{};
+    bool started = false, heard = false;
+    uint64_t offset = 0;
+    int rate = 0;
+    for (;;) {
+      const ssize_t n = getline(&line_, &capacity_, from_);
+      if (n <= 0) {
+        ok_ = false;
+        break;
+      }
+      if (std::strncmp(line_, "702 ", 4) == 0) break;
+      if (std::strncmp(line_, "705-sample_rate=", 16) == 0) rate = std::atoi(line_ + 16);
+      if (heard || std::strncmp(line_, "705-AUDIO", 9) != 0) continue;
+      const Clock::time_point arrived = Clock::now();
+      if (!started) first_block = arrived, started = true;
+      // The samples after the NUL, HDLC-unescaped, up to the line's end.
+      std::string bytes;
+      for (ssize_t k = 10; k < n - 1; ++k) {
+        const unsigned char b = static_cast<unsigned char>(line_[k]);
+        if (b == 0x7D && k + 1 < n - 1) {
+          bytes.push_back(static_cast<char>(static_cast<unsigned char>(line_[++k]) ^ 0x20));
+        } else {
+          bytes.push_back(static_cast<char>(b));
+        }
+      }
+      for (size_t k = 0; k + 1 < bytes.size(); k += 2, ++offset) {
+        int16_t sample;
+        std::memcpy(&sample, bytes.data() + k, 2);
+        if (sample > level || sample < -level) {
+          const auto played = first_block + std::chrono::duration_cast<Clock::duration>(
+                                                std::chrono::duration<double>(
+                                                    static_cast<double>(offset) / std::max(rate, 1)));
+          audible = std::max(arrived, played);
+          heard = true;
+          break;
+        }
+      }
+    }
+    return heard ? audible : Clock::time_point{};
+  }
   long PeakKb() const {
     std::string path = "/proc/" + std::to_string(pid_) + "/status";
     FILE* f = std::fopen(path.c_str(), "r");
@@ -129,6 +185,30 @@ void BM_ModuleDotToFirstAudio(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ModuleDotToFirstAudio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_ModuleDotToFirstAudible(benchmark::State& state) {
+  const char* binary = SD_TTSENGINE_BINARY;
+  const char* data_dir = nullptr;
+  if (state.range(0) == 1) {
+    binary = std::getenv("SD_TTSENGINE_BEFORE");
+    data_dir = std::getenv("SD_TTSENGINE_BEFORE_DATA");
+    if (binary == nullptr) return state.SkipWithError("SD_TTSENGINE_BEFORE is not set");
+  }
+  ModuleProcess module(binary, data_dir);
+  if (!module.ok()) return state.SkipWithError("the module did not start");
+  for (auto _ : state) {
+    Clock::time_point dot = module.Speak(kSentence);
+    const Clock::time_point audible = module.FirstAudible(328);  // -40 dBFS
+    if (audible == Clock::time_point{}) return state.SkipWithError("nothing audible");
+    state.SetIterationTime(std::chrono::duration<double>(audible - dot).count());
+  }
+}
+BENCHMARK(BM_ModuleDotToFirstAudible)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 struct FirstAudio {
   Clock::time_point at;

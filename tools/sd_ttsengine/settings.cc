@@ -120,6 +120,7 @@ const Voice* ChooseVoice(const std::vector<Voice>& voices, const Settings& setti
 
 double RateFactor(int rate) { return std::pow(2.0, rate / 50.0); }
 double PitchFactor(int pitch) { return std::pow(2.0, pitch / 100.0); }
-double VolumeFactor(int volume) { return std::min(1.0, (volume + 100) / 100.0); }
+double VolumeFactor(int volume) { return (volume + 100) / 200.0; }
+double PitchRangeFactor(int pitch_range) { return (pitch_range + 100) / 100.0; }
 
 }  // namespace sd_ttsengine

@@ -113,8 +113,13 @@ TEST(ControlFactorsTest, AgreeWithTheirDefinitions) {
   for (int v = -100; v <= 100; v += 25) {
     EXPECT_DOUBLE_EQ(RateFactor(v), std::exp2(v / 50.0)) << v;
     EXPECT_DOUBLE_EQ(PitchFactor(v), std::exp2(v / 100.0)) << v;
-    EXPECT_DOUBLE_EQ(VolumeFactor(v), v >= 0 ? 1.0 : (v + 100) / 100.0) << v;
+    EXPECT_DOUBLE_EQ(VolumeFactor(v), (v + 100) / 200.0) << v;
+    EXPECT_DOUBLE_EQ(PitchRangeFactor(v), (v + 100) / 100.0) << v;
   }
+  EXPECT_DOUBLE_EQ(VolumeFactor(100), 1.0);
+  EXPECT_DOUBLE_EQ(VolumeFactor(0), 0.5);
+  EXPECT_DOUBLE_EQ(PitchRangeFactor(-100), 0.0);
+  EXPECT_DOUBLE_EQ(PitchRangeFactor(100), 2.0);
   EXPECT_DOUBLE_EQ(RateFactor(-100), 0.25);
   EXPECT_DOUBLE_EQ(RateFactor(100), 4.0);
   EXPECT_DOUBLE_EQ(VolumeFactor(-100), 0.0);

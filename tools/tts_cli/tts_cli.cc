@@ -669,7 +669,8 @@ class SpeakingRun {
   // message on standard error.
   bool Speak(speech::tts::Sentence request, const speech::tts::SsmlRequest* ssml = nullptr) {
     log_->Clear();
-    speech::tts::ApplyControls({options_.rate, options_.pitch, options_.volume}, &request);
+    speech::tts::ApplyControls(
+        {options_.rate, options_.pitch, options_.volume, options_.pitch_range}, &request);
     speech::tts::RequestAudio audio(
         ssml != nullptr ? ssml->marks : std::vector<speech::tts::SsmlMark>(),
         ssml != nullptr ? ssml->volume : std::vector<float>(), options_.volume,

@@ -32,6 +32,7 @@ void ScaleSample(unsigned char* bytes, double gain) {
 std::string CheckRate(double value) { return Range("rate", value, 0.25, 4.0); }
 std::string CheckPitch(double value) { return Range("pitch", value, 0.5, 2.0); }
 std::string CheckVolume(double value) { return Range("volume", value, 0.0, 1.0); }
+std::string CheckPitchRange(double value) { return Range("pitch range", value, 0.0, 2.0); }
 
 std::string PitchUnsupported(const mirel::PipelineDef& definition,
                              const std::string& search_path) {
@@ -57,7 +58,7 @@ std::string PitchUnsupported(const mirel::PipelineDef& definition,
 }
 
 void ApplyControls(const SpeakingControls& controls, Sentence* request) {
-  if (controls.rate == 1.0 && controls.pitch == 1.0) return;
+  if (controls.rate == 1.0 && controls.pitch == 1.0 && controls.pitch_range == 1.0) return;
   for (Say& say : *request->mutable_say()) {
     if (say.has_pause()) continue;
     VoiceMod* mod = say.mutable_voicemod();
@@ -68,6 +69,10 @@ void ApplyControls(const SpeakingControls& controls, Sentence* request) {
     if (controls.pitch != 1.0) {
       const double f0 = mod->has_f0_scale() ? mod->f0_scale() : 1.0;
       mod->set_f0_scale(static_cast<float>(f0 * controls.pitch));
+    }
+    if (controls.pitch_range != 1.0) {
+      const double range = mod->has_f0_range() ? mod->f0_range() : 1.0;
+      mod->set_f0_range(static_cast<float>(range * controls.pitch_range));
     }
   }
 }

@@ -28,6 +28,7 @@ struct SpeakingControls {
   double rate = 1.0;    // 0.25 to 4
   double pitch = 1.0;   // 0.5 to 2
   double volume = 1.0;  // 0 to 1
+  double pitch_range = 1.0;  // 0 to 2
 };
 
 // The empty string when `value` lies in the control's range, else the
@@ -35,6 +36,7 @@ struct SpeakingControls {
 std::string CheckRate(double value);
 std::string CheckPitch(double value);
 std::string CheckVolume(double value);
+std::string CheckPitchRange(double value);
 
 // Why `definition` (its data files under `search_path`) cannot apply a
 // pitch other than 1, or the empty string: a voice configuration whose
@@ -43,8 +45,9 @@ std::string CheckVolume(double value);
 std::string PitchUnsupported(const mirel::PipelineDef& definition,
                              const std::string& search_path);
 
-// Applies rate and pitch to the says of `request` (see above); a control
-// of 1 changes nothing.
+// Applies rate, pitch and pitch range to the says of `request` (see above;
+// the range multiplies each say's voicemod f0_range); a control of 1
+// changes nothing.
 void ApplyControls(const SpeakingControls& controls, Sentence* request);
 
 // Multiplies the little-endian 16-bit samples of `samples` by `gain`,

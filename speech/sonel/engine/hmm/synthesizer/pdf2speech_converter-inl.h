@@ -305,6 +305,7 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
       SONEL_ERROR("Parameter generation for lf0 failed");
       return false;
     }
+    if (!modification.ScaleF0Range(c.voiced, &c.lf0)) return false;
   }
   c.f0.assign(frames, 0.0f);
   if (!GenerateF0WithProsody(params, *state->utterance, models, c.lf0, c.voiced, frames, options,
