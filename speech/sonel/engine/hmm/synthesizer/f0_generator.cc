@@ -29,21 +29,6 @@ struct Knots {
   std::vector<float> values;
 };
 
-// The model F0 of frames [begin, end) into `out` (indexed by frame); `row`
-// counts the stream's rows when the stream holds voiced frames only.
-void ModelF0(const SynthParams& params, const MlParameterStream& lf0, const BitVector& voiced,
-             bool full_stream, int begin, int end, int* row, std::vector<float>* out) {
-  for (int i = begin; i < end; ++i) {
-    if (!voiced.test(static_cast<uint32_t>(i))) {
-      (*out)[i] = 0;
-      continue;
-    }
-    const int r = full_stream ? i : (*row)++;
-    const float log_f0 = lf0.parameters[static_cast<size_t>(r) * lf0.parameter_stride];
-    (*out)[i] = params.add_f0 + params.multiply_f0 * std::exp(log_f0);
-  }
-}
-
 // A number (integer or float) of `map`; false when absent or no number.
 bool Number(const TreeMap& map, const char* key, float* value) {
   if (!map.contains(key)) return false;
@@ -66,6 +51,20 @@ const TreeMap* NestedMap(const TreeMap& map, const char* key) {
 bool IsSilence(const LinguisticItem& segment) { return segment.HasString("name", "sil"); }
 
 }  // namespace
+
+void ModelF0(const SynthParams& params, const MlParameterStream& lf0, const BitVector& voiced,
+             bool full_stream, int begin, int end, int* row, std::vector<float>* out) {
+  for (int i = begin; i < end; ++i) {
+    if (!voiced.test(static_cast<uint32_t>(i))) {
+      (*out)[i] = 0;
+      continue;
+    }
+    const int r = full_stream ? i : (*row)++;
+    const float log_f0 = lf0.parameters[static_cast<size_t>(r) * lf0.parameter_stride];
+    (*out)[i] = params.add_f0 + params.multiply_f0 * std::exp(log_f0);
+  }
+}
+
 
 int GetProsodyControlType(const LinguisticItem& segment) {
   const TreeMap* morph = NestedMap(segment.features(), "morph");

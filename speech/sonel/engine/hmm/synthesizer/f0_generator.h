@@ -36,6 +36,13 @@ int GetProsodyControlType(const LinguisticItem& segment);
 void F0Emphasis(const LinguisticUtterance& utterance, const UtteranceHmm& models,
                 std::vector<float>* f0);
 
+// The model F0 of frames [begin, end) into `out` (indexed by frame, sized
+// by the caller). `row` is the stream row of the first voiced frame at or
+// after `begin` when the stream holds voiced frames only (it is advanced
+// past the range); with `full_stream` the row is the frame.
+void ModelF0(const SynthParams& params, const MlParameterStream& lf0, const BitVector& voiced,
+             bool full_stream, int begin, int end, int* row, std::vector<float>* out);
+
 // The F0 of `num_frames` frames into `f0`. The log-F0 stream holds a row
 // per frame with `full_stream`, else a row per voiced frame. Without a
 // prosody map whose flag "copycat" is set the result is the model F0.
