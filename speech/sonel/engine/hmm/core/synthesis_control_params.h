@@ -151,8 +151,8 @@ struct SynthParams {
   // by window: parameter_window frames at a time (0: the whole sentence at
   // once), each solved with parameter_window_context frames of the
   // sentence on either side and cross-faded over the context after it.
-  int parameter_window = 400;
-  int parameter_window_context = 100;
+  int parameter_window = 800;
+  int parameter_window_context = 200;
   bool cmllr_accurate_cov_diag = false;
   float corvane_maximum_voiced_frequency = 5200;
   float corvane_aperiodicity_boost = 10;

@@ -115,6 +115,34 @@ void F0Emphasis(const LinguisticUtterance& utterance, const UtteranceHmm& models
   }
 }
 
+bool F0NeedsWholeSentence(const LinguisticUtterance& utterance, const UtteranceHmm& models,
+                          const TreeMap* prosody) {
+  if (prosody == nullptr || !prosody->flag("copycat")) return false;
+  float alpha = 1.0f;
+  if ((Number(*prosody, "f0_alpha_e", &alpha) && alpha != 1.0f) ||
+      (Number(*prosody, "f0_alpha_m", &alpha) && alpha != 1.0f)) {
+    return true;
+  }
+  for (const MultiSpaceModel* model : models.models) {
+    if (model->copycat_type() == 1 || model->copycat_type() == 3) return true;
+  }
+  for (const LinguisticItem* segment = utterance.specifications()->head(); segment != nullptr;
+       segment = segment->next()) {
+    const TreeMap* uf = NestedMap(segment->features(), "uf");
+    if (uf != nullptr && NestedMap(*uf, "f0emph") != nullptr) return true;
+  }
+  return false;
+}
+
+void CopycatEdges(const SynthParams& params, int num_frames, int begin, int end,
+                  std::vector<float>* f0) {
+  const int margin = static_cast<int>(static_cast<double>(params.sample_rate) * 0.035 /
+                                      static_cast<double>(params.frame_period));
+  for (int k = begin; k < end; ++k) {
+    if (k < margin || k > num_frames - margin || (*f0)[k] < kMinF0) (*f0)[k] = 0;
+  }
+}
+
 bool GenerateF0WithProsody(const SynthParams& params, const LinguisticUtterance& utterance,
                            const UtteranceHmm& models, const MlParameterStream& lf0,
                            const BitVector& voiced, int num_frames, const TreeMap* prosody,

@@ -68,8 +68,13 @@ struct Pdf2SpeechContext {
   int ready = 0;
   int voiced_frames = 0;      // of the whole sentence
   bool excitation_gv = true;  // GV on log F0 and mixed excitation
+  bool copycat_edges = false;  // copycat prosody without targets (CopycatEdges)
   std::vector<int> lf0_rows;
   std::vector<float> saved;
+  // The final frames [0, history_end) that the GV of later windows takes in.
+  GvHistory mcep_history, lf0_history, me_history;
+  GvHistory mcep_ml_history, lf0_ml_history, me_ml_history;  // their ML values
+  int history_end = 0;
 
  private:
   std::unique_ptr<float[]> shared_buffer_;

@@ -9,13 +9,16 @@
 // pole-scaling values when a scale-factor file is named.
 //
 // InitialiseWindowed does the same window by window, so that the vocoder
-// can start after the first window: each window of parameter_window frames
-// is solved (ML and GV) over itself and parameter_window_context frames on
-// either side, and cross-faded into the last window over the context
-// after that one's end. The trajectories then differ from those of the
-// whole sentence by what the GV of a window's stretch changes (within 1 dB
-// of log-spectral distance and an F0 correlation above 0.98 on the
-// shipped voices: hmm_synthesizer_test). parameter_window 0 keeps the
+// can start after the first window (unless LMGE, a pole-scaling file or
+// an F0 that copycat prosody takes from the whole sentence needs it whole):
+// each window of parameter_window frames is solved (ML and GV) over itself
+// and parameter_window_context frames on either side, its GV variance
+// taking in the final values of the frames before it, and cross-faded
+// into the last window over the context after that one's end. The
+// trajectories then differ from those of the whole sentence by what a GV
+// that cannot see ahead changes (within 1 dB of log-spectral distance and
+// an F0 correlation above 0.98 on the shipped voices:
+// hmm_synthesizer_test). parameter_window 0 keeps the
 // whole-sentence generation.
 //
 // SynthesizeWhole then drives the vocoder over frames 1 .. N-2 into a wave
@@ -133,9 +136,10 @@ class Pdf2SpeechConverter {
                          const HmmVoiceModification& modification, LmgeDiags* diags);
 
   // Initialise for buffered synthesis, which reads the frames in order:
-  // when the state's parameter_window is set, the sentence is longer than
-  // a window and its context, and neither the prosody map's "copycat", a
-  // "param_scale_factors_file" nor LMGE needs the whole sentence, only the
+  // when the state's parameter_window is set, the sentence is at least two
+  // windows long, and neither the prosody map's copycat F0
+  // (F0NeedsWholeSentence), a "param_scale_factors_file" nor LMGE needs
+  // the whole sentence, only the
   // first window is generated here and ReadyFrames generates the others
   // as they are needed; otherwise as Initialise.
   static bool InitialiseWindowed(HmmSynthesisState* state, const Voice& voice,
@@ -165,8 +169,8 @@ class Pdf2SpeechConverter {
   static bool GenerateWhole(HmmSynthesisState* state, const TreeMap* options, Lmge* lmge,
                             LmgeDiags* diags);
   // The next window after Prepare: frames [ready, ready + parameter_window)
-  // (the rest of the sentence when less than a window and its context
-  // would be left), solved with the context on either side; rows the last
+  // (the rest of the sentence when less than a window would be left),
+  // solved with the context on either side; rows the last
   // window also generated are kept before the window's start and
   // cross-faded over the context after it.
   static bool GenerateWindow(HmmSynthesisState* state);
@@ -426,10 +430,9 @@ bool Pdf2SpeechConverter<Voice>::InitialiseWindowed(HmmSynthesisState* state, co
   Pdf2SpeechContext& c = *state->context;
   const int frames = c.mcep.num_frames;
   const bool whole_sentence =
-      lmge != nullptr || (options != nullptr && options->flag("copycat")) ||
+      lmge != nullptr || F0NeedsWholeSentence(*state->utterance, *state->utterance_hmm, options) ||
       (options != nullptr && options->contains("param_scale_factors_file"));
-  if (whole_sentence || params.parameter_window <= 0 ||
-      frames <= params.parameter_window + params.parameter_window_context) {
+  if (whole_sentence || params.parameter_window <= 0 || frames < 2 * params.parameter_window) {
     return GenerateWhole(state, options, lmge.get(), diags);
   }
   c.lf0_rows.assign(static_cast<size_t>(frames) + 1, 0);
@@ -445,8 +448,23 @@ bool Pdf2SpeechConverter<Voice>::InitialiseWindowed(HmmSynthesisState* state, co
                  0.0f);
   c.f0.assign(frames, 0.0f);
   c.excitation_gv = !pdf2speech::OptionFlag(options, "no_gv_for_excitation_and_f0");
+  c.copycat_edges = pdf2speech::OptionFlag(options, "copycat");
   c.windowed = true;
   c.ready = 0;
+  // Each window's GV takes in the frames before it as they came out.
+  c.history_end = 0;
+  c.mcep_history.Clear(c.mcep.static_size);
+  c.lf0_history.Clear(c.lf0.static_size);
+  c.me_history.Clear(c.me.static_size);
+  c.mcep_ml_history.Clear(c.mcep.static_size);
+  c.lf0_ml_history.Clear(c.lf0.static_size);
+  c.me_ml_history.Clear(c.me.static_size);
+  c.mcep.gv.history = &c.mcep_history;
+  c.lf0.gv.history = &c.lf0_history;
+  c.me.gv.history = &c.me_history;
+  c.mcep.gv.ml_history = c.mcep.gv.ml_record = &c.mcep_ml_history;
+  c.lf0.gv.ml_history = c.lf0.gv.ml_record = &c.lf0_ml_history;
+  c.me.gv.ml_history = c.me.gv.ml_record = &c.me_ml_history;
   if (!GenerateWindow(state)) return false;
   state->parameters_ready = true;
   return true;
@@ -469,11 +487,35 @@ bool Pdf2SpeechConverter<Voice>::GenerateWindow(HmmSynthesisState* state) {
   const int context = params.parameter_window_context;
   const int begin = c.ready;
   int end = std::min(frames, begin + params.parameter_window);
-  if (end + context >= frames) end = frames;
+  // No window shorter than parameter_window: the last takes the rest. (The
+  // GV of a short stretch would stretch the few frames the HMM holds
+  // weakly, at the sentence's end.)
+  if (frames - end < params.parameter_window) end = frames;
   const int low = std::max(0, begin - context);
   const int high = std::min(frames, end + context);
   // The last window generated [begin - context, begin + context).
   const int faded = std::min(frames, begin + context);
+  // The final frames before the window's rows into the histories its GV
+  // takes in.
+  auto remember = [&](const MlParameterStream& stream, const std::vector<int>* rows,
+                      GvHistory* history) {
+    if (stream.num_frames == 0 || stream.gv.trajectory == nullptr) return;
+    for (int t = c.history_end; t < low; ++t) {
+      if (rows != nullptr) {
+        if ((*rows)[t + 1] == (*rows)[t]) continue;  // no row of its own
+      } else if (stream.gv.pauses != nullptr && stream.gv.pauses->test(static_cast<uint32_t>(t))) {
+        continue;
+      }
+      const int r = rows == nullptr ? t : (*rows)[t];
+      for (int m = 0; m < stream.static_size; ++m) {
+        history->Add(m, stream.parameters[r * stream.parameter_stride + m]);
+      }
+    }
+  };
+  remember(c.mcep, nullptr, &c.mcep_history);
+  remember(c.lf0, &c.lf0_rows, &c.lf0_history);
+  remember(c.me, nullptr, &c.me_history);
+  c.history_end = std::max(c.history_end, low);
   const MlParameterGenerator generator(params);
   auto run = [&](MlParameterStream* stream, const std::vector<int>* rows, bool use_gv,
                  bool gv_first, const BitVector* gv_frames) {
@@ -482,6 +524,9 @@ bool Pdf2SpeechConverter<Voice>::GenerateWindow(HmmSynthesisState* state) {
     const int stride = stream->parameter_stride;
     float* p = stream->parameters;
     const bool again = begin > 0 && fade > first;
+    // The ML values of the rows before the next window's into the history
+    // its scaling takes in.
+    stream->gv.ml_record_rows = row(end < frames ? end - context : high) - first;
     if (again) std::copy(p + first * stride, p + fade * stride, c.saved.begin());
     if (last > first &&
         !generator.RunRange(stream, first, last - first, use_gv, gv_first, gv_frames)) {
@@ -514,6 +559,7 @@ bool Pdf2SpeechConverter<Voice>::GenerateWindow(HmmSynthesisState* state) {
   }
   int row = c.lf0_rows[begin];
   ModelF0(params, c.lf0, c.voiced, state->f0_gtd, begin, end, &row, &c.f0);
+  if (c.copycat_edges) CopycatEdges(params, frames, begin, end, &c.f0);
   c.ready = end;
   return true;
 }
