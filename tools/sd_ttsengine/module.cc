@@ -77,7 +77,8 @@ bool Module::LoadCatalog(std::vector<Voice>* voices, std::string* error) {
       data_dir_.empty() ? nullptr : data_dir_.c_str(),
       [](const ttsengine_voice* v, void* user) {
         Voice voice{v->name ? v->name : "", v->language ? v->language : "",
-                    v->gender ? v->gender : "", v->method ? v->method : "", v->is_default != 0};
+                    v->gender ? v->gender : "", v->method ? v->method : "", v->is_default != 0,
+                    v->description ? v->description : ""};
         static_cast<std::vector<Voice>*>(user)->push_back(std::move(voice));
       },
       voices, message, sizeof message);
@@ -216,9 +217,14 @@ void Module::ListVoices() {
   }
   std::string reply;
   for (const Voice& v : voices) {
-    // The variant: the voice's gender, which SET voice=male1/female1 selects.
-    reply += "200-" + v.name + "\t" + v.language + "\t" + (v.gender.empty() ? "none" : v.gender) +
-             "\n";
+    // The variant: the voice's gender, which SET voice=male1/female1 selects,
+    // and what sets the voice apart, for a user choosing among them. It
+    // starts with a space: spd-say -L prints the fields in columns of 25
+    // characters with nothing between them, and a longer variant would run
+    // into the language.
+    std::string variant = v.gender.empty() ? "none" : v.gender;
+    if (!v.description.empty()) variant = " " + variant + ", " + v.description;
+    reply += "200-" + v.name + "\t" + v.language + "\t" + variant + "\n";
   }
   reply += "200 OK VOICE LIST SENT\n";
   out_.Write(reply);

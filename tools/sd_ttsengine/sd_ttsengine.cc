@@ -27,7 +27,9 @@
 //                             after PAUSE at the next "__spd_" mark
 //   SOUND_ICON                202, the name, 200; events 701, 706, 702
 //   STOP, PAUSE               no reply
-//   LIST VOICES               200-name<TAB>language<TAB>variant ... 200
+//   LIST VOICES               200-name<TAB>language<TAB>variant ... 200 (the
+//                             variant: a space, the gender, a comma and the
+//                             voice's description)
 //   QUIT                      210, then the module exits
 // Errors: 300 unknown command, 301 SPEAK while speaking, 302 a text that is
 // not UTF-8 or not one line for CHAR, KEY and SOUND_ICON, 401 speaking

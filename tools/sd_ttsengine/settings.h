@@ -27,6 +27,7 @@ bool ApplySetting(const std::string& line, Settings* settings);
 struct Voice {
   std::string name, language, gender, method;
   bool is_default = false;
+  std::string description;  // what sets it apart, from the catalog
 };
 
 // The voice for `settings` among `voices`, or nullptr when there is none
