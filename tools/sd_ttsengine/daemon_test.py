@@ -237,6 +237,19 @@ class DaemonTest(unittest.TestCase):
         played = after[len(before):] if after.startswith(before) else after
         self.assertGreaterEqual(len(played), len(whole) * 9 // 10, (len(played), len(whole)))
 
+    def test_spd_say_characters_keys_and_punctuation(self):
+        rate = self.rates['NULL']
+        for args in (['-c', 'é'], ['-c', 'Ж'], ['-k', 'shift_a'], ['-k', 'F5']):
+            audio = self.run_say(shlex.join(['spd-say', '-o', 'ttsengine', '-w'] + args))
+            self.assertGreaterEqual(speech_seconds(audio, rate), 0.15, args)
+        # The punctuation modes say more and more.
+        text = 'Hi, #1 (a) b.'
+        seconds = [speech_seconds(self.run_say(shlex.join(
+                       ['spd-say', '-o', 'ttsengine', '-w', '-m', mode, text])), rate)
+                   for mode in ('none', 'all')]
+        print('spd-say -m none and all: %s s of speech' % seconds, file=sys.stderr)
+        self.assertGreater(seconds[1], seconds[0] + 0.5, seconds)
+
     def test_letters_and_keys_through_the_client(self):
         # python3-speechd's char and key, played by the daemon: each spoken.
         rate = self.rates['NULL']
