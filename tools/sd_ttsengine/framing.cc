@@ -36,9 +36,12 @@ int64_t NowMs() {
 
 }  // namespace
 
-Output::Output(int fd) : fd_(fd) {
-  const int flags = fcntl(fd_, F_GETFL);
-  if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+Output::Output(int fd) : fd_(fd), flags_(fcntl(fd, F_GETFL)) {
+  if (flags_ >= 0) fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK);
+}
+
+Output::~Output() {
+  if (flags_ >= 0) fcntl(fd_, F_SETFL, flags_);
 }
 
 void Output::WriteLocked(const char* data, size_t size) {

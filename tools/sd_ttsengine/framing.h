@@ -31,8 +31,12 @@ void Log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)
 // then lets go, and QUIT is answered in time.
 class Output {
  public:
-  // Writes to `fd`, which it makes non-blocking (and does not close).
+  // Writes to `fd`, which it makes non-blocking until it is destroyed (and
+  // does not close).
   explicit Output(int fd);
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
 
   std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
   // Writes all of `data` (the caller holds the lock). A reader that went
@@ -48,6 +52,7 @@ class Output {
 
  private:
   const int fd_;
+  const int flags_;  // the descriptor's own, restored at the end
   std::mutex mutex_;
   bool broken_ = false;
   // Steady-clock milliseconds after which writes give up; 0 for none.

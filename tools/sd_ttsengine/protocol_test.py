@@ -546,13 +546,18 @@ class LifecycleTest(unittest.TestCase):
         voices = [name for name, _, _, _ in sd_protocol.Engine(LIBRARY).voices()]
         module = sd_protocol.Module(BINARY)
         module.start()
-        rss = []
+        rss, first_audio = [], []
         for name in voices:
             module.block('SET', ['synthesis_voice=' + name])
+            start = time.monotonic()
             events = module.speak('Hello there.' if name.startswith('en') else 'こんにちは。')
             self.assertEqual(events[-1].code, 702, name)
             self.assertTrue(sd_protocol.audio_of(events), name)
+            first_audio.append(min(e.time for e in events if e.code == 705) - start)
             rss.append(module.rss_kb())
+        print('first audio of the first message in each voice (ms, its opening included): %s'
+              % ', '.join('%s %.0f' % (n, t * 1000) for n, t in zip(voices, first_audio)),
+              file=sys.stderr)
         self.assertEqual(module.command('QUIT').code, 210)
         self.assertEqual(module.close(), 0)
         print('resident memory after each of %d voices (MB): %s' % (
