@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,7 @@ enum class Role {
   kSub,        // the alias as text
   kPhoneme,    // a lexicon entry of the request, said as that word
   kMark,       // a mark before the next say
+  kSilent,     // its content never read (metadata, meta, desc, lexicon)
   kSkipped,    // its text spoken, one warning per element name
 };
 
@@ -41,7 +43,18 @@ const ElementRow kElements[] = {
     {"s", Role::kSentence},      {"sentence", Role::kSentence}, {"break", Role::kBreak},
     {"prosody", Role::kProsody}, {"emphasis", Role::kEmphasis}, {"say-as", Role::kSayAs},
     {"sub", Role::kSub},         {"phoneme", Role::kPhoneme},   {"mark", Role::kMark},
+    {"metadata", Role::kSilent}, {"meta", Role::kSilent},       {"desc", Role::kSilent},
+    {"lexicon", Role::kSilent},
 };
+
+// The SSML namespace; elements of another are unknown.
+const char kSsmlNamespace[] = "http://www.w3.org/2001/10/synthesis";
+// Between a namespace and a local name in the names expat hands over.
+constexpr char kNamespaceSeparator = '\x01';
+// xml:lang as expat names it in namespace mode.
+const char kXmlLang[] = "http://www.w3.org/XML/1998/namespace\x01lang";
+// The longest attribute value a message quotes whole.
+constexpr size_t kMaxQuotedBytes = 80;
 
 struct Keyword {
   const char* word;
@@ -72,8 +85,10 @@ const Emphasis kEmphases[] = {{"strong", 1.2f, 1.15f},
                               {"reduced", 0.9f, 0.95f}};
 
 // say-as interpret-as: the say field it fills.
-enum class Class { kLetters, kCardinal, kOrdinal, kDigits, kDate, kTime, kTelephone, kMoney,
-                   kVerbatim };
+// kClassified: the text as plain text, which the engine's classifier reads
+// (a time, a telephone number, an amount of money, a measure) as it reads
+// the same text anywhere else.
+enum class Class { kLetters, kCardinal, kOrdinal, kDigits, kDate, kClassified, kVerbatim };
 struct ClassRow {
   const char* interpret_as;
   Class say_class;
@@ -81,8 +96,9 @@ struct ClassRow {
 const ClassRow kClasses[] = {
     {"characters", Class::kLetters}, {"spell-out", Class::kLetters},  {"letters", Class::kLetters},
     {"cardinal", Class::kCardinal},  {"number", Class::kCardinal},    {"ordinal", Class::kOrdinal},
-    {"digits", Class::kDigits},      {"date", Class::kDate},          {"time", Class::kTime},
-    {"telephone", Class::kTelephone}, {"currency", Class::kMoney},    {"verbatim", Class::kVerbatim},
+    {"digits", Class::kDigits},      {"date", Class::kDate},          {"time", Class::kClassified},
+    {"telephone", Class::kClassified}, {"currency", Class::kClassified},
+    {"measure", Class::kClassified}, {"verbatim", Class::kVerbatim},
 };
 // say-as date formats.
 const char* const kDateFormats[] = {"mdy", "dmy", "ymd", "md", "dm", "ym", "my", "y", "m", "d"};
@@ -331,77 +347,9 @@ bool FillClass(Class say_class, const std::string& text, const std::string& form
       }
       return true;
     }
-    case Class::kTime: {
-      const std::vector<std::string> runs = DigitRuns(text);
-      if (runs.empty() || runs.size() > 3 || runs[0].size() > 2) return false;
-      const int hours = std::atoi(runs[0].c_str());
-      const int minutes = runs.size() > 1 ? std::atoi(runs[1].c_str()) : 0;
-      if (hours > 24 || minutes > 59 || (runs.size() > 1 && runs[1].size() != 2)) return false;
-      Time* time = say->mutable_time();
-      time->set_hours(hours);
-      time->set_minutes(minutes);
-      const std::string lower = Lower(text);
-      if (lower.find("pm") != std::string::npos || lower.find("p.m.") != std::string::npos ||
-          lower.find("am") != std::string::npos || lower.find("a.m.") != std::string::npos) {
-        time->set_speak_period(true);
-        if ((lower.find('p') != std::string::npos) && hours < 12) time->set_hours(hours + 12);
-      }
+    case Class::kClassified:
+      say->set_text(text);
       return true;
-    }
-    case Class::kTelephone: {
-      std::string rest = text;
-      Telephone* telephone = say->mutable_telephone();
-      const size_t plus = rest.find('+');
-      std::vector<std::string> runs = DigitRuns(rest);
-      if (runs.empty()) return false;
-      if (plus != std::string::npos && rest.find_first_not_of(" ") == plus) {
-        telephone->set_country_code(runs[0]);
-        runs.erase(runs.begin());
-      }
-      for (const std::string& run : runs) telephone->add_number_part(run);
-      return telephone->number_part_size() > 0;
-    }
-    case Class::kMoney: {
-      // "$12.50", "12.50 USD", "USD 12.50", "€3", "3 EUR".
-      struct Symbol {
-        const char* sign;
-        const char* code;
-      };
-      static const Symbol kSymbols[] = {{"$", "usd"}, {"\xe2\x82\xac", "eur"}, {"\xc2\xa3", "gbp"},
-                                        {"\xc2\xa5", "jpy"}, {"\xef\xbf\xa5", "jpy"}};
-      std::string currency;
-      std::string amount;
-      std::string letters;
-      for (const Symbol& symbol : kSymbols) {
-        if (text.find(symbol.sign) != std::string::npos) currency = symbol.code;
-      }
-      for (char c : text) {
-        if ((c >= '0' && c <= '9') || c == '.') {
-          amount += c;
-        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-          letters += c;
-        } else if (c != ',' && c != ' ' && static_cast<unsigned char>(c) < 0x80 && c != '$') {
-          return false;
-        }
-      }
-      if (currency.empty()) {
-        if (letters.size() != 3) return false;
-        currency = Lower(letters);
-      } else if (!letters.empty()) {
-        return false;
-      }
-      const size_t dot = amount.find('.');
-      const std::string whole = amount.substr(0, dot);
-      const std::string fraction = dot == std::string::npos ? "" : amount.substr(dot + 1);
-      if (whole.empty() && fraction.empty()) return false;
-      if (fraction.find('.') != std::string::npos) return false;
-      Money* money = say->mutable_money();
-      money->set_currency(currency);
-      Decimal* decimal = money->mutable_amount();
-      decimal->set_integer_part(whole.empty() ? "0" : NoLeadingZeros(whole));
-      if (!fraction.empty()) decimal->set_fractional_part(fraction);
-      return true;
-    }
   }
   return false;
 }
@@ -426,7 +374,10 @@ class Reader {
   Reader(const SentenceCutter& cut, SsmlDocument* document) : cut_(cut), document_(document) {}
 
   std::string Read(const std::string& ssml) {
-    XML_Parser parser = XML_ParserCreate("UTF-8");
+    // Namespace mode (a prefixed or default SSML namespace), and the
+    // encoding the document declares (UTF-8 without a declaration; UTF-16,
+    // ISO-8859-1 and US-ASCII as declared); expat hands over UTF-8.
+    XML_Parser parser = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
     if (parser == nullptr) return "SSML: out of memory";
     parser_ = parser;
     XML_SetUserData(parser, this);
@@ -435,6 +386,8 @@ class Reader {
     // A document may not declare entities, so that no reference expands
     // beyond the five of XML itself (no billion laughs).
     XML_SetEntityDeclHandler(parser, &Reader::OnEntityDecl);
+    // Nor attribute defaults, which would change what its elements say.
+    XML_SetAttlistDeclHandler(parser, &Reader::OnAttlistDecl);
     // No parameter entities, no external subset: nothing is ever loaded.
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
     const bool ok = ssml.size() <= static_cast<size_t>(INT32_MAX) &&
@@ -471,6 +424,11 @@ class Reader {
     static_cast<Reader*>(user)->Start(name, attributes);
   }
   static void OnEnd(void* user, const XML_Char* name) { static_cast<Reader*>(user)->End(name); }
+  static void OnAttlistDecl(void* user, const XML_Char*, const XML_Char*, const XML_Char*,
+                            const XML_Char*, int) {
+    static_cast<Reader*>(user)->Fail(
+        "the document declares attributes, which SSML input may not");
+  }
   static void OnText(void* user, const XML_Char* text, int length) {
     Reader* reader = static_cast<Reader*>(user);
     if (reader->stopped_) return;
@@ -497,26 +455,47 @@ class Reader {
   }
   void BadValue(const std::string& element, const std::string& attribute, const std::string& value,
                 const std::string& forms) {
-    Fail("SSML: <" + element + "> has an unknown " + attribute + " value \"" + value + "\" (" +
-             forms + ")",
+    Fail("SSML: <" + element + "> has an unknown " + attribute + " value \"" + Quoted(value) +
+             "\" (" + forms + ")",
          true);
+  }
+  // `value`, cut to kMaxQuotedBytes at a character's start ("..." after).
+  static std::string Quoted(const std::string& value) {
+    if (value.size() <= kMaxQuotedBytes) return value;
+    size_t end = kMaxQuotedBytes;
+    while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
+    return value.substr(0, end) + "...";
   }
 
   void Warn(const std::string& key, const std::string& line) {
     if (warned_.insert(key).second) document_->warnings.push_back(line);
   }
 
+  // The value of attribute `name` (unprefixed, or "xml:lang").
   static const char* Attribute(const XML_Char** attributes, const char* name) {
+    const char* wanted = std::strcmp(name, "xml:lang") == 0 ? kXmlLang : name;
     for (int i = 0; attributes[i] != nullptr; i += 2) {
-      if (std::strcmp(attributes[i], name) == 0) return attributes[i + 1];
+      if (std::strcmp(attributes[i], wanted) == 0) return attributes[i + 1];
     }
     return nullptr;
   }
 
+  // An element's name without the SSML namespace ("speak"); an element of
+  // another namespace keeps it, and so is no element of the table.
+  static std::string LocalName(const char* name) {
+    const char* separator = std::strchr(name, kNamespaceSeparator);
+    if (separator == nullptr) return name;
+    const std::string space(name, separator - name);
+    return space == kSsmlNamespace ? std::string(separator + 1)
+                                   : "{" + space + "}" + (separator + 1);
+  }
+
   Factors Current() const { return stack_.empty() ? Factors() : stack_.back().factors; }
 
-  void Start(const char* name, const XML_Char** attributes) {
+  void Start(const char* qualified_name, const XML_Char** attributes) {
     if (stopped_) return;
+    const std::string local = LocalName(qualified_name);
+    const char* name = local.c_str();
     if (static_cast<int>(stack_.size()) >= kMaxSsmlDepth) {
       Fail("SSML nests elements deeper than " + std::to_string(kMaxSsmlDepth), true);
       return;
@@ -525,6 +504,13 @@ class Reader {
     Frame frame{Role::kSkipped, name, Current(), false};
     for (const ElementRow& row : kElements) {
       if (std::strcmp(row.name, name) == 0) frame.role = row.role;
+    }
+    if (!stack_.empty() && stack_.back().skip_content) {
+      // Inside content that is not read: nothing of it counts.
+      frame.role = Role::kSkipped;
+      frame.skip_content = true;
+      stack_.push_back(frame);
+      return;
     }
     if (capturing_ > 0) {
       // Inside say-as, sub or phoneme, elements add their text only.
@@ -539,10 +525,18 @@ class Reader {
         if (stack_.empty()) {
           saw_speak_ = true;
           if (const char* lang = Attribute(attributes, "xml:lang")) document_->language = lang;
+          for (const char* unused : {"startmark", "endmark"}) {
+            if (Attribute(attributes, unused) != nullptr) {
+              Warn(std::string("speak ") + unused, std::string("SSML: <speak> ") + unused +
+                                                       " is not honoured by this engine; the "
+                                                       "whole document is spoken");
+            }
+          }
         }
         break;
       case Role::kParagraph:
       case Role::kSentence:
+        word_open_ = false;
         Close();
         if (frame.role == Role::kSentence) ++in_sentence_;
         break;
@@ -568,6 +562,7 @@ class Reader {
       }
       case Role::kSayAs:
       case Role::kPhoneme:
+        word_open_ = false;
         StartCapture(frame.role, attributes);
         ++capturing_;
         break;
@@ -577,8 +572,10 @@ class Reader {
           Fail("SSML: <sub> has no alias attribute", true);
           break;
         }
+        word_open_ = false;
         text_ = alias;
         FlushText();
+        word_open_ = false;
         frame.skip_content = true;
         break;
       }
@@ -591,6 +588,14 @@ class Reader {
         AddMark(mark);
         break;
       }
+      case Role::kSilent:
+        // lexicon would load a file of pronunciations, which this reader
+        // never does; the others describe the document.
+        if (local == "lexicon") {
+          Warn(name, "SSML: <lexicon> is not honoured by this engine");
+        }
+        frame.skip_content = true;
+        break;
       case Role::kSkipped:
         Warn(name, std::string("SSML: <") + name +
                        "> is not honoured by this engine; its text is spoken");
@@ -605,6 +610,7 @@ class Reader {
       stack_.pop_back();
       --capturing_;
       if (capturing_ == 0) EndCapture();
+      word_open_ = false;
       return;
     }
     // The element's own text, with its own factors.
@@ -612,6 +618,7 @@ class Reader {
     const Frame frame = stack_.back();
     stack_.pop_back();
     if (frame.role == Role::kSentence || frame.role == Role::kParagraph) {
+      word_open_ = false;
       Close();
       if (frame.role == Role::kSentence) --in_sentence_;
     }
@@ -736,7 +743,7 @@ class Reader {
       return;
     }
     // phoneme: an entry of the request's lexicon, said as that word.
-    std::string pronunciation, reason;
+    std::string pronunciation, reason, dropped;
     const bool engine_phonemes = capture_alphabet_ == "x-ttsengine";
     if (engine_phonemes && !IsAsciiText(capture_ph_)) {
       // A reading in kana (Japanese): the text said is the reading.
@@ -744,14 +751,28 @@ class Reader {
       return;
     }
     if (!(engine_phonemes ? EnginePhonemesToLexicon(capture_ph_, &pronunciation, &reason)
-                          : IpaToLexicon(capture_ph_, &pronunciation, &reason))) {
-      Fail("SSML: <phoneme> has an unknown ph value \"" + capture_ph_ + "\" (" + reason + ")",
+                          : IpaToLexicon(capture_ph_, &pronunciation, &reason, &dropped))) {
+      Fail("SSML: <phoneme> has an unknown ph value \"" + Quoted(capture_ph_) + "\" (" +
+               reason + ")",
            true);
       return;
     }
+    if (!dropped.empty()) {
+      Warn("ipa dropped " + dropped,
+           "SSML: <phoneme> IPA diacritics " + dropped + " have no phoneme of this voice; dropped");
+    }
     if (!RequestOpen()) Open();
     SsmlRequest& request = document_->requests.back();
-    const std::string id = "ssml_phoneme_" + std::to_string(++phonemes_);
+    // The entry's id is the word it stands for, which --print=words shows;
+    // a second pronunciation of the same word in one request, or a text
+    // that is not one word, gets a numbered id.
+    std::string id = text;
+    bool plain_word = !text.empty();
+    for (char c : text) plain_word = plain_word && !IsSpace(c);
+    for (const LexiconProto::Entry& other : request.sentence.entry()) {
+      plain_word = plain_word && other.id() != id;
+    }
+    if (!plain_word) id = "ssml_phoneme_" + std::to_string(++phonemes_);
     LexiconProto::Entry* entry = request.sentence.add_entry();
     entry->set_id(id);
     entry->set_c("SSML phoneme");
@@ -796,6 +817,7 @@ class Reader {
   void Open() {
     document_->requests.emplace_back();
     open_ = true;
+    last_text_say_ = -1;
     SsmlRequest& request = document_->requests.back();
     for (SsmlMark& mark : pending_marks_) {
       mark.say = 0;
@@ -854,7 +876,9 @@ class Reader {
         Say* last = request.sentence.mutable_say(n - 1);
         if (last->voicemod().SerializeAsString() == probe.voicemod().SerializeAsString() &&
             last->has_voicemod() == probe.has_voicemod()) {
-          last->set_text(last->text() + " " + text);
+          // In place: a document of many pieces is read in linear time.
+          last->mutable_text()->append(" ").append(text);
+          last_text_say_ = n - 1;
           return;
         }
       }
@@ -862,13 +886,30 @@ class Reader {
     Say* say = NewSay(factors.volume);
     say->set_text(text);
     SetVoiceMod(factors, say);
+    last_text_say_ = document_->requests.back().sentence.say_size() - 1;
   }
 
   // The text gathered since the last element, as says: outside `s`, cut
   // into sentences, each ending its request but the last.
   void FlushText() {
-    const std::string text = Collapse(text_);
+    if (text_.empty()) return;
+    std::string text = Collapse(text_);
+    // An element inside a word ("re<emphasis>mark</emphasis>able",
+    // "to<break/>day") leaves the word whole: its first piece joins the
+    // text say the word began in (with that say's factors; a break or a
+    // mark between comes after the word).
+    const bool glued = word_open_ && !text.empty() && WordCharacterAt(text_, 0);
+    word_open_ = !text.empty() && WordCharacterAt(text_, text_.size() - 1);
     text_.clear();
+    if (glued && open_ && last_text_say_ >= 0 &&
+        last_text_say_ < document_->requests.back().sentence.say_size()) {
+      const size_t space = text.find(' ');
+      document_->requests.back()
+          .sentence.mutable_say(last_text_say_)
+          ->mutable_text()
+          ->append(text, 0, space);
+      text = space == std::string::npos ? "" : text.substr(space + 1);
+    }
     if (text.empty()) return;
     const Factors factors = Current();
     if (in_sentence_ > 0 || !cut_) {
@@ -880,6 +921,20 @@ class Reader {
       AddText(pieces[i], factors);
       if (i + 1 < pieces.size() || EndsSentence(pieces[i])) Close();
     }
+  }
+
+  // Whether the character of `text` at byte `at` (or the one it is part
+  // of) is a letter or digit of a script that spaces its words: ASCII,
+  // Latin, Greek, Cyrillic (U+00C0 to U+052F). Words of scripts without
+  // spaces (Japanese) end at every element.
+  static bool WordCharacterAt(const std::string& text, size_t at) {
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return std::isalnum(lead) != 0;
+    if (lead < 0xC3 || lead > 0xD4 || at + 1 >= text.size()) return false;
+    const unsigned code =
+        ((lead & 0x1F) << 6) | (static_cast<unsigned char>(text[at + 1]) & 0x3F);
+    return code >= 0xC0 && code <= 0x52F && code != 0xD7 && code != 0xF7;
   }
 
   // Whether a piece ends with a full-width sentence mark, which ends its
@@ -899,6 +954,10 @@ class Reader {
   std::string text_;
   bool open_ = false;
   int in_sentence_ = 0;
+  // The text so far ends inside a word, which began in say last_text_say_
+  // of the open request.
+  bool word_open_ = false;
+  int last_text_say_ = -1;
   std::vector<SsmlMark> pending_marks_;
   std::set<std::string> warned_;
   bool saw_speak_ = false;
@@ -930,7 +989,20 @@ bool LooksLikeSsml(const std::string& text) {
   size_t i = 0;
   if (text.compare(0, 3, "\xef\xbb\xbf") == 0) i = 3;
   while (i < text.size() && IsSpace(text[i])) ++i;
-  return text.compare(i, 6, "<speak") == 0 || text.compare(i, 5, "<?xml") == 0;
+  if (text.compare(i, 5, "<?xml") == 0) return true;
+  if (i >= text.size() || text[i] != '<') return false;
+  // "<speak", or a prefixed "<ssml:speak".
+  size_t name = i + 1;
+  size_t colon = name;
+  while (colon < text.size() && colon - name < 64 &&
+         (std::isalnum(static_cast<unsigned char>(text[colon])) || text[colon] == '_' ||
+          text[colon] == '-' || text[colon] == '.')) {
+    ++colon;
+  }
+  if (colon < text.size() && text[colon] == ':' && colon > name) name = colon + 1;
+  return text.compare(name, 5, "speak") == 0 &&
+         (name + 5 >= text.size() || text[name + 5] == '>' || text[name + 5] == '/' ||
+          IsSpace(text[name + 5]));
 }
 
 }  // namespace tts

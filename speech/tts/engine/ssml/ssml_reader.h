@@ -69,7 +69,8 @@ constexpr int kMaxSsmlDepth = 1000;
 std::string ReadSsml(const std::string& ssml, const SentenceCutter& cut, SsmlDocument* document);
 
 // Whether `text` begins, after white space (and a byte-order mark), with
-// "<speak" or "<?xml", and so is read as SSML without being asked.
+// "<?xml" or a speak element ("<speak", "<ssml:speak"), and so is read as
+// SSML without being asked.
 bool LooksLikeSsml(const std::string& text);
 
 }  // namespace tts

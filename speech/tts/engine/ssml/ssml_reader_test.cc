@@ -48,13 +48,13 @@ struct MappingCase {
 };
 const MappingCase kMappings[] = {
     {"plain text is one say", "<speak>Hello world</speak>", "text: \"Hello world\""},
-    {"break time in ms", "<speak>a<break time=\"500ms\"/>b</speak>",
+    {"break time in ms", "<speak>a <break time=\"500ms\"/>b</speak>",
      "text: \"a\" / pause: 0.5 / text: \"b\""},
-    {"break time in s", "<speak>a<break time=\"1.5s\"/>b</speak>",
+    {"break time in s", "<speak>a <break time=\"1.5s\"/>b</speak>",
      "text: \"a\" / pause: 1.5 / text: \"b\""},
-    {"break strength", "<speak>a<break strength=\"strong\"/>b</speak>",
+    {"break strength", "<speak>a <break strength=\"strong\"/>b</speak>",
      "text: \"a\" / pause: 0.7 / text: \"b\""},
-    {"break strength none adds nothing", "<speak>a<break strength=\"none\"/>b</speak>",
+    {"break strength none adds nothing", "<speak>a <break strength=\"none\"/>b</speak>",
      "text: \"a b\""},
     {"sentences are requests", "<speak><s>One</s><s>Two</s></speak>",
      "text: \"One\" || text: \"Two\""},
@@ -88,13 +88,17 @@ const MappingCase kMappings[] = {
     {"say-as date dmy",
      "<speak><say-as interpret-as=\"date\" format=\"dmy\">31.12.2026</say-as></speak>",
      "date { day: \"31\" month: \"12\" year: \"2026\" }"},
-    {"say-as time", "<speak><say-as interpret-as=\"time\">7:45</say-as></speak>",
-     "time { hours: 7 minutes: 45 }"},
+    // Time, telephone, currency and measure as plain text: the engine's
+    // classifier reads them as it reads the same text anywhere.
+    {"say-as time", "<speak><say-as interpret-as=\"time\">3:45pm</say-as></speak>",
+     "text: \"3:45pm\""},
     {"say-as telephone",
      "<speak><say-as interpret-as=\"telephone\">+1 555 0100</say-as></speak>",
-     "telephone { country_code: \"1\" number_part: \"555\" number_part: \"0100\" }"},
+     "text: \"+1 555 0100\""},
     {"say-as currency", "<speak><say-as interpret-as=\"currency\">$12.50</say-as></speak>",
-     "money { amount { integer_part: \"12\" fractional_part: \"50\" } currency: \"usd\" }"},
+     "text: \"$12.50\""},
+    {"say-as measure", "<speak><say-as interpret-as=\"measure\">5kg</say-as></speak>",
+     "text: \"5kg\""},
     {"say-as verbatim", "<speak><say-as interpret-as=\"verbatim\">a-b</say-as></speak>",
      "verbatim: \"a-b\""},
     {"unknown interpret-as is text", "<speak><say-as interpret-as=\"poem\">roses</say-as></speak>",
@@ -106,13 +110,47 @@ const MappingCase kMappings[] = {
     {"phoneme as a lexicon word",
      "<speak><phoneme alphabet=\"ipa\" ph=\"t\xc9\x99\xcb\x88m\xc9\x91\xcb\x90to\xca\x8a\">"
      "tomato</phoneme></speak>",
-     "words: \"ssml_phoneme_1\""},
+     "words: \"tomato\""},
+    {"a second pronunciation of a word gets a numbered id",
+     "<speak><phoneme ph=\"t\xc9\x99\xcb\x88m\xc9\x91\xcb\x90to\xca\x8a\">tomato</phoneme> "
+     "<phoneme ph=\"t\xc9\x99\xcb\x88me\xc9\xaato\xca\x8a\">tomato</phoneme></speak>",
+     "words: \"tomato\" / words: \"ssml_phoneme_1\""},
+    {"combining diacritics are dropped",
+     "<speak><phoneme ph=\"t\xc9\x99\xcb\x88me\xcc\xa5\xc9\xaato\xca\x8a\">tomato</phoneme></speak>",
+     "words: \"tomato\""},
+    {"metadata, meta, desc and lexicon are not read",
+     "<speak>a <metadata><x>secret</x></metadata><meta name=\"m\" content=\"c\"/>b "
+     "<lexicon uri=\"x.pls\">lex</lexicon><audio src=\"x.wav\"><desc>ring</desc>bell</audio>"
+     "</speak>",
+     "text: \"a b bell\""},
+    {"a prefixed SSML namespace",
+     "<ssml:speak xmlns:ssml=\"http://www.w3.org/2001/10/synthesis\"><ssml:s>Hi "
+     "<ssml:break time=\"1s\"/>there</ssml:s></ssml:speak>",
+     "text: \"Hi\" / pause: 1 / text: \"there\""},
+    {"a default SSML namespace and xml:lang",
+     "<speak xmlns=\"http://www.w3.org/2001/10/synthesis\" xml:lang=\"en-US\"><emphasis>hi"
+     "</emphasis></speak>",
+     "text: \"hi\" voicemod { f0_scale: 1.08 dur_scale: 1.1 }"},
+    {"an element of another namespace speaks its text",
+     "<speak xmlns:x=\"urn:x\"><x:emphasis>hi</x:emphasis></speak>", "text: \"hi\""},
+    {"ISO-8859-1 as declared",
+     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><speak>caf\xe9</speak>",
+     "text: \"caf\\303\\251\""},
     {"japanese kana reading",
      "<speak><phoneme alphabet=\"x-ttsengine\" ph=\"\xe3\x81\x8d\">\xe6\x9c\xa8</phoneme></speak>",
      "text: \"\\343\\201\\215\""},
     {"skipped elements speak their text", "<speak><voice name=\"x\">hi</voice> <w>there</w></speak>",
      "text: \"hi there\""},
     {"entities of XML expand", "<speak>a &amp; b</speak>", "text: \"a & b\""},
+    {"an element inside a word keeps it whole",
+     "<speak>re<emphasis>mark</emphasis>able to<break time=\"1s\"/>day</speak>",
+     "text: \"remarkable today\" / pause: 1"},
+    {"an element between words parts them",
+     "<speak>big <emphasis>red</emphasis> dog</speak>",
+     "text: \"big\" / text: \"red\" voicemod { f0_scale: 1.08 dur_scale: 1.1 } / text: \"dog\""},
+    {"a word of a script without spaces ends at an element",
+     "<speak xml:lang=\"ja\">\xe4\xbb\x8a\xe6\x97\xa5<break time=\"1s\"/>\xe8\x89\xaf\xe3\x81\x84</speak>",
+     "text: \"\\344\\273\\212\\346\\227\\245\" / pause: 1 / text: \"\\350\\211\\257\\343\\201\\204\""},
 };
 
 TEST(SsmlReaderTest, ElementsBecomeSays) {
@@ -185,7 +223,7 @@ TEST(SsmlReaderTest, WarningsOncePerElementName) {
 struct BadCase {
   const char* shows;
   std::string ssml;
-  const char* message;
+  std::string message;
 };
 
 TEST(SsmlReaderTest, BadDocumentsAreRefused) {
@@ -213,11 +251,19 @@ TEST(SsmlReaderTest, BadDocumentsAreRefused) {
        }() + "x",
        "SSML nests elements deeper than 1000"},
       {"another root", "<foo>x</foo>", "the document's root element is <foo>, not <speak>"},
+      // A DTD's attribute defaults are not applied: the document is refused.
+      {"attribute defaults",
+       "<!DOCTYPE speak [<!ATTLIST break time CDATA \"9s\">]><speak>a<break/>b</speak>",
+       "the document declares attributes"},
+      {"a long bad value is quoted in part",
+       "<speak><prosody rate=\"" + std::string(100000, 'x') + "\">x</prosody></speak>",
+       "value \"" + std::string(80, 'x') + "...\" ("},
   };
   for (const BadCase& c : kBad) {
     SsmlDocument document;
     const std::string error = Read(c.ssml, &document);
     EXPECT_NE(error.find(c.message), std::string::npos) << c.shows << ": " << error;
+    EXPECT_LT(error.size(), 400u) << c.shows;
     EXPECT_TRUE(document.requests.empty()) << c.shows;
   }
 }
@@ -249,6 +295,32 @@ TEST(SsmlReaderTest, LooksLikeSsml) {
   EXPECT_TRUE(LooksLikeSsml("\n<?xml version=\"1.0\"?><speak/>"));
   EXPECT_FALSE(LooksLikeSsml("Hello <speak>"));
   EXPECT_FALSE(LooksLikeSsml("<b>bold</b>"));
+  EXPECT_TRUE(LooksLikeSsml("<ssml:speak xmlns:ssml=\"http://www.w3.org/2001/10/synthesis\">"));
+  EXPECT_FALSE(LooksLikeSsml("<speaker>x</speaker>"));
+}
+
+TEST(SsmlReaderTest, DeclaredEncodingsAreRead) {
+  // UTF-16 little-endian with its byte-order mark, declared.
+  const std::string ascii = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><speak>hi</speak>";
+  std::string utf16 = "\xff\xfe";
+  for (char c : ascii) utf16 += std::string(1, c) + '\0';
+  SsmlDocument document;
+  ASSERT_EQ(Read(utf16, &document), "");
+  EXPECT_EQ(Says(document), "text: \"hi\"");
+  ASSERT_EQ(Read("<?xml version=\"1.0\" encoding=\"US-ASCII\"?><speak>plain</speak>", &document), "");
+  EXPECT_EQ(Says(document), "text: \"plain\"");
+}
+
+TEST(SsmlReaderTest, WarningsForWhatIsNotHonoured) {
+  SsmlDocument document;
+  ASSERT_EQ(Read("<speak startmark=\"a\" endmark=\"b\"><phoneme ph=\"t\xc9\x99\xcb\x88me\xcc\xa5"
+                 "\xc9\xaato\xca\x8a\">tomato</phoneme></speak>",
+                 &document),
+            "");
+  ASSERT_EQ(document.warnings.size(), 3u);
+  EXPECT_NE(document.warnings[0].find("startmark"), std::string::npos);
+  EXPECT_NE(document.warnings[1].find("endmark"), std::string::npos);
+  EXPECT_NE(document.warnings[2].find("diacritics \xcc\xa5"), std::string::npos);
 }
 
 }  // namespace
