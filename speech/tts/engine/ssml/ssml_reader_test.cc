@@ -1,5 +1,6 @@
 #include "speech/tts/engine/ssml/ssml_reader.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,26 @@ TEST(SsmlReaderTest, WarningsForWhatIsNotHonoured) {
   EXPECT_NE(document.warnings[0].find("startmark"), std::string::npos);
   EXPECT_NE(document.warnings[1].find("endmark"), std::string::npos);
   EXPECT_NE(document.warnings[2].find("diacritics \xcc\xa5"), std::string::npos);
+}
+
+// The seconds ReadSsml takes over `words` words, each in a <w> element or
+// all in plain text.
+double ReadingSeconds(int words, bool elements) {
+  std::string ssml = "<speak>";
+  for (int i = 0; i < words; ++i) ssml += elements ? "<w>word</w> " : "word ";
+  ssml += "</speak>";
+  SsmlDocument document;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Read(ssml, &document), "");
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A loose bound that text pieces joined by copying (quadratic: some 150
+// times the plain time for 100,000 words) would pass by far.
+TEST(SsmlReaderTest, ManyElementsReadInLinearTime) {
+  const double plain = ReadingSeconds(100000, false);
+  const double elements = ReadingSeconds(100000, true);
+  EXPECT_LT(elements, 20 * plain + 0.5) << elements << " s against " << plain << " s";
 }
 
 }  // namespace
