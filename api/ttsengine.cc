@@ -388,7 +388,7 @@ int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_au
           [bound, engine](const std::string& piece) {
             return speech::tts::SplitSentences(piece, bound, engine->word_starts);
           },
-          &document);
+          &document, bound);
     } catch (const std::bad_alloc&) {
       problem = "out of memory reading the SSML";
     }

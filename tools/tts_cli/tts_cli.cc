@@ -849,7 +849,7 @@ bool ReadSsmlText(const Options& options, speech::tts::SsmlDocument* document) {
   const size_t bound = speech::tts::SentenceBound(limit);
   const std::string error = speech::tts::ReadSsml(
       text, [bound](const std::string& piece) { return speech::tts::SplitSentences(piece, bound); },
-      document);
+      document, bound);
   if (!error.empty()) {
     std::cerr << "tts_cli: " << error << "\n";
     return false;

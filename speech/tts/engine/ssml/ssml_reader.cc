@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -371,7 +372,9 @@ struct Frame {
 
 class Reader {
  public:
-  Reader(const SentenceCutter& cut, SsmlDocument* document) : cut_(cut), document_(document) {}
+  Reader(const SentenceCutter& cut, size_t max_bytes, SsmlDocument* document)
+      : cut_(cut), max_bytes_(max_bytes == 0 ? 0 : std::max<size_t>(max_bytes, 4)),
+        document_(document) {}
 
   std::string Read(const std::string& ssml) {
     // Namespace mode (a prefixed or default SSML namespace), and the
@@ -818,6 +821,7 @@ class Reader {
     document_->requests.emplace_back();
     open_ = true;
     last_text_say_ = -1;
+    request_bytes_ = 0;
     SsmlRequest& request = document_->requests.back();
     for (SsmlMark& mark : pending_marks_) {
       mark.say = 0;
@@ -862,9 +866,57 @@ class Reader {
 
   // A text say, joined to the say before when that is text with the same
   // factors and no mark lies between.
-  void AddText(const std::string& text, const Factors& factors) {
+  void AddText(const std::string& whole, const Factors& factors) {
+    if (whole.empty()) return;
+    // Within the bound: the request is cut before a word (after a clause
+    // mark where one lies near enough), as the cutter cuts plain text; a
+    // mark, a break or a prosody change keeps its place across the cut.
+    std::string rest = whole;
+    while (max_bytes_ > 0 && open_ && request_bytes_ + 1 + rest.size() > max_bytes_) {
+      const size_t room = request_bytes_ + 1 >= max_bytes_ ? 0 : max_bytes_ - request_bytes_ - 1;
+      const size_t cut = CutWithin(rest, room, request_bytes_ == 0);
+      if (cut > 0) AddBoundedText(rest.substr(0, cut), factors);
+      Close();
+      rest = Collapse(rest.substr(cut));
+      if (rest.empty()) return;
+    }
+    while (max_bytes_ > 0 && rest.size() > max_bytes_) {
+      const size_t cut = CutWithin(rest, max_bytes_, true);
+      AddBoundedText(rest.substr(0, cut), factors);
+      Close();
+      rest = Collapse(rest.substr(cut));
+    }
+    if (!rest.empty()) AddBoundedText(rest, factors);
+  }
+
+  // Where to cut `text` so that its first part holds at most `room` bytes:
+  // after the last clause mark (",", ";", ":" before a space) within it,
+  // else at its last space, else (`must`: nothing of the request before
+  // it) at the last character boundary; 0 to cut before the text.
+  static size_t CutWithin(const std::string& text, size_t room, bool must) {
+    if (room >= text.size()) return text.size();
+    size_t clause = std::string::npos, space = std::string::npos;
+    for (size_t i = 1; i <= room && i < text.size(); ++i) {
+      if (text[i] != ' ') continue;
+      space = i;
+      const char before = text[i - 1];
+      if (before == ',' || before == ';' || before == ':') clause = i;
+    }
+    // A clause mark in the last third of the room, else a space.
+    if (clause != std::string::npos && clause * 3 >= room * 2) return clause;
+    if (space != std::string::npos) return space;
+    if (!must) return 0;
+    size_t at = std::max<size_t>(room, 1);
+    while (at > 1 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return at;
+  }
+
+  void AddBoundedText(const std::string& text, const Factors& factors) {
     if (text.empty()) return;
-    if (open_) {
+    if (!open_) Open();
+    if (request_bytes_ > 0) ++request_bytes_;
+    request_bytes_ += text.size();
+    {
       SsmlRequest& request = document_->requests.back();
       const int n = request.sentence.say_size();
       const bool mark_between = !request.marks.empty() && request.marks.back().say == n;
@@ -893,6 +945,7 @@ class Reader {
   // into sentences, each ending its request but the last.
   void FlushText() {
     if (text_.empty()) return;
+    const bool leading_space = IsSpace(text_[0]);
     std::string text = Collapse(text_);
     // An element inside a word ("re<emphasis>mark</emphasis>able",
     // "to<break/>day") leaves the word whole: its first piece joins the
@@ -900,7 +953,10 @@ class Reader {
     // mark between comes after the word).
     const bool glued = word_open_ && !text.empty() && WordCharacterAt(text_, 0);
     word_open_ = !text.empty() && WordCharacterAt(text_, text_.size() - 1);
+    const bool trailing_space = IsSpace(text_.back());
     text_.clear();
+    // White space after a sentence mark, in a text of its own.
+    if (text.empty()) tail_spaced_ = tail_spaced_ || leading_space;
     if (glued && open_ && last_text_say_ >= 0 &&
         last_text_say_ < document_->requests.back().sentence.say_size()) {
       const size_t space = text.find(' ');
@@ -911,6 +967,14 @@ class Reader {
       text = space == std::string::npos ? "" : text.substr(space + 1);
     }
     if (text.empty()) return;
+    // A sentence mark before the element: the cutter decides, on the word
+    // before it and this text's first, whether the sentence ended there.
+    if (!sentence_tail_.empty() && (tail_spaced_ || leading_space) && open_ && in_sentence_ == 0 &&
+        cut_) {
+      const std::string probe = sentence_tail_ + " " + text.substr(0, text.find(' '));
+      if (cut_(probe).size() > 1) Close();
+    }
+    sentence_tail_.clear();
     const Factors factors = Current();
     if (in_sentence_ > 0 || !cut_) {
       AddText(text, factors);
@@ -921,6 +985,22 @@ class Reader {
       AddText(pieces[i], factors);
       if (i + 1 < pieces.size() || EndsSentence(pieces[i])) Close();
     }
+    if (!pieces.empty() && open_ && EndsWithSentenceMark(pieces.back())) {
+      const size_t space = pieces.back().rfind(' ');
+      sentence_tail_ = space == std::string::npos ? pieces.back() : pieces.back().substr(space + 1);
+      tail_spaced_ = trailing_space;
+    }
+  }
+
+  // Whether `piece` ends with '.', '!' or '?' (then any closing quotes or
+  // brackets).
+  static bool EndsWithSentenceMark(const std::string& piece) {
+    size_t end = piece.size();
+    while (end > 0 && (piece[end - 1] == '"' || piece[end - 1] == '\'' ||
+                       piece[end - 1] == ')' || piece[end - 1] == ']')) {
+      --end;
+    }
+    return end > 0 && (piece[end - 1] == '.' || piece[end - 1] == '!' || piece[end - 1] == '?');
   }
 
   // Whether the character of `text` at byte `at` (or the one it is part
@@ -948,7 +1028,15 @@ class Reader {
   }
 
   const SentenceCutter& cut_;
+  // The most bytes of text one request holds (0: no bound).
+  const size_t max_bytes_;
   SsmlDocument* const document_;
+  // The bytes of text of the open request.
+  size_t request_bytes_ = 0;
+  // The last word of the text before an element when it ends with a
+  // sentence mark: whether the sentence ends there is decided by the
+  // cutter when the next text comes.
+  std::string sentence_tail_;
   XML_Parser parser_ = nullptr;
   std::vector<Frame> stack_;
   std::string text_;
@@ -958,6 +1046,8 @@ class Reader {
   // of the open request.
   bool word_open_ = false;
   int last_text_say_ = -1;
+  // White space followed sentence_tail_.
+  bool tail_spaced_ = false;
   std::vector<SsmlMark> pending_marks_;
   std::set<std::string> warned_;
   bool saw_speak_ = false;
@@ -977,9 +1067,10 @@ class Reader {
 
 }  // namespace
 
-std::string ReadSsml(const std::string& ssml, const SentenceCutter& cut, SsmlDocument* document) {
+std::string ReadSsml(const std::string& ssml, const SentenceCutter& cut, SsmlDocument* document,
+                     size_t max_bytes) {
   *document = SsmlDocument();
-  Reader reader(cut, document);
+  Reader reader(cut, max_bytes, document);
   std::string error = reader.Read(ssml);
   if (!error.empty()) *document = SsmlDocument();
   return error;

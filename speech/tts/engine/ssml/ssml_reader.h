@@ -21,6 +21,7 @@
 #ifndef SPEECH_TTS_ENGINE_SSML_SSML_READER_H_
 #define SPEECH_TTS_ENGINE_SSML_SSML_READER_H_
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,9 +65,14 @@ constexpr int kMaxSsmlDepth = 1000;
 
 // Reads `ssml` into *document; the empty string, or the reason it is
 // refused (with the line and column where expat or this reader found the
-// fault). `cut` cuts the text outside `s` elements into sentences; null
-// keeps each paragraph's text one sentence.
-std::string ReadSsml(const std::string& ssml, const SentenceCutter& cut, SsmlDocument* document);
+// fault). `cut` cuts the text outside `s` elements into sentences, also
+// where a sentence ends before an element; null keeps each paragraph's
+// text one sentence. `max_bytes` (0: none) bounds the text of one request,
+// inside `s`, `p` and inline markup alike: a longer one is cut before a
+// word (after a clause mark near the bound), marks, breaks and factors
+// keeping their places.
+std::string ReadSsml(const std::string& ssml, const SentenceCutter& cut, SsmlDocument* document,
+                     size_t max_bytes = 0);
 
 // Whether `text` begins, after white space (and a byte-order mark), with
 // "<?xml" or a speak element ("<speak", "<ssml:speak"), and so is read as

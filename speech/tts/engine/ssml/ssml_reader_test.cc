@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "api/splitter/sentence_splitter.h"
 #include "gtest/gtest.h"
 
 namespace speech {
@@ -342,6 +343,79 @@ TEST(SsmlReaderTest, ManyElementsReadInLinearTime) {
   const double plain = ReadingSeconds(100000, false);
   const double elements = ReadingSeconds(100000, true);
   EXPECT_LT(elements, 20 * plain + 0.5) << elements << " s against " << plain << " s";
+}
+
+std::vector<std::string> CutSentences(const std::string& text) {
+  return SplitSentences(text, kLongestSentenceBytes);
+}
+
+// Each request's says, and whether every request's text lies within the
+// bound.
+struct CutCase {
+  const char* shows;
+  std::string ssml;
+  std::string says;  // empty: only the bound is checked
+  size_t requests;
+};
+
+TEST(SsmlReaderTest, DocumentsAreCutAsPlainTextIs) {
+  std::string many = "<speak>";
+  for (int i = 0; i < 1500; ++i) many += "<emphasis>word</emphasis> ";
+  many += "</speak>";
+  std::string long_s = "<speak><s>";
+  while (long_s.size() < 40000) long_s += "and then there was more of it ";
+  const CutCase kCases[] = {
+      {"a sentence ends before an element",
+       "<speak>One sentence. <break time=\"100ms\"/>Two sentences.</speak>",
+       "text: \"One sentence.\" / pause: 0.1 || text: \"Two sentences.\"", 2},
+      {"and across elements",
+       "<speak><emphasis>One.</emphasis> <prosody rate=\"fast\">Two.</prosody></speak>",
+       "text: \"One.\" voicemod { f0_scale: 1.08 dur_scale: 1.1 } || text: \"Two.\" voicemod "
+       "{ dur_scale: 0.666666687 }",
+       2},
+      {"not after an abbreviation", "<speak>Mr. <emphasis>Smith</emphasis> came.</speak>",
+       "text: \"Mr.\" / text: \"Smith\" voicemod { f0_scale: 1.08 dur_scale: 1.1 } / text: "
+       "\"came.\"",
+       1},
+      {"inline markup without a sentence mark", many, "", 5},
+      {"a long s", long_s + "</s></speak>", "", 27},
+  };
+  for (const CutCase& c : kCases) {
+    SsmlDocument document;
+    ASSERT_EQ(ReadSsml(c.ssml, &CutSentences, &document, kLongestSentenceBytes), "") << c.shows;
+    if (!c.says.empty()) EXPECT_EQ(Says(document), c.says) << c.shows;
+    EXPECT_EQ(document.requests.size(), c.requests) << c.shows;
+    for (const SsmlRequest& request : document.requests) {
+      size_t bytes = 0;
+      for (const Say& say : request.sentence.say()) bytes += say.text().size() + 1;
+      EXPECT_LE(bytes, kLongestSentenceBytes + 1) << c.shows;
+    }
+  }
+}
+
+TEST(SsmlReaderTest, MarksAndBreaksKeepTheirPlacesAcrossACut) {
+  std::string ssml = "<speak><s>";
+  for (int i = 0; i < 200; ++i) ssml += "word ";
+  ssml += "<mark name=\"m\"/>next ";
+  for (int i = 0; i < 200; ++i) ssml += "word ";
+  ssml += "<break time=\"1s\"/>last</s></speak>";
+  SsmlDocument document;
+  ASSERT_EQ(ReadSsml(ssml, &CutSentences, &document, 1000), "");
+  ASSERT_EQ(document.requests.size(), 3u);
+  // The mark before "next", wherever "next" went.
+  int found = 0;
+  for (const SsmlRequest& request : document.requests) {
+    for (const SsmlMark& mark : request.marks) {
+      ++found;
+      ASSERT_LT(mark.say, request.sentence.say_size());
+      EXPECT_EQ(request.sentence.say(mark.say).text().compare(0, 4, "next"), 0);
+    }
+  }
+  EXPECT_EQ(found, 1);
+  const Sentence& last = document.requests.back().sentence;
+  ASSERT_GE(last.say_size(), 2);
+  EXPECT_EQ(last.say(last.say_size() - 2).pause(), 1.0f);
+  EXPECT_EQ(last.say(last.say_size() - 1).text(), "last");
 }
 
 }  // namespace
