@@ -54,6 +54,8 @@ const char kSsmlNamespace[] = "http://www.w3.org/2001/10/synthesis";
 constexpr char kNamespaceSeparator = '\x01';
 // xml:lang as expat names it in namespace mode.
 const char kXmlLang[] = "http://www.w3.org/XML/1998/namespace\x01lang";
+// The request bound of the check before a stream, when none is given.
+constexpr size_t kLongestCheckedBytes = 4096;
 // The longest attribute value a message quotes whole.
 constexpr size_t kMaxQuotedBytes = 80;
 
@@ -372,9 +374,16 @@ struct Frame {
 
 class Reader {
  public:
-  Reader(const SentenceCutter& cut, size_t max_bytes, SsmlDocument* document)
+  // With `hand_out`, each request goes to it once the next one has begun
+  // (the one before the last, whose marks the document's end may yet
+  // take, at the end), so that the document holds at most two.
+  Reader(const SentenceCutter& cut, size_t max_bytes, SsmlDocument* document,
+         const SsmlRequestFn* hand_out = nullptr)
       : cut_(cut), max_bytes_(max_bytes == 0 ? 0 : std::max<size_t>(max_bytes, 4)),
-        document_(document) {}
+        document_(document), hand_out_(hand_out) {}
+
+  // The host stopped the stream.
+  bool halted() const { return halted_; }
 
   std::string Read(const std::string& ssml) {
     // Namespace mode (a prefixed or default SSML namespace), and the
@@ -409,6 +418,7 @@ class Reader {
     }
     XML_ParserFree(parser);
     parser_ = nullptr;
+    if (halted_) return "";
     if (!error.empty()) return error;
     Close();
     if (!pending_marks_.empty()) {
@@ -419,6 +429,7 @@ class Reader {
         last.marks.push_back(mark);
       }
     }
+    HandOut(0);
     return "";
   }
 
@@ -829,6 +840,22 @@ class Reader {
     }
     pending_marks_.clear();
   }
+  // Hands the requests but the last `keep` to the host, in order.
+  void HandOut(size_t keep) {
+    if (hand_out_ == nullptr || halted_) return;
+    std::vector<SsmlRequest>& requests = document_->requests;
+    size_t given = 0;
+    while (given + keep < requests.size()) {
+      if (!(*hand_out_)(std::move(requests[given++]))) {
+        halted_ = true;
+        if (parser_ != nullptr) XML_StopParser(parser_, XML_FALSE);
+        stopped_ = true;
+        break;
+      }
+    }
+    requests.erase(requests.begin(), requests.begin() + given);
+  }
+
   // Ends the current request; its marks after its last say wait for the
   // next request's first say.
   void Close() {
@@ -846,6 +873,7 @@ class Reader {
       }
       document_->requests.pop_back();
     }
+    HandOut(1);
   }
 
   Say* NewSay(float volume) {
@@ -1031,6 +1059,8 @@ class Reader {
   // The most bytes of text one request holds (0: no bound).
   const size_t max_bytes_;
   SsmlDocument* const document_;
+  const SsmlRequestFn* const hand_out_;
+  bool halted_ = false;
   // The bytes of text of the open request.
   size_t request_bytes_ = 0;
   // The last word of the text before an element when it ends with a
@@ -1074,6 +1104,24 @@ std::string ReadSsml(const std::string& ssml, const SentenceCutter& cut, SsmlDoc
   std::string error = reader.Read(ssml);
   if (!error.empty()) *document = SsmlDocument();
   return error;
+}
+
+std::string CheckSsml(const std::string& ssml, size_t max_bytes, SsmlDocument* document) {
+  // Each request is dropped as it ends; the bound without the cutter keeps
+  // them small.
+  *document = SsmlDocument();
+  const SsmlRequestFn drop = [](SsmlRequest&&) { return true; };
+  Reader check(nullptr, max_bytes == 0 ? kLongestCheckedBytes : max_bytes, document, &drop);
+  const std::string error = check.Read(ssml);
+  if (!error.empty()) *document = SsmlDocument();
+  return error;
+}
+
+std::string StreamSsml(const std::string& ssml, const SentenceCutter& cut, size_t max_bytes,
+                       const SsmlRequestFn& request) {
+  SsmlDocument streamed;
+  Reader reader(cut, max_bytes, &streamed, &request);
+  return reader.Read(ssml);
 }
 
 bool LooksLikeSsml(const std::string& text) {

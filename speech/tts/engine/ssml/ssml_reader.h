@@ -74,6 +74,24 @@ constexpr int kMaxSsmlDepth = 1000;
 std::string ReadSsml(const std::string& ssml, const SentenceCutter& cut, SsmlDocument* document,
                      size_t max_bytes = 0);
 
+// A request of a streamed document, handed over as soon as it is
+// complete; false stops the stream.
+using SsmlRequestFn = std::function<bool(SsmlRequest&& request)>;
+
+// Checks `ssml` as ReadSsml reads it, keeping no request: the empty
+// string or the reason it is refused; *document gets the language and the
+// warnings (its requests stay empty). Linear in the document, and its
+// memory a small constant beyond it.
+std::string CheckSsml(const std::string& ssml, size_t max_bytes, SsmlDocument* document);
+
+// Reads `ssml` as ReadSsml does, but hands each request to `request` as
+// soon as the text after it has decided it (at most two requests are held
+// at a time), so that a long document is spoken as it is read. Check the
+// document first (CheckSsml): a fault found here ends the stream with its
+// reason after the requests before it. A stop by `request` ends it with "".
+std::string StreamSsml(const std::string& ssml, const SentenceCutter& cut, size_t max_bytes,
+                       const SsmlRequestFn& request);
+
 // Whether `text` begins, after white space (and a byte-order mark), with
 // "<?xml" or a speak element ("<speak", "<ssml:speak"), and so is read as
 // SSML without being asked.
