@@ -1040,6 +1040,14 @@ int main(int argc, char** argv) {
         "output; log lines go to standard error.\n");
     return 0;
   }
+  // The engine's messages into the module's log, at speech-dispatcher's
+  // levels (errors 1, warnings 2, information 4, debugging 5).
+  ttsengine_set_log_callback(
+      [](int level, const char* tag, const char* message, void*) {
+        static const int kLevels[] = {5, 4, 2, 1};
+        Log(kLevels[level], "%s: %s", tag, message);
+      },
+      nullptr, TTSENGINE_LOG_DEBUG);
   std::map<std::string, std::string> config;
   if (argc > 1 && argv[1][0] != '\0') config = ReadConfig(argv[1]);
   std::string data_dir, default_voice;
