@@ -402,9 +402,16 @@ class Reader {
     XML_SetAttlistDeclHandler(parser, &Reader::OnAttlistDecl);
     // No parameter entities, no external subset: nothing is ever loaded.
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    const bool ok = ssml.size() <= static_cast<size_t>(INT32_MAX) &&
-                    XML_Parse(parser, ssml.data(), static_cast<int>(ssml.size()), 1) ==
-                        XML_STATUS_OK;
+    // In pieces, so that expat buffers no more of the document than the
+    // token it is in (handed the whole, it copies it).
+    constexpr size_t kPieceBytes = 64 << 10;
+    bool ok = true;
+    for (size_t at = 0; ok && (at < ssml.size() || at == 0); at += kPieceBytes) {
+      const size_t n = std::min(kPieceBytes, ssml.size() - at);
+      const bool last = at + n >= ssml.size();
+      ok = XML_Parse(parser, ssml.data() + at, static_cast<int>(n), last) == XML_STATUS_OK;
+      if (last) break;
+    }
     std::string error;
     if (stopped_) {
       error = error_;
@@ -1055,7 +1062,7 @@ class Reader {
     return false;
   }
 
-  const SentenceCutter& cut_;
+  const SentenceCutter cut_;
   // The most bytes of text one request holds (0: no bound).
   const size_t max_bytes_;
   SsmlDocument* const document_;

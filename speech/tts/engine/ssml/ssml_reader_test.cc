@@ -1,6 +1,9 @@
 #include "speech/tts/engine/ssml/ssml_reader.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -266,6 +269,7 @@ TEST(SsmlReaderTest, BadDocumentsAreRefused) {
     const std::string error = Read(c.ssml, &document);
     EXPECT_NE(error.find(c.message), std::string::npos) << c.shows << ": " << error;
     EXPECT_LT(error.size(), 400u) << c.shows;
+    EXPECT_EQ(CheckSsml(c.ssml, kLongestSentenceBytes, &document), error) << c.shows;
     EXPECT_TRUE(document.requests.empty()) << c.shows;
   }
 }
@@ -416,6 +420,93 @@ TEST(SsmlReaderTest, MarksAndBreaksKeepTheirPlacesAcrossACut) {
   ASSERT_GE(last.say_size(), 2);
   EXPECT_EQ(last.say(last.say_size() - 2).pause(), 1.0f);
   EXPECT_EQ(last.say(last.say_size() - 1).text(), "last");
+}
+
+// Each request's says and marks ("name@say"), requests separated by " || ".
+std::string SaysAndMarks(const std::vector<SsmlRequest>& requests) {
+  std::string out;
+  for (const SsmlRequest& request : requests) {
+    if (!out.empty()) out += " || ";
+    for (int i = 0; i < request.sentence.say_size(); ++i) {
+      if (i > 0) out += " / ";
+      out += request.sentence.say(i).ShortDebugString();
+    }
+    for (const SsmlMark& mark : request.marks) out += " " + mark.name + "@" + std::to_string(mark.say);
+  }
+  return out;
+}
+
+TEST(SsmlReaderTest, AStreamHandsOutTheRequestsOfTheWholeReading) {
+  const char* const kDocuments[] = {
+      "<speak><mark name=\"a\"/>One. Two <mark name=\"b\"/>three. <break time=\"1s\"/>"
+      "<p>Four.</p><s>Five <prosody volume=\"soft\">six</prosody></s>Seven.<mark name=\"end\"/>"
+      "</speak>",
+      "<speak><mark name=\"only\"/></speak>",
+      "<speak><p>One.</p><p><mark name=\"x\"/></p></speak>",
+  };
+  for (const char* ssml : kDocuments) {
+    SsmlDocument whole;
+    ASSERT_EQ(ReadSsml(ssml, &CutSentences, &whole, kLongestSentenceBytes), "") << ssml;
+    SsmlDocument checked;
+    ASSERT_EQ(CheckSsml(ssml, kLongestSentenceBytes, &checked), "") << ssml;
+    EXPECT_TRUE(checked.requests.empty());
+    std::vector<SsmlRequest> streamed;
+    ASSERT_EQ(StreamSsml(ssml, &CutSentences, kLongestSentenceBytes,
+                         [&](SsmlRequest&& request) {
+                           streamed.push_back(std::move(request));
+                           return true;
+                         }),
+              "")
+        << ssml;
+    EXPECT_EQ(SaysAndMarks(streamed), SaysAndMarks(whole.requests)) << ssml;
+  }
+}
+
+TEST(SsmlReaderTest, AStreamStopsWhenTheHostStops) {
+  int seen = 0;
+  EXPECT_EQ(StreamSsml("<speak>One. Two. Three. Four.</speak>", &CutSentences, 0,
+                       [&](SsmlRequest&&) { return ++seen < 2; }),
+            "");
+  EXPECT_EQ(seen, 2);
+}
+
+// The peak resident memory of the process so far, in bytes.
+size_t PeakResidentBytes() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<size_t>(usage.ru_maxrss) * 1024;
+}
+
+// A document of many sentences, checked and streamed as a host speaks it,
+// holds little beyond its own text (read whole, its requests took some 20
+// times its size).
+TEST(SsmlReaderTest, AStreamedDocumentHoldsLittleMoreThanItsText) {
+#ifdef SSML_MEMORY_NOT_MEASURED
+  GTEST_SKIP() << "the sanitizers' and the emulator's own memory hide the reader's";
+#endif
+  std::string ssml = "<speak>";
+  const std::string sentence =
+      "This is <emphasis>one</emphasis> more sentence <break time=\"10ms\"/>of the text. ";
+  // Made in place, so that the making raises the peak by no more than
+  // the document.
+  ssml.reserve((20u << 20) + 2 * sentence.size());
+  while (ssml.size() < (20u << 20)) ssml += sentence;
+  ssml += "</speak>";
+  const size_t before = PeakResidentBytes();
+  SsmlDocument checked;
+  ASSERT_EQ(CheckSsml(ssml, kLongestSentenceBytes, &checked), "");
+  size_t requests = 0;
+  ASSERT_EQ(StreamSsml(ssml, &CutSentences, kLongestSentenceBytes,
+                       [&](SsmlRequest&& request) {
+                         requests += request.sentence.say_size() > 0;
+                         return true;
+                       }),
+            "");
+  EXPECT_GT(requests, 200000u);
+  const size_t grown = PeakResidentBytes() - before;
+  std::printf("a streamed document of %zu bytes, %zu requests: peak memory grew by %zu bytes\n",
+              ssml.size(), requests, grown);
+  EXPECT_LT(grown, 40u << 20) << grown << " bytes over a document of " << ssml.size();
 }
 
 }  // namespace
