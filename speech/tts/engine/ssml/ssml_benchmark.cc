@@ -8,7 +8,10 @@
 // element (BM_ReadWordsInElements) against the same words in plain text
 // (BM_ReadPlainWords), and 300 words of alternating <prosody volume>
 // spoken and delivered (BM_DeliverAlternatingVolume) against the same
-// words at one volume (argument 0).
+// words at one volume (argument 0). The first request of a 1 MB document
+// pulled from an SsmlStream after its check (BM_FirstRequestOfADocument)
+// beside the first sentence of the same text as plain text
+// (BM_FirstSentenceOfAText).
 #include <string>
 #include <vector>
 
@@ -133,6 +136,37 @@ void BM_DeliverAlternatingVolume(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DeliverAlternatingVolume)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+std::string Sentences(size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += "This is one more sentence of the text. ";
+  return text;
+}
+
+void BM_FirstRequestOfADocument(benchmark::State& state) {
+  const std::string ssml = "<speak>" + Sentences(1 << 20) + "</speak>";
+  for (auto _ : state) {
+    SsmlDocument checked;
+    CheckSsml(ssml, kLongestSentenceBytes, &checked);
+    SsmlStream stream(ssml, [](const std::string& text) { return SplitSentences(text, kLongestSentenceBytes); },
+                      kLongestSentenceBytes);
+    SsmlRequest request;
+    benchmark::DoNotOptimize(stream.Next(&request));
+  }
+}
+BENCHMARK(BM_FirstRequestOfADocument)->Unit(benchmark::kMillisecond);
+
+void BM_FirstSentenceOfAText(benchmark::State& state) {
+  const std::string text = Sentences(1 << 20);
+  for (auto _ : state) {
+    SentenceSplitter splitter(kLongestSentenceBytes);
+    splitter.Add(text);
+    splitter.Finish();
+    std::string sentence;
+    benchmark::DoNotOptimize(splitter.Next(&sentence));
+  }
+}
+BENCHMARK(BM_FirstSentenceOfAText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tts

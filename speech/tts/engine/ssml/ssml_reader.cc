@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "speech/tts/engine/ssml/ipa.h"
@@ -54,6 +57,8 @@ const char kSsmlNamespace[] = "http://www.w3.org/2001/10/synthesis";
 constexpr char kNamespaceSeparator = '\x01';
 // xml:lang as expat names it in namespace mode.
 const char kXmlLang[] = "http://www.w3.org/XML/1998/namespace\x01lang";
+// The text without elements gathered before it is handed on.
+constexpr size_t kLongTextBytes = 16 << 10;
 // The request bound of the check before a stream, when none is given.
 constexpr size_t kLongestCheckedBytes = 4096;
 // The longest attribute value a message quotes whole.
@@ -377,68 +382,89 @@ class Reader {
   // With `hand_out`, each request goes to it once the next one has begun
   // (the one before the last, whose marks the document's end may yet
   // take, at the end), so that the document holds at most two.
+  // `check_only`: the document is checked, no text kept but that of
+  // say-as and phoneme.
   Reader(const SentenceCutter& cut, size_t max_bytes, SsmlDocument* document,
-         const SsmlRequestFn* hand_out = nullptr)
+         const SsmlRequestFn* hand_out = nullptr, bool check_only = false)
       : cut_(cut), max_bytes_(max_bytes == 0 ? 0 : std::max<size_t>(max_bytes, 4)),
-        document_(document), hand_out_(hand_out) {}
+        document_(document), hand_out_(hand_out), check_only_(check_only) {}
 
   // The host stopped the stream.
   bool halted() const { return halted_; }
 
+  ~Reader() {
+    if (parser_ != nullptr) XML_ParserFree(parser_);
+  }
+
   std::string Read(const std::string& ssml) {
+    std::string error = Begin();
+    for (size_t at = 0; error.empty() && !done_;) error = Feed(ssml, &at);
+    return error;
+  }
+
+  // Sets up the parser: the empty string or why it cannot be.
+  std::string Begin() {
     // Namespace mode (a prefixed or default SSML namespace), and the
     // encoding the document declares (UTF-8 without a declaration; UTF-16,
     // ISO-8859-1 and US-ASCII as declared); expat hands over UTF-8.
-    XML_Parser parser = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
-    if (parser == nullptr) return "SSML: out of memory";
-    parser_ = parser;
-    XML_SetUserData(parser, this);
-    XML_SetElementHandler(parser, &Reader::OnStart, &Reader::OnEnd);
-    XML_SetCharacterDataHandler(parser, &Reader::OnText);
+    parser_ = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+    if (parser_ == nullptr) return "SSML: out of memory";
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &Reader::OnStart, &Reader::OnEnd);
+    XML_SetCharacterDataHandler(parser_, &Reader::OnText);
     // A document may not declare entities, so that no reference expands
     // beyond the five of XML itself (no billion laughs).
-    XML_SetEntityDeclHandler(parser, &Reader::OnEntityDecl);
+    XML_SetEntityDeclHandler(parser_, &Reader::OnEntityDecl);
     // Nor attribute defaults, which would change what its elements say.
-    XML_SetAttlistDeclHandler(parser, &Reader::OnAttlistDecl);
+    XML_SetAttlistDeclHandler(parser_, &Reader::OnAttlistDecl);
     // No parameter entities, no external subset: nothing is ever loaded.
-    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    // In pieces, so that expat buffers no more of the document than the
-    // token it is in (handed the whole, it copies it).
+    XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+    return "";
+  }
+
+  // Parses the next piece of `ssml` from *at on (the document's end after
+  // the last, when done() becomes true): the empty string, or why the
+  // document is refused. In pieces, so that expat buffers no more of the
+  // document than the token it is in (handed the whole, it copies it), and
+  // a stream's first requests come before the rest is read.
+  std::string Feed(const std::string& ssml, size_t* at) {
     constexpr size_t kPieceBytes = 64 << 10;
-    bool ok = true;
-    for (size_t at = 0; ok && (at < ssml.size() || at == 0); at += kPieceBytes) {
-      const size_t n = std::min(kPieceBytes, ssml.size() - at);
-      const bool last = at + n >= ssml.size();
-      ok = XML_Parse(parser, ssml.data() + at, static_cast<int>(n), last) == XML_STATUS_OK;
-      if (last) break;
-    }
+    const size_t n = std::min(kPieceBytes, ssml.size() - *at);
+    const bool last = *at + n >= ssml.size();
+    const bool ok =
+        XML_Parse(parser_, ssml.data() + *at, static_cast<int>(n), last) == XML_STATUS_OK;
+    *at += n;
     std::string error;
     if (stopped_) {
       error = error_;
     } else if (!ok) {
       error = "SSML is not well formed at line " +
-              std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
-              std::to_string(XML_GetCurrentColumnNumber(parser) + 1) + ": " +
-              XML_ErrorString(XML_GetErrorCode(parser));
-    } else if (!saw_speak_) {
+              std::to_string(XML_GetCurrentLineNumber(parser_)) + ", column " +
+              std::to_string(XML_GetCurrentColumnNumber(parser_) + 1) + ": " +
+              XML_ErrorString(XML_GetErrorCode(parser_));
+    } else if (last && !saw_speak_) {
       error = "SSML: the document's root element is <" + root_ + ">, not <speak>";
     }
-    XML_ParserFree(parser);
-    parser_ = nullptr;
+    if (!error.empty() || halted_ || last) {
+      done_ = true;
+      XML_ParserFree(parser_);
+      parser_ = nullptr;
+    }
     if (halted_) return "";
-    if (!error.empty()) return error;
+    if (!error.empty() || !last) return error;
     Close();
     if (!pending_marks_.empty()) {
       if (document_->requests.empty()) document_->requests.emplace_back();
-      SsmlRequest& last = document_->requests.back();
+      SsmlRequest& last_request = document_->requests.back();
       for (SsmlMark& mark : pending_marks_) {
-        mark.say = last.sentence.say_size();
-        last.marks.push_back(mark);
+        mark.say = last_request.sentence.say_size();
+        last_request.marks.push_back(mark);
       }
     }
     HandOut(0);
     return "";
   }
+  bool done() const { return done_; }
 
  private:
   static void OnStart(void* user, const XML_Char* name, const XML_Char** attributes) {
@@ -454,7 +480,28 @@ class Reader {
     Reader* reader = static_cast<Reader*>(user);
     if (reader->stopped_) return;
     if (!reader->stack_.empty() && reader->stack_.back().skip_content) return;
-    (reader->capturing_ > 0 ? reader->captured_ : reader->text_).append(text, length);
+    if (reader->capturing_ > 0) {
+      reader->captured_.append(text, length);
+      return;
+    }
+    // A check needs no text outside say-as and phoneme.
+    if (reader->check_only_) return;
+    reader->text_.append(text, length);
+    if (reader->text_.size() > kLongTextBytes) reader->FlushLongText();
+  }
+
+  // A long run of text without elements, handed on up to its last white
+  // space, so that a stream's first requests come before the run's end
+  // (the sentence cut there is decided when the rest comes, as before an
+  // element).
+  void FlushLongText() {
+    size_t end = text_.size();
+    while (end > 0 && !IsSpace(text_[end - 1])) --end;
+    if (end == 0) return;
+    std::string rest = text_.substr(end);
+    text_.resize(end);
+    FlushText();
+    text_ = std::move(rest);
   }
   static void OnEntityDecl(void* user, const XML_Char*, int, const XML_Char*, int,
                            const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
@@ -884,6 +931,8 @@ class Reader {
   }
 
   Say* NewSay(float volume) {
+    // A check keeps no request: a long one is let go as it grows.
+    if (check_only_ && open_ && document_->requests.back().sentence.say_size() >= 64) Close();
     if (!open_) Open();
     SsmlRequest& request = document_->requests.back();
     request.volume.push_back(volume);
@@ -906,29 +955,36 @@ class Reader {
     // Within the bound: the request is cut before a word (after a clause
     // mark where one lies near enough), as the cutter cuts plain text; a
     // mark, a break or a prosody change keeps its place across the cut.
-    std::string rest = whole;
+    // The text is walked by offsets, so a long one costs its length.
+    std::string_view rest(whole);
     while (max_bytes_ > 0 && open_ && request_bytes_ + 1 + rest.size() > max_bytes_) {
       const size_t room = request_bytes_ + 1 >= max_bytes_ ? 0 : max_bytes_ - request_bytes_ - 1;
       const size_t cut = CutWithin(rest, room, request_bytes_ == 0);
-      if (cut > 0) AddBoundedText(rest.substr(0, cut), factors);
+      if (cut > 0) AddBoundedText(std::string(rest.substr(0, cut)), factors);
       Close();
-      rest = Collapse(rest.substr(cut));
+      rest = TrimStart(rest.substr(cut));
       if (rest.empty()) return;
     }
     while (max_bytes_ > 0 && rest.size() > max_bytes_) {
       const size_t cut = CutWithin(rest, max_bytes_, true);
-      AddBoundedText(rest.substr(0, cut), factors);
+      AddBoundedText(std::string(rest.substr(0, cut)), factors);
       Close();
-      rest = Collapse(rest.substr(cut));
+      rest = TrimStart(rest.substr(cut));
     }
-    if (!rest.empty()) AddBoundedText(rest, factors);
+    if (!rest.empty()) AddBoundedText(std::string(rest), factors);
+  }
+
+  // `text` without its leading spaces (collapsed text has single ones).
+  static std::string_view TrimStart(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return text;
   }
 
   // Where to cut `text` so that its first part holds at most `room` bytes:
   // after the last clause mark (",", ";", ":" before a space) within it,
   // else at its last space, else (`must`: nothing of the request before
   // it) at the last character boundary; 0 to cut before the text.
-  static size_t CutWithin(const std::string& text, size_t room, bool must) {
+  static size_t CutWithin(std::string_view text, size_t room, bool must) {
     if (room >= text.size()) return text.size();
     size_t clause = std::string::npos, space = std::string::npos;
     for (size_t i = 1; i <= room && i < text.size(); ++i) {
@@ -1067,7 +1123,9 @@ class Reader {
   const size_t max_bytes_;
   SsmlDocument* const document_;
   const SsmlRequestFn* const hand_out_;
+  const bool check_only_;
   bool halted_ = false;
+  bool done_ = false;
   // The bytes of text of the open request.
   size_t request_bytes_ = 0;
   // The last word of the text before an element when it ends with a
@@ -1118,7 +1176,8 @@ std::string CheckSsml(const std::string& ssml, size_t max_bytes, SsmlDocument* d
   // them small.
   *document = SsmlDocument();
   const SsmlRequestFn drop = [](SsmlRequest&&) { return true; };
-  Reader check(nullptr, max_bytes == 0 ? kLongestCheckedBytes : max_bytes, document, &drop);
+  Reader check(nullptr, max_bytes == 0 ? kLongestCheckedBytes : max_bytes, document, &drop,
+               true);
   const std::string error = check.Read(ssml);
   if (!error.empty()) *document = SsmlDocument();
   return error;
@@ -1130,6 +1189,43 @@ std::string StreamSsml(const std::string& ssml, const SentenceCutter& cut, size_
   Reader reader(cut, max_bytes, &streamed, &request);
   return reader.Read(ssml);
 }
+
+struct SsmlStream::State {
+  State(const std::string& ssml, const SentenceCutter& cut, size_t max_bytes)
+      : text(ssml),
+        hand_out([this](SsmlRequest&& request) {
+          ready.push_back(std::move(request));
+          return true;
+        }),
+        reader(cut, max_bytes, &document, &hand_out) {}
+  const std::string& text;
+  size_t at = 0;
+  SsmlDocument document;
+  std::deque<SsmlRequest> ready;
+  const SsmlRequestFn hand_out;
+  Reader reader;
+  std::string error;
+};
+
+SsmlStream::SsmlStream(const std::string& ssml, const SentenceCutter& cut, size_t max_bytes)
+    : state_(new State(ssml, cut, max_bytes)) {
+  state_->error = state_->reader.Begin();
+}
+
+SsmlStream::~SsmlStream() = default;
+
+bool SsmlStream::Next(SsmlRequest* request) {
+  State& s = *state_;
+  while (s.ready.empty() && s.error.empty() && !s.reader.done()) {
+    s.error = s.reader.Feed(s.text, &s.at);
+  }
+  if (s.ready.empty()) return false;
+  *request = std::move(s.ready.front());
+  s.ready.pop_front();
+  return true;
+}
+
+const std::string& SsmlStream::error() const { return state_->error; }
 
 bool LooksLikeSsml(const std::string& text) {
   size_t i = 0;

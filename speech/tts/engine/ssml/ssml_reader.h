@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,24 @@ std::string CheckSsml(const std::string& ssml, size_t max_bytes, SsmlDocument* d
 // reason after the requests before it. A stop by `request` ends it with "".
 std::string StreamSsml(const std::string& ssml, const SentenceCutter& cut, size_t max_bytes,
                        const SsmlRequestFn& request);
+
+// The requests of a document as a host pulls them: each as soon as the
+// text after it has decided it, reading the document 64 KiB at a time, so
+// that the first request of a long document comes at once. Check the
+// document first (CheckSsml); `ssml` must outlive the stream.
+class SsmlStream {
+ public:
+  SsmlStream(const std::string& ssml, const SentenceCutter& cut, size_t max_bytes);
+  ~SsmlStream();
+  // The next request; false at the end, or after a fault (error()).
+  bool Next(SsmlRequest* request);
+  // Why the reading stopped early, or empty.
+  const std::string& error() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Whether `text` begins, after white space (and a byte-order mark), with
 // "<?xml" or a speak element ("<speak", "<ssml:speak"), and so is read as

@@ -459,7 +459,21 @@ TEST(SsmlReaderTest, AStreamHandsOutTheRequestsOfTheWholeReading) {
               "")
         << ssml;
     EXPECT_EQ(SaysAndMarks(streamed), SaysAndMarks(whole.requests)) << ssml;
+    // Pulled by the host.
+    const std::string text = ssml;
+    SsmlStream stream(text, &CutSentences, kLongestSentenceBytes);
+    std::vector<SsmlRequest> pulled;
+    for (SsmlRequest request; stream.Next(&request);) pulled.push_back(std::move(request));
+    EXPECT_EQ(stream.error(), "");
+    EXPECT_EQ(SaysAndMarks(pulled), SaysAndMarks(whole.requests)) << ssml;
   }
+  // A fault the check would have found ends a pulled stream with its reason.
+  const std::string bad = "<speak>One. Two.<break time=\"soon\"/></speak>";
+  SsmlStream stream(bad, &CutSentences, 0);
+  SsmlRequest request;
+  while (stream.Next(&request)) {
+  }
+  EXPECT_NE(stream.error().find("unknown time value"), std::string::npos) << stream.error();
 }
 
 TEST(SsmlReaderTest, AStreamStopsWhenTheHostStops) {
