@@ -185,8 +185,15 @@ int SpeakSsml(ttsengine* engine, const std::string& ssml, const SsmlDocument& ch
       },
       bound);
   SsmlRequest current;
-  auto next = [&stream, &current](Sentence* request, const SsmlRequest** ssml_request) {
+  // A voice that takes its pitch from its units warns once, as
+  // ttsengine_set_pitch is refused there.
+  bool pitch_warned = engine->pitch_unsupported.empty();
+  auto next = [&](Sentence* request, const SsmlRequest** ssml_request) {
     if (!stream.Next(&current)) return false;
+    if (!pitch_warned && AsksForPitch(current.sentence)) {
+      LOG(WARNING) << "SSML: a pitch is not applied: " << engine->pitch_unsupported;
+      pitch_warned = true;
+    }
     *ssml_request = &current;
     *request = current.sentence;
     return true;

@@ -1051,8 +1051,17 @@ int main(int argc, char** argv) {
     out << "pipeline: " << options.pipeline << " (search path " << options.search_path << ")\n";
   }
   if (is_ssml) {
+    // A voice that takes its pitch from its units warns once, as --pitch
+    // is refused there.
+    std::string pitch_unsupported = speech::tts::PitchUnsupported(definition, options.search_path);
     if (!ForEachSsmlRequest(ssml, speech::tts::SentenceBound(limit),
                             [&](const speech::tts::SsmlRequest& request) {
+                              if (!pitch_unsupported.empty() &&
+                                  speech::tts::AsksForPitch(request.sentence)) {
+                                std::cerr << "tts_cli: SSML: a pitch is not applied: "
+                                          << pitch_unsupported << "\n";
+                                pitch_unsupported.clear();
+                              }
                               return run.Speak(request.sentence, &request);
                             })) {
       return 1;

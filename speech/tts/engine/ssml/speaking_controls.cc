@@ -56,6 +56,15 @@ std::string PitchUnsupported(const mirel::PipelineDef& definition,
   return "";
 }
 
+bool AsksForPitch(const Sentence& request) {
+  for (const Say& say : request.say()) {
+    if (say.has_voicemod() && say.voicemod().has_f0_scale() && say.voicemod().f0_scale() != 1.0f) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void ApplyControls(const SpeakingControls& controls, Sentence* request) {
   if (controls.rate == 1.0 && controls.pitch == 1.0) return;
   for (Say& say : *request->mutable_say()) {

@@ -43,6 +43,11 @@ std::string CheckVolume(double value);
 std::string PitchUnsupported(const mirel::PipelineDef& definition,
                              const std::string& search_path);
 
+// Whether a say of `request` asks for a pitch other than the voice's
+// (voicemod f0_scale, from SSML's prosody or emphasis): a voice that
+// cannot apply one (PitchUnsupported) warns once.
+bool AsksForPitch(const Sentence& request);
+
 // Applies rate and pitch to the says of `request` (see above); a control
 // of 1 changes nothing.
 void ApplyControls(const SpeakingControls& controls, Sentence* request);

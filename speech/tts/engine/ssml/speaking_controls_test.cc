@@ -59,6 +59,15 @@ TEST(SpeakingControlsTest, RateAndPitchMultiplyEverySayButPauses) {
   EXPECT_FALSE(sentence.say(2).has_voicemod());
 }
 
+TEST(SpeakingControlsTest, AskingForAPitch) {
+  Sentence request;
+  request.add_say()->set_text("a");
+  request.add_say()->mutable_voicemod()->set_dur_scale(2.0f);
+  EXPECT_FALSE(AsksForPitch(request));
+  request.add_say()->mutable_voicemod()->set_f0_scale(1.2f);
+  EXPECT_TRUE(AsksForPitch(request));
+}
+
 TEST(SpeakingControlsTest, VolumeScalesAndSaturates) {
   std::string samples = Samples({1000, -1000, 32767, -32768, 3});
   ScaleSamples(0.5, &samples);
