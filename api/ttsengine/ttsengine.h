@@ -120,11 +120,12 @@ enum {
  * the engine, handing the audio to `audio` (with `user`) as it is made. A
  * byte-order mark at the start of the text is dropped.
  * Returns 0 when all was spoken (an empty text or one without words, such
- * as "...", "?!", "-" or white space, speaks nothing: no audio, returns 0), 1 when the speech was stopped (ttsengine_cancel,
- * or a nonzero return of `audio`), -1 on an error: a NULL engine, text or
- * callback, text that is not UTF-8, SSML that is not well formed or has an
- * unknown attribute value, or a failure of the engine; the reason is then
- * in ttsengine_last_error. Bad SSML is refused before anything is spoken. */
+ * as "...", "?!", "-" or white space, speaks nothing: no audio, returns 0),
+ * 1 when the speech was stopped (ttsengine_cancel, or a nonzero return of
+ * `audio`), -1 on an error: a NULL engine, text or callback, text that is
+ * not UTF-8, SSML that is not well formed or has an unknown attribute
+ * value, running out of memory, or a failure of the engine; the reason is
+ * then in ttsengine_last_error. Bad SSML is refused before anything is spoken. */
 int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_audio_fn audio,
                     void* user);
 
