@@ -41,6 +41,8 @@ bool ApplySetting(const std::string& line, Settings* settings) {
     *number = static_cast<int>(v);
     return true;
   }
+  // The values each choice takes; NULL ("not set") gives the first value
+  // named, the default ("" for voice).
   struct Choice {
     const char* name;
     std::string* field;
@@ -48,17 +50,21 @@ bool ApplySetting(const std::string& line, Settings* settings) {
   };
   const Choice choices[] = {
       {"punctuation_mode", &settings->punctuation_mode, {"none", "some", "most", "all"}},
-      {"spelling_mode", &settings->spelling_mode, {"on", "off"}},
+      {"spelling_mode", &settings->spelling_mode, {"off", "on"}},
       {"cap_let_recogn", &settings->cap_let_recogn, {"none", "spell", "icon"}},
       {"voice", &settings->voice_type,
-       {"male1", "male2", "male3", "female1", "female2", "female3", "child_male", "child_female",
-        "NULL"}},
+       {"", "male1", "male2", "male3", "female1", "female2", "female3", "child_male",
+        "child_female"}},
   };
   for (const Choice& choice : choices) {
     if (name != choice.name) continue;
+    if (value == "NULL") {
+      *choice.field = choice.values.front();
+      return true;
+    }
     for (const char* allowed : choice.values) {
-      if (value == allowed) {
-        *choice.field = StringValue(value);
+      if (value == allowed && *allowed != '\0') {
+        *choice.field = value;
         return true;
       }
     }

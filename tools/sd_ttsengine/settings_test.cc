@@ -48,12 +48,18 @@ TEST(ApplySettingTest, ValuesLandInTheirFieldsAndBadOnesChangeNothing) {
   EXPECT_EQ(s.cap_let_recogn, "icon");
   EXPECT_FALSE(ApplySetting("rate=500", &s));
   EXPECT_EQ(s.rate, 20);
-  // NULL: not set.
-  for (const char* line : {"language=NULL", "synthesis_voice=NULL", "voice=NULL"})
+  // NULL: not set, the default.
+  for (const char* line : {"language=NULL", "synthesis_voice=NULL", "voice=NULL",
+                           "punctuation_mode=NULL", "spelling_mode=NULL", "cap_let_recogn=NULL"})
     ASSERT_TRUE(ApplySetting(line, &s)) << line;
+  const Settings defaults;
   EXPECT_EQ(s.language, "");
   EXPECT_EQ(s.synthesis_voice, "");
   EXPECT_EQ(s.voice_type, "");
+  EXPECT_EQ(s.punctuation_mode, defaults.punctuation_mode);
+  EXPECT_EQ(s.spelling_mode, defaults.spelling_mode);
+  EXPECT_EQ(s.cap_let_recogn, defaults.cap_let_recogn);
+  EXPECT_FALSE(ApplySetting("voice=", &s));
 }
 
 TEST(ChooseVoiceTest, Cases) {

@@ -57,6 +57,15 @@ std::string PitchUnsupported(const mirel::PipelineDef& definition,
   return "";
 }
 
+bool AsksForPitch(const Sentence& request) {
+  for (const Say& say : request.say()) {
+    if (say.has_voicemod() && say.voicemod().has_f0_scale() && say.voicemod().f0_scale() != 1.0f) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void ApplyControls(const SpeakingControls& controls, Sentence* request) {
   if (controls.rate == 1.0 && controls.pitch == 1.0 && controls.pitch_range == 1.0) return;
   for (Say& say : *request->mutable_say()) {
@@ -229,14 +238,19 @@ bool RequestAudio::Finish() {
   return true;
 }
 
-double RequestAudio::GainAt(uint64_t sample) const {
-  double volume = volume_.empty() ? 1.0 : volume_[0];
-  for (size_t say = 1; say < volume_.size(); ++say) {
-    const double start = timing_.SayStart(static_cast<int>(say));
-    if (start < 0 || static_cast<uint64_t>(std::llround(start * rate_)) > sample) break;
-    volume = volume_[say];
+double RequestAudio::GainAt(uint64_t sample) {
+  // The says begin in order: the cursor moves on as the samples pass their
+  // starts, each start looked up once (once per delivery while unknown).
+  while (gain_say_ + 1 < volume_.size()) {
+    if (next_say_sample_ == kNotLookedUp) {
+      const double start = timing_.SayStart(static_cast<int>(gain_say_ + 1));
+      next_say_sample_ = start < 0 ? kUnknown : std::llround(start * rate_);
+    }
+    if (next_say_sample_ == kUnknown || static_cast<uint64_t>(next_say_sample_) > sample) break;
+    ++gain_say_;
+    next_say_sample_ = kNotLookedUp;
   }
-  return gain_ * volume;
+  return gain_ * volume_[gain_say_];
 }
 
 void RequestAudio::MarksBefore(uint64_t sample, bool all) {
@@ -262,7 +276,9 @@ bool RequestAudio::Deliver(std::string* samples, int sample_rate) {
   if (uniform_volume_) {
     ScaleSamples(gain_, samples);
   } else {
-    // Per say: runs of samples of one gain.
+    // Per say: runs of samples of one gain. A start unknown so far (a
+    // streaming road's later words) is looked up again.
+    if (next_say_sample_ == kUnknown) next_say_sample_ = kNotLookedUp;
     unsigned char* bytes = reinterpret_cast<unsigned char*>(&(*samples)[0]);
     for (uint64_t i = 0; i < count; ++i) ScaleSample(bytes + 2 * i, GainAt(delivered_ + i));
   }

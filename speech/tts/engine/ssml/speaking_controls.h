@@ -45,6 +45,11 @@ std::string CheckPitchRange(double value);
 std::string PitchUnsupported(const mirel::PipelineDef& definition,
                              const std::string& search_path);
 
+// Whether a say of `request` asks for a pitch other than the voice's
+// (voicemod f0_scale, from SSML's prosody or emphasis): a voice that
+// cannot apply one (PitchUnsupported) warns once.
+bool AsksForPitch(const Sentence& request);
+
 // Applies rate, pitch and pitch range to the says of `request` (see above;
 // the range multiplies each say's voicemod f0_range); a control of 1
 // changes nothing.
@@ -110,8 +115,10 @@ class RequestAudio {
  private:
   bool Deliver(std::string* samples, int sample_rate);
   void MarksBefore(uint64_t sample, bool all);
-  // The gain of the request's sample `sample`.
-  double GainAt(uint64_t sample) const;
+  // The gain of the request's sample `sample`, for samples in order.
+  double GainAt(uint64_t sample);
+  static constexpr int64_t kNotLookedUp = -1;
+  static constexpr int64_t kUnknown = -2;
 
   std::vector<SsmlMark> marks_;
   size_t next_mark_ = 0;
@@ -127,6 +134,10 @@ class RequestAudio {
   int rate_ = 0;
   uint64_t delivered_ = 0;
   uint64_t last_mark_ = 0;
+  // The say whose gain the samples have now, and the sample where the next
+  // one begins.
+  size_t gain_say_ = 0;
+  int64_t next_say_sample_ = kNotLookedUp;
 };
 
 }  // namespace tts
