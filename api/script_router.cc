@@ -324,6 +324,38 @@ std::vector<Piece> Cut(const std::string& text, const std::string& voice_languag
   return pieces;
 }
 
+// A text cut where a Cyrillic or Greek letter stands alone (no letter
+// before or after it): such a letter is read by its name, as a letters
+// say; the rest is text.
+struct Segment {
+  std::string text;
+  bool letter = false;
+};
+
+bool IsLetter(char32_t c) { return ScriptOf(c) != Script::kCommon; }
+
+std::vector<Segment> LoneLetters(const std::string& text) {
+  bool any = false;
+  for (unsigned char c : text) any |= c == 0xCE || c == 0xCF || (c >= 0xD0 && c <= 0xD4);
+  if (!any) return {{text, false}};
+  const std::vector<char32_t> in = Decode(text);
+  std::vector<Segment> segments;
+  for (size_t k = 0; k < in.size(); ++k) {
+    const Script script = ScriptOf(in[k]);
+    const bool alone = (script == Script::kCyrillic || script == Script::kGreek) &&
+                       (k == 0 || !IsLetter(in[k - 1])) &&
+                       (k + 1 == in.size() || !IsLetter(in[k + 1]));
+    if (alone) {
+      segments.push_back({"", true});
+      Append(in[k], &segments.back().text);
+      continue;
+    }
+    if (segments.empty() || segments.back().letter) segments.push_back({"", false});
+    Append(in[k], &segments.back().text);
+  }
+  return segments;
+}
+
 }  // namespace
 
 std::vector<RequestRun> SplitByScript(const SsmlRequest& request,
@@ -340,10 +372,25 @@ std::vector<RequestRun> SplitByScript(const SsmlRequest& request,
     const bool asked = speakers != nullptr && k < static_cast<int>(speakers->size());
     const Speaker speaker = asked ? (*speakers)[k] : Speaker{"", voice_language};
     std::vector<Piece> pieces;
+    // Pieces that are a letter alone, said by its name.
+    std::vector<bool> letters;
     if (say.has_text()) {
-      pieces = Cut(Romanize(say.text()), speaker.language, installed);
+      for (const Segment& segment : LoneLetters(say.text())) {
+        if (segment.letter) {
+          pieces.push_back({kInherit, segment.text});
+          letters.resize(pieces.size(), false);
+          letters.back() = true;
+          routed = true;  // the say changes
+          continue;
+        }
+        for (Piece& piece : Cut(Romanize(segment.text), speaker.language, installed)) {
+          pieces.push_back(std::move(piece));
+        }
+      }
+      letters.resize(pieces.size(), false);
     } else {
       pieces.push_back({kInherit, ""});
+      letters.push_back(false);
     }
     for (size_t p = 0; p < pieces.size(); ++p) {
       std::string voice = pieces[p].language;
@@ -358,7 +405,12 @@ std::vector<RequestRun> SplitByScript(const SsmlRequest& request,
       if (p == 0) first[k] = {runs.size() - 1, run.sentence.say_size()};
       Say* part = run.sentence.add_say();
       *part = say;
-      if (say.has_text()) part->set_text(pieces[p].text);
+      if (letters[p]) {
+        part->clear_text();
+        part->set_letters(pieces[p].text);
+      } else if (say.has_text()) {
+        part->set_text(pieces[p].text);
+      }
       if (p + 1 < pieces.size()) part->clear_pause();
       if (!request.volume.empty()) {
         run.volume.push_back(k < static_cast<int>(request.volume.size()) ? request.volume[k] : 1.0f);

@@ -8,7 +8,9 @@
 //     language that can, opened on first use and kept with the engine; its
 //     audio comes at the engine's sample rate through the resampler.
 //   - Cyrillic and Greek, which no shipped voice reads, are written in
-//     Latin letters first (Romanize) and read by the voice of their run.
+//     Latin letters first (Romanize) and read by the voice of their run; a
+//     letter of theirs alone (no letter next to it) is read by its name, as
+//     a letters say.
 //   - Digits, spaces and punctuation belong to the run they stand in.
 //
 // SpeakRouted is what ttsengine_speak calls for each request (engine.h's

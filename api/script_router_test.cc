@@ -113,6 +113,18 @@ TEST(ScriptRouterTest, AVoiceThatReadsItAllKeepsOneRun) {
   EXPECT_EQ(alone[0].voice, "");
 }
 
+TEST(ScriptRouterTest, ALetterAloneIsSaidByItsName) {
+  const std::vector<RequestRun> runs =
+      SplitByScript(Request({"Буква Ж, then Ω-x and ΩΩ."}), "en-US", kInstalled);
+  ASSERT_EQ(runs.size(), 1u);
+  std::vector<std::string> says;
+  for (const Say& say : runs[0].request.sentence.say()) {
+    says.push_back(say.has_letters() ? "letters " + say.letters() : "text " + say.text());
+  }
+  EXPECT_EQ(says, std::vector<std::string>({"text Bukva ", "letters Ж", "text , then ",
+                                            "letters Ω", "text -x and OO."}));
+}
+
 TEST(ScriptRouterTest, MarksVolumesAndPausesFollowTheirSays) {
   SsmlRequest request = Request({"Hello 東京 now", ""});
   request.sentence.mutable_say(0)->set_pause(0.25f);
@@ -183,8 +195,12 @@ TEST(ScriptRouterTest, EveryPartOfAMixedMessageIsSpoken) {
         << c.voice << ": " << c.text << " (alone: " << english << " + " << japanese << " + "
         << russian << " s)";
   }
-  // The Japanese voice reads the Russian word romanized.
+  // The Japanese voice reads the Russian word romanized; letters alone
+  // are said by their names.
   EXPECT_GT(Spoken("ja-JP", "Москва"), 0.2);
+  for (const char* voice : {"en-US", "ja-JP"}) {
+    for (const char* letter : {"Ж", "Ω", "λ"}) EXPECT_GT(Spoken(voice, letter), 0.25) << letter;
+  }
 }
 
 TEST(ScriptRouterTest, InstalledLanguagesAnswerToTags) {

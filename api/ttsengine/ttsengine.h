@@ -135,7 +135,7 @@ enum {
  * audio comes at this engine's sample rate, with this engine's controls.
  * Cyrillic and Greek, which no installed voice reads, are written in Latin
  * letters (BGN/PCGN for Russian, ELOT 743 for Greek) and read by the voice
- * of their run. All audio is brought to one loudness: speech at volume 1
+ * of their run, a letter of theirs alone by its name. All audio is brought to one loudness: speech at volume 1
  * has an RMS of about -13 dBFS on every voice, and no sample clips. */
 int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_audio_fn audio,
                     void* user);
