@@ -94,9 +94,12 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& request, ttsengine_au
 // the engine's voice (SpeakRequest) or by the voice of another language,
 // opened on first use, its audio resampled to the engine's rate and its
 // marks placed in the engine's samples. `ssml`: the request comes from an
-// SSML document (its marks and volumes apply).
+// SSML document (its marks and volumes apply). `language`: the document's
+// xml:lang, or empty; when an installed language other than the voice's
+// answers to it, that language's voice speaks the request in place of the
+// engine's (the runs in scripts it cannot read going on as above).
 RequestEnd SpeakRouted(ttsengine* engine, const SsmlRequest& request, ttsengine_audio_fn audio,
-                       void* user, bool ssml);
+                       void* user, bool ssml, const std::string& language = "");
 
 }  // namespace tts
 }  // namespace speech

@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "api/test_audio.h"
 #include "api/ttsengine/ttsengine.h"
 #include "gtest/gtest.h"
 
 namespace speech {
 namespace tts {
 namespace {
+
+using test_audio::SpeechRms;
+using test_audio::Take;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -86,34 +90,6 @@ TEST(OutputLevelTest, ResetDropsWhatIsHeld) {
   level.Reset();
   level.Flush(&out);
   EXPECT_TRUE(out.empty());
-}
-
-// The RMS over speech: of the 20 ms frames within 30 dB of the loudest.
-double SpeechRms(const std::vector<int16_t>& samples, int rate) {
-  const size_t frame = rate / 50;
-  std::vector<double> energies;
-  for (size_t k = 0; k + frame <= samples.size(); k += frame) {
-    double sum = 0;
-    for (size_t j = k; j < k + frame; ++j) sum += double(samples[j]) * samples[j];
-    energies.push_back(sum / frame);
-  }
-  if (energies.empty()) return 0;
-  const double top = *std::max_element(energies.begin(), energies.end());
-  double sum = 0;
-  int count = 0;
-  for (double e : energies) {
-    if (e > top * 1e-3) {
-      sum += e;
-      ++count;
-    }
-  }
-  return std::sqrt(sum / count);
-}
-
-int Take(const int16_t* samples, size_t count, void* user) {
-  auto* all = static_cast<std::vector<int16_t>*>(user);
-  all->insert(all->end(), samples, samples + count);
-  return 0;
 }
 
 TEST(OutputLevelTest, EveryVoiceSpeaksAtTheCommonLoudnessWithoutClipping) {

@@ -5,63 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "api/test_audio.h"
 #include "api/ttsengine/ttsengine.h"
 #include "gtest/gtest.h"
 
 namespace {
 
-int Take(const int16_t* samples, size_t count, void* user) {
-  auto* all = static_cast<std::vector<int16_t>*>(user);
-  all->insert(all->end(), samples, samples + count);
-  return 0;
-}
-
-// The f0 of each voiced 40 ms frame (10 ms apart) in Hz: the lag of the
-// highest normalized autocorrelation between 50 and 400 Hz, for frames
-// above -35 dBFS whose peak correlation passes 0.6.
-std::vector<double> TrackF0(const std::vector<int16_t>& samples, int rate) {
-  const size_t frame = rate / 25, hop = rate / 100;
-  const size_t shortest = rate / 400, longest = rate / 50;
-  std::vector<double> f0;
-  for (size_t start = 0; start + frame + longest <= samples.size(); start += hop) {
-    const int16_t* x = samples.data() + start;
-    double energy = 0;
-    for (size_t k = 0; k < frame; ++k) energy += double(x[k]) * x[k];
-    if (std::sqrt(energy / frame) < 32768 * 0.0178) continue;
-    double best = 0;
-    size_t best_lag = 0;
-    for (size_t lag = shortest; lag <= longest; ++lag) {
-      double cross = 0, shifted = 0;
-      for (size_t k = 0; k < frame; ++k) {
-        cross += double(x[k]) * x[k + lag];
-        shifted += double(x[k + lag]) * x[k + lag];
-      }
-      const double r = cross / std::sqrt(energy * shifted + 1e-9);
-      if (r > best) {
-        best = r;
-        best_lag = lag;
-      }
-    }
-    if (best > 0.6) f0.push_back(static_cast<double>(rate) / best_lag);
-  }
-  return f0;
-}
-
-struct Spread {
-  double median = 0;     // Hz
-  double semitones = 0;  // from the 10th to the 90th percentile
-};
-
-// Percentiles rather than a deviation: the tracker's rare octave errors
-// and the frames it misses at the lowest pitches move them little.
-Spread Measure(std::vector<double> f0) {
-  Spread spread;
-  if (f0.size() < 20) return spread;
-  std::sort(f0.begin(), f0.end());
-  spread.median = f0[f0.size() / 2];
-  spread.semitones = 12 * std::log2(f0[f0.size() * 9 / 10] / f0[f0.size() / 10]);
-  return spread;
-}
+using speech::tts::test_audio::Measure;
+using speech::tts::test_audio::Spread;
+using speech::tts::test_audio::Take;
+using speech::tts::test_audio::TrackF0;
 
 TEST(PitchRangeTest, RefusesValuesOutOfRange) {
   char error[512];

@@ -1,6 +1,7 @@
 #include "api/script_router.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <utility>
 
@@ -253,6 +254,29 @@ std::string Romanize(const std::string& text) {
 
 namespace {
 
+std::string Lower(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Primary(const std::string& tag) { return Lower(tag.substr(0, tag.find('-'))); }
+
+}  // namespace
+
+std::string InstalledLanguage(const std::string& tag, const std::vector<std::string>& installed) {
+  if (tag.empty()) return "";
+  for (const std::string& language : installed) {
+    if (Lower(language) == Lower(tag)) return language;
+  }
+  for (const std::string& language : installed) {
+    if (Primary(language) == Primary(tag)) return language;
+  }
+  return "";
+}
+
+namespace {
+
 // A part of one say, and the language of the voice that reads it: empty
 // for the engine's own; kInherit for text that any voice reads (it goes
 // with the run it stands in).
@@ -300,11 +324,44 @@ std::vector<Piece> Cut(const std::string& text, const std::string& voice_languag
   return pieces;
 }
 
+// A text cut where a Cyrillic or Greek letter stands alone (no letter
+// before or after it): such a letter is read by its name, as a letters
+// say; the rest is text.
+struct Segment {
+  std::string text;
+  bool letter = false;
+};
+
+bool IsLetter(char32_t c) { return ScriptOf(c) != Script::kCommon; }
+
+std::vector<Segment> LoneLetters(const std::string& text) {
+  bool any = false;
+  for (unsigned char c : text) any |= c == 0xCE || c == 0xCF || (c >= 0xD0 && c <= 0xD4);
+  if (!any) return {{text, false}};
+  const std::vector<char32_t> in = Decode(text);
+  std::vector<Segment> segments;
+  for (size_t k = 0; k < in.size(); ++k) {
+    const Script script = ScriptOf(in[k]);
+    const bool alone = (script == Script::kCyrillic || script == Script::kGreek) &&
+                       (k == 0 || !IsLetter(in[k - 1])) &&
+                       (k + 1 == in.size() || !IsLetter(in[k + 1]));
+    if (alone) {
+      segments.push_back({"", true});
+      Append(in[k], &segments.back().text);
+      continue;
+    }
+    if (segments.empty() || segments.back().letter) segments.push_back({"", false});
+    Append(in[k], &segments.back().text);
+  }
+  return segments;
+}
+
 }  // namespace
 
 std::vector<RequestRun> SplitByScript(const SsmlRequest& request,
                                       const std::string& voice_language,
-                                      const std::vector<std::string>& installed) {
+                                      const std::vector<std::string>& installed,
+                                      const std::vector<Speaker>* speakers) {
   const Sentence& sentence = request.sentence;
   std::vector<RequestRun> runs;
   // Where each say's first part went: run, say of the run.
@@ -312,29 +369,53 @@ std::vector<RequestRun> SplitByScript(const SsmlRequest& request,
   bool routed = false;
   for (int k = 0; k < sentence.say_size(); ++k) {
     const Say& say = sentence.say(k);
+    const bool asked = speakers != nullptr && k < static_cast<int>(speakers->size());
+    const Speaker speaker = asked ? (*speakers)[k] : Speaker{"", voice_language};
     std::vector<Piece> pieces;
+    // Pieces that are a letter alone, said by its name.
+    std::vector<bool> letters;
     if (say.has_text()) {
-      pieces = Cut(Romanize(say.text()), voice_language, installed);
+      for (const Segment& segment : LoneLetters(say.text())) {
+        if (segment.letter) {
+          pieces.push_back({kInherit, segment.text});
+          letters.resize(pieces.size(), false);
+          letters.back() = true;
+          routed = true;  // the say changes
+          continue;
+        }
+        for (Piece& piece : Cut(Romanize(segment.text), speaker.language, installed)) {
+          pieces.push_back(std::move(piece));
+        }
+      }
+      letters.resize(pieces.size(), false);
     } else {
       pieces.push_back({kInherit, ""});
+      letters.push_back(false);
     }
     for (size_t p = 0; p < pieces.size(); ++p) {
-      std::string language = pieces[p].language;
-      if (language == kInherit) language = runs.empty() ? "" : runs.back().language;
-      routed |= !language.empty();
-      if (runs.empty() || runs.back().language != language) {
+      std::string voice = pieces[p].language;
+      if (voice.empty()) voice = speaker.voice;  // what the say's voice reads
+      if (voice == kInherit) voice = runs.empty() ? speaker.voice : runs.back().voice;
+      routed |= !voice.empty();
+      if (runs.empty() || runs.back().voice != voice) {
         runs.emplace_back();
-        runs.back().language = language;
+        runs.back().voice = voice;
       }
       SsmlRequest& run = runs.back().request;
       if (p == 0) first[k] = {runs.size() - 1, run.sentence.say_size()};
       Say* part = run.sentence.add_say();
       *part = say;
-      if (say.has_text()) part->set_text(pieces[p].text);
+      if (letters[p]) {
+        part->clear_text();
+        part->set_letters(pieces[p].text);
+      } else if (say.has_text()) {
+        part->set_text(pieces[p].text);
+      }
       if (p + 1 < pieces.size()) part->clear_pause();
       if (!request.volume.empty()) {
         run.volume.push_back(k < static_cast<int>(request.volume.size()) ? request.volume[k] : 1.0f);
       }
+      if (k < static_cast<int>(request.voices.size())) run.voices.push_back(request.voices[k]);
     }
   }
   if (runs.empty() || !routed) {
@@ -369,9 +450,51 @@ std::vector<RequestRun> SplitByScript(const SsmlRequest& request,
   return runs;
 }
 
-void RoutedVoices::Init(const std::string& data_dir, std::vector<std::string> languages) {
+const Voice* ChooseVoice(const SsmlVoice& wish, const std::vector<Voice>& installed,
+                         const Voice& own) {
+  if (!wish.name.empty()) {
+    for (const Voice& voice : installed) {
+      if (Lower(voice.name) == Lower(wish.name)) return &voice;
+    }
+  }
+  std::vector<std::string> languages;
+  for (const Voice& voice : installed) {
+    if (std::find(languages.begin(), languages.end(), voice.language) == languages.end()) {
+      languages.push_back(voice.language);
+    }
+  }
+  std::string language = InstalledLanguage(wish.language, languages);
+  if (language.empty()) language = own.language;
+  std::vector<const Voice*> candidates;
+  for (const Voice& voice : installed) {
+    if (voice.language == language) candidates.push_back(&voice);
+  }
+  if (!wish.gender.empty()) {
+    std::vector<const Voice*> of_gender;
+    for (const Voice* voice : candidates) {
+      if (Lower(voice->gender) == Lower(wish.gender)) of_gender.push_back(voice);
+    }
+    if (!of_gender.empty()) candidates = of_gender;
+  }
+  if (candidates.empty()) return &own;
+  for (const Voice* voice : candidates) {
+    if (voice->name == own.name) return &own;
+  }
+  for (const Voice* voice : candidates) {
+    if (voice->is_default) return voice;
+  }
+  return candidates.front();
+}
+
+void RoutedVoices::Init(const std::string& data_dir, std::vector<Voice> voices) {
   data_dir_ = data_dir;
-  languages_ = std::move(languages);
+  voices_ = std::move(voices);
+  languages_.clear();
+  for (const Voice& voice : voices_) {
+    if (std::find(languages_.begin(), languages_.end(), voice.language) == languages_.end()) {
+      languages_.push_back(voice.language);
+    }
+  }
 }
 
 ttsengine* RoutedVoices::Get(const std::string& language, std::string* error) {
@@ -418,6 +541,7 @@ struct Forward {
       size = f->out.size();
     }
     if (size == 0) return 0;
+    if (f->engine->cancelled.load()) return 1;
     f->engine->delivered += size;
     if (f->audio(data, size, f->user) != 0) {
       f->engine->cancelled.store(true);
@@ -475,17 +599,28 @@ RequestEnd SpeakElsewhere(ttsengine* engine, ttsengine* other, const SsmlRequest
 }  // namespace
 
 RequestEnd SpeakRouted(ttsengine* engine, const SsmlRequest& request, ttsengine_audio_fn audio,
-                       void* user, bool ssml) {
+                       void* user, bool ssml, const std::string& language) {
+  const std::vector<std::string>& installed = engine->routed_voices.languages();
+  // The voice each say asks for: its SSML voice wish, the document's
+  // language for one that names none.
+  std::vector<Speaker> speakers(request.sentence.say_size());
+  for (int k = 0; k < request.sentence.say_size(); ++k) {
+    SsmlVoice wish = k < static_cast<int>(request.voices.size()) ? request.voices[k] : SsmlVoice();
+    if (wish.language.empty()) wish.language = language;
+    const Voice* chosen = ChooseVoice(wish, engine->routed_voices.voices(), engine->voice);
+    speakers[k] = {chosen->name == engine->voice.name ? "" : chosen->name, chosen->language};
+  }
   std::vector<RequestRun> runs =
-      SplitByScript(request, engine->voice.language, engine->routed_voices.languages());
+      SplitByScript(request, engine->voice.language, installed, &speakers);
   for (const RequestRun& run : runs) {
     if (engine->cancelled.load()) return RequestEnd::kStopped;
+    const std::string& speaker = run.voice;
     ttsengine* other = nullptr;
-    if (!run.language.empty()) {
+    if (!speaker.empty() && speaker != engine->voice.language && speaker != engine->voice.name) {
       std::string error;
-      other = engine->routed_voices.Get(run.language, &error);
+      other = engine->routed_voices.Get(speaker, &error);
       if (other == nullptr) {
-        LOG(WARNING) << "no voice reads the " << run.language << " text, spoken by "
+        LOG(WARNING) << "no voice reads the " << speaker << " text, spoken by "
                      << engine->voice.name << ": " << error;
       }
     }

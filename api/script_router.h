@@ -8,7 +8,9 @@
 //     language that can, opened on first use and kept with the engine; its
 //     audio comes at the engine's sample rate through the resampler.
 //   - Cyrillic and Greek, which no shipped voice reads, are written in
-//     Latin letters first (Romanize) and read by the voice of their run.
+//     Latin letters first (Romanize) and read by the voice of their run; a
+//     letter of theirs alone (no letter next to it) is read by its name, as
+//     a letters say.
 //   - Digits, spaces and punctuation belong to the run they stand in.
 //
 // SpeakRouted is what ttsengine_speak calls for each request (engine.h's
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "api/ttsengine/ttsengine.h"
+#include "api/voice_catalog.h"
 #include "speech/tts/engine/ssml/ssml_reader.h"
 
 namespace speech {
@@ -44,11 +47,32 @@ bool LanguageReads(const std::string& language, Script script);
 // character as it is.
 std::string Romanize(const std::string& text);
 
+// The installed language (of `installed`) that a BCP 47 tag asks for: the
+// same tag, else the first of the same primary language ("ja" and
+// "ja-Jpan" ask for "ja-JP"), case ignored; empty when none.
+std::string InstalledLanguage(const std::string& tag, const std::vector<std::string>& installed);
+
+// The installed voice that an SSML voice wish asks for (its language
+// empty: the engine's): the voice of that name (case ignored), else among
+// the voices of its installed language (InstalledLanguage; the engine's
+// language when none answers) those of its gender when it names one that
+// has any: the engine's own voice when it is one of them, else their
+// language's default, else the first.
+const Voice* ChooseVoice(const SsmlVoice& wish, const std::vector<Voice>& installed,
+                         const Voice& own);
+
+// Who speaks a part of a request: `voice` as ttsengine_open takes it (a
+// voice's name or a language, whose default voice speaks), empty for the
+// engine's own; `language` that voice's language.
+struct Speaker {
+  std::string voice;
+  std::string language;
+};
+
 // One part of a request and who speaks it.
 struct RequestRun {
-  // The language whose default voice speaks the run; empty: the engine's
-  // own voice.
-  std::string language;
+  // As Speaker::voice.
+  std::string voice;
   // The run's says, their volumes and the marks before them (a mark's say
   // counts within the run).
   SsmlRequest request;
@@ -57,12 +81,15 @@ struct RequestRun {
 // Cuts `request` into runs (see above) for a voice of `voice_language`,
 // with the languages of the installed voices `installed`: text says are
 // romanized, then cut where the voice that reads them changes (a cut say
-// keeps its other fields on each part, its pause on the last). A request
-// the voice reads whole is one run of the voice's own. Text no installed
-// voice reads stays with the voice.
+// keeps its other fields on each part, its pause on the last). `speakers`
+// (null, or one per say) names the voice each say asks for, which then
+// reads what its language reads. A request the voice reads whole is one
+// run of the voice's own. Text no installed voice reads stays with the
+// voice of its say.
 std::vector<RequestRun> SplitByScript(const SsmlRequest& request,
                                       const std::string& voice_language,
-                                      const std::vector<std::string>& installed);
+                                      const std::vector<std::string>& installed,
+                                      const std::vector<Speaker>* speakers = nullptr);
 
 // The voices of other languages an engine has opened for its runs, by
 // language, and the catalog's languages.
@@ -73,20 +100,23 @@ class RoutedVoices {
   RoutedVoices& operator=(const RoutedVoices&) = delete;
 
   // The data directory (empty: the installed data) and the installed
-  // voices' languages, at the engine's open.
-  void Init(const std::string& data_dir, std::vector<std::string> languages);
+  // voices, at the engine's open.
+  void Init(const std::string& data_dir, std::vector<Voice> voices);
+  const std::vector<Voice>& voices() const { return voices_; }
+  // Their languages, each once, in catalog order.
   const std::vector<std::string>& languages() const { return languages_; }
 
-  // The open engine of `language`'s default voice, opened on the first
-  // call; null with *error set when it does not open (and on each later
-  // call, without trying again).
-  ttsengine* Get(const std::string& language, std::string* error);
+  // The open engine of `voice` (a name, or a language for its default
+  // voice), opened on the first call; null with *error set when it does
+  // not open (and on each later call, without trying again).
+  ttsengine* Get(const std::string& voice, std::string* error);
 
  private:
   struct Close {
     void operator()(ttsengine* engine) const { ttsengine_close(engine); }
   };
   std::string data_dir_;
+  std::vector<Voice> voices_;
   std::vector<std::string> languages_;
   std::map<std::string, std::unique_ptr<ttsengine, Close>> open_;
   std::map<std::string, std::string> failed_;

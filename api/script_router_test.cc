@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/test_audio.h"
 #include "api/ttsengine/ttsengine.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
@@ -13,6 +14,11 @@
 namespace speech {
 namespace tts {
 namespace {
+
+using test_audio::Measure;
+using test_audio::SpeechSeconds;
+using test_audio::Take;
+using test_audio::TrackF0;
 
 TEST(ScriptRouterTest, ScriptsOfCodePoints) {
   const struct {
@@ -76,11 +82,11 @@ TEST(ScriptRouterTest, JapaneseInsideEnglishGoesToTheJapaneseVoice) {
   const std::vector<RequestRun> runs =
       SplitByScript(Request({"He said 今日は良い天気です, in Москва."}), "en-US", kInstalled);
   ASSERT_EQ(runs.size(), 3u);
-  EXPECT_EQ(runs[0].language, "");
+  EXPECT_EQ(runs[0].voice, "");
   EXPECT_EQ(runs[0].request.sentence.say(0).text(), "He said ");
-  EXPECT_EQ(runs[1].language, "ja-JP");
+  EXPECT_EQ(runs[1].voice, "ja-JP");
   EXPECT_EQ(runs[1].request.sentence.say(0).text(), "今日は良い天気です, ");
-  EXPECT_EQ(runs[2].language, "");
+  EXPECT_EQ(runs[2].voice, "");
   EXPECT_EQ(runs[2].request.sentence.say(0).text(), "in Moskva.");
 }
 
@@ -98,13 +104,25 @@ TEST(ScriptRouterTest, AVoiceThatReadsItAllKeepsOneRun) {
   for (const auto& c : kCases) {
     const std::vector<RequestRun> runs = SplitByScript(Request({c.text}), c.voice, kInstalled);
     ASSERT_EQ(runs.size(), 1u) << c.text;
-    EXPECT_EQ(runs[0].language, "") << c.text;
+    EXPECT_EQ(runs[0].voice, "") << c.text;
     EXPECT_EQ(runs[0].request.sentence.say(0).text(), c.spoken);
   }
   // Without a Japanese voice installed, the voice keeps the Japanese text.
   const std::vector<RequestRun> alone = SplitByScript(Request({"a 東京"}), "en-US", {"en-US"});
   ASSERT_EQ(alone.size(), 1u);
-  EXPECT_EQ(alone[0].language, "");
+  EXPECT_EQ(alone[0].voice, "");
+}
+
+TEST(ScriptRouterTest, ALetterAloneIsSaidByItsName) {
+  const std::vector<RequestRun> runs =
+      SplitByScript(Request({"Буква Ж, then Ω-x and ΩΩ."}), "en-US", kInstalled);
+  ASSERT_EQ(runs.size(), 1u);
+  std::vector<std::string> says;
+  for (const Say& say : runs[0].request.sentence.say()) {
+    says.push_back(say.has_letters() ? "letters " + say.letters() : "text " + say.text());
+  }
+  EXPECT_EQ(says, std::vector<std::string>({"text Bukva ", "letters Ж", "text , then ",
+                                            "letters Ω", "text -x and OO."}));
 }
 
 TEST(ScriptRouterTest, MarksVolumesAndPausesFollowTheirSays) {
@@ -116,7 +134,7 @@ TEST(ScriptRouterTest, MarksVolumesAndPausesFollowTheirSays) {
   request.marks = {{"start", 0}, {"before-pause", 1}, {"end", 2}};
   const std::vector<RequestRun> runs = SplitByScript(request, "en-US", kInstalled);
   ASSERT_EQ(runs.size(), 3u);
-  EXPECT_EQ(runs[1].language, "ja-JP");
+  EXPECT_EQ(runs[1].voice, "ja-JP");
   // "Hello " | "東京 " | "now" + the pause say.
   ASSERT_EQ(runs[2].request.sentence.say_size(), 2);
   EXPECT_FALSE(runs[0].request.sentence.say(0).has_pause());
@@ -136,24 +154,6 @@ TEST(ScriptRouterTest, MarksVolumesAndPausesFollowTheirSays) {
 }
 
 // --- through the C API ---
-
-int Take(const int16_t* samples, size_t count, void* user) {
-  auto* all = static_cast<std::vector<int16_t>*>(user);
-  all->insert(all->end(), samples, samples + count);
-  return 0;
-}
-
-// Seconds of speech: 10 ms frames whose RMS is above -40 dBFS.
-double SpeechSeconds(const std::vector<int16_t>& samples, int rate) {
-  const size_t frame = rate / 100;
-  int frames = 0;
-  for (size_t k = 0; k + frame <= samples.size(); k += frame) {
-    double sum = 0;
-    for (size_t j = k; j < k + frame; ++j) sum += double(samples[j]) * samples[j];
-    frames += std::sqrt(sum / frame) > 32768 * 0.01;
-  }
-  return frames * 0.01;
-}
 
 double Spoken(const char* voice, const char* text, int flags = TTSENGINE_TEXT) {
   char error[512];
@@ -195,8 +195,113 @@ TEST(ScriptRouterTest, EveryPartOfAMixedMessageIsSpoken) {
         << c.voice << ": " << c.text << " (alone: " << english << " + " << japanese << " + "
         << russian << " s)";
   }
-  // The Japanese voice reads the Russian word romanized.
+  // The Japanese voice reads the Russian word romanized; letters alone
+  // are said by their names.
   EXPECT_GT(Spoken("ja-JP", "Москва"), 0.2);
+  for (const char* voice : {"en-US", "ja-JP"}) {
+    for (const char* letter : {"Ж", "Ω", "λ"}) EXPECT_GT(Spoken(voice, letter), 0.25) << letter;
+  }
+}
+
+TEST(ScriptRouterTest, InstalledLanguagesAnswerToTags) {
+  const struct {
+    const char* tag;
+    const char* installed;
+  } kCases[] = {{"ja", "ja-JP"}, {"JA-jp", "ja-JP"}, {"ja-Jpan", "ja-JP"}, {"en-GB", "en-US"},
+                {"en-US", "en-US"}, {"fr", ""},    {"", ""},              {"j", ""}};
+  for (const auto& c : kCases) EXPECT_EQ(InstalledLanguage(c.tag, kInstalled), c.installed) << c.tag;
+}
+
+TEST(ScriptRouterTest, VoiceWishesChooseAmongTheInstalledVoices) {
+  std::vector<Voice> voices(4);
+  voices[0].name = "en-a";
+  voices[0].language = "en-US";
+  voices[0].gender = "female";
+  voices[0].is_default = true;
+  voices[1].name = "en-b";
+  voices[1].language = "en-US";
+  voices[1].gender = "male";
+  voices[2].name = "ja-c";
+  voices[2].language = "ja-JP";
+  voices[2].gender = "male";
+  voices[3].name = "ja-d";
+  voices[3].language = "ja-JP";
+  voices[3].gender = "female";
+  voices[3].is_default = true;
+  const struct {
+    SsmlVoice wish;
+    const char* own;
+    const char* chosen;
+  } kCases[] = {
+      {{"", "", ""}, "en-b", "en-b"},           // nothing asked: the engine's
+      {{"", "JA-C", ""}, "en-a", "ja-c"},       // a name, any case
+      {{"ja", "", ""}, "en-a", "ja-d"},         // a language: its default
+      {{"ja", "", "male"}, "en-a", "ja-c"},     // and a gender
+      {{"", "", "male"}, "en-a", "en-b"},       // a gender of the engine's language
+      {{"ja", "", "child"}, "ja-c", "ja-c"},    // no such gender: the engine's when it fits
+      {{"fr", "", ""}, "en-a", "en-a"},         // no such language
+      {{"en-GB", "nobody", ""}, "ja-c", "en-a"},
+  };
+  for (const auto& c : kCases) {
+    const Voice* own = nullptr;
+    for (const Voice& v : voices) {
+      if (v.name == c.own) own = &v;
+    }
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(ChooseVoice(c.wish, voices, *own)->name, c.chosen)
+        << c.wish.language << "/" << c.wish.name << "/" << c.wish.gender << " for " << c.own;
+  }
+}
+
+// The median f0 of a text spoken by the English voice, in Hz.
+double MedianF0(const char* text, int flags) {
+  char error[512];
+  ttsengine* engine = ttsengine_open("en-US", nullptr, error, sizeof error);
+  EXPECT_NE(engine, nullptr) << error;
+  if (engine == nullptr) return 0;
+  std::vector<int16_t> audio;
+  EXPECT_EQ(ttsengine_speak(engine, text, flags, Take, &audio), 0) << ttsengine_last_error(engine);
+  const double median = Measure(TrackF0(audio, ttsengine_sample_rate(engine))).median;
+  ttsengine_close(engine);
+  return median;
+}
+
+TEST(ScriptRouterTest, SsmlLanguagesAndVoicesChooseTheVoice) {
+  // The English voice is a woman's (about 175 Hz), the Japanese a man's
+  // (about 117 Hz): the pitch tells who spoke the Latin text.
+  const double english = MedianF0("Tokyo Station, Platform seven.", TTSENGINE_TEXT);
+  ASSERT_GT(english, 150);
+  const struct {
+    const char* document;
+    bool japanese;
+  } kCases[] = {
+      {"<speak xml:lang=\"en-US\">Tokyo Station, Platform seven.</speak>", false},
+      {"<speak xml:lang=\"ja\">Tokyo Station, Platform seven.</speak>", true},
+      {"<speak xml:lang=\"ja-JP\">Tokyo Station, Platform seven.</speak>", true},
+      // A language without a voice: the engine's own.
+      {"<speak xml:lang=\"fr\">Tokyo Station, Platform seven.</speak>", false},
+      {"<speak><lang xml:lang=\"ja\">Tokyo Station, Platform seven.</lang></speak>", true},
+      {"<speak><s xml:lang=\"ja\">Tokyo Station, Platform seven.</s></speak>", true},
+      {"<speak><p xml:lang=\"ja-JP\">Tokyo Station, Platform seven.</p></speak>", true},
+      {"<speak xml:lang=\"ja\"><voice xml:lang=\"en\">Tokyo Station, Platform seven.</voice>"
+       "</speak>",
+       false},
+      {"<speak><voice name=\"ja-JP-m001-hmm\">Tokyo Station, Platform seven.</voice></speak>",
+       true},
+      {"<speak><voice gender=\"male\" xml:lang=\"ja\">Tokyo Station, Platform seven.</voice>"
+       "</speak>",
+       true},
+      // No English voice is a man's: the engine's own.
+      {"<speak><voice gender=\"male\">Tokyo Station, Platform seven.</voice></speak>", false},
+  };
+  for (const auto& c : kCases) {
+    const double median = MedianF0(c.document, TTSENGINE_SSML);
+    if (c.japanese) {
+      EXPECT_LT(median, 0.85 * english) << c.document;
+    } else {
+      EXPECT_NEAR(median / english, 1, 0.1) << c.document;
+    }
+  }
 }
 
 struct Marks {

@@ -153,15 +153,18 @@ size_t InvalidUtf8(const std::string& text) {
 // Speaks the requests that `next(&request, &ssml)` hands out, in order,
 // until it has none (ssml: the SSML request the markup came from, or null);
 // -1, 0 or 1 as ttsengine_speak returns.
+// `language`: the document's xml:lang, or empty.
 template <typename Next>
-int SpeakInOrder(ttsengine* engine, Next next, ttsengine_audio_fn audio, void* user) {
+int SpeakInOrder(ttsengine* engine, Next next, ttsengine_audio_fn audio, void* user,
+                 const std::string& language = "") {
   Sentence request;
   const SsmlRequest* ssml = nullptr;
   while (next(&request, &ssml)) {
     if (engine->cancelled.load()) return 1;
     SsmlRequest plain;
     if (ssml == nullptr) plain.sentence = request;
-    switch (SpeakRouted(engine, ssml != nullptr ? *ssml : plain, audio, user, ssml != nullptr)) {
+    switch (SpeakRouted(engine, ssml != nullptr ? *ssml : plain, audio, user, ssml != nullptr,
+                        language)) {
       case RequestEnd::kSpoken:
         break;
       case RequestEnd::kStopped:
@@ -198,7 +201,7 @@ int SpeakSsml(ttsengine* engine, const std::string& ssml, const SsmlDocument& ch
     *request = current.sentence;
     return true;
   };
-  const int status = SpeakInOrder(engine, next, audio, user);
+  const int status = SpeakInOrder(engine, next, audio, user, checked.language);
   // The document was checked whole: a fault here is this reader's own.
   if (status == 0 && !stream.error().empty()) {
     engine->last_error = stream.error();
@@ -252,6 +255,7 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
   // Hands `leveled` to the caller; false when it stops the speech.
   auto deliver = [&]() {
     if (leveled.empty()) return true;
+    if (engine->cancelled.load()) return false;
     engine->delivered += leveled.size();
     if (audio(leveled.data(), leveled.size(), user) != 0) {
       engine->cancelled.store(true);
@@ -263,7 +267,7 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
   auto flush = [&]() {
     leveled.clear();
     engine->level.Flush(&leveled);
-    return !engine->cancelled.load() && deliver();
+    return deliver();
   };
   RequestAudio delivery(
       ssml != nullptr ? ssml->marks : std::vector<SsmlMark>(),
@@ -375,13 +379,7 @@ ttsengine* ttsengine_open(const char* voice_name, const char* data_dir, char* er
     }
     auto engine = std::make_unique<ttsengine>();
     engine->voice = *voice;
-    std::vector<std::string> languages;
-    for (const Voice& installed : voices) {
-      if (std::find(languages.begin(), languages.end(), installed.language) == languages.end()) {
-        languages.push_back(installed.language);
-      }
-    }
-    engine->routed_voices.Init(data_dir == nullptr ? "" : data_dir, std::move(languages));
+    engine->routed_voices.Init(data_dir == nullptr ? "" : data_dir, voices);
     engine->level = speech::tts::OutputLevel(voice->gain_db, voice->sample_rate);
     engine->session.set_buffered_mode(true);
     speech::tts::ErrorCollector errors;

@@ -77,6 +77,21 @@ TEST(VoiceCatalogTest, FindsNamesAndLanguages) {
   }
 }
 
+TEST(VoiceCatalogTest, ReadsGains) {
+  file::ScratchDir dir;
+  dir.Write("voices.txt",
+            "a en-US female hmm 32000 a.pbtxt . default,gain=9.5\n"
+            "b en-US female hmm 32000 b.pbtxt . gain=-3\n"
+            "c en-US female hmm 32000 c.pbtxt . -\n");
+  std::vector<Voice> voices;
+  ASSERT_EQ(ReadVoiceCatalog(dir.path(), &voices), "");
+  ASSERT_EQ(voices.size(), 3u);
+  EXPECT_DOUBLE_EQ(voices[0].gain_db, 9.5);
+  EXPECT_TRUE(voices[0].is_default);
+  EXPECT_DOUBLE_EQ(voices[1].gain_db, -3);
+  EXPECT_DOUBLE_EQ(voices[2].gain_db, 0);
+}
+
 TEST(VoiceCatalogTest, RefusesBadCatalogs) {
   const struct {
     const char* text;
@@ -98,6 +113,10 @@ TEST(VoiceCatalogTest, RefusesBadCatalogs) {
       {"a en-US female hmm 32000 a.pbtxt . default\nb en-US female hmm 32000 b.pbtxt . default\n",
        ":2: a second default voice of en-US"},
       {"a en-US female hmm 32000 a.pbtxt . buffered\n", "the language en-US has no default voice"},
+      {"a en-US female hmm 32000 a.pbtxt . default,gain=\n", "bad gain \"gain=\""},
+      {"a en-US female hmm 32000 a.pbtxt . default,gain=9dB\n", "bad gain \"gain=9dB\""},
+      {"a en-US female hmm 32000 a.pbtxt . default,gain=21\n", "bad gain \"gain=21\""},
+      {"a en-US female hmm 32000 a.pbtxt . default,gain=nan\n", "bad gain \"gain=nan\""},
   };
   for (const auto& c : kCases) {
     file::ScratchDir dir;

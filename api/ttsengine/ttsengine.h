@@ -125,7 +125,18 @@ enum {
  * `audio`), -1 on an error: a NULL engine, text or callback, text that is
  * not UTF-8, SSML that is not well formed or has an unknown attribute
  * value, running out of memory, or a failure of the engine; the reason is
- * then in ttsengine_last_error. Bad SSML is refused before anything is spoken. */
+ * then in ttsengine_last_error. Bad SSML is refused before anything is spoken.
+ *
+ * Languages: the engine's voice reads Latin letters, digits and punctuation
+ * (a Japanese voice writes Latin words in kana). Text in a script it cannot
+ * read goes, in runs cut where the script changes, to the default voice of
+ * an installed language that reads it (kana and kanji to the Japanese
+ * voice), opened at its first such run and kept until ttsengine_close; its
+ * audio comes at this engine's sample rate, with this engine's controls.
+ * Cyrillic and Greek, which no installed voice reads, are written in Latin
+ * letters (BGN/PCGN for Russian, ELOT 743 for Greek) and read by the voice
+ * of their run, a letter of theirs alone by its name. All audio is brought to one loudness: speech at volume 1
+ * has an RMS of about -13 dBFS on every voice, and no sample clips. */
 int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_audio_fn audio,
                     void* user);
 
@@ -138,7 +149,8 @@ void ttsengine_cancel(ttsengine* engine);
 /* Speaking controls for the following ttsengine_speak calls, as factors.
  *   rate: 2 speaks twice as fast, 0.5 half as fast (0.25 to 4; default 1);
  *   pitch: 1.5 raises the voice's pitch by half (0.5 to 2; default 1);
- *   volume: 0.5 halves the amplitude (0 to 1; default 1).
+ *   volume: 0.5 halves the amplitude (0 to 1; default 1: the common
+ *           loudness, see ttsengine_speak).
  * Each returns 0, or -1 for a value out of range (the control keeps its
  * value) or a voice that cannot apply the control (the reason is then in
  * ttsengine_last_error). SSML prosody multiplies with them. Not while the

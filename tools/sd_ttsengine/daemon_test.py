@@ -250,6 +250,36 @@ class DaemonTest(unittest.TestCase):
         print('spd-say -m none and all: %s s of speech' % seconds, file=sys.stderr)
         self.assertGreater(seconds[1], seconds[0] + 0.5, seconds)
 
+    def test_volume_pitch_range_and_scripts_through_spd_say(self):
+        rate = self.rates['NULL']
+        text = 'Did you really paint the whole kitchen yellow, all by yourself?'
+
+        def samples(*args):
+            audio = self.run_say(shlex.join(['spd-say', '-o', 'ttsengine', '-w'] + list(args)))
+            out = array.array('h')
+            out.frombytes(audio[:len(audio) // 2 * 2])
+            if sys.byteorder == 'big':
+                out.byteswap()
+            return out
+
+        loud, middle = samples('-i', '100', text), samples('-i', '0', text)
+        rms = [sd_protocol.speech_rms(x, rate) for x in (loud, middle)]
+        print('spd-say -i 100 and 0: speech RMS %s' % rms, file=sys.stderr)
+        self.assertAlmostEqual(rms[0] / 7336, 1, delta=0.26)  # -13 dBFS, +-2 dB
+        self.assertGreaterEqual(rms[0], 1.5 * rms[1])
+        self.assertEqual(sum(1 for v in loud if abs(v) >= 32767), 0)
+        spreads = [sd_protocol.f0_spread(samples('-i', '100', '-R', r, text), rate)
+                   for r in ('-100', '0', '100')]
+        print('spd-say -R -100, 0, 100: f0 spread %s semitones' % spreads, file=sys.stderr)
+        self.assertLess(spreads[0], 0.5 * spreads[1], spreads)
+        self.assertGreater(spreads[2], 1.5 * spreads[1], spreads)
+        english = speech_seconds(self.run_say(shlex.join(
+            ['spd-say', '-o', 'ttsengine', '-w', 'He said it and flew.'])), rate)
+        mixed = speech_seconds(self.run_say(shlex.join(
+            ['spd-say', '-o', 'ttsengine', '-w',
+             'He said 今日は良い天気です and flew to Москва и Петербург.'])), rate)
+        self.assertGreater(mixed, english + 1.5, (english, mixed))
+
     def test_letters_and_keys_through_the_client(self):
         # python3-speechd's char and key, played by the daemon: each spoken.
         rate = self.rates['NULL']

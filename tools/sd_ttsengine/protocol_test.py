@@ -381,6 +381,26 @@ class ProtocolTest(unittest.TestCase):
             self.module.block('SET', ['rate=0', 'pitch=0', 'volume=0', 'pitch_range=0'])
             self.engine.set_controls()
 
+    def test_every_script_spoken(self):
+        # Kana and kanji by the Japanese voice, the Russian word romanized:
+        # the C API's audio, each part adding its speech.
+        rate = self.engine.sample_rate
+
+        def seconds(text, flags=0):
+            samples = sd_protocol.samples_of(sd_protocol.audio_of(self.module.speak(text)))
+            expected, _ = self.engine.speak(text, flags)
+            self.assertEqual(sd_protocol.samples_of(expected), samples, text)
+            n = rate // 100
+            return sum(1 for k in range(0, len(samples) - n + 1, n)
+                       if max(abs(v) for v in samples[k:k + n]) > 328) / 100
+
+        english = seconds('He said it and flew.')
+        mixed = seconds('He said 今日は良い天気です and flew to Москва и Петербург.')
+        self.assertGreater(mixed, english + 1.5)
+        document = seconds('<speak>He said <lang xml:lang="ja">今日は良い天気です</lang> and flew '
+                           'to <s>Москва и Петербург.</s></speak>', flags=1)
+        self.assertGreater(document, english + 1.5)
+
     def test_loudness_and_pitch_range(self):
         rate = self.engine.sample_rate
         text = 'Did you really paint the whole kitchen yellow, all by yourself?'

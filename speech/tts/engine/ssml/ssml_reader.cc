@@ -34,6 +34,7 @@ enum class Role {
   kSub,        // the alias as text
   kPhoneme,    // a lexicon entry of the request, said as that word
   kMark,       // a mark before the next say
+  kVoice,      // lang, voice: the voice asked for its says (xml:lang, name, gender)
   kSilent,     // its content never read (metadata, meta, desc, lexicon)
   kSkipped,    // its text spoken, one warning per element name
 };
@@ -48,7 +49,7 @@ const ElementRow kElements[] = {
     {"prosody", Role::kProsody}, {"emphasis", Role::kEmphasis}, {"say-as", Role::kSayAs},
     {"sub", Role::kSub},         {"phoneme", Role::kPhoneme},   {"mark", Role::kMark},
     {"metadata", Role::kSilent}, {"meta", Role::kSilent},       {"desc", Role::kSilent},
-    {"lexicon", Role::kSilent},
+    {"lexicon", Role::kSilent},    {"lang", Role::kVoice},         {"voice", Role::kVoice},
 };
 
 // The SSML namespace; elements of another are unknown.
@@ -375,6 +376,7 @@ struct Frame {
   std::string name;
   Factors factors;
   bool skip_content = false;  // sub: the alias replaces the content
+  SsmlVoice voice;            // asked for the says inside
 };
 
 class Reader {
@@ -569,9 +571,15 @@ class Reader {
       return;
     }
     if (root_.empty()) root_ = name;
-    Frame frame{Role::kSkipped, name, Current(), false};
+    Frame frame{Role::kSkipped, name, Current(), false,
+                stack_.empty() ? SsmlVoice() : stack_.back().voice};
     for (const ElementRow& row : kElements) {
       if (std::strcmp(row.name, name) == 0) frame.role = row.role;
+    }
+    if (const char* lang = Attribute(attributes, "xml:lang")) frame.voice.language = lang;
+    if (frame.role == Role::kVoice && local == "voice") {
+      if (const char* voice = Attribute(attributes, "name")) frame.voice.name = voice;
+      if (const char* gender = Attribute(attributes, "gender")) frame.voice.gender = gender;
     }
     if (!stack_.empty() && stack_.back().skip_content) {
       // Inside content that is not read: nothing of it counts.
@@ -663,6 +671,8 @@ class Reader {
           Warn(name, "SSML: <lexicon> is not honoured by this engine");
         }
         frame.skip_content = true;
+        break;
+      case Role::kVoice:
         break;
       case Role::kSkipped:
         Warn(name, std::string("SSML: <") + name +
@@ -936,6 +946,7 @@ class Reader {
     if (!open_) Open();
     SsmlRequest& request = document_->requests.back();
     request.volume.push_back(volume);
+    request.voices.push_back(stack_.empty() ? SsmlVoice() : stack_.back().voice);
     return request.sentence.add_say();
   }
 
@@ -1011,8 +1022,12 @@ class Reader {
       SsmlRequest& request = document_->requests.back();
       const int n = request.sentence.say_size();
       const bool mark_between = !request.marks.empty() && request.marks.back().say == n;
+      const SsmlVoice voice = stack_.empty() ? SsmlVoice() : stack_.back().voice;
+      const bool same_voice = n > 0 && request.voices[n - 1].language == voice.language &&
+                              request.voices[n - 1].name == voice.name &&
+                              request.voices[n - 1].gender == voice.gender;
       if (n > 0 && !mark_between && request.sentence.say(n - 1).has_text() &&
-          request.volume[n - 1] == factors.volume) {
+          request.volume[n - 1] == factors.volume && same_voice) {
         Say probe;
         probe.set_text("");
         SetVoiceMod(factors, &probe);

@@ -7,8 +7,9 @@
 // in the source (break: the say's pause; prosody and emphasis: its voicemod
 // dur_scale and f0_scale, volume a gain beside the say; say-as: a semiotic
 // class, letters, digits or verbatim; sub: the alias as text; phoneme: a
-// lexicon entry of the request, said as that word). Elements the engine
-// cannot honour (audio, voice, lang, desc, lexicon, lookup, token, w, and
+// lexicon entry of the request, said as that word; xml:lang, and voice's
+// name and gender, the voice asked for each say). Elements the engine
+// cannot honour (audio, desc, lexicon, lookup, token, w, and
 // any element unknown to SSML) speak their text, with one warning per
 // element name; an unknown interpret-as speaks its text with a warning.
 //
@@ -39,9 +40,21 @@ struct SsmlMark {
   int say = 0;
 };
 
+// What the document asks of the voice of a say: the xml:lang of the
+// innermost element around it that gives one (speak, p, s, lang, voice),
+// and the name and gender of the innermost voice element; empty when not
+// asked.
+struct SsmlVoice {
+  std::string language;
+  std::string name;
+  std::string gender;
+};
+
 // One request and what goes with it that the markup cannot hold.
 struct SsmlRequest {
   Sentence sentence;
+  // The voice asked for each say, in the order of the says.
+  std::vector<SsmlVoice> voices;
   // The amplitude factor of each say, in the order of the says.
   std::vector<float> volume;
   std::vector<SsmlMark> marks;

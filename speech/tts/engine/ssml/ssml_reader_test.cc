@@ -144,7 +144,7 @@ const MappingCase kMappings[] = {
     {"japanese kana reading",
      "<speak><phoneme alphabet=\"x-ttsengine\" ph=\"\xe3\x81\x8d\">\xe6\x9c\xa8</phoneme></speak>",
      "text: \"\\343\\201\\215\""},
-    {"skipped elements speak their text", "<speak><voice name=\"x\">hi</voice> <w>there</w></speak>",
+    {"skipped elements speak their text", "<speak><w>hi</w> <w>there</w></speak>",
      "text: \"hi there\""},
     {"entities of XML expand", "<speak>a &amp; b</speak>", "text: \"a & b\""},
     {"an element inside a word keeps it whole",
@@ -211,6 +211,27 @@ TEST(SsmlReaderTest, VolumeIsPerSay) {
   EXPECT_FLOAT_EQ(volume[0], 1.0f);
   EXPECT_NEAR(volume[1], 0.501f, 0.001f);
   EXPECT_NEAR(volume[2], 0.2506f, 0.001f);
+}
+
+TEST(SsmlReaderTest, EachSayHasTheVoiceAskedForIt) {
+  SsmlDocument document;
+  ASSERT_EQ(Read("<speak xml:lang=\"en-US\">one <lang xml:lang=\"ja\">two</lang> "
+                 "<voice name=\"v\" gender=\"male\">three <s xml:lang=\"fr\">four</s></voice>"
+                 "<p xml:lang=\"de\">five</p></speak>",
+                 &document),
+            "");
+  EXPECT_TRUE(document.warnings.empty());
+  std::vector<std::string> voices;
+  for (const SsmlRequest& request : document.requests) {
+    ASSERT_EQ(request.voices.size(), static_cast<size_t>(request.sentence.say_size()));
+    for (int k = 0; k < request.sentence.say_size(); ++k) {
+      const SsmlVoice& v = request.voices[k];
+      voices.push_back(request.sentence.say(k).text() + ":" + v.language + "/" + v.name + "/" +
+                       v.gender);
+    }
+  }
+  EXPECT_EQ(voices, std::vector<std::string>({"one:en-US//", "two:ja//", "three:en-US/v/male",
+                                              "four:fr/v/male", "five:de//"}));
 }
 
 TEST(SsmlReaderTest, WarningsOncePerElementName) {
