@@ -30,14 +30,14 @@ hmm::dsp::VocoderInputs HmmSynthesisState::vocoder_inputs() const {
   const hmm::Pdf2SpeechContext& c = *context;
   inputs.excitation.f0 = &c.f0;
   inputs.excitation.use_linear_ap = params.use_linear_ap;
-  if (use_mixed_excitation && c.me.parameters != nullptr) {
-    inputs.excitation.band_ap.data = c.me.parameters;
+  if (use_mixed_excitation && c.me_parameters != nullptr) {
+    inputs.excitation.band_ap.data = c.me_parameters;
     inputs.excitation.band_ap.stride = static_cast<unsigned>(c.me.static_size);
-    inputs.excitation.band_ap.rows = static_cast<unsigned>(c.me.num_frames);
+    inputs.excitation.band_ap.rows = static_cast<unsigned>(c.frames);
   }
-  inputs.spectrum.data = c.mcep.parameters;
+  inputs.spectrum.data = c.mcep_parameters;
   inputs.spectrum.stride = static_cast<unsigned>(c.mcep.static_size);
-  inputs.spectrum.rows = static_cast<unsigned>(c.mcep.num_frames);
+  inputs.spectrum.rows = static_cast<unsigned>(c.frames);
   if (!c.mcep.frame_factors.empty()) inputs.pole_scaling = &c.mcep.frame_factors;
   return inputs;
 }

@@ -38,8 +38,8 @@ class HmmSynthesisState : public hmm::CommonHmmSynthesisState {
 
   // The vocoder's views of the generated streams of the context.
   hmm::dsp::VocoderInputs vocoder_inputs() const;
-  // Frames of the generated spectral stream (0 before generation).
-  int num_frames() const { return context == nullptr ? 0 : context->mcep.num_frames; }
+  // Frames of the sentence (0 before its parameters are laid out).
+  int num_frames() const { return context == nullptr ? 0 : context->frames; }
 
   std::unique_ptr<hmm::Pdf2SpeechContext> context;
   hmm::dsp::VocoderData vocoder;

@@ -304,7 +304,7 @@ TEST_F(FixtureSynthesisTest, StateOfFewerThanTwoFramesFinishesAtOnce) {
   HmmSynthesisState state(voice_, nullptr, &utterance);
   ASSERT_TRUE(state.Initialize());
   state.parameters_ready = true;
-  state.context->mcep.num_frames = 1;
+  state.context->frames = 1;
   int16_t buffer[80];
   EXPECT_EQ(voice_.GenerateBuffer(nullptr, buffer, 80, &state), 0);
   EXPECT_TRUE(state.finished());
@@ -738,13 +738,9 @@ GeneratedParameters Generate(Voice* voice, TreeMap* config, const std::vector<st
   if (state == nullptr) return out;
   out.frames = state->num_frames();
   EXPECT_EQ(Pdf2SpeechConverter<Voice>::ReadyFrames(state, out.frames - 1), out.frames);
-  const MlParameterStream& mcep = state->context->mcep;
-  out.order = mcep.static_size;
-  for (int t = 0; t < out.frames; ++t) {
-    for (int m = 0; m < mcep.static_size; ++m) {
-      out.mcep.push_back(mcep.parameters[t * mcep.parameter_stride + m]);
-    }
-  }
+  out.order = state->context->mcep.static_size;
+  const float* mcep = state->context->mcep_parameters;
+  out.mcep.assign(mcep, mcep + static_cast<size_t>(out.frames) * out.order);
   out.f0 = state->context->f0;
   return out;
 }

@@ -19,6 +19,7 @@
 #include "speech/sonel/engine/hmm/core/gv_model.h"
 #include "speech/sonel/engine/hmm/core/synthesis_control_params.h"
 #include "speech/sonel/engine/hmm/parameter_generator/ml_parameter_generator.h"
+#include "speech/sonel/engine/hmm/voice_modification/hmm_voice_modification.h"
 
 namespace speech {
 namespace sonel {
@@ -66,11 +67,23 @@ struct Pdf2SpeechContext {
   // keeps the rows of the last window that the next one covers again.
   bool windowed = false;
   int ready = 0;
+  int frames = 0;       // of the sentence
+  bool has_me = false;  // a mixed-excitation stream
+  // The generated parameters of every frame (frames x static size): the
+  // streams' own when the sentence is generated whole, else the outputs
+  // the windows write (the streams then hold one window's rows: at most
+  // `rows`, and `lf0_capacity` log-F0 rows).
+  const float* mcep_parameters = nullptr;
+  const float* me_parameters = nullptr;  // null without mixed excitation
+  std::vector<float> mcep_output, me_output, lf0_output;
+  int rows = 0;
+  int lf0_capacity = 0;
+  // The markup the windows' rows are laid out with (not owned).
+  const HmmVoiceModification* modification = nullptr;
   int voiced_frames = 0;      // of the whole sentence
   bool excitation_gv = true;  // GV on log F0 and mixed excitation
   bool copycat_edges = false;  // copycat prosody without targets (CopycatEdges)
   std::vector<int> lf0_rows;
-  std::vector<float> saved;
   // The final frames [0, history_end) that the GV of later windows takes in.
   GvHistory mcep_history, lf0_history, me_history;
   GvHistory mcep_ml_history, lf0_ml_history, me_ml_history;  // their ML values

@@ -138,9 +138,10 @@ class Pdf2SpeechConverter {
   // Initialise for buffered synthesis, which reads the frames in order:
   // when the state's parameter_window is set, the sentence is at least two
   // windows long, and neither the prosody map's copycat F0
-  // (F0NeedsWholeSentence), an f0 range of the markup (scaled around the
-  // sentence's mean), a "param_scale_factors_file" nor LMGE needs the whole
-  // sentence, only the first window is generated here and ReadyFrames generates the others
+  // (F0NeedsWholeSentence), the markup (its f0 range is scaled around the
+  // sentence's mean), a "param_scale_factors_file" nor LMGE needs the
+  // whole sentence, only the
+  // first window is generated here and ReadyFrames generates the others
   // as they are needed; otherwise as Initialise.
   static bool InitialiseWindowed(HmmSynthesisState* state, const Voice& voice,
                                  const TreeMap* options,
@@ -163,8 +164,18 @@ class Pdf2SpeechConverter {
   // The voicing, the stream sizes, the state pdfs laid out frame by frame
   // and the F0 markup: all of Initialise but the generation. `lmge` gets
   // the refinement of a "tavrin" hybrid (else stays null).
-  static bool Prepare(HmmSynthesisState* state, const Voice& voice,
-                      const HmmVoiceModification& modification, std::unique_ptr<Lmge>* lmge);
+  // With `windowed` (may be null: never), the streams are sized for the
+  // largest window and left empty when the sentence can go window by
+  // window, and *windowed says whether it does.
+  static bool Prepare(HmmSynthesisState* state, const Voice& voice, const TreeMap* options,
+                      const HmmVoiceModification& modification, std::unique_ptr<Lmge>* lmge,
+                      bool* windowed);
+  // The rows of frames [low, high) from the state pdfs, into rows 0 ..
+  // of the streams (log F0: its rows of those frames); `lmge` (may be
+  // null) records the frames' pdfs. False after an ERROR line for a state
+  // without pdfs of the stream sizes.
+  static bool FillRows(HmmSynthesisState* state, const HmmVoiceModification& modification,
+                       int low, int high, Lmge* lmge);
   // The generation of the whole sentence after Prepare, with the f0 range
   // of the markup.
   static bool GenerateWhole(HmmSynthesisState* state, const TreeMap* options,
@@ -180,8 +191,9 @@ class Pdf2SpeechConverter {
 
 template <typename Voice>
 bool Pdf2SpeechConverter<Voice>::Prepare(HmmSynthesisState* state, const Voice& voice,
+                                         const TreeMap* options,
                                          const HmmVoiceModification& modification,
-                                         std::unique_ptr<Lmge>* lmge_out) {
+                                         std::unique_ptr<Lmge>* lmge_out, bool* windowed) {
   if (state->context == nullptr || state->utterance_hmm == nullptr ||
       state->utterance == nullptr) {
     SONEL_ERROR("Synthesis state is not initialized");
@@ -242,20 +254,34 @@ bool Pdf2SpeechConverter<Voice>::Prepare(HmmSynthesisState* state, const Voice& 
     }
   }
 
+  // Window by window unless something needs the whole sentence.
+  const bool by_windows =
+      windowed != nullptr && lmge == nullptr && !modification.active() &&
+      params.parameter_window > 0 && frames >= 2 * params.parameter_window &&
+      !F0NeedsWholeSentence(*state->utterance, models, options) &&
+      !(options != nullptr && options->contains("param_scale_factors_file"));
+  if (windowed != nullptr) *windowed = by_windows;
+  // The rows of the largest window: a window, its context on either side,
+  // or the last window (less than two windows) and the context before it.
+  const int rows =
+      by_windows
+          ? std::min(frames, 2 * params.parameter_window + 2 * params.parameter_window_context)
+          : frames;
+
   // Stream sizes, then the shared buffer.
   const auto& pools = voice.pools();
   const bool gtd = state->f0_gtd;
   if (!pdf2speech::SizeStream(voice.dynamic_window(kModelMcp),
-                              static_cast<int>(pools.cepstral_dimension()), 0, frames, "mcp",
+                              static_cast<int>(pools.cepstral_dimension()), 0, rows, "mcp",
                               &c.mcep) ||
       !pdf2speech::SizeStream(voice.dynamic_window(kModelLf0),
                               gtd ? 3 : static_cast<int>(pools.f0_dimension()), 1,
-                              gtd ? frames : voiced_frames, "lf0", &c.lf0)) {
+                              gtd ? rows : std::min(rows, voiced_frames), "lf0", &c.lf0)) {
     return false;
   }
   if (mixed && !pulse_only &&
       !pdf2speech::SizeStream(voice.dynamic_window(kModelMe),
-                              static_cast<int>(pools.mixed_excitation_dimension()), 0, frames,
+                              static_cast<int>(pools.mixed_excitation_dimension()), 0, rows,
                               "me", &c.me)) {
     return false;
   }
@@ -277,25 +303,53 @@ bool Pdf2SpeechConverter<Voice>::Prepare(HmmSynthesisState* state, const Voice& 
     stream->gv.max_steps = static_cast<unsigned>(std::max(params.gv_max_steps, 0));
   }
 
+  c.frames = frames;
+  c.voiced_frames = voiced_frames;
+  c.has_me = c.me.num_frames > 0;
+  if (by_windows) return true;
+  if (!FillRows(state, modification, 0, frames, lmge.get())) return false;
+  if (voiced_frames > 0 && !modification.ModifyF0(c.voiced, &c.lf0)) {
+    SONEL_ERROR("Failed to perform F0 modification.");
+    return false;
+  }
+  return true;
+}
+
+template <typename Voice>
+bool Pdf2SpeechConverter<Voice>::FillRows(HmmSynthesisState* state,
+                                          const HmmVoiceModification& modification, int low,
+                                          int high, Lmge* lmge) {
+  const SynthParams& params = state->params;
+  const UtteranceHmm& models = *state->utterance_hmm;
+  Pdf2SpeechContext& c = *state->context;
+  const bool gtd = state->f0_gtd;
   // The state pdfs, frame by frame.
   const DynamicWindow& lf0_windows = *c.lf0.windows;
   auto window_voiced = [&](int t, int d) {
     for (int p = t + lf0_windows.left_offset(d); p <= t + lf0_windows.right_offset(d); ++p) {
-      if (p <= 0 || p >= frames || !c.voiced.test(static_cast<uint32_t>(p))) return false;
+      if (p <= 0 || p >= c.frames || !c.voiced.test(static_cast<uint32_t>(p))) return false;
     }
     return true;
   };
   int t = 0;
   int v = 0;
-  for (size_t i = 0; i < models.models.size(); ++i) {
+  const int first_row = c.windowed ? c.lf0_rows[low] : 0;
+  for (size_t i = 0; i < models.models.size() && t < high; ++i) {
     const MultiSpaceModel& model = *models.models[i];
     const float slowing = modification.DynamicsScale(i, 1);
-    for (uint32_t s = 0; s < model.num_states(); ++s) {
+    for (uint32_t s = 0; s < model.num_states() && t < high; ++s) {
       const MultiSpaceState& st = model.state(s);
+      if (t + static_cast<int>(st.duration) <= low) {
+        // A state before the frames: only its voiced frames are counted.
+        for (uint32_t k = 0; k < st.duration; ++k, ++t) {
+          if (gtd || c.voiced.test(static_cast<uint32_t>(t))) ++v;
+        }
+        continue;
+      }
       const bool edge = (i == 0 && s == 0) ||
                         (i + 1 == models.models.size() && s + 1 == model.num_states());
       if (st.mcep_pdf.size() < static_cast<size_t>(c.mcep.vector_size) ||
-          (c.me.num_frames > 0 && st.me_pdf.size() < static_cast<size_t>(c.me.vector_size)) ||
+          (c.has_me && st.me_pdf.size() < static_cast<size_t>(c.me.vector_size)) ||
           st.lf0_pdf.dimensions.size() < static_cast<size_t>(c.lf0.vector_size)) {
         SONEL_ERROR("State %u of model \"%s\" has no pdfs of the stream sizes", s,
                     model.name().c_str());
@@ -313,22 +367,27 @@ bool Pdf2SpeechConverter<Voice>::Prepare(HmmSynthesisState* state, const Voice& 
           list.insert(list.end(), st.duration, entry);
         };
         record(st.mcep_pdf, st.mcep_pdf_id, c.mcep.vector_size, Lmge::Ids::kSpectrumId);
-        if (c.me.num_frames > 0) {
+        if (c.has_me) {
           record(st.me_pdf, st.me_pdf_id, c.me.vector_size, Lmge::Ids::kMeId);
         }
       }
-      for (uint32_t k = 0; k < st.duration; ++k, ++t) {
-        pdf2speech::FillRow(st.mcep_pdf, edge, slowing, t, &c.mcep);
-        if (c.me.num_frames > 0) pdf2speech::FillRow(st.me_pdf, edge, slowing, t, &c.me);
+      for (uint32_t k = 0; k < st.duration && t < high; ++k, ++t) {
+        if (t < low) {
+          if (gtd || c.voiced.test(static_cast<uint32_t>(t))) ++v;
+          continue;
+        }
+        pdf2speech::FillRow(st.mcep_pdf, edge, slowing, t - low, &c.mcep);
+        if (c.has_me) pdf2speech::FillRow(st.me_pdf, edge, slowing, t - low, &c.me);
         const std::vector<OneDimPdf>& lf0 = st.lf0_pdf.dimensions;
         if (gtd) {
-          pdf2speech::FillRow(lf0, false, slowing, t, &c.lf0);
+          pdf2speech::FillRow(lf0, false, slowing, t - low, &c.lf0);
+          ++v;
           continue;
         }
         if (!c.voiced.test(static_cast<uint32_t>(t))) continue;
-        float* mean = c.lf0.matrices.means + static_cast<size_t>(v) * c.lf0.matrices.mean_stride;
-        float* precision = c.lf0.matrices.precisions +
-                           static_cast<size_t>(v) * c.lf0.matrices.precision_stride;
+        const size_t row = static_cast<size_t>(v - first_row);
+        float* mean = c.lf0.matrices.means + row * c.lf0.matrices.mean_stride;
+        float* precision = c.lf0.matrices.precisions + row * c.lf0.matrices.precision_stride;
         for (int d = 0; d < c.lf0.vector_size; ++d) {
           mean[d] = d == 0 ? lf0[d].mean
                            : lf0[d].mean * params.varscale_f0 * modification.DynamicsScale(i, d);
@@ -340,11 +399,6 @@ bool Pdf2SpeechConverter<Voice>::Prepare(HmmSynthesisState* state, const Voice& 
     }
   }
 
-  c.voiced_frames = voiced_frames;
-  if (voiced_frames > 0 && !modification.ModifyF0(c.voiced, &c.lf0)) {
-    SONEL_ERROR("Failed to perform F0 modification.");
-    return false;
-  }
   return true;
 }
 
@@ -409,6 +463,8 @@ bool Pdf2SpeechConverter<Voice>::GenerateWhole(HmmSynthesisState* state, const T
   }
   c.windowed = false;
   c.ready = frames;
+  c.mcep_parameters = c.mcep.parameters;
+  c.me_parameters = c.has_me ? c.me.parameters : nullptr;
   state->parameters_ready = true;
   return true;
 }
@@ -420,7 +476,7 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
                                             LmgeDiags* diags) {
   if (state->context != nullptr && state->parameters_ready) return true;
   std::unique_ptr<Lmge> lmge;
-  if (!Prepare(state, voice, modification, &lmge)) return false;
+  if (!Prepare(state, voice, options, modification, &lmge, nullptr)) return false;
   return GenerateWhole(state, options, modification, lmge.get(), diags);
 }
 
@@ -431,34 +487,32 @@ bool Pdf2SpeechConverter<Voice>::InitialiseWindowed(HmmSynthesisState* state, co
                                                     LmgeDiags* diags) {
   if (state->context != nullptr && state->parameters_ready) return true;
   std::unique_ptr<Lmge> lmge;
-  if (!Prepare(state, voice, modification, &lmge)) return false;
-  const SynthParams& params = state->params;
+  bool windowed = false;
+  if (!Prepare(state, voice, options, modification, &lmge, &windowed)) return false;
+  if (!windowed) return GenerateWhole(state, options, modification, lmge.get(), diags);
   Pdf2SpeechContext& c = *state->context;
-  const int frames = c.mcep.num_frames;
-  const bool whole_sentence =
-      lmge != nullptr || F0NeedsWholeSentence(*state->utterance, *state->utterance_hmm, options) ||
-      modification.ScalesF0Range(c.voiced) ||
-      (options != nullptr && options->contains("param_scale_factors_file"));
-  if (whole_sentence || params.parameter_window <= 0 || frames < 2 * params.parameter_window) {
-    return GenerateWhole(state, options, modification, lmge.get(), diags);
-  }
+  const int frames = c.frames;
   c.lf0_rows.assign(static_cast<size_t>(frames) + 1, 0);
   for (int t = 0; t < frames; ++t) {
     c.lf0_rows[t + 1] =
         c.lf0_rows[t] + (state->f0_gtd || c.voiced.test(static_cast<uint32_t>(t)) ? 1 : 0);
   }
-  const int widest = std::max({c.mcep.static_size, c.lf0.static_size,
-                               c.me.num_frames > 0 ? c.me.static_size : 0});
-  // The rows of the context before a window and of the cross-fade after it.
-  c.saved.assign(static_cast<size_t>(2 * params.parameter_window_context + 1) *
-                     static_cast<size_t>(widest),
-                 0.0f);
+  // The sentence's parameters; the streams hold a window's rows.
+  c.mcep_output.assign(static_cast<size_t>(frames) * c.mcep.static_size, 0.0f);
+  c.lf0_output.assign(static_cast<size_t>(c.lf0_rows[frames]) * c.lf0.static_size, 0.0f);
+  if (c.has_me) c.me_output.assign(static_cast<size_t>(frames) * c.me.static_size, 0.0f);
+  c.mcep_parameters = c.mcep_output.data();
+  c.me_parameters = c.has_me ? c.me_output.data() : nullptr;
+  c.rows = c.mcep.num_frames;
+  c.lf0_capacity = c.lf0.num_frames;
+  c.modification = &modification;
   c.f0.assign(frames, 0.0f);
   c.excitation_gv = !pdf2speech::OptionFlag(options, "no_gv_for_excitation_and_f0");
   c.copycat_edges = pdf2speech::OptionFlag(options, "copycat");
   c.windowed = true;
   c.ready = 0;
-  // Each window's GV takes in the frames before it as they came out.
+  // Each window's GV takes in the frames before it as they came out, and
+  // leaves out the dynamic features cut off at its ends.
   c.history_end = 0;
   c.mcep_history.Clear(c.mcep.static_size);
   c.lf0_history.Clear(c.lf0.static_size);
@@ -472,6 +526,7 @@ bool Pdf2SpeechConverter<Voice>::InitialiseWindowed(HmmSynthesisState* state, co
   c.mcep.gv.ml_history = c.mcep.gv.ml_record = &c.mcep_ml_history;
   c.lf0.gv.ml_history = c.lf0.gv.ml_record = &c.lf0_ml_history;
   c.me.gv.ml_history = c.me.gv.ml_record = &c.me_ml_history;
+  for (MlParameterStream* stream : {&c.mcep, &c.lf0, &c.me}) stream->only_whole_windows = true;
   if (!GenerateWindow(state)) return false;
   state->parameters_ready = true;
   return true;
@@ -480,7 +535,7 @@ bool Pdf2SpeechConverter<Voice>::InitialiseWindowed(HmmSynthesisState* state, co
 template <typename Voice>
 int Pdf2SpeechConverter<Voice>::ReadyFrames(HmmSynthesisState* state, int frame) {
   Pdf2SpeechContext& c = *state->context;
-  while (c.windowed && c.ready <= frame && c.ready < c.mcep.num_frames) {
+  while (c.windowed && c.ready <= frame && c.ready < c.frames) {
     if (!GenerateWindow(state)) return 0;
   }
   return c.ready;
@@ -490,7 +545,7 @@ template <typename Voice>
 bool Pdf2SpeechConverter<Voice>::GenerateWindow(HmmSynthesisState* state) {
   const SynthParams& params = state->params;
   Pdf2SpeechContext& c = *state->context;
-  const int frames = c.mcep.num_frames;
+  const int frames = c.frames;
   const int context = params.parameter_window_context;
   const int begin = c.ready;
   int end = std::min(frames, begin + params.parameter_window);
@@ -502,70 +557,84 @@ bool Pdf2SpeechConverter<Voice>::GenerateWindow(HmmSynthesisState* state) {
   const int high = std::min(frames, end + context);
   // The last window generated [begin - context, begin + context).
   const int faded = std::min(frames, begin + context);
+  const std::vector<int>& lf0_rows = c.lf0_rows;
+  if (high - low > c.rows || lf0_rows[high] - lf0_rows[low] > c.lf0_capacity) {
+    SONEL_FATAL("A window of %d frames exceeds the streams' %d rows", high - low, c.rows);
+  }
+
   // The final frames before the window's rows into the histories its GV
   // takes in.
-  auto remember = [&](const MlParameterStream& stream, const std::vector<int>* rows,
-                      GvHistory* history) {
-    if (stream.num_frames == 0 || stream.gv.trajectory == nullptr) return;
+  auto remember = [&](const std::vector<float>& output, int statics, bool by_row,
+                      GvHistory* history, const BitVector* pauses) {
     for (int t = c.history_end; t < low; ++t) {
-      if (rows != nullptr) {
-        if ((*rows)[t + 1] == (*rows)[t]) continue;  // no row of its own
-      } else if (stream.gv.pauses != nullptr && stream.gv.pauses->test(static_cast<uint32_t>(t))) {
-        continue;
-      }
-      const int r = rows == nullptr ? t : (*rows)[t];
-      for (int m = 0; m < stream.static_size; ++m) {
-        history->Add(m, stream.parameters[r * stream.parameter_stride + m]);
-      }
+      if (by_row && lf0_rows[t + 1] == lf0_rows[t]) continue;  // no row of its own
+      if (pauses != nullptr && pauses->test(static_cast<uint32_t>(t))) continue;
+      const int r = by_row ? lf0_rows[t] : t;
+      for (int m = 0; m < statics; ++m) history->Add(m, output[r * statics + m]);
     }
   };
-  remember(c.mcep, nullptr, &c.mcep_history);
-  remember(c.lf0, &c.lf0_rows, &c.lf0_history);
-  remember(c.me, nullptr, &c.me_history);
+  if (c.mcep.gv.trajectory != nullptr) {
+    remember(c.mcep_output, c.mcep.static_size, false, &c.mcep_history, &c.pauses);
+  }
+  if (c.lf0.gv.trajectory != nullptr) {
+    remember(c.lf0_output, c.lf0.static_size, true, &c.lf0_history, nullptr);
+  }
+  if (c.has_me && c.me.gv.trajectory != nullptr) {
+    remember(c.me_output, c.me.static_size, false, &c.me_history, &c.pauses);
+  }
   c.history_end = std::max(c.history_end, low);
+
+  c.mcep.num_frames = high - low;
+  if (c.has_me) c.me.num_frames = high - low;
+  c.lf0.num_frames = lf0_rows[high] - lf0_rows[low];
+  c.mcep.gv.first_frame = low;
+  c.me.gv.first_frame = low;
+  if (!FillRows(state, *c.modification, low, high, nullptr)) return false;
+
   const MlParameterGenerator generator(params);
-  auto run = [&](MlParameterStream* stream, const std::vector<int>* rows, bool use_gv,
+  // Solves the window's rows, then writes them into `output`: rows before
+  // the window's start stay, rows of the last window's context after it
+  // are cross-faded from the last window's values to these.
+  auto run = [&](MlParameterStream* stream, std::vector<float>* output, bool by_row, bool use_gv,
                  bool gv_first, const BitVector* gv_frames) {
-    auto row = [rows](int t) { return rows == nullptr ? t : (*rows)[t]; };
+    auto row = [&](int t) { return by_row ? lf0_rows[t] : t; };
     const int first = row(low), start = row(begin), fade = row(faded), last = row(high);
-    const int stride = stream->parameter_stride;
-    float* p = stream->parameters;
-    const bool again = begin > 0 && fade > first;
+    if (last == first) return true;
     // The ML values of the rows before the next window's into the history
     // its scaling takes in.
     stream->gv.ml_record_rows = row(end < frames ? end - context : high) - first;
-    if (again) std::copy(p + first * stride, p + fade * stride, c.saved.begin());
-    if (last > first &&
-        !generator.RunRange(stream, first, last - first, use_gv, gv_first, gv_frames)) {
-      return false;
-    }
-    if (!again) return true;
-    std::copy(c.saved.begin(), c.saved.begin() + (start - first) * stride, p + first * stride);
-    for (int r = start; r < fade; ++r) {
-      const float w = static_cast<float>(r - start + 1) / static_cast<float>(fade - start + 1);
-      const float* old = c.saved.data() + (r - first) * stride;
-      for (int m = 0; m < stream->static_size; ++m) {
-        float& value = p[r * stride + m];
-        value = old[m] + (value - old[m]) * w;
+    if (!generator.Run(stream, use_gv, gv_first, gv_frames)) return false;
+    const int statics = stream->static_size;
+    for (int r = start; r < last; ++r) {
+      const float* value = stream->parameters + (r - first) * stream->parameter_stride;
+      float* out = output->data() + static_cast<size_t>(r) * statics;
+      if (begin > 0 && r < fade) {
+        const float w = static_cast<float>(r - start + 1) / static_cast<float>(fade - start + 1);
+        for (int m = 0; m < statics; ++m) out[m] += (value[m] - out[m]) * w;
+      } else {
+        std::copy(value, value + statics, out);
       }
     }
     return true;
   };
   const bool gv = c.excitation_gv;
-  if (c.voiced_frames > 0 && !run(&c.lf0, &c.lf0_rows, gv, gv, nullptr)) {
+  if (c.voiced_frames > 0 && !run(&c.lf0, &c.lf0_output, true, gv, gv, nullptr)) {
     SONEL_ERROR("Parameter generation for lf0 failed");
     return false;
   }
-  if (!run(&c.mcep, nullptr, true, false, &c.voiced)) {
+  if (!run(&c.mcep, &c.mcep_output, false, true, false, &c.voiced)) {
     SONEL_ERROR("Parameter generation for mcp failed");
     return false;
   }
-  if (c.me.num_frames > 0 && !run(&c.me, nullptr, gv, gv, nullptr)) {
+  if (c.has_me && !run(&c.me, &c.me_output, false, gv, gv, nullptr)) {
     SONEL_ERROR("Parameter generation for me failed");
     return false;
   }
-  int row = c.lf0_rows[begin];
-  ModelF0(params, c.lf0, c.voiced, state->f0_gtd, begin, end, &row, &c.f0);
+  MlParameterStream lf0;
+  lf0.parameters = c.lf0_output.data();
+  lf0.parameter_stride = c.lf0.static_size;
+  int row = lf0_rows[begin];
+  ModelF0(params, lf0, c.voiced, state->f0_gtd, begin, end, &row, &c.f0);
   if (c.copycat_edges) CopycatEdges(params, frames, begin, end, &c.f0);
   c.ready = end;
   return true;
@@ -580,7 +649,7 @@ bool Pdf2SpeechConverter<Voice>::SynthesizeWhole(HmmSynthesisState* state, const
   if (!InitialiseWindowed(state, voice, options, modification, diags)) return false;
   const SynthParams& params = state->params;
   const Pdf2SpeechContext& c = *state->context;
-  const int frames = c.mcep.num_frames;
+  const int frames = c.frames;
   if (frames > 0 && ReadyFrames(state, frames - 1) < frames) return false;
   const int period = params.frame_period;
   const size_t total = static_cast<size_t>(frames) * static_cast<size_t>(period);
@@ -593,16 +662,16 @@ bool Pdf2SpeechConverter<Voice>::SynthesizeWhole(HmmSynthesisState* state, const
   data.samples().assign(total, 0);
 
   const bool with_me = me_track != nullptr && mcep_track != nullptr &&
-                       state->use_mixed_excitation && c.me.num_frames == frames;
+                       state->use_mixed_excitation && c.me_parameters != nullptr;
   auto copy_rows = [&](int f) {
     if (mcep_track != nullptr) {
       for (int m = 0; m < c.mcep.static_size; ++m) {
-        mcep_track->set_value(f, m, c.mcep.parameters[f * c.mcep.parameter_stride + m]);
+        mcep_track->set_value(f, m, c.mcep_parameters[f * c.mcep.static_size + m]);
       }
     }
     if (with_me) {
       for (int m = 0; m < c.me.static_size; ++m) {
-        me_track->set_value(f, m, c.me.parameters[f * c.me.parameter_stride + m]);
+        me_track->set_value(f, m, c.me_parameters[f * c.me.static_size + m]);
       }
     }
   };

@@ -187,13 +187,6 @@ void HmmVoiceModification::ForEachRangedFrame(const BitVector& voiced, size_t nu
   }
 }
 
-bool HmmVoiceModification::ScalesF0Range(const BitVector& voiced) const {
-  if (!active_) return false;
-  bool scales = false;
-  ForEachRangedFrame(voiced, voiced.size(), [&scales](size_t, float) { scales = true; });
-  return scales;
-}
-
 bool HmmVoiceModification::ScaleF0Range(const BitVector& voiced, MlParameterStream* lf0) const {
   if (!active_ || lf0 == nullptr || lf0->parameters == nullptr || lf0->num_frames <= 0) return true;
   const size_t rows = static_cast<size_t>(lf0->num_frames);

@@ -59,9 +59,6 @@ class HmmVoiceModification {
   // static means so, the dynamic ones multiplied by r).
   bool ScaleF0Range(const BitVector& voiced, MlParameterStream* lf0) const;
   bool ScaleF0Range(const BitVector& voiced, std::vector<std::vector<OneDimPdf>>* lf0_pdfs) const;
-  // Whether any voiced frame's token has an f0 range factor other than 1
-  // (the scaling needs the whole sentence's mean).
-  bool ScalesF0Range(const BitVector& voiced) const;
 
   // The factor of the means of window `window` (0 static, 1 and 2 the first
   // and second derivatives) of model i: 1, unless ModifyDurations made the
