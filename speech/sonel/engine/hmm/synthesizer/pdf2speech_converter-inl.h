@@ -8,18 +8,21 @@
 // log F0 into per-frame F0 with prosody control and computes the
 // pole-scaling values when a scale-factor file is named.
 //
-// InitialiseWindowed does the same window by window, so that the vocoder
-// can start after the first window (unless LMGE, a pole-scaling file or
-// an F0 that copycat prosody takes from the whole sentence needs it whole):
-// each window of parameter_window frames is solved (ML and GV) over itself
+// InitialiseWindowed does the same window by window for buffered
+// synthesis, so that the vocoder can start after the first window (unless
+// LMGE, a pole-scaling file, voice modification or an F0 that copycat
+// prosody takes from the whole sentence needs the sentence whole, or the
+// sentence is shorter than two windows): each window of parameter_window
+// frames is laid out from the models and solved (ML and GV) over itself
 // and parameter_window_context frames on either side, its GV variance
 // taking in the final values of the frames before it, and cross-faded
 // into the last window over the context after that one's end. The
 // trajectories then differ from those of the whole sentence by what a GV
 // that cannot see ahead changes (within 1 dB of log-spectral distance and
 // an F0 correlation above 0.98 on the shipped voices:
-// hmm_synthesizer_test). parameter_window 0 keeps the
-// whole-sentence generation.
+// hmm_synthesizer_test), and so does buffered synthesis from whole
+// synthesis, which generates the whole sentence (its wave waits for all
+// of it anyway). parameter_window 0 keeps whole-sentence generation.
 //
 // SynthesizeWhole then drives the vocoder over frames 1 .. N-2 into a wave
 // of N frame periods (the last two stay silent) and fills the optional
@@ -151,8 +154,8 @@ class Pdf2SpeechConverter {
   // ERROR line when a window fails.
   static int ReadyFrames(HmmSynthesisState* state, int frame);
 
-  // InitialiseWindowed and every window (the same parameters as buffered
-  // synthesis), then the wave and the optional tracks (may be null; the
+  // Initialise (the whole sentence at once: the wave waits for all of it
+  // anyway), then the wave and the optional tracks (may be null; the
   // mixed-excitation track is used only with the cepstrum track).
   static bool SynthesizeWhole(HmmSynthesisState* state, const Voice& voice,
                               const TreeMap* options, const HmmVoiceModification& modification,
@@ -639,11 +642,10 @@ bool Pdf2SpeechConverter<Voice>::SynthesizeWhole(HmmSynthesisState* state, const
                                                  const HmmVoiceModification& modification,
                                                  Wave* wave, Track* mcep_track, Track* me_track,
                                                  Track* f0_track, LmgeDiags* diags) {
-  if (!InitialiseWindowed(state, voice, options, modification, diags)) return false;
+  if (!Initialise(state, voice, options, modification, diags)) return false;
   const SynthParams& params = state->params;
   const Pdf2SpeechContext& c = *state->context;
   const int frames = c.frames;
-  if (frames > 0 && ReadyFrames(state, frames - 1) < frames) return false;
   const int period = params.frame_period;
   const size_t total = static_cast<size_t>(frames) * static_cast<size_t>(period);
   if (total == 0) {
