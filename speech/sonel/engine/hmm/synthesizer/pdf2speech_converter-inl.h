@@ -141,10 +141,11 @@ class Pdf2SpeechConverter {
   // Initialise for buffered synthesis, which reads the frames in order:
   // when the state's parameter_window is set, the sentence is at least two
   // windows long, and neither the prosody map's copycat F0
-  // (F0NeedsWholeSentence), a "param_scale_factors_file" nor LMGE needs
-  // the whole sentence, only the
-  // first window is generated here and ReadyFrames generates the others
-  // as they are needed; otherwise as Initialise.
+  // (F0NeedsWholeSentence), voice modification markup (its F0 shifts and
+  // f0 range are laid out over the whole sentence), a
+  // "param_scale_factors_file" nor LMGE needs the whole sentence, only the
+  // first window is generated here and ReadyFrames generates the others as
+  // they are needed; otherwise as Initialise.
   static bool InitialiseWindowed(HmmSynthesisState* state, const Voice& voice,
                                  const TreeMap* options,
                                  const HmmVoiceModification& modification, LmgeDiags* diags);
@@ -178,8 +179,10 @@ class Pdf2SpeechConverter {
   // without pdfs of the stream sizes.
   static bool FillRows(HmmSynthesisState* state, const HmmVoiceModification& modification,
                        int low, int high, Lmge* lmge);
-  // The generation of the whole sentence after Prepare.
-  static bool GenerateWhole(HmmSynthesisState* state, const TreeMap* options, Lmge* lmge,
+  // The generation of the whole sentence after Prepare, with the f0 range
+  // of the markup.
+  static bool GenerateWhole(HmmSynthesisState* state, const TreeMap* options,
+                            const HmmVoiceModification& modification, Lmge* lmge,
                             LmgeDiags* diags);
   // The next window after Prepare: frames [ready, ready + parameter_window)
   // (the rest of the sentence when less than a window would be left),
@@ -404,6 +407,7 @@ bool Pdf2SpeechConverter<Voice>::FillRows(HmmSynthesisState* state,
 
 template <typename Voice>
 bool Pdf2SpeechConverter<Voice>::GenerateWhole(HmmSynthesisState* state, const TreeMap* options,
+                                               const HmmVoiceModification& modification,
                                                Lmge* lmge, LmgeDiags* diags) {
   const SynthParams& params = state->params;
   const UtteranceHmm& models = *state->utterance_hmm;
@@ -413,9 +417,12 @@ bool Pdf2SpeechConverter<Voice>::GenerateWhole(HmmSynthesisState* state, const T
   const int frames = c.mcep.num_frames;
   const int voiced_frames = c.voiced_frames;
   MlParameterGenerator generator(params);
-  if (voiced_frames > 0 && !generator.Run(&c.lf0, gv, gv)) {
-    SONEL_ERROR("Parameter generation for lf0 failed");
-    return false;
+  if (voiced_frames > 0) {
+    if (!generator.Run(&c.lf0, gv, gv)) {
+      SONEL_ERROR("Parameter generation for lf0 failed");
+      return false;
+    }
+    if (!modification.ScaleF0Range(c.voiced, &c.lf0)) return false;
   }
   c.f0.assign(frames, 0.0f);
   if (!GenerateF0WithProsody(params, *state->utterance, models, c.lf0, c.voiced, frames, options,
@@ -473,7 +480,7 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
   if (state->context != nullptr && state->parameters_ready) return true;
   std::unique_ptr<Lmge> lmge;
   if (!Prepare(state, voice, options, modification, &lmge, nullptr)) return false;
-  return GenerateWhole(state, options, lmge.get(), diags);
+  return GenerateWhole(state, options, modification, lmge.get(), diags);
 }
 
 template <typename Voice>
@@ -485,7 +492,7 @@ bool Pdf2SpeechConverter<Voice>::InitialiseWindowed(HmmSynthesisState* state, co
   std::unique_ptr<Lmge> lmge;
   bool windowed = false;
   if (!Prepare(state, voice, options, modification, &lmge, &windowed)) return false;
-  if (!windowed) return GenerateWhole(state, options, lmge.get(), diags);
+  if (!windowed) return GenerateWhole(state, options, modification, lmge.get(), diags);
   Pdf2SpeechContext& c = *state->context;
   const int frames = c.frames;
   c.lf0_rows.assign(static_cast<size_t>(frames) + 1, 0);
