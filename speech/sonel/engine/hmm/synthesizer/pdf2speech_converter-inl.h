@@ -10,12 +10,13 @@
 //
 // InitialiseWindowed does the same window by window for buffered
 // synthesis, so that the vocoder can start after the first window (unless
-// LMGE, a pole-scaling file, voice modification or an F0 that copycat
+// LMGE, a pole-scaling file, an f0 range of the markup or an F0 that copycat
 // prosody takes from the whole sentence needs the sentence whole, or the
 // sentence is shorter than two windows): each window of parameter_window
 // frames is laid out from the models and solved (ML and GV) over itself
-// and parameter_window_context frames on either side, its GV variance
-// taking in the final values of the frames before it, and cross-faded
+// and parameter_window_context frames on either side (its GV scaling
+// taking in the ML values of the frames before it, the GV steps of log F0
+// their final values), and cross-faded
 // into the last window over the context after that one's end. The
 // trajectories then differ from those of the whole sentence by what a GV
 // that cannot see ahead changes (within 1 dB of log-spectral distance and
@@ -141,8 +142,8 @@ class Pdf2SpeechConverter {
   // Initialise for buffered synthesis, which reads the frames in order:
   // when the state's parameter_window is set, the sentence is at least two
   // windows long, and neither the prosody map's copycat F0
-  // (F0NeedsWholeSentence), voice modification markup (its F0 shifts and
-  // f0 range are laid out over the whole sentence), a
+  // (F0NeedsWholeSentence), an f0 range of the markup (scaled around the
+  // sentence's mean), a
   // "param_scale_factors_file" nor LMGE needs the whole sentence, only the
   // first window is generated here and ReadyFrames generates the others as
   // they are needed; otherwise as Initialise.
@@ -259,7 +260,7 @@ bool Pdf2SpeechConverter<Voice>::Prepare(HmmSynthesisState* state, const Voice& 
 
   // Window by window unless something needs the whole sentence.
   const bool by_windows =
-      windowed != nullptr && lmge == nullptr && !modification.active() &&
+      windowed != nullptr && lmge == nullptr && !modification.ScalesF0Range(c.voiced) &&
       params.parameter_window > 0 && frames >= 2 * params.parameter_window &&
       !F0NeedsWholeSentence(*state->utterance, models, options) &&
       !(options != nullptr && options->contains("param_scale_factors_file"));
@@ -523,9 +524,12 @@ bool Pdf2SpeechConverter<Voice>::InitialiseWindowed(HmmSynthesisState* state, co
   c.mcep_ml_history.Clear(c.mcep.static_size);
   c.lf0_ml_history.Clear(c.lf0.static_size);
   c.me_ml_history.Clear(c.me.static_size);
-  c.mcep.gv.history = &c.mcep_history;
+  // The steps of log F0 take in the final values before the window too
+  // (the F0 of a window follows the sentence's better); those of the
+  // spectra do not: with the frames before fixed near their GV variance,
+  // a little less variance there would be made up by the window's frames
+  // alone, stretching a spectrum or two past what the filter renders.
   c.lf0.gv.history = &c.lf0_history;
-  c.me.gv.history = &c.me_history;
   c.mcep.gv.ml_history = c.mcep.gv.ml_record = &c.mcep_ml_history;
   c.lf0.gv.ml_history = c.lf0.gv.ml_record = &c.lf0_ml_history;
   c.me.gv.ml_history = c.me.gv.ml_record = &c.me_ml_history;
@@ -593,6 +597,11 @@ bool Pdf2SpeechConverter<Voice>::GenerateWindow(HmmSynthesisState* state) {
   c.mcep.gv.first_frame = low;
   c.me.gv.first_frame = low;
   if (!FillRows(state, *c.modification, low, high, nullptr)) return false;
+  if (c.lf0.num_frames > 0 &&
+      !c.modification->ModifyF0Rows(c.voiced, static_cast<size_t>(lf0_rows[low]), &c.lf0)) {
+    SONEL_ERROR("Failed to perform F0 modification.");
+    return false;
+  }
 
   const MlParameterGenerator generator(params);
   // Solves the window's rows, then writes them into `output`: rows before

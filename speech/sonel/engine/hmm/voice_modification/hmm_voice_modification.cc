@@ -263,6 +263,22 @@ bool HmmVoiceModification::ModifyF0(const BitVector& voiced, MlParameterStream* 
   return true;
 }
 
+bool HmmVoiceModification::ModifyF0Rows(const BitVector& voiced, size_t first,
+                                        MlParameterStream* lf0) const {
+  if (lf0 == nullptr) {
+    SONEL_ERROR("LogF0 parameter stream should be initialized before running F0 Modification.");
+    return false;
+  }
+  if (!active_ || lf0->matrices.means == nullptr) return true;
+  const size_t rows = static_cast<size_t>(std::max(lf0->num_frames, 0));
+  ForEachShiftedFrame(voiced, first + rows, [lf0, first](size_t v, float d) {
+    if (v < first) return;
+    float* mean = &lf0->matrices.means[(v - first) * lf0->matrices.mean_stride];
+    *mean = std::min(std::max(*mean + d, kMinLogF0), kMaxLogF0);
+  });
+  return true;
+}
+
 bool HmmVoiceModification::ModifyF0(const BitVector& voiced,
                                     std::vector<std::vector<OneDimPdf>>* lf0_pdfs) const {
   if (lf0_pdfs == nullptr || lf0_pdfs->empty()) {

@@ -48,6 +48,10 @@ class HmmVoiceModification {
   // Adds ln(F0 factor) to the static log-F0 mean of every voiced frame:
   // row v of the stream's means holds voiced frame v.
   bool ModifyF0(const BitVector& voiced, MlParameterStream* lf0) const;
+  // The same on a stream that holds the rows of voiced frames first ..
+  // first + num_frames - 1 only (one window of window-by-window
+  // generation): row r is voiced frame first + r.
+  bool ModifyF0Rows(const BitVector& voiced, size_t first, MlParameterStream* lf0) const;
   // The same on per-voiced-frame log-F0 pdfs (dimension 0).
   bool ModifyF0(const BitVector& voiced, std::vector<std::vector<OneDimPdf>>* lf0_pdfs) const;
 
