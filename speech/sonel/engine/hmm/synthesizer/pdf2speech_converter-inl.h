@@ -8,8 +8,8 @@
 // log F0 into per-frame F0 with prosody control and computes the
 // pole-scaling values when a scale-factor file is named.
 //
-// InitialiseWindowed does the same window by window for buffered
-// synthesis, so that the vocoder can start after the first window (unless
+// InitialiseWindowed does the same window by window, so that buffered
+// synthesis can start the vocoder after the first window (unless
 // LMGE, a pole-scaling file, an f0 range of the markup or an F0 that copycat
 // prosody takes from the whole sentence needs the sentence whole, or the
 // sentence is shorter than two windows): each window of parameter_window
@@ -21,9 +21,9 @@
 // trajectories then differ from those of the whole sentence by what a GV
 // that cannot see ahead changes (within 1 dB of log-spectral distance and
 // an F0 correlation above 0.98 on the shipped voices:
-// hmm_synthesizer_test), and so does buffered synthesis from whole
-// synthesis, which generates the whole sentence (its wave waits for all
-// of it anyway). parameter_window 0 keeps whole-sentence generation.
+// hmm_synthesizer_test). Whole synthesis goes window by window too, so
+// that both modes give the same samples. parameter_window 0 keeps
+// whole-sentence generation.
 //
 // SynthesizeWhole then drives the vocoder over frames 1 .. N-2 into a wave
 // of N frame periods (the last two stay silent) and fills the optional
@@ -156,8 +156,9 @@ class Pdf2SpeechConverter {
   // ERROR line when a window fails.
   static int ReadyFrames(HmmSynthesisState* state, int frame);
 
-  // Initialise (the whole sentence at once: the wave waits for all of it
-  // anyway), then the wave and the optional tracks (may be null; the
+  // InitialiseWindowed and every window (the parameters of buffered
+  // synthesis, so that both give the same samples), then the wave and the
+  // optional tracks (may be null; the
   // mixed-excitation track is used only with the cepstrum track).
   static bool SynthesizeWhole(HmmSynthesisState* state, const Voice& voice,
                               const TreeMap* options, const HmmVoiceModification& modification,
@@ -658,10 +659,11 @@ bool Pdf2SpeechConverter<Voice>::SynthesizeWhole(HmmSynthesisState* state, const
                                                  const HmmVoiceModification& modification,
                                                  Wave* wave, Track* mcep_track, Track* me_track,
                                                  Track* f0_track, LmgeDiags* diags) {
-  if (!Initialise(state, voice, options, modification, diags)) return false;
+  if (!InitialiseWindowed(state, voice, options, modification, diags)) return false;
   const SynthParams& params = state->params;
   const Pdf2SpeechContext& c = *state->context;
   const int frames = c.frames;
+  if (frames > 0 && ReadyFrames(state, frames - 1) < frames) return false;
   const int period = params.frame_period;
   const size_t total = static_cast<size_t>(frames) * static_cast<size_t>(period);
   if (total == 0) {
