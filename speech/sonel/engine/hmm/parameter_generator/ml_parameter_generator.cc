@@ -565,47 +565,6 @@ bool MlParameterGenerator::Run(MlParameterStream* stream, bool use_gv, bool gv_o
   return true;
 }
 
-bool MlParameterGenerator::RunRange(MlParameterStream* stream, int first, int count, bool use_gv,
-                                    bool gv_on_first_dimension,
-                                    const BitVector* gv_frames) const {
-  if (first < 0 || count < 0 || first + count > stream->num_frames) {
-    SONEL_ERROR("Rows %d to %d are outside the stream's %d", first, first + count,
-                stream->num_frames);
-    return false;
-  }
-  // A view of the rows: every per-frame array starts at row `first`; the
-  // per-dimension GV arrays and the scratch (sized for the whole stream)
-  // are shared.
-  MlParameterStream view;
-  view.size = stream->size;
-  view.vector_size = stream->vector_size;
-  view.static_size = stream->static_size;
-  view.band_width = stream->band_width;
-  view.num_frames = count;
-  view.windows = stream->windows;
-  view.only_whole_windows = true;
-  const size_t row = static_cast<size_t>(first);
-  view.parameters = stream->parameters + row * stream->parameter_stride;
-  view.parameter_stride = stream->parameter_stride;
-  view.matrices = stream->matrices;
-  view.matrices.means += row * stream->matrices.mean_stride;
-  view.matrices.precisions += row * stream->matrices.precision_stride;
-  view.matrices.wuw += row * stream->matrices.band_stride;
-  view.matrices.wum += row;
-  view.matrices.work += row;
-  view.gv = stream->gv;
-  if (view.gv.trajectory != nullptr) view.gv.trajectory += row;
-  view.gv.first_frame = stream->gv.first_frame + first;
-  view.gv_scratch.swap(stream->gv_scratch);
-  view.normal_terms.swap(stream->normal_terms);
-  view.normal_entries.swap(stream->normal_entries);
-  const bool ok = Run(&view, use_gv, gv_on_first_dimension, gv_frames);
-  view.gv_scratch.swap(stream->gv_scratch);
-  view.normal_terms.swap(stream->normal_terms);
-  view.normal_entries.swap(stream->normal_entries);
-  return ok;
-}
-
 bool MlParameterGenerator::AccMge(MlParameterStream* stream,
                                   const std::vector<std::vector<float>>& target,
                                   std::vector<std::vector<float>>* out_error_gradient,

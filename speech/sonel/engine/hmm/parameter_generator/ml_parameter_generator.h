@@ -115,7 +115,7 @@ struct GlobalVarianceParameters {
   GvHistory* ml_record = nullptr;
   int ml_record_rows = 0;
   // The frame of pauses (and of Run's gv_frames) that row 0 of the stream
-  // is: 0, or the first row of a range that RunRange generates.
+  // is: 0, or the first frame of a window of window-by-window generation.
   int first_frame = 0;
 };
 
@@ -199,16 +199,6 @@ class MlParameterGenerator {
   bool Run(MlParameterStream* stream, bool use_gv, bool gv_on_first_dimension) const {
     return Run(stream, use_gv, gv_on_first_dimension, nullptr);
   }
-
-  // Run over rows [first, first + count) alone, as if they were the whole
-  // stream: the normal equations, the GV statistics and its steps see only
-  // those rows, and only their parameters (and their rows of the work
-  // area) are written. The dynamic features whose windows reach past the
-  // range count with precision 0 (only_whole_windows). gv_frames and gv.pauses keep their frame numbering.
-  // Allocates nothing. False after an ERROR line for a range outside the
-  // stream, or as Run.
-  bool RunRange(MlParameterStream* stream, int first, int count, bool use_gv,
-                bool gv_on_first_dimension, const BitVector* gv_frames) const;
 
   // The quantities of a minimum-generation-error gradient against
   // `target` (per frame the static_size target values): per dimension the

@@ -8,17 +8,21 @@
 // log F0 into per-frame F0 with prosody control and computes the
 // pole-scaling values when a scale-factor file is named.
 //
-// InitialiseWindowed does the same window by window, so that the vocoder
-// can start after the first window (unless LMGE, a pole-scaling file or
-// an F0 that copycat prosody takes from the whole sentence needs it whole):
-// each window of parameter_window frames is solved (ML and GV) over itself
-// and parameter_window_context frames on either side, its GV variance
-// taking in the final values of the frames before it, and cross-faded
+// InitialiseWindowed does the same window by window, so that buffered
+// synthesis can start the vocoder after the first window (unless
+// LMGE, a pole-scaling file, an f0 range of the markup or an F0 that copycat
+// prosody takes from the whole sentence needs the sentence whole, or the
+// sentence is shorter than two windows): each window of parameter_window
+// frames is laid out from the models and solved (ML and GV) over itself
+// and parameter_window_context frames on either side (its GV scaling
+// taking in the ML values of the frames before it, the GV steps of log F0
+// their final values), and cross-faded
 // into the last window over the context after that one's end. The
 // trajectories then differ from those of the whole sentence by what a GV
 // that cannot see ahead changes (within 1 dB of log-spectral distance and
 // an F0 correlation above 0.98 on the shipped voices:
-// hmm_synthesizer_test). parameter_window 0 keeps the
+// hmm_synthesizer_test). Whole synthesis goes window by window too, so
+// that both modes give the same samples. parameter_window 0 keeps
 // whole-sentence generation.
 //
 // SynthesizeWhole then drives the vocoder over frames 1 .. N-2 into a wave
@@ -138,11 +142,11 @@ class Pdf2SpeechConverter {
   // Initialise for buffered synthesis, which reads the frames in order:
   // when the state's parameter_window is set, the sentence is at least two
   // windows long, and neither the prosody map's copycat F0
-  // (F0NeedsWholeSentence), the markup (its f0 range is scaled around the
-  // sentence's mean), a "param_scale_factors_file" nor LMGE needs the
-  // whole sentence, only the
-  // first window is generated here and ReadyFrames generates the others
-  // as they are needed; otherwise as Initialise.
+  // (F0NeedsWholeSentence), an f0 range of the markup (scaled around the
+  // sentence's mean), a
+  // "param_scale_factors_file" nor LMGE needs the whole sentence, only the
+  // first window is generated here and ReadyFrames generates the others as
+  // they are needed; otherwise as Initialise.
   static bool InitialiseWindowed(HmmSynthesisState* state, const Voice& voice,
                                  const TreeMap* options,
                                  const HmmVoiceModification& modification, LmgeDiags* diags);
@@ -152,8 +156,9 @@ class Pdf2SpeechConverter {
   // ERROR line when a window fails.
   static int ReadyFrames(HmmSynthesisState* state, int frame);
 
-  // InitialiseWindowed and every window (the same parameters as buffered
-  // synthesis), then the wave and the optional tracks (may be null; the
+  // InitialiseWindowed and every window (the parameters of buffered
+  // synthesis, so that both give the same samples), then the wave and the
+  // optional tracks (may be null; the
   // mixed-excitation track is used only with the cepstrum track).
   static bool SynthesizeWhole(HmmSynthesisState* state, const Voice& voice,
                               const TreeMap* options, const HmmVoiceModification& modification,
@@ -256,7 +261,7 @@ bool Pdf2SpeechConverter<Voice>::Prepare(HmmSynthesisState* state, const Voice& 
 
   // Window by window unless something needs the whole sentence.
   const bool by_windows =
-      windowed != nullptr && lmge == nullptr && !modification.active() &&
+      windowed != nullptr && lmge == nullptr && !modification.ScalesF0Range(c.voiced) &&
       params.parameter_window > 0 && frames >= 2 * params.parameter_window &&
       !F0NeedsWholeSentence(*state->utterance, models, options) &&
       !(options != nullptr && options->contains("param_scale_factors_file"));
@@ -520,9 +525,12 @@ bool Pdf2SpeechConverter<Voice>::InitialiseWindowed(HmmSynthesisState* state, co
   c.mcep_ml_history.Clear(c.mcep.static_size);
   c.lf0_ml_history.Clear(c.lf0.static_size);
   c.me_ml_history.Clear(c.me.static_size);
-  c.mcep.gv.history = &c.mcep_history;
+  // The steps of log F0 take in the final values before the window too
+  // (the F0 of a window follows the sentence's better); those of the
+  // spectra do not: with the frames before fixed near their GV variance,
+  // a little less variance there would be made up by the window's frames
+  // alone, stretching a spectrum or two past what the filter renders.
   c.lf0.gv.history = &c.lf0_history;
-  c.me.gv.history = &c.me_history;
   c.mcep.gv.ml_history = c.mcep.gv.ml_record = &c.mcep_ml_history;
   c.lf0.gv.ml_history = c.lf0.gv.ml_record = &c.lf0_ml_history;
   c.me.gv.ml_history = c.me.gv.ml_record = &c.me_ml_history;
@@ -590,6 +598,11 @@ bool Pdf2SpeechConverter<Voice>::GenerateWindow(HmmSynthesisState* state) {
   c.mcep.gv.first_frame = low;
   c.me.gv.first_frame = low;
   if (!FillRows(state, *c.modification, low, high, nullptr)) return false;
+  if (c.lf0.num_frames > 0 &&
+      !c.modification->ModifyF0Rows(c.voiced, static_cast<size_t>(lf0_rows[low]), &c.lf0)) {
+    SONEL_ERROR("Failed to perform F0 modification.");
+    return false;
+  }
 
   const MlParameterGenerator generator(params);
   // Solves the window's rows, then writes them into `output`: rows before

@@ -187,6 +187,13 @@ void HmmVoiceModification::ForEachRangedFrame(const BitVector& voiced, size_t nu
   }
 }
 
+bool HmmVoiceModification::ScalesF0Range(const BitVector& voiced) const {
+  if (!active_) return false;
+  bool scales = false;
+  ForEachRangedFrame(voiced, voiced.size(), [&scales](size_t, float) { scales = true; });
+  return scales;
+}
+
 bool HmmVoiceModification::ScaleF0Range(const BitVector& voiced, MlParameterStream* lf0) const {
   if (!active_ || lf0 == nullptr || lf0->parameters == nullptr || lf0->num_frames <= 0) return true;
   const size_t rows = static_cast<size_t>(lf0->num_frames);
@@ -251,6 +258,22 @@ bool HmmVoiceModification::ModifyF0(const BitVector& voiced, MlParameterStream* 
   const size_t rows = lf0->matrices.means == nullptr ? 0 : static_cast<size_t>(lf0->num_frames);
   ForEachShiftedFrame(voiced, rows, [lf0](size_t v, float d) {
     float* mean = &lf0->matrices.means[v * lf0->matrices.mean_stride];
+    *mean = std::min(std::max(*mean + d, kMinLogF0), kMaxLogF0);
+  });
+  return true;
+}
+
+bool HmmVoiceModification::ModifyF0Rows(const BitVector& voiced, size_t first,
+                                        MlParameterStream* lf0) const {
+  if (lf0 == nullptr) {
+    SONEL_ERROR("LogF0 parameter stream should be initialized before running F0 Modification.");
+    return false;
+  }
+  if (!active_ || lf0->matrices.means == nullptr) return true;
+  const size_t rows = static_cast<size_t>(std::max(lf0->num_frames, 0));
+  ForEachShiftedFrame(voiced, first + rows, [lf0, first](size_t v, float d) {
+    if (v < first) return;
+    float* mean = &lf0->matrices.means[(v - first) * lf0->matrices.mean_stride];
     *mean = std::min(std::max(*mean + d, kMinLogF0), kMaxLogF0);
   });
   return true;

@@ -48,6 +48,10 @@ class HmmVoiceModification {
   // Adds ln(F0 factor) to the static log-F0 mean of every voiced frame:
   // row v of the stream's means holds voiced frame v.
   bool ModifyF0(const BitVector& voiced, MlParameterStream* lf0) const;
+  // The same on a stream that holds the rows of voiced frames first ..
+  // first + num_frames - 1 only (one window of window-by-window
+  // generation): row r is voiced frame first + r.
+  bool ModifyF0Rows(const BitVector& voiced, size_t first, MlParameterStream* lf0) const;
   // The same on per-voiced-frame log-F0 pdfs (dimension 0).
   bool ModifyF0(const BitVector& voiced, std::vector<std::vector<OneDimPdf>>* lf0_pdfs) const;
 
@@ -59,6 +63,9 @@ class HmmVoiceModification {
   // static means so, the dynamic ones multiplied by r).
   bool ScaleF0Range(const BitVector& voiced, MlParameterStream* lf0) const;
   bool ScaleF0Range(const BitVector& voiced, std::vector<std::vector<OneDimPdf>>* lf0_pdfs) const;
+  // Whether any voiced frame's token has an f0 range factor other than 1
+  // (the scaling needs the whole sentence's mean).
+  bool ScalesF0Range(const BitVector& voiced) const;
 
   // The factor of the means of window `window` (0 static, 1 and 2 the first
   // and second derivatives) of model i: 1, unless ModifyDurations made the

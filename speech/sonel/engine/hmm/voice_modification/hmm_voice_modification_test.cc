@@ -207,6 +207,7 @@ TEST_F(VoiceModificationTest, LengthenedModelsSlowTheirDynamics) {
 }
 
 TEST_F(VoiceModificationTest, F0FactorShiftsVoicedFramesOfItsToken) {
+  // (and the rows of a window as the same rows of the whole stream)
   SetFactor(0, "f0", 2);
   // Every other frame voiced: 20 voiced frames, 10 in each token.
   BitVector voiced(40, false);
@@ -223,6 +224,19 @@ TEST_F(VoiceModificationTest, F0FactorShiftsVoicedFramesOfItsToken) {
   for (int v = 0; v < 20; ++v) {
     const float expected = v == 3 ? 5.99146f : v < 10 ? 5.0f + std::log(2.0f) : 5.0f;
     EXPECT_NEAR(means[v], expected, 1e-5) << v;
+  }
+
+  // A window's rows only (voiced frames 6 to 13) shift as the same rows of
+  // the whole stream.
+  for (const size_t first : {size_t{0}, size_t{6}, size_t{12}}) {
+    std::vector<float> rows(8, 5.0f);
+    if (first <= 3 && 3 < first + 8) rows[3 - first] = 5.5f;
+    MlParameterStream window;
+    window.num_frames = 8;
+    window.matrices.means = rows.data();
+    window.matrices.mean_stride = 1;
+    ASSERT_TRUE(modification.ModifyF0Rows(voiced, first, &window));
+    for (size_t r = 0; r < 8; ++r) EXPECT_FLOAT_EQ(rows[r], means[first + r]) << first + r;
   }
 
   std::vector<std::vector<OneDimPdf>> pdfs(20, {{4.0f, 1.0f}});
