@@ -135,8 +135,14 @@ enum {
  * audio comes at this engine's sample rate, with this engine's controls.
  * Cyrillic and Greek, which no installed voice reads, are written in Latin
  * letters (BGN/PCGN for Russian, ELOT 743 for Greek) and read by the voice
- * of their run, a letter of theirs alone by its name. All audio is brought to one loudness: speech at volume 1
- * has an RMS of about -13 dBFS on every voice, and no sample clips. */
+ * of their run, a letter of theirs alone by its name. In SSML, xml:lang (on
+ * speak, p, s, lang, voice) and <voice name= gender=> choose the voice of
+ * their text among the installed voices the same way: the voice of that
+ * name, else of that language (the engine's own when it is one of them,
+ * else the language's default), of that gender when it has one.
+ *
+ * All audio is brought to one loudness: speech at volume 1 has an RMS of
+ * about -13 dBFS on every voice, and no sample clips. */
 int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_audio_fn audio,
                     void* user);
 
