@@ -168,10 +168,10 @@ int ttsengine_set_volume(ttsengine* engine, double volume);
 /* The width of the pitch's movement, as a factor on its swings around the
  * mean pitch of each sentence: 0 speaks on one pitch, 1 as the voice does,
  * 2 with twice its swings (0 to 2; default 1). Returns 0, or -1 for a value
- * out of range (the control keeps its value). The HMM voices apply it; the
- * LSTM, unit-selection and hybrid voices speak with their own range
- * whatever it is. Not while the engine
- * speaks in another thread. */
+ * out of range (the control keeps its value). The HMM voices apply it, the
+ * hybrid Vantok in part (it picks units to fit the HMM voice's pitch); the
+ * LSTM, unit-selection and Pimlo voices speak with their own range
+ * whatever it is. Not while the engine speaks in another thread. */
 int ttsengine_set_pitch_range(ttsengine* engine, double range);
 
 /* Sets the function that receives SSML marks (NULL: marks are dropped), for
