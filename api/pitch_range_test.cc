@@ -29,6 +29,43 @@ TEST(PitchRangeTest, RefusesValuesOutOfRange) {
   ttsengine_close(engine);
 }
 
+TEST(PitchRangeTest, TheOtherRoadsKeepTheirRangeButVantokInPart) {
+  // Vantok's prosody is the HMM voice's prediction, its units chosen to
+  // fit it: the range moves it part of the way.
+  const struct {
+    const char* voice;
+    bool moves;
+  } kVoices[] = {{"en-US-slt-lstm", false},
+                 {"en-US-slt-unit", false},
+                 {"en-US-slt-hybrid-pimlo", false},
+                 {"en-US-slt-hybrid-vantok", true}};
+  for (const auto& v : kVoices) {
+    char error[512];
+    ttsengine* engine = ttsengine_open(v.voice, nullptr, error, sizeof error);
+    ASSERT_NE(engine, nullptr) << error;
+    double spreads[3];
+    const double ranges[3] = {0.0, 1.0, 2.0};
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_EQ(ttsengine_set_pitch_range(engine, ranges[k]), 0);
+      std::vector<int16_t> audio;
+      ASSERT_EQ(ttsengine_speak(engine, "Did you really paint the whole kitchen yellow, all by yourself?",
+                                TTSENGINE_TEXT, Take, &audio),
+                0)
+          << v.voice;
+      spreads[k] = Measure(TrackF0(audio, ttsengine_sample_rate(engine))).semitones;
+    }
+    ASSERT_GT(spreads[1], 2.0) << v.voice;
+    if (v.moves) {
+      EXPECT_LT(spreads[0], 0.8 * spreads[1]) << v.voice;
+      EXPECT_GT(spreads[2], 1.15 * spreads[1]) << v.voice;
+    } else {
+      EXPECT_NEAR(spreads[0] / spreads[1], 1, 0.1) << v.voice;
+      EXPECT_NEAR(spreads[2] / spreads[1], 1, 0.1) << v.voice;
+    }
+    ttsengine_close(engine);
+  }
+}
+
 TEST(PitchRangeTest, ScalesTheSwingsOfThePitchOnTheHmmVoices) {
   const struct {
     const char* voice;

@@ -269,30 +269,30 @@ double MedianF0(const char* text, int flags) {
 TEST(ScriptRouterTest, SsmlLanguagesAndVoicesChooseTheVoice) {
   // The English voice is a woman's (about 175 Hz), the Japanese a man's
   // (about 117 Hz): the pitch tells who spoke the Latin text.
-  const double english = MedianF0("Tokyo Station, Platform seven.", TTSENGINE_TEXT);
+  const double english = MedianF0("Good morning, everyone.", TTSENGINE_TEXT);
   ASSERT_GT(english, 150);
   const struct {
     const char* document;
     bool japanese;
   } kCases[] = {
-      {"<speak xml:lang=\"en-US\">Tokyo Station, Platform seven.</speak>", false},
-      {"<speak xml:lang=\"ja\">Tokyo Station, Platform seven.</speak>", true},
-      {"<speak xml:lang=\"ja-JP\">Tokyo Station, Platform seven.</speak>", true},
+      {"<speak xml:lang=\"en-US\">Good morning, everyone.</speak>", false},
+      {"<speak xml:lang=\"ja\">Good morning, everyone.</speak>", true},
+      {"<speak xml:lang=\"ja-JP\">Good morning, everyone.</speak>", true},
       // A language without a voice: the engine's own.
-      {"<speak xml:lang=\"fr\">Tokyo Station, Platform seven.</speak>", false},
-      {"<speak><lang xml:lang=\"ja\">Tokyo Station, Platform seven.</lang></speak>", true},
-      {"<speak><s xml:lang=\"ja\">Tokyo Station, Platform seven.</s></speak>", true},
-      {"<speak><p xml:lang=\"ja-JP\">Tokyo Station, Platform seven.</p></speak>", true},
-      {"<speak xml:lang=\"ja\"><voice xml:lang=\"en\">Tokyo Station, Platform seven.</voice>"
+      {"<speak xml:lang=\"fr\">Good morning, everyone.</speak>", false},
+      {"<speak><lang xml:lang=\"ja\">Good morning, everyone.</lang></speak>", true},
+      {"<speak><s xml:lang=\"ja\">Good morning, everyone.</s></speak>", true},
+      {"<speak><p xml:lang=\"ja-JP\">Good morning, everyone.</p></speak>", true},
+      {"<speak xml:lang=\"ja\"><voice xml:lang=\"en\">Good morning, everyone.</voice>"
        "</speak>",
        false},
-      {"<speak><voice name=\"ja-JP-m001-hmm\">Tokyo Station, Platform seven.</voice></speak>",
+      {"<speak><voice name=\"ja-JP-m001-hmm\">Good morning, everyone.</voice></speak>",
        true},
-      {"<speak><voice gender=\"male\" xml:lang=\"ja\">Tokyo Station, Platform seven.</voice>"
+      {"<speak><voice gender=\"male\" xml:lang=\"ja\">Good morning, everyone.</voice>"
        "</speak>",
        true},
       // No English voice is a man's: the engine's own.
-      {"<speak><voice gender=\"male\">Tokyo Station, Platform seven.</voice></speak>", false},
+      {"<speak><voice gender=\"male\">Good morning, everyone.</voice></speak>", false},
   };
   for (const auto& c : kCases) {
     const double median = MedianF0(c.document, TTSENGINE_SSML);

@@ -54,33 +54,47 @@ inline double SpeechRms(const std::vector<int16_t>& samples, int rate) {
   return std::sqrt(sum / count);
 }
 
-// The f0 of each voiced 40 ms frame (10 ms apart) in Hz: the lag of the
-// highest normalized autocorrelation between 50 and 400 Hz, for frames
-// above -35 dBFS whose peak correlation passes 0.6.
+// The f0 of each voiced 40 ms frame (10 ms apart) in Hz, tracked at about
+// 8 kHz (the mean of each `rate / 8000` samples): the shortest lag whose
+// normalized autocorrelation comes within 0.9 of the highest between 50
+// and 400 Hz (not a multiple of the period), refined by the parabola
+// through it and its neighbours, for frames above -35 dBFS whose peak
+// correlation passes 0.6.
 inline std::vector<double> TrackF0(const std::vector<int16_t>& samples, int rate) {
-  const size_t frame = rate / 25, hop = rate / 100;
-  const size_t shortest = rate / 400, longest = rate / 50;
-  std::vector<double> f0;
-  for (size_t start = 0; start + frame + longest <= samples.size(); start += hop) {
-    const int16_t* x = samples.data() + start;
+  const size_t step = std::max(1, rate / 8000);
+  std::vector<double> x;
+  for (size_t k = 0; k + step <= samples.size(); k += step) {
+    double sum = 0;
+    for (size_t j = k; j < k + step; ++j) sum += samples[j];
+    x.push_back(sum / step);
+  }
+  const double fs = static_cast<double>(rate) / step;
+  const size_t frame = static_cast<size_t>(fs / 25), hop = static_cast<size_t>(fs / 100);
+  const size_t shortest = static_cast<size_t>(fs / 400), longest = static_cast<size_t>(fs / 50);
+  std::vector<double> f0, r(longest + 2, 0.0);
+  for (size_t start = 0; start + frame + longest + 1 <= x.size(); start += hop) {
+    const double* a = x.data() + start;
     double energy = 0;
-    for (size_t k = 0; k < frame; ++k) energy += double(x[k]) * x[k];
+    for (size_t k = 0; k < frame; ++k) energy += a[k] * a[k];
     if (std::sqrt(energy / frame) < 32768 * 0.0178) continue;
     double best = 0;
-    size_t best_lag = 0;
-    for (size_t lag = shortest; lag <= longest; ++lag) {
+    for (size_t lag = shortest - 1; lag <= longest + 1; ++lag) {
       double cross = 0, shifted = 0;
       for (size_t k = 0; k < frame; ++k) {
-        cross += double(x[k]) * x[k + lag];
-        shifted += double(x[k + lag]) * x[k + lag];
+        cross += a[k] * a[k + lag];
+        shifted += a[k + lag] * a[k + lag];
       }
-      const double r = cross / std::sqrt(energy * shifted + 1e-9);
-      if (r > best) {
-        best = r;
-        best_lag = lag;
-      }
+      r[lag] = cross / std::sqrt(energy * shifted + 1e-9);
+      if (lag >= shortest && lag <= longest) best = std::max(best, r[lag]);
     }
-    if (best > 0.6) f0.push_back(static_cast<double>(rate) / best_lag);
+    if (best <= 0.6) continue;
+    size_t lag = shortest;
+    while (r[lag] < 0.9 * best) ++lag;
+    // Up the slope to the local peak.
+    while (lag < longest && r[lag + 1] > r[lag]) ++lag;
+    const double denominator = r[lag - 1] - 2 * r[lag] + r[lag + 1];
+    const double offset = denominator < 0 ? 0.5 * (r[lag - 1] - r[lag + 1]) / denominator : 0;
+    f0.push_back(fs / (lag + offset));
   }
   return f0;
 }

@@ -135,8 +135,14 @@ enum {
  * audio comes at this engine's sample rate, with this engine's controls.
  * Cyrillic and Greek, which no installed voice reads, are written in Latin
  * letters (BGN/PCGN for Russian, ELOT 743 for Greek) and read by the voice
- * of their run, a letter of theirs alone by its name. All audio is brought to one loudness: speech at volume 1
- * has an RMS of about -13 dBFS on every voice, and no sample clips. */
+ * of their run, a letter of theirs alone by its name. In SSML, xml:lang (on
+ * speak, p, s, lang, voice) and <voice name= gender=> choose the voice of
+ * their text among the installed voices the same way: the voice of that
+ * name, else of that language (the engine's own when it is one of them,
+ * else the language's default), of that gender when it has one.
+ *
+ * All audio is brought to one loudness: speech at volume 1 has an RMS of
+ * about -13 dBFS on every voice, and no sample clips. */
 int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_audio_fn audio,
                     void* user);
 
@@ -162,10 +168,10 @@ int ttsengine_set_volume(ttsengine* engine, double volume);
 /* The width of the pitch's movement, as a factor on its swings around the
  * mean pitch of each sentence: 0 speaks on one pitch, 1 as the voice does,
  * 2 with twice its swings (0 to 2; default 1). Returns 0, or -1 for a value
- * out of range (the control keeps its value). The HMM voices apply it; the
- * LSTM, unit-selection and hybrid voices speak with their own range
- * whatever it is. Not while the engine
- * speaks in another thread. */
+ * out of range (the control keeps its value). The HMM voices apply it, the
+ * hybrid Vantok in part (it picks units to fit the HMM voice's pitch); the
+ * LSTM, unit-selection and Pimlo voices speak with their own range
+ * whatever it is. Not while the engine speaks in another thread. */
 int ttsengine_set_pitch_range(ttsengine* engine, double range);
 
 /* Sets the function that receives SSML marks (NULL: marks are dropped), for

@@ -265,7 +265,7 @@ class DaemonTest(unittest.TestCase):
         loud, middle = samples('-i', '100', text), samples('-i', '0', text)
         rms = [sd_protocol.speech_rms(x, rate) for x in (loud, middle)]
         print('spd-say -i 100 and 0: speech RMS %s' % rms, file=sys.stderr)
-        self.assertAlmostEqual(rms[0] / 7336, 1, delta=0.26)  # -13 dBFS, +-2 dB
+        self.assertLessEqual(abs(20 * math.log10(rms[0] / 7336)), 2, rms)  # -13 dBFS, +-2 dB
         self.assertGreaterEqual(rms[0], 1.5 * rms[1])
         self.assertEqual(sum(1 for v in loud if abs(v) >= 32767), 0)
         spreads = [sd_protocol.f0_spread(samples('-i', '100', '-R', r, text), rate)

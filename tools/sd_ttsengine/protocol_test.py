@@ -412,7 +412,8 @@ class ProtocolTest(unittest.TestCase):
         try:
             # Debian's default volume, 100: -13 dBFS over speech (7,336), +-2 dB.
             loud = spoken(['volume=100'])
-            self.assertAlmostEqual(sd_protocol.speech_rms(loud, rate) / 7336, 1, delta=0.26)
+            level = 20 * math.log10(sd_protocol.speech_rms(loud, rate) / 7336)
+            self.assertLessEqual(abs(level), 2, level)
             middle = spoken(['volume=0'])
             self.assertGreaterEqual(sd_protocol.speech_rms(loud, rate),
                                     1.5 * sd_protocol.speech_rms(middle, rate))

@@ -252,7 +252,7 @@ const char kHelp[] =
     "  --pitch=<p>               multiplies the voice's pitch by p (0.5 to 2; default 1)\n"
     "  --volume=<v>              multiplies the amplitude by v (0 to 1; default 1)\n"
     "  --pitch_range=<r>         multiplies the swings of the pitch around its mean by r (0: one\n"
-    "                            pitch, to 2; default 1; the HMM voices)\n"
+    "                            pitch, to 2; default 1; the HMM voices, Vantok in part)\n"
     "  --print=words|ids|phonemes|accents\n"
     "                            prints, one line per sentence, instead of speaking: the front\n"
     "                            end's words, their ids (a Japanese word's reading and accent\n"
