@@ -3,14 +3,17 @@
 // one request.
 //
 // ttsengine_speak turns its text into requests (text_requests.h) and runs
-// each through SpeakRequest, which hands the audio to the caller's callback
-// as the controller makes it and stops at a cancel between events:
+// each through SpeakRequest, which hands the audio to the call's edge
+// trimmer, and so to the caller's callback, as the controller makes it,
+// and stops at a cancel (which the controller's stages see too):
 //
-//   engine->delivered = 0;  // at the start of a speak call
+//   engine->delivered = engine->made = 0;  // at the start of a speak call
+//   speech::tts::EdgeTrimmer edges(rate, engine->keep_edges, deliver);
 //   for (const speech::tts::Sentence& request : requests) {
-//     const speech::tts::RequestEnd end = speech::tts::SpeakRequest(engine, request, audio, user);
+//     const speech::tts::RequestEnd end = speech::tts::SpeakRequest(engine, request, &edges);
 //     if (end != speech::tts::RequestEnd::kSpoken) ...  // stopped, or failed with last_error
 //   }
+//   edges.Finish();
 #ifndef API_ENGINE_H_
 #define API_ENGINE_H_
 
@@ -22,6 +25,7 @@
 #include "api/ttsengine/ttsengine.h"
 #include "api/voice_catalog.h"
 #include "speech/tts/engine/controller/api/session_params.pb.h"
+#include "speech/tts/engine/controller/edge_trimmer.h"
 #include "speech/tts/engine/controller/tts_controller.h"
 #include "speech/tts/engine/ssml/ssml_reader.h"
 #include "speech/tts/public/tts_markup.pb.h"
@@ -41,8 +45,13 @@ struct ttsengine {
   std::mutex cancel_mutex;
 
   // The samples handed to the callback since the start of the current speak
-  // call (where a mark's offset counts from).
+  // call (where a mark's offset counts from), and the samples the
+  // controller made in it (before the edges were trimmed).
   uint64_t delivered = 0;
+  uint64_t made = 0;
+  // ttsengine_set_edges: the voice's own silences before the first word and
+  // after the last one, untrimmed.
+  bool keep_edges = false;
 
   // The speaking controls (ttsengine_set_rate ...), as factors, and the
   // receiver of marks.
@@ -71,13 +80,14 @@ enum class RequestEnd {
 
 // Runs `request` through the engine's controller, with the engine's rate,
 // pitch and volume (speaking_controls.h), and hands each audio chunk to
-// `audio` (with `user`) as it comes, adding its samples to
-// engine->delivered; an SSML request's marks go to engine->mark before the
-// audio that follows them, its says' volumes onto their samples. Checks
-// engine->cancelled before each event and after each chunk; a nonzero
-// return of `audio` sets it. Nothing is delivered after a stop.
-RequestEnd SpeakRequest(ttsengine* engine, const Sentence& request, ttsengine_audio_fn audio,
-                        void* user, const SsmlRequest* ssml = nullptr);
+// `edges` (and so to the caller) as it comes, adding its samples to
+// engine->made; an SSML request's marks go to engine->mark before the
+// audio that follows them (at their place in the trimmed output), its
+// says' volumes onto their samples. The controller's stages see
+// engine->cancelled; it is checked after each event and chunk too. Nothing
+// is delivered after a stop.
+RequestEnd SpeakRequest(ttsengine* engine, const Sentence& request, EdgeTrimmer* edges,
+                        const SsmlRequest* ssml = nullptr);
 
 }  // namespace tts
 }  // namespace speech

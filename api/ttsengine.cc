@@ -13,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/engine.h"
@@ -107,11 +108,34 @@ std::string ReadCatalog(const char* data_dir, std::vector<Voice>* voices) {
   return ReadVoiceCatalog(dir, voices);
 }
 
+// The text's first bytes after white space, enough to tell an SSML document
+// (LooksLikeSsml) without a pass over the whole text.
+std::string Opening(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r\n\f\v");
+  return first == std::string_view::npos ? "" : std::string(text.substr(first, 64));
+}
+
+// How many bytes a long pass over the text takes between looks at a cancel
+// (about 0.1 ms of work), and the piece of a plain text the splitter gets at
+// a time: a text is cut as it is spoken, so the first sentence waits for
+// the first pieces only.
+constexpr size_t kCancelCheckBytes = 1 << 16;
+constexpr size_t kSplitterPieceBytes = 1 << 12;
+
 // The byte offset of the first byte that is not part of well-formed UTF-8
-// (no overlong forms, surrogates or code points above U+10FFFF), or npos.
-size_t InvalidUtf8(const std::string& text) {
+// (no overlong forms, surrogates or code points above U+10FFFF), or npos;
+// *cancelled (and npos) as soon as `cancel` is seen set.
+size_t InvalidUtf8(std::string_view text, const std::atomic<bool>& cancel, bool* cancelled) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  size_t next_check = kCancelCheckBytes;
   for (size_t k = 0; k < text.size();) {
+    if (k >= next_check) {
+      next_check = k + kCancelCheckBytes;
+      if (cancel.load(std::memory_order_relaxed)) {
+        *cancelled = true;
+        return std::string::npos;
+      }
+    }
     const unsigned char c = bytes[k];
     size_t length = 0;
     unsigned char low = 0x80, high = 0xBF;  // the second byte's range
@@ -145,11 +169,26 @@ size_t InvalidUtf8(const std::string& text) {
 // -1, 0 or 1 as ttsengine_speak returns.
 template <typename Next>
 int SpeakInOrder(ttsengine* engine, Next next, ttsengine_audio_fn audio, void* user) {
+  EdgeTrimmer edges(engine->keep_edges,
+                    [engine, audio, user](const int16_t* samples, size_t count) {
+                      if (engine->cancelled.load()) return false;
+                      engine->delivered += count;
+                      if (audio(samples, count, user) != 0) {
+                        engine->cancelled.store(true);
+                        return false;
+                      }
+                      return true;
+                    },
+                    [engine](const std::string& name, uint64_t sample) {
+                      if (engine->mark != nullptr && !engine->cancelled.load()) {
+                        engine->mark(name.c_str(), sample, engine->mark_user);
+                      }
+                    });
   Sentence request;
   const SsmlRequest* ssml = nullptr;
   while (next(&request, &ssml)) {
     if (engine->cancelled.load()) return 1;
-    switch (SpeakRequest(engine, request, audio, user, ssml)) {
+    switch (SpeakRequest(engine, request, &edges, ssml)) {
       case RequestEnd::kSpoken:
         break;
       case RequestEnd::kStopped:
@@ -158,6 +197,7 @@ int SpeakInOrder(ttsengine* engine, Next next, ttsengine_audio_fn audio, void* u
         return -1;
     }
   }
+  if (!engine->cancelled.load()) edges.Finish();
   return engine->cancelled.load() ? 1 : 0;
 }
 
@@ -175,14 +215,20 @@ int SpeakSsml(ttsengine* engine, const SsmlDocument& document, ttsengine_audio_f
   return SpeakInOrder(engine, next, audio, user);
 }
 
-// A plain text spoken sentence by sentence, as tts_cli cuts it.
-int Speak(ttsengine* engine, const std::string& text, ttsengine_audio_fn audio, void* user) {
+// A plain text spoken sentence by sentence, as tts_cli cuts it: the
+// splitter takes the text a piece at a time, as the sentences are needed.
+int Speak(ttsengine* engine, std::string_view text, ttsengine_audio_fn audio, void* user) {
   SentenceSplitter splitter(SentenceBound(engine->session.max_request_bytes()), engine->word_starts);
-  splitter.Add(text);
-  splitter.Finish();
-  auto next = [&splitter](Sentence* request, const SsmlRequest**) {
+  size_t added = 0;
+  auto next = [&](Sentence* request, const SsmlRequest**) {
     std::string sentence;
-    if (!splitter.Next(&sentence)) return false;
+    while (!splitter.Next(&sentence)) {
+      if (added == text.size() || engine->cancelled.load()) return false;
+      const size_t piece = std::min(kSplitterPieceBytes, text.size() - added);
+      splitter.Add(std::string(text.substr(added, piece)));
+      added += piece;
+      if (added == text.size()) splitter.Finish();
+    }
     *request = OneSay(sentence);
     return true;
   };
@@ -203,12 +249,64 @@ int SetControl(ttsengine* engine, std::string (*check)(double), double value,
   return 0;
 }
 
+// ttsengine_speak once the engine speaks (a cancel stops it).
+int SpeakText(ttsengine* engine, const char* text, int flags, ttsengine_audio_fn audio,
+              void* user) {
+  if (text == nullptr || audio == nullptr) {
+    engine->last_error = text == nullptr ? "no text (NULL)" : "no audio callback (NULL)";
+    return -1;
+  }
+  if (flags != TTSENGINE_TEXT && flags != TTSENGINE_SSML) {
+    engine->last_error = "unknown flags " + std::to_string(flags) +
+                         " (TTSENGINE_TEXT or TTSENGINE_SSML)";
+    return -1;
+  }
+  const std::string_view input(text);
+  bool cancelled = false;
+  const size_t invalid = InvalidUtf8(input, engine->cancelled, &cancelled);
+  if (cancelled) return 1;
+  if (invalid != std::string::npos) {
+    engine->last_error = "the text is not UTF-8 (at byte " + std::to_string(invalid) + ")";
+    return -1;
+  }
+  engine->delivered = 0;
+  engine->made = 0;
+  int result = -1;
+  try {
+    if (flags == TTSENGINE_SSML || LooksLikeSsml(Opening(input))) {
+      // An SSML document is read whole, and refused before anything is
+      // spoken.
+      SsmlDocument document;
+      const size_t bound = SentenceBound(engine->session.max_request_bytes());
+      const std::string problem = ReadSsml(
+          std::string(input),
+          [bound, engine](const std::string& piece) {
+            return SplitSentences(piece, bound, engine->word_starts);
+          },
+          &document);
+      if (engine->cancelled.load()) return 1;
+      if (!problem.empty()) {
+        engine->last_error = problem;
+        return -1;
+      }
+      result = SpeakSsml(engine, document, audio, user);
+    } else {
+      result = Speak(engine, input, audio, user);
+    }
+  } catch (const std::bad_alloc&) {
+    engine->last_error = "out of memory while speaking";
+  } catch (const std::exception& e) {
+    engine->last_error = std::string("the engine failed: ") + e.what();
+  }
+  return result;
+}
+
 using RequestState = std::unique_ptr<TtsController::State, void (*)(const TtsController::State*)>;
 
 }  // namespace
 
-RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_audio_fn audio,
-                        void* user, const SsmlRequest* ssml) {
+RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, EdgeTrimmer* edges,
+                        const SsmlRequest* ssml) {
   ErrorCollector errors;
   const TtsController& controller = engine->controller;
   Sentence request = markup;
@@ -217,12 +315,8 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
   bool failed = false;
   RequestAudio delivery(
       ssml != nullptr ? ssml->marks : std::vector<SsmlMark>(),
-      ssml != nullptr ? ssml->volume : std::vector<float>(), engine->volume, engine->delivered,
-      [engine](const std::string& name, uint64_t sample) {
-        if (engine->mark != nullptr && !engine->cancelled.load()) {
-          engine->mark(name.c_str(), sample, engine->mark_user);
-        }
-      },
+      ssml != nullptr ? ssml->volume : std::vector<float>(), engine->volume, engine->made,
+      [edges](const std::string& name, uint64_t sample) { edges->Mark(name, sample); },
       [&](std::string* bytes, int sample_rate) {
         if (sample_rate != engine->voice.sample_rate) {
           engine->last_error = "the voice " + engine->voice.name + " made audio at " +
@@ -240,37 +334,39 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
               static_cast<uint16_t>(static_cast<unsigned char>((*bytes)[2 * k + 1])) << 8);
         }
         if (engine->cancelled.load()) return false;
-        engine->delivered += samples.size();
-        if (audio(samples.data(), samples.size(), user) != 0) {
-          engine->cancelled.store(true);
-          return false;
-        }
-        return true;
+        engine->made += samples.size();
+        return edges->Add(samples.data(), samples.size(), sample_rate);
       });
   if (ssml != nullptr && request.say_size() == 0) {
     // Marks alone (at the document's end): at the audio so far.
     delivery.Finish();
     return RequestEnd::kSpoken;
   }
+  edges->BeginRequest(request);
   SessionParams session = engine->session;
-  if (delivery.needs_timing()) session.set_time_pointing(true);
+  // The edges are trimmed by the request's timing where the engine has it.
+  if (delivery.needs_timing() || !engine->keep_edges) session.set_time_pointing(true);
   RequestState state(controller.SyncSetupBuffered(request, session),
                      &TtsController::SyncFinalizeBuffered);
   if (state == nullptr) {
     engine->last_error = "the engine refused the request" + errors.Reason();
     return RequestEnd::kFailed;
   }
+  // The stages see a cancel too, and stop at their next pull.
+  state->cancel = &engine->cancelled;
   while (!engine->cancelled.load()) {
     TtsControllerEvent event;
     const ReadStatus status = controller.SyncReadBuffered(state.get(), &event);
+    if (engine->cancelled.load()) break;
     if (status == READ_STATUS_END_OF_STREAM) {
-      if (delivery.Finish()) return RequestEnd::kSpoken;
+      if (delivery.Finish() && edges->EndRequest()) return RequestEnd::kSpoken;
       break;
     }
     if (status != READ_STATUS_SUCCESS) {
       engine->last_error = "the engine failed" + errors.Reason();
       return RequestEnd::kFailed;
     }
+    edges->Event(event);
     if (!delivery.Event(event)) break;
   }
   if (failed) return RequestEnd::kFailed;
@@ -361,57 +457,13 @@ int ttsengine_sample_rate(const ttsengine* engine) {
 int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_audio_fn audio,
                     void* user) {
   if (engine == nullptr) return -1;
-  if (text == nullptr || audio == nullptr) {
-    engine->last_error = text == nullptr ? "no text (NULL)" : "no audio callback (NULL)";
-    return -1;
-  }
-  if (flags != TTSENGINE_TEXT && flags != TTSENGINE_SSML) {
-    engine->last_error = "unknown flags " + std::to_string(flags) +
-                         " (TTSENGINE_TEXT or TTSENGINE_SSML)";
-    return -1;
-  }
-  const std::string input = text;
-  const size_t invalid = speech::tts::InvalidUtf8(input);
-  if (invalid != std::string::npos) {
-    engine->last_error = "the text is not UTF-8 (at byte " + std::to_string(invalid) + ")";
-    return -1;
-  }
-  // An SSML document is read whole, and refused before anything is spoken.
-  const bool ssml = flags == TTSENGINE_SSML || speech::tts::LooksLikeSsml(input);
-  speech::tts::SsmlDocument document;
-  if (ssml) {
-    const size_t bound = speech::tts::SentenceBound(engine->session.max_request_bytes());
-    std::string problem;
-    try {
-      problem = speech::tts::ReadSsml(
-          input,
-          [bound, engine](const std::string& piece) {
-            return speech::tts::SplitSentences(piece, bound, engine->word_starts);
-          },
-          &document);
-    } catch (const std::bad_alloc&) {
-      problem = "out of memory reading the SSML";
-    }
-    if (!problem.empty()) {
-      engine->last_error = problem;
-      return -1;
-    }
-  }
+  // A cancel counts from here on: while the text is checked and cut too.
   {
     std::lock_guard<std::mutex> lock(engine->cancel_mutex);
     engine->speaking = true;
     engine->cancelled.store(false);
   }
-  engine->delivered = 0;
-  int result = -1;
-  try {
-    result = ssml ? speech::tts::SpeakSsml(engine, document, audio, user)
-                  : speech::tts::Speak(engine, input, audio, user);
-  } catch (const std::bad_alloc&) {
-    engine->last_error = "out of memory while speaking";
-  } catch (const std::exception& e) {
-    engine->last_error = std::string("the engine failed: ") + e.what();
-  }
+  const int result = speech::tts::SpeakText(engine, text, flags, audio, user);
   std::lock_guard<std::mutex> lock(engine->cancel_mutex);
   engine->speaking = false;
   return result;
@@ -439,6 +491,10 @@ int ttsengine_set_pitch(ttsengine* engine, double pitch) {
 
 int ttsengine_set_volume(ttsengine* engine, double volume) {
   return speech::tts::SetControl(engine, speech::tts::CheckVolume, volume, &ttsengine::volume);
+}
+
+void ttsengine_set_keep_edges(ttsengine* engine, int keep) {
+  if (engine != nullptr) engine->keep_edges = keep != 0;
 }
 
 void ttsengine_set_mark_callback(ttsengine* engine, ttsengine_mark_fn fn, void* user) {

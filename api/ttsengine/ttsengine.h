@@ -132,6 +132,16 @@ int ttsengine_set_rate(ttsengine* engine, double rate);
 int ttsengine_set_pitch(ttsengine* engine, double pitch);
 int ttsengine_set_volume(ttsengine* engine, double volume);
 
+/* Whether the following ttsengine_speak calls keep the voice's own silence
+ * at the edges of the speech (keep nonzero), or trim it (0, the default):
+ * trimmed, the audio starts 10 ms before the first word and ends 80 ms
+ * after the last one (the voices make about 200 ms of silence at each
+ * end). The pauses between sentences stay as the voice makes them, and a
+ * pause that the text asks for at an edge (an SSML <break> before the first
+ * word or after the last) is kept whole. Not while the engine speaks in
+ * another thread. */
+void ttsengine_set_keep_edges(ttsengine* engine, int keep);
+
 /* Sets the function that receives SSML marks (NULL: marks are dropped), for
  * the following ttsengine_speak calls. */
 void ttsengine_set_mark_callback(ttsengine* engine, ttsengine_mark_fn fn, void* user);
