@@ -29,7 +29,7 @@
 #include "speech/tts/engine/controller/tts_controller.h"
 #include "speech/tts/engine/ssml/ssml_reader.h"
 #include "speech/tts/public/tts_markup.pb.h"
-#include "tools/tts_cli/splitter/sentence_splitter.h"
+#include "api/splitter/sentence_splitter.h"
 
 struct ttsengine {
   speech::tts::Voice voice;

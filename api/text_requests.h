@@ -1,5 +1,5 @@
 // How a text becomes the engine's requests: one say item per sentence, each
-// sentence at most SentenceBound bytes (tools/tts_cli/splitter cuts it).
+// sentence at most SentenceBound bytes (api/splitter cuts it).
 // tts_cli and the C API's ttsengine_speak cut texts alike.
 #ifndef API_TEXT_REQUESTS_H_
 #define API_TEXT_REQUESTS_H_
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "speech/tts/public/tts_markup.pb.h"
-#include "tools/tts_cli/splitter/sentence_splitter.h"
+#include "api/splitter/sentence_splitter.h"
 
 namespace speech {
 namespace tts {

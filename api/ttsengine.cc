@@ -26,8 +26,8 @@
 #include "speech/tts/engine/controller/log_handlers.h"
 #include "speech/tts/engine/ssml/speaking_controls.h"
 #include "speech/tts/engine/ssml/ssml_reader.h"
-#include "tools/tts_cli/splitter/sentence_splitter.h"
-#include "tools/tts_cli/splitter/word_starts/word_starts.h"
+#include "api/splitter/sentence_splitter.h"
+#include "api/splitter/word_starts/word_starts.h"
 
 namespace speech {
 namespace tts {

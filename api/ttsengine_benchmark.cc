@@ -32,7 +32,7 @@
 
 #include "api/ttsengine/ttsengine.h"
 #include "benchmark/benchmark.h"
-#include "tools/tts_cli/splitter/sentence_splitter.h"
+#include "api/splitter/sentence_splitter.h"
 
 extern char** environ;
 

@@ -22,7 +22,7 @@
 
 #include "base/commandlineflags.h"
 #include "file/file.h"
-#include "tools/build_unit_voice/unit_voice_builder.h"
+#include "speech/sonel/engine/unit_selection/builder/unit_voice_builder.h"
 #include "tools/lstm_teacher_data/sentence_selection.h"
 
 namespace {

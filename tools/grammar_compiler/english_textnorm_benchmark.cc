@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "benchmark/benchmark.h"
-#include "tools/grammar_compiler/english_textnorm_testing.h"
+#include "speech/tts/engine/pipeline/textnorm/testing/english_textnorm_testing.h"
 
 namespace speech {
 namespace tts {

@@ -80,7 +80,7 @@ TEST(TeacherDataToolTest, PairsOfTheSltTeacher) {
   const std::string test =
       dir.Write("test", "The kettle is on the stove, so help yourself to tea.\n");
   const std::string flags = "--pairs --definition=" + std::string(source) +
-                            "/tools/tts_cli/data/default_pipeline.pbtxt --search_path=" + search +
+                            "/voices/en-US/default_pipeline.pbtxt --search_path=" + search +
                             " --voice=" + data + "/hmm/slt --features=lstm_features.textproto ";
   const std::string lists = training + " " + heldout + " " + test + " ";
   ASSERT_EQ(RunTool(flags + lists + dir.Path("one"), &output), 0) << output;
@@ -166,7 +166,7 @@ TEST(TeacherDataToolTest, PairsOfTheSltTeacher) {
   // A definition whose labels name their pauses "sp": no sentence's phones
   // match the teacher's, each is skipped and counted, and the run fails.
   std::string doctored =
-      file::ReadFile(std::string(source) + "/tools/tts_cli/data/default_pipeline.pbtxt");
+      file::ReadFile(std::string(source) + "/voices/en-US/default_pipeline.pbtxt");
   const std::string labels_stage =
       "stream { name: \"labels\" classname: \"EnglishFullContextLabelStream\" }";
   const size_t at = doctored.find(labels_stage);

@@ -39,7 +39,7 @@ score=${3:-../shared/tools/intelligibility.py}
 tools=${4:-$build/bin}
 data=$build/data/en-US
 sentences=$PWD/tools/lstm_voice/data/test_sentences.txt
-definition=$PWD/tools/tts_cli/data/default_pipeline.pbtxt
+definition=$PWD/voices/en-US/default_pipeline.pbtxt
 
 # The teacher pairs and frames of the test sentences only.
 : >"$work/none.list"

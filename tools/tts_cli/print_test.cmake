@@ -8,7 +8,7 @@
 # printed without their acoustic stages.
 # Run as: cmake -DTTS_CLI=<tts_cli> [-DTTS_CLI_EMULATOR=<emulator>]
 #               [-DJA_FRONT_END=<Japanese front-end definition>] [-DDATA=<build data>]
-#               [-DSOURCE_DATA=<tools/tts_cli/data>] -P print_test.cmake
+#               [-DSOURCE_DATA=<voices/en-US>] -P print_test.cmake
 # (a cross build runs tts_cli through its emulator).
 function(expect_run name expected_status expected_output)
   execute_process(COMMAND ${TTS_CLI_EMULATOR} ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output

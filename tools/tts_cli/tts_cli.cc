@@ -7,11 +7,11 @@
 // they are read.)
 //
 // The definition (text or binary format, by default the English text-to-
-// speech road of tools/tts_cli/data/default_pipeline.pbtxt) is loaded with
+// speech road of voices/en-US/default_pipeline.pbtxt) is loaded with
 // its data files relative to the search path (by default the build's
 // English data for the default definition, else the definition's
 // directory). The text is cut into sentences
-// (tools/tts_cli/splitter/sentence_splitter.h; a sentence longer than
+// (api/splitter/sentence_splitter.h; a sentence longer than
 // kLongestSentenceBytes, or than the request limit allows, at its clause
 // marks, then between words: at spaces, or where the definition's Japanese
 // tokenizer puts a word boundary), each sent as one say item in a request of
@@ -33,7 +33,7 @@
 // The default definition is the default voice's of the voice catalog
 // (api/voice_catalog.h) in the data directory beside the program
 // (build/data, or share/ttsengine where installed; TTSENGINE_DATA_DIR names
-// another): en-US-slt-hmm, a copy of tools/tts_cli/data/default_pipeline.pbtxt
+// another): en-US-slt-hmm, a copy of voices/en-US/default_pipeline.pbtxt
 // read with the data directory's English data. --voice chooses another
 // voice of the catalog by its name or language, spoken with buffered
 // requests when it needs them; --pipeline a definition of one's own.
@@ -118,8 +118,8 @@
 #include "tools/tts_cli/cli/arguments.h"
 #include "tools/tts_cli/cli/interrupt.h"
 #include "tools/tts_cli/cli/wave_output.h"
-#include "tools/tts_cli/splitter/sentence_splitter.h"
-#include "tools/tts_cli/splitter/word_starts/word_starts.h"
+#include "api/splitter/sentence_splitter.h"
+#include "api/splitter/word_starts/word_starts.h"
 
 namespace {
 

@@ -63,7 +63,7 @@ expect_run(whole_buffer_size 2 ERR "tts_cli: --audio_buffer_size needs --buffere
 # A label file for a text definition is refused, never spoken as text.
 file(WRITE ${WORK}/hello.lab "x^x-sil+hh=ax\n")
 expect_run(labels_for_text 2 ERR "default_pipeline.pbtxt speaks text, not labels"
-           --pipeline=${CMAKE_CURRENT_LIST_DIR}/data/default_pipeline.pbtxt --labels=${WORK}/hello.lab
+           --pipeline=${CMAKE_CURRENT_LIST_DIR}/../../voices/en-US/default_pipeline.pbtxt --labels=${WORK}/hello.lab
            --output=${WORK}/never.wav)
 if(EXISTS ${WORK}/never.wav)
   message(FATAL_ERROR "a refused run wrote its WAV")

@@ -5,7 +5,7 @@
 # the vocoder roads, LSTM, carry no words in their events, so those roads
 # are run whole.)
 # Run as: cmake -DTTS_CLI=<tts_cli> [-DTTS_CLI_EMULATOR=<emulator>] -DDATA=<build>/data
-#               -DSOURCE_DATA=<tools/tts_cli/data> -DWORK=<dir> -P wordless_test.cmake
+#               -DSOURCE_DATA=<voices/en-US> -DWORK=<dir> -P wordless_test.cmake
 file(MAKE_DIRECTORY ${WORK})
 # definition | search path | mode
 set(roads

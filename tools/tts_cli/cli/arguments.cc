@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "speech/tts/engine/ssml/speaking_controls.h"
-#include "tools/tts_cli/splitter/sentence_splitter.h"
+#include "api/splitter/sentence_splitter.h"
 
 namespace speech {
 namespace tts {

@@ -11,7 +11,7 @@
 #include "speech/sonel/engine/text_normalizer/english_project_testing.h"
 #include "speech/sonel/engine/text_normalizer/text_normalizer.h"
 #include "speech/tts/engine/pipeline/textnorm/english/english_front_end.h"
-#include "tools/grammar_compiler/english_textnorm_testing.h"
+#include "speech/tts/engine/pipeline/textnorm/testing/english_textnorm_testing.h"
 
 namespace speech {
 namespace sonel {

@@ -22,7 +22,7 @@
 #include "speech/tts/engine/phonology/base/phonology_defs.pb.h"
 #include "speech/tts/engine/pipeline/textnorm/english/english_front_end.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
-#include "tools/grammar_compiler/english_textnorm_testing.h"
+#include "speech/tts/engine/pipeline/textnorm/testing/english_textnorm_testing.h"
 
 namespace speech {
 namespace sonel {

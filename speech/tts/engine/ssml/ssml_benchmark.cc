@@ -11,7 +11,7 @@
 #include "speech/tts/engine/controller/english/english_speech.h"
 #include "speech/tts/engine/ssml/speaking_controls.h"
 #include "speech/tts/engine/ssml/ssml_reader.h"
-#include "tools/tts_cli/splitter/sentence_splitter.h"
+#include "api/splitter/sentence_splitter.h"
 
 namespace speech {
 namespace tts {

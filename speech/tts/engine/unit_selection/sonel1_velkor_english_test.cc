@@ -19,7 +19,7 @@
 #include "speech/tts/engine/pipeline/resources/velkor/sonel1_velkor_voice_resource.h"
 #include "speech/tts/engine/pipeline/sonel/sonel1_controller_event.h"
 #include "speech/tts/engine/unit_selection/english_unit_fixture.h"
-#include "tools/build_unit_voice/unit_voice_builder.h"
+#include "speech/sonel/engine/unit_selection/builder/unit_voice_builder.h"
 
 namespace speech {
 namespace tts {

@@ -1,5 +1,5 @@
 // Requests through the controller over the shipped English definitions
-// (tools/tts_cli/data) and the build's English data, for the end-to-end
+// (voices/en-US) and the build's English data, for the end-to-end
 // tests and benchmarks: one request's events and 16-bit samples.
 #ifndef SPEECH_TTS_ENGINE_CONTROLLER_ENGLISH_ENGLISH_SPEECH_H_
 #define SPEECH_TTS_ENGINE_CONTROLLER_ENGLISH_ENGLISH_SPEECH_H_
@@ -17,7 +17,7 @@ namespace tts {
 // The default definition (full slt voice) and the embedded-voice one.
 std::string DefaultEnglishDefinition();
 std::string EmbeddedEnglishDefinition();
-// The shipped definition file `name` (of tools/tts_cli/data).
+// The shipped definition file `name` (of voices/en-US).
 std::string EnglishDefinition(const std::string& name);
 // The build's English data directory (the definitions' search path).
 std::string EnglishDataDirectory();

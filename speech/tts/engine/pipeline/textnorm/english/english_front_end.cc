@@ -67,7 +67,7 @@ bool FrontEndOnly(const std::string& path, mirel::PipelineDef* front_end) {
 
 bool EnglishFrontEnd::Load() {
   mirel::PipelineDef front_end;
-  return FrontEndOnly(Directory("ENGINE_SOURCE_DIR") + "/tools/tts_cli/data/default_pipeline.pbtxt",
+  return FrontEndOnly(Directory("ENGINE_SOURCE_DIR") + "/voices/en-US/default_pipeline.pbtxt",
                       &front_end) &&
          controller_.Init(front_end, Directory("ENGINE_BINARY_DIR") + "/data/en-US");
 }

@@ -29,7 +29,7 @@
 #include "speech/tts/engine/textnorm/pronounce/pronounce.h"
 #include "speech/tts/engine/textnorm/tokenize_and_classify_grm.h"
 #include "speech/tts/engine/textnorm/verbalize_grm.h"
-#include "tools/grammar_compiler/english_textnorm_testing.h"
+#include "speech/tts/engine/pipeline/textnorm/testing/english_textnorm_testing.h"
 
 namespace speech {
 namespace tts {
@@ -61,7 +61,7 @@ struct Stages {
 
   bool Load() {
     std::ifstream file(Directory("ENGINE_SOURCE_DIR") +
-                       "/tools/tts_cli/data/default_pipeline.pbtxt");
+                       "/voices/en-US/default_pipeline.pbtxt");
     std::stringstream text;
     text << file.rdbuf();
     mirel::PipelineDef def;

@@ -11,7 +11,7 @@
 
 #include "gtest/gtest.h"
 #include "speech/tts/engine/utterance/link_accessors.h"
-#include "tools/grammar_compiler/english_textnorm_testing.h"
+#include "speech/tts/engine/pipeline/textnorm/testing/english_textnorm_testing.h"
 
 namespace speech {
 namespace tts {

@@ -1,4 +1,4 @@
-#include "tools/build_unit_voice/unit_voice_builder.h"
+#include "speech/sonel/engine/unit_selection/builder/unit_voice_builder.h"
 
 #include <algorithm>
 #include <cmath>

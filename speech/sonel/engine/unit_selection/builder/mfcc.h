@@ -11,8 +11,8 @@
 //
 // The transform is the engine's split-radix FFT. A frame that runs past
 // the signal is zero-padded.
-#ifndef TOOLS_BUILD_UNIT_VOICE_MFCC_H_
-#define TOOLS_BUILD_UNIT_VOICE_MFCC_H_
+#ifndef SPEECH_SONEL_ENGINE_UNIT_SELECTION_BUILDER_MFCC_H_
+#define SPEECH_SONEL_ENGINE_UNIT_SELECTION_BUILDER_MFCC_H_
 
 #include <cstdint>
 #include <vector>
@@ -49,4 +49,4 @@ class MfccAnalyzer {
 }  // namespace sonel
 }  // namespace speech
 
-#endif  // TOOLS_BUILD_UNIT_VOICE_MFCC_H_
+#endif  // SPEECH_SONEL_ENGINE_UNIT_SELECTION_BUILDER_MFCC_H_

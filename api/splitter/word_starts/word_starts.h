@@ -16,7 +16,7 @@
 
 #include "speech/mirel3/pipeline/pipeline.pb.h"
 #include "speech/tts/engine/controller/tts_controller.h"
-#include "tools/tts_cli/splitter/sentence_splitter.h"
+#include "api/splitter/sentence_splitter.h"
 
 namespace speech {
 namespace tts {

@@ -5,7 +5,7 @@
 // then words (at spaces, or at the word starts of an analysis), then
 // characters, within the bound; a text that comes in pieces cut as the
 // whole text, and a pause of the input ending a line's sentence.
-#include "tools/tts_cli/splitter/sentence_splitter.h"
+#include "api/splitter/sentence_splitter.h"
 
 #include <gtest/gtest.h>
 

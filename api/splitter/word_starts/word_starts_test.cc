@@ -2,7 +2,7 @@
 // text without any mark, full of compounds that hold particles and kana
 // (天の川, 我が国) and of long marks (すごーい), cut at every position of a
 // bound, gives the words of the same text sent whole as one request.
-#include "tools/tts_cli/splitter/word_starts/word_starts.h"
+#include "api/splitter/word_starts/word_starts.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "speech/mirel3/util/proto_file_util.h"
 #include "speech/tts/engine/utterance/sonel2_utterance_conversion.h"
-#include "tools/tts_cli/splitter/sentence_splitter.h"
+#include "api/splitter/sentence_splitter.h"
 
 namespace speech {
 namespace tts {

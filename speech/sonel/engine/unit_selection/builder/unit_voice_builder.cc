@@ -1,4 +1,4 @@
-#include "tools/build_unit_voice/unit_voice_builder.h"
+#include "speech/sonel/engine/unit_selection/builder/unit_voice_builder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,7 +36,7 @@
 #include "speech/tts/engine/pipeline/resources/memory_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/string_file_resource.h"
-#include "tools/build_unit_voice/mfcc.h"
+#include "speech/sonel/engine/unit_selection/builder/mfcc.h"
 
 namespace speech {
 namespace sonel {

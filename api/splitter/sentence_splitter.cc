@@ -1,4 +1,4 @@
-#include "tools/tts_cli/splitter/sentence_splitter.h"
+#include "api/splitter/sentence_splitter.h"
 
 #include <algorithm>
 #include <cctype>

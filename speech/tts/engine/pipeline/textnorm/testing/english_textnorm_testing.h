@@ -4,8 +4,8 @@
 // the look-ahead correction), each semiotic token copied the way the
 // verbalizer copies it, serialized and rewritten by "ALL", and word tokens
 // read by their names.
-#ifndef TOOLS_GRAMMAR_COMPILER_ENGLISH_TEXTNORM_TESTING_H_
-#define TOOLS_GRAMMAR_COMPILER_ENGLISH_TEXTNORM_TESTING_H_
+#ifndef SPEECH_TTS_ENGINE_PIPELINE_TEXTNORM_TESTING_ENGLISH_TEXTNORM_TESTING_H_
+#define SPEECH_TTS_ENGINE_PIPELINE_TEXTNORM_TESTING_ENGLISH_TEXTNORM_TESTING_H_
 
 #include <cstdlib>
 #include <sstream>
@@ -309,4 +309,4 @@ class EnglishNormalizer {
 }  // namespace tts
 }  // namespace speech
 
-#endif  // TOOLS_GRAMMAR_COMPILER_ENGLISH_TEXTNORM_TESTING_H_
+#endif  // SPEECH_TTS_ENGINE_PIPELINE_TEXTNORM_TESTING_ENGLISH_TEXTNORM_TESTING_H_

@@ -13,7 +13,7 @@
 
 #include "benchmark/benchmark.h"
 #include "speech/tts/engine/controller/english/english_speech.h"
-#include "tools/tts_cli/splitter/sentence_splitter.h"
+#include "api/splitter/sentence_splitter.h"
 
 namespace speech {
 namespace tts {

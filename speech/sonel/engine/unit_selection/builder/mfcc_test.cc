@@ -1,4 +1,4 @@
-#include "tools/build_unit_voice/mfcc.h"
+#include "speech/sonel/engine/unit_selection/builder/mfcc.h"
 
 #include <cmath>
 #include <vector>

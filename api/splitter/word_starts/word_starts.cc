@@ -1,4 +1,4 @@
-#include "tools/tts_cli/splitter/word_starts/word_starts.h"
+#include "api/splitter/word_starts/word_starts.h"
 
 #include <cctype>
 #include <string>

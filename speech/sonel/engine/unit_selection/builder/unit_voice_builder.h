@@ -25,8 +25,8 @@
 // Everything depends only on the data, the options and the seed: the same
 // inputs give the same bytes, whatever the thread count. Failures return
 // false with the reason in *error.
-#ifndef TOOLS_BUILD_UNIT_VOICE_UNIT_VOICE_BUILDER_H_
-#define TOOLS_BUILD_UNIT_VOICE_UNIT_VOICE_BUILDER_H_
+#ifndef SPEECH_SONEL_ENGINE_UNIT_SELECTION_BUILDER_UNIT_VOICE_BUILDER_H_
+#define SPEECH_SONEL_ENGINE_UNIT_SELECTION_BUILDER_UNIT_VOICE_BUILDER_H_
 
 #include <cstdint>
 #include <memory>
@@ -206,4 +206,4 @@ bool DescribeVoice(const std::string& dir, const std::set<std::string>& types,
 }  // namespace sonel
 }  // namespace speech
 
-#endif  // TOOLS_BUILD_UNIT_VOICE_UNIT_VOICE_BUILDER_H_
+#endif  // SPEECH_SONEL_ENGINE_UNIT_SELECTION_BUILDER_UNIT_VOICE_BUILDER_H_

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/build_unit_voice/unit_voice_builder.h"
+#include "speech/sonel/engine/unit_selection/builder/unit_voice_builder.h"
 
 namespace speech {
 namespace sonel {
