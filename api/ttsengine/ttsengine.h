@@ -105,6 +105,13 @@ enum {
 
 /* Speaks `text` (UTF-8) sentence by sentence, each sentence one request of
  * the engine, handing the audio to `audio` (with `user`) as it is made.
+ * A plain text is cut into sentences as it is spoken, so the first audio
+ * of a long text waits for its first sentence only; the edges of the
+ * speech are trimmed (see ttsengine_set_keep_edges). The first audible
+ * sample (|s| > 1000) of "Hello world." comes 40 to 100 ms after the call
+ * on every voice, most of it the soft onset of its /h/; that of a sentence
+ * of 120 words 50 to 450 ms after, as the voice's synthesis of a sentence
+ * takes (the README's "Measurements" has the figures voice by voice).
  * Returns 0 when all was spoken (an empty text or one without words speaks
  * nothing and returns 0), 1 when the speech was stopped (ttsengine_cancel,
  * or a nonzero return of `audio`), -1 on an error: a NULL engine, text or
@@ -114,8 +121,13 @@ enum {
 int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_audio_fn audio,
                     void* user);
 
-/* Stops the speech in progress: the running ttsengine_speak returns 1 soon
- * after (within a few milliseconds) and delivers no more audio. May be
+/* Stops the speech in progress: the running ttsengine_speak returns 1 and
+ * delivers no more audio once ttsengine_cancel has returned. A cancel counts
+ * from the moment ttsengine_speak is entered (also while it still checks
+ * or cuts its text) and is seen between the engine's steps: the speak call
+ * returns within a few milliseconds on most voices (median 0.3 to 6 ms),
+ * after the step that runs at most (up to 450 ms on en-US-slt-vantok and
+ * 200 ms on en-US-slt-lstm during a 120-word sentence's synthesis). May be
  * called from any thread; does nothing when nothing is spoken. A cancel
  * affects only the speak call running when it is made. */
 void ttsengine_cancel(ttsengine* engine);
