@@ -3,17 +3,16 @@
 // one request.
 //
 // ttsengine_speak turns its text into requests (text_requests.h) and runs
-// each through SpeakRequest, which hands the audio to the call's edge
-// trimmer, and so to the caller's callback, as the controller makes it,
-// and stops at a cancel (which the controller's stages see too):
+// each through SpeakRequest, which hands the audio to the caller's callback
+// (through the call's edge trimmer, engine->edges, when there is one) as the
+// controller makes it, and stops at a cancel (which the controller's stages
+// see too):
 //
-//   engine->delivered = engine->made = 0;  // at the start of a speak call
-//   speech::tts::EdgeTrimmer edges(rate, engine->keep_edges, deliver);
+//   engine->delivered = 0;  // at the start of a speak call
 //   for (const speech::tts::Sentence& request : requests) {
-//     const speech::tts::RequestEnd end = speech::tts::SpeakRequest(engine, request, &edges);
+//     const speech::tts::RequestEnd end = speech::tts::SpeakRequest(engine, request, audio, user);
 //     if (end != speech::tts::RequestEnd::kSpoken) ...  // stopped, or failed with last_error
 //   }
-//   edges.Finish();
 #ifndef API_ENGINE_H_
 #define API_ENGINE_H_
 
@@ -22,6 +21,8 @@
 #include <mutex>
 #include <string>
 
+#include "api/output_level.h"
+#include "api/script_router.h"
 #include "api/ttsengine/ttsengine.h"
 #include "api/voice_catalog.h"
 #include "speech/tts/engine/controller/api/session_params.pb.h"
@@ -37,6 +38,8 @@ struct ttsengine {
   // The options of every request: buffered, so that audio comes in chunks
   // as it is made.
   speech::tts::SessionParams session;
+  // The voice's gain and the limiter, on every sample handed out.
+  speech::tts::OutputLevel level{0, 16000};
 
   // Set by ttsengine_cancel while a speak call runs (speaking), cleared when
   // the next one starts; `cancel_mutex` orders the two.
@@ -45,13 +48,14 @@ struct ttsengine {
   std::mutex cancel_mutex;
 
   // The samples handed to the callback since the start of the current speak
-  // call (where a mark's offset counts from), and the samples the
-  // controller made in it (before the edges were trimmed).
+  // call (where a mark's offset counts from; with edges, before they are
+  // trimmed).
   uint64_t delivered = 0;
-  uint64_t made = 0;
-  // ttsengine_set_edges: the voice's own silences before the first word and
-  // after the last one, untrimmed.
+  // ttsengine_set_keep_edges: the voice's own silences before the first
+  // word and after the last one, untrimmed; else the trimmer of the running
+  // speak call, which takes each request's timing and marks.
   bool keep_edges = false;
+  speech::tts::EdgeTrimmer* edges = nullptr;
 
   // The speaking controls (ttsengine_set_rate ...), as factors, and the
   // receiver of marks.
@@ -65,6 +69,12 @@ struct ttsengine {
   // Where a long sentence without spaces may be cut: the word starts of the
   // voice's Japanese tokenizer, or null.
   speech::tts::WordStarts word_starts;
+
+  // The voices of other languages that speak the runs of a script this
+  // voice cannot read (script_router.h), and the one speaking now (for
+  // ttsengine_cancel, under cancel_mutex).
+  speech::tts::RoutedVoices routed_voices;
+  ttsengine* routed = nullptr;
 
   std::string last_error;
 };
@@ -80,14 +90,22 @@ enum class RequestEnd {
 
 // Runs `request` through the engine's controller, with the engine's rate,
 // pitch and volume (speaking_controls.h), and hands each audio chunk to
-// `edges` (and so to the caller) as it comes, adding its samples to
-// engine->made; an SSML request's marks go to engine->mark before the
-// audio that follows them (at their place in the trimmed output), its
-// says' volumes onto their samples. The controller's stages see
-// engine->cancelled; it is checked after each event and chunk too. Nothing
-// is delivered after a stop.
-RequestEnd SpeakRequest(ttsengine* engine, const Sentence& request, EdgeTrimmer* edges,
-                        const SsmlRequest* ssml = nullptr);
+// `audio` (with `user`) as it comes, adding its samples to
+// engine->delivered; an SSML request's marks go to engine->mark (through
+// engine->edges, when set) before the audio that follows them, its says'
+// volumes onto their samples. The controller's stages see
+// engine->cancelled; it is checked after each event and chunk too; a
+// nonzero return of `audio` sets it. Nothing is delivered after a stop.
+RequestEnd SpeakRequest(ttsengine* engine, const Sentence& request, ttsengine_audio_fn audio,
+                        void* user, const SsmlRequest* ssml = nullptr);
+
+// Speaks `request` as SplitByScript (script_router.h) cuts it: each run by
+// the engine's voice (SpeakRequest) or by the voice of another language,
+// opened on first use, its audio resampled to the engine's rate and its
+// marks placed in the engine's samples. `ssml`: the request comes from an
+// SSML document (its marks and volumes apply).
+RequestEnd SpeakRouted(ttsengine* engine, const SsmlRequest& request, ttsengine_audio_fn audio,
+                       void* user, bool ssml);
 
 }  // namespace tts
 }  // namespace speech

@@ -112,35 +112,46 @@ class VoiceTest : public ::testing::TestWithParam<std::string> {
   int rate_ = 0;
 };
 
-// The levels: the word's onset (-60 dBFS, above every voice's silence but
+// The levels: the word's onset (-60 dBFS, above the voices' silences but
 // the Japanese one's, which its timing cuts), a quiet sound (-50 dBFS), and
-// a plainly audible one. "Hello" begins with a soft /h/, whose aspiration
+// a plainly audible one; the first two at least twice the voice's silence
+// (its gain raises it). "Hello" begins with a soft /h/, whose aspiration
 // takes 40 to 95 ms to reach the audible level on these voices.
 constexpr int kOnset = 32;
 constexpr int kQuiet = 100;
 constexpr int kAudible = 1000;
 
 TEST_P(VoiceTest, EdgesAreTrimmedAndPausesKept) {
-  const std::vector<int16_t> hello = Spoken(engine_, "Hello world.");
-  EXPECT_LE(FirstAbove(hello, kOnset, rate_), 20);
-  EXPECT_LE(FirstAbove(hello, kAudible, rate_), 120);
-  EXPECT_GE(AfterLast(hello, kQuiet, rate_), 0);
-  EXPECT_LE(AfterLast(hello, kQuiet, rate_), 100);
-  // Between two sentences the voice's pause stays.
-  const std::vector<int16_t> two = Spoken(engine_, "Hello world. How are you?");
-  EXPECT_GE(LongestQuiet(two, kQuiet, rate_), 150);
-  EXPECT_LE(AfterLast(two, kQuiet, rate_), 100);
-  // A requested leading pause stays whole.
-  const std::vector<int16_t> pause =
-      Spoken(engine_, "<speak><break time=\"300ms\"/>Hello world.</speak>");
-  EXPECT_GE(FirstAbove(pause, kQuiet, rate_), 295);
-  EXPECT_LE(FirstAbove(pause, kQuiet, rate_), 350);
-  // Kept, the voice's own edges come back.
+  // Kept, the voice's own edges: its silence (the first 100 ms) sets the
+  // level above which a sound is heard (the voices' gains raise it).
   ttsengine_set_keep_edges(engine_, 1);
   const std::vector<int16_t> kept = Spoken(engine_, "Hello world.");
   ttsengine_set_keep_edges(engine_, 0);
-  EXPECT_GE(FirstAbove(kept, kQuiet, rate_), 150);
+  int noise = 0;
+  for (size_t k = 0; k < kept.size() && k < static_cast<size_t>(rate_ / 10); ++k) {
+    noise = std::max(noise, std::abs(static_cast<int>(kept[k])));
+  }
+  const int quiet = std::max(kQuiet, 2 * noise);
+  EXPECT_GE(FirstAbove(kept, quiet, rate_), 150);
+
+  const std::vector<int16_t> hello = Spoken(engine_, "Hello world.");
   EXPECT_GT(kept.size(), hello.size() + static_cast<size_t>(rate_ / 10));
+  // The word starts 10 ms in; its /h/ rises above twice the silence of the
+  // loudest silence (the Japanese voice's) 15 to 20 ms later.
+  EXPECT_LE(FirstAbove(hello, kOnset, rate_), 20);
+  EXPECT_LE(FirstAbove(hello, std::max(kOnset, 2 * noise), rate_), 35);
+  EXPECT_LE(FirstAbove(hello, kAudible, rate_), 120);
+  EXPECT_GE(AfterLast(hello, quiet, rate_), 0);
+  EXPECT_LE(AfterLast(hello, quiet, rate_), 100);
+  // Between two sentences the voice's pause stays.
+  const std::vector<int16_t> two = Spoken(engine_, "Hello world. How are you?");
+  EXPECT_GE(LongestQuiet(two, quiet, rate_), 150);
+  EXPECT_LE(AfterLast(two, quiet, rate_), 100);
+  // A requested leading pause stays whole.
+  const std::vector<int16_t> pause =
+      Spoken(engine_, "<speak><break time=\"300ms\"/>Hello world.</speak>");
+  EXPECT_GE(FirstAbove(pause, quiet, rate_), 295);
+  EXPECT_LE(FirstAbove(pause, quiet, rate_), 350);
 }
 
 // A cancel from another thread at 20 random points of speaking a sentence

@@ -93,6 +93,19 @@ class ProtocolTest(unittest.TestCase):
         _, second = self.module.block('LOGLEVEL', ['log_level=3'])
         self.assertEqual(second.code, 203)
 
+    def test_engine_messages_go_to_the_log_under_loglevel(self):
+        # The engine's warning of an element it does not honour: in the
+        # module's log at level 2 and above, not at level 1.
+        warned = '<speak>Hello <audio>world</audio>.</speak>'
+        warning = 'decoder: SSML: <audio> is not honoured'
+        for level, logged in ((1, False), (3, True)):
+            _, second = self.module.block('LOGLEVEL', ['log_level=%d' % level])
+            self.assertEqual(second.code, 203)
+            before = self.module.log().count(warning)
+            self.assertEqual(self.module.speak(warned)[-1].code, 702)
+            self.assertEqual(self.module.log().count(warning) > before, logged,
+                             (level, self.module.log()[-500:]))
+
     def test_speak_sends_the_engines_samples(self):
         expected, _ = self.engine.speak(SENTENCE)
         events = self.module.speak(SENTENCE)
@@ -149,8 +162,11 @@ class ProtocolTest(unittest.TestCase):
         reply = self.module.command('LIST VOICES')
         self.assertEqual(reply.code, 200)
         listed = [tuple(line.split('\t')) for line in reply.lines]
-        self.assertEqual(listed, [(name, language, gender)
-                                  for name, language, gender, _ in self.engine.voices()])
+        self.assertEqual(listed, [(name, language, ' ' + gender + ', ' + description)
+                                  for name, language, gender, _, description
+                                  in self.engine.voices(with_description=True)])
+        self.assertTrue(all(description for *_, description
+                            in self.engine.voices(with_description=True)))
 
     def test_char_key_and_icon(self):
         for command, argument in [('CHAR', 'a'), ('CHAR', '?'), ('CHAR', 'é'), ('KEY', 'shift_a'),

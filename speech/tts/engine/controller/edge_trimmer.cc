@@ -106,7 +106,7 @@ void EdgeTrimmer::Event(const TtsControllerEvent& event) {
 
 bool EdgeTrimmer::SpeechStarts(int16_t sample) const {
   if (lead_end_ >= 0 && made_ - request_made_ < Seconds(lead_end_)) return false;
-  return std::abs(static_cast<int>(sample)) > kQuietLevel;
+  return std::abs(static_cast<int>(sample)) > kQuietLevel * gain_;
 }
 
 bool EdgeTrimmer::Emit(const int16_t* samples, size_t count) {
@@ -173,7 +173,7 @@ bool EdgeTrimmer::Add(const int16_t* samples, size_t count, int sample_rate) {
       shift_ = static_cast<int64_t>(lead_keep_) - static_cast<int64_t>(made_);
     }
     const int64_t at = static_cast<int64_t>(made_ - request_made_);
-    const bool loud = std::abs(static_cast<int>(sample)) > kLoudLevel ||
+    const bool loud = std::abs(static_cast<int>(sample)) > kLoudLevel * gain_ ||
                       (tail_before_audio_ && at < tail_start);
     if (loud) {
       if (!held_.empty()) {
@@ -202,7 +202,7 @@ bool EdgeTrimmer::EndRequest() {
     words_end = static_cast<size_t>(std::min<uint64_t>(tail - held_made_, held_.size()));
   } else if (!timed) {
     for (size_t k = held_.size(); k > 0; --k) {
-      if (std::abs(static_cast<int>(held_[k - 1])) > kQuietLevel) {
+      if (std::abs(static_cast<int>(held_[k - 1])) > kQuietLevel * gain_) {
         words_end = k;
         break;
       }

@@ -25,6 +25,8 @@
 //   words, and kLevelTailSeconds after it go out (or, either way, the
 //   requested trailing pause). The rest is held until more speech comes,
 //   and dropped at Finish.
+// The levels are those of the voice's own samples: a host that scales them
+// before they come here says by how much (set_gain).
 // Speech without any word gives nothing (only a requested pause).
 #ifndef SPEECH_TTS_ENGINE_CONTROLLER_EDGE_TRIMMER_H_
 #define SPEECH_TTS_ENGINE_CONTROLLER_EDGE_TRIMMER_H_
@@ -60,6 +62,10 @@ class EdgeTrimmer {
   // `keep`: pass every sample through unchanged (the voice's own edges).
   // `mark` (may be null) receives the marks given to Mark.
   EdgeTrimmer(bool keep, Out out, MarkFn mark = nullptr);
+
+  // The gain the host applied to the samples before they come to Add (a
+  // factor, default 1): the levels scale with it.
+  void set_gain(double gain) { gain_ = gain > 0 ? gain : 1; }
 
   // A request begins; its pauses before its first and after its last say
   // with words are the requested ones.
@@ -97,6 +103,7 @@ class EdgeTrimmer {
   void SizeLead();
 
   int rate_ = 0;  // known at the first samples
+  double gain_ = 1;
   const bool keep_;
   Out out_;
   MarkFn mark_;
