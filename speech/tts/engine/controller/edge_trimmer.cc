@@ -26,7 +26,7 @@ EdgeTrimmer::EdgeTrimmer(bool keep, Out out, MarkFn mark)
     : keep_(keep), out_(std::move(out)), mark_(std::move(mark)) {}
 
 size_t EdgeTrimmer::Seconds(double seconds) const {
-  return seconds > 0 ? static_cast<size_t>(std::lround(seconds * rate_)) : 0;
+  return seconds > 0 ? static_cast<size_t>(std::llround(seconds * rate_)) : 0;
 }
 
 void EdgeTrimmer::BeginRequest(const Sentence& request) {
@@ -110,9 +110,16 @@ bool EdgeTrimmer::SpeechStarts(int16_t sample) const {
 }
 
 bool EdgeTrimmer::Emit(const int16_t* samples, size_t count) {
-  if (count == 0) return true;
-  emitted_ += count;
-  return out_(samples, count);
+  // In chunks of at most kChunkSamples, so that a held pause let through
+  // at once comes as the engine's chunks do, and a stop between them holds.
+  while (count > 0) {
+    const size_t piece = std::min(count, kChunkSamples);
+    emitted_ += piece;
+    if (!out_(samples, piece)) return false;
+    samples += piece;
+    count -= piece;
+  }
+  return true;
 }
 
 bool EdgeTrimmer::EmitZeros(size_t count) {

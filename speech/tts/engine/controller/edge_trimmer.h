@@ -51,6 +51,8 @@ class EdgeTrimmer {
   static constexpr double kLevelTailSeconds = 0.020;
   static constexpr int kQuietLevel = 32;
   static constexpr int kLoudLevel = 1000;
+  // The largest piece handed to Out at once.
+  static constexpr size_t kChunkSamples = 1024;
 
   // Receives the trimmed audio; false stops (Add, EndRequest and Finish
   // then return false).
