@@ -141,7 +141,7 @@ int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_au
  * from the moment ttsengine_speak is entered (also while it still checks
  * or cuts its text) and is seen between the engine's steps: the speak call
  * returns within a few milliseconds on most voices (median 0.3 to 6 ms),
- * after the step that runs at most (up to 450 ms on en-US-slt-vantok and
+ * after the step that runs at most (up to 450 ms on en-US-slt-hybrid-vantok and
  * 200 ms on en-US-slt-lstm during a 120-word sentence's synthesis). May be
  * called from any thread; does nothing when nothing is spoken. A cancel
  * affects only the speak call running when it is made. */
