@@ -122,10 +122,11 @@ enum {
  * A plain text is cut into sentences as it is spoken, so the first audio
  * of a long text waits for its first sentence only; the edges of the
  * speech are trimmed (see ttsengine_set_keep_edges). The first audible
- * sample (|s| > 1000) of "Hello world." comes 40 to 100 ms after the call
- * on every voice, most of it the soft onset of its /h/; that of a sentence
- * of 120 words 50 to 450 ms after, as the voice's synthesis of a sentence
- * takes (the README's "Measurements" has the figures voice by voice).
+ * sample (|s| > 1000) of "Hello world." comes 40 to 85 ms after the call
+ * on every voice, most of it the soft onset of its /h/ (200 to 300 ms with
+ * the voice's own edges); that of a sentence of 120 words 50 to 370 ms
+ * after, as the voice's synthesis of a sentence takes (the README's
+ * "Measurements" has the figures voice by voice).
  * Returns 0 when all was spoken (an empty text or one without words, such
  * as "...", "?!", "-" or white space, speaks nothing: no audio, returns 0),
  * 1 when the speech was stopped (ttsengine_cancel, or a nonzero return of
@@ -140,9 +141,10 @@ int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_au
  * delivers no more audio once ttsengine_cancel has returned. A cancel counts
  * from the moment ttsengine_speak is entered (also while it still checks
  * or cuts its text) and is seen between the engine's steps: the speak call
- * returns within a few milliseconds on most voices (median 0.3 to 6 ms),
- * after the step that runs at most (up to 450 ms on en-US-slt-hybrid-vantok and
- * 200 ms on en-US-slt-lstm during a 120-word sentence's synthesis). May be
+ * returns within a few milliseconds on most voices (median 0.4 to 6 ms),
+ * after the step that runs at most (up to 250 ms on
+ * en-US-slt-hybrid-vantok and 200 ms on en-US-slt-lstm during a 120-word
+ * sentence's synthesis). May be
  * called from any thread; does nothing when nothing is spoken. A cancel
  * affects only the speak call running when it is made. */
 void ttsengine_cancel(ttsengine* engine);
