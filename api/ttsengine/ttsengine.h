@@ -161,6 +161,15 @@ int ttsengine_set_rate(ttsengine* engine, double rate);
 int ttsengine_set_pitch(ttsengine* engine, double pitch);
 int ttsengine_set_volume(ttsengine* engine, double volume);
 
+/* The width of the pitch's movement, as a factor on its swings around the
+ * mean pitch of each sentence: 0 speaks on one pitch, 1 as the voice does,
+ * 2 with twice its swings (0 to 2; default 1). Returns 0, or -1 for a value
+ * out of range (the control keeps its value). The HMM voices apply it; the
+ * LSTM, unit-selection and hybrid voices speak with their own range
+ * whatever it is. Not while the engine
+ * speaks in another thread. */
+int ttsengine_set_pitch_range(ttsengine* engine, double range);
+
 /* Whether the following ttsengine_speak calls keep the voice's own silence
  * at the edges of the speech (keep nonzero), or trim it (0, the default):
  * trimmed, the audio starts 10 ms before the first word and ends 80 ms
