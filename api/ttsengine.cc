@@ -195,8 +195,9 @@ struct TrimmedOutput {
 template <typename Next>
 int SpeakInOrder(ttsengine* engine, Next next, ttsengine_audio_fn audio, void* user) {
   TrimmedOutput output{engine, audio, user};
+  // At volume 0 no sound tells where the words are: the edges stay.
   EdgeTrimmer edges(
-      engine->keep_edges,
+      engine->keep_edges || engine->volume <= 0,
       [&output](const int16_t* samples, size_t count) {
         if (output.engine->cancelled.load()) return false;
         if (output.audio(samples, count, output.user) != 0) {
@@ -210,7 +211,7 @@ int SpeakInOrder(ttsengine* engine, Next next, ttsengine_audio_fn audio, void* u
           engine->mark(name.c_str(), sample, engine->mark_user);
         }
       });
-  edges.set_gain(engine->level.gain());
+  edges.set_gain(engine->level.gain() * engine->volume);
   // The engine's trimmer while the call runs, however it ends.
   struct Scope {
     ttsengine* engine;

@@ -176,8 +176,8 @@ int ttsengine_set_pitch_range(ttsengine* engine, double range);
  * after the last one (the voices make about 200 ms of silence at each
  * end). The pauses between sentences stay as the voice makes them, and a
  * pause that the text asks for at an edge (an SSML <break> before the first
- * word or after the last) is kept whole. Not while the engine speaks in
- * another thread. */
+ * word or after the last) is kept whole. At volume 0 (ttsengine_set_volume)
+ * the edges are kept. Not while the engine speaks in another thread. */
 void ttsengine_set_keep_edges(ttsengine* engine, int keep);
 
 /* Sets the function that receives SSML marks (NULL: marks are dropped), for

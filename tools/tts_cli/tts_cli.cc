@@ -653,11 +653,13 @@ class SpeakingRun {
         log_(log),
         out_(options.output == "-" ? std::cerr : std::cout),
         wave_(options.output),
-        // A label file's pauses are its own timing: its edges are kept.
-        edges_(options.keep_edges || !options.labels.empty(),
+        // A label file's pauses are its own timing: its edges are kept; at
+        // volume 0 no sound tells where the words are.
+        edges_(options.keep_edges || !options.labels.empty() || options.volume <= 0,
                [this](const int16_t* samples, size_t count) { return Out(samples, count); },
                [this](const std::string& name, uint64_t sample) { AddMark(name, sample); }),
         start_(std::chrono::steady_clock::now()) {
+    edges_.set_gain(options.volume);
     session_.set_buffered_mode(options.buffered);
     if (options.audio_buffer_size > 0) session_.set_audio_buffer_size(options.audio_buffer_size);
     // Buffered audio goes out in chunks of the buffer size, whatever the
