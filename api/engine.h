@@ -4,7 +4,9 @@
 //
 // ttsengine_speak turns its text into requests (text_requests.h) and runs
 // each through SpeakRequest, which hands the audio to the caller's callback
-// as the controller makes it and stops at a cancel between events:
+// (through the call's edge trimmer, engine->edges, when there is one) as the
+// controller makes it, and stops at a cancel (which the controller's stages
+// see too):
 //
 //   engine->delivered = 0;  // at the start of a speak call
 //   for (const speech::tts::Sentence& request : requests) {
@@ -24,6 +26,7 @@
 #include "api/ttsengine/ttsengine.h"
 #include "api/voice_catalog.h"
 #include "speech/tts/engine/controller/api/session_params.pb.h"
+#include "speech/tts/engine/controller/edge_trimmer.h"
 #include "speech/tts/engine/controller/tts_controller.h"
 #include "speech/tts/engine/ssml/ssml_reader.h"
 #include "speech/tts/public/tts_markup.pb.h"
@@ -45,8 +48,14 @@ struct ttsengine {
   std::mutex cancel_mutex;
 
   // The samples handed to the callback since the start of the current speak
-  // call (where a mark's offset counts from).
+  // call (where a mark's offset counts from; with edges, before they are
+  // trimmed).
   uint64_t delivered = 0;
+  // ttsengine_set_keep_edges: the voice's own silences before the first
+  // word and after the last one, untrimmed; else the trimmer of the running
+  // speak call, which takes each request's timing and marks.
+  bool keep_edges = false;
+  speech::tts::EdgeTrimmer* edges = nullptr;
 
   // The speaking controls (ttsengine_set_rate ...), as factors, and the
   // receiver of marks.
@@ -83,10 +92,11 @@ enum class RequestEnd {
 // Runs `request` through the engine's controller, with the engine's rate,
 // pitch and volume (speaking_controls.h), and hands each audio chunk to
 // `audio` (with `user`) as it comes, adding its samples to
-// engine->delivered; an SSML request's marks go to engine->mark before the
-// audio that follows them, its says' volumes onto their samples. Checks
-// engine->cancelled before each event and after each chunk; a nonzero
-// return of `audio` sets it. Nothing is delivered after a stop.
+// engine->delivered; an SSML request's marks go to engine->mark (through
+// engine->edges, when set) before the audio that follows them, its says'
+// volumes onto their samples. The controller's stages see
+// engine->cancelled; it is checked after each event and chunk too; a
+// nonzero return of `audio` sets it. Nothing is delivered after a stop.
 RequestEnd SpeakRequest(ttsengine* engine, const Sentence& request, ttsengine_audio_fn audio,
                         void* user, const SsmlRequest* ssml = nullptr);
 

@@ -552,9 +552,14 @@ struct Forward {
 
   static void Mark(const char* name, uint64_t sample, void* user) {
     Forward* f = static_cast<Forward*>(user);
+    const uint64_t at = f->start + static_cast<uint64_t>(sample * f->ratio + 0.5);
+    // Through the speak call's edge trimmer, which places it in its output.
+    if (f->engine->edges != nullptr) {
+      f->engine->edges->Mark(name, at);
+      return;
+    }
     if (f->engine->mark == nullptr || f->engine->cancelled.load()) return;
-    f->engine->mark(name, f->start + static_cast<uint64_t>(sample * f->ratio + 0.5),
-                    f->engine->mark_user);
+    f->engine->mark(name, at, f->engine->mark_user);
   }
 };
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/engine.h"
@@ -117,11 +118,34 @@ std::string ReadCatalog(const char* data_dir, std::vector<Voice>* voices) {
   return ReadVoiceCatalog(dir, voices);
 }
 
+// The text's first bytes after white space, enough to tell an SSML document
+// (LooksLikeSsml) without a pass over the whole text.
+std::string Opening(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r\n\f\v");
+  return first == std::string_view::npos ? "" : std::string(text.substr(first, 64));
+}
+
+// How many bytes a long pass over the text takes between looks at a cancel
+// (about 0.1 ms of work), and the piece of a plain text the splitter gets at
+// a time: a text is cut as it is spoken, so the first sentence waits for
+// the first pieces only.
+constexpr size_t kCancelCheckBytes = 1 << 16;
+constexpr size_t kSplitterPieceBytes = 1 << 12;
+
 // The byte offset of the first byte that is not part of well-formed UTF-8
-// (no overlong forms, surrogates or code points above U+10FFFF), or npos.
-size_t InvalidUtf8(const std::string& text) {
+// (no overlong forms, surrogates or code points above U+10FFFF), or npos;
+// *cancelled (and npos) as soon as `cancel` is seen set.
+size_t InvalidUtf8(std::string_view text, const std::atomic<bool>& cancel, bool* cancelled) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  size_t next_check = kCancelCheckBytes;
   for (size_t k = 0; k < text.size();) {
+    if (k >= next_check) {
+      next_check = k + kCancelCheckBytes;
+      if (cancel.load(std::memory_order_relaxed)) {
+        *cancelled = true;
+        return std::string::npos;
+      }
+    }
     const unsigned char c = bytes[k];
     size_t length = 0;
     unsigned char low = 0x80, high = 0xBF;  // the second byte's range
@@ -153,19 +177,60 @@ size_t InvalidUtf8(const std::string& text) {
 // Speaks the requests that `next(&request, &ssml)` hands out, in order,
 // until it has none (ssml: the SSML request the markup came from, or null);
 // -1, 0 or 1 as ttsengine_speak returns.
+// The samples of a speak call on their way through its edge trimmer
+// (ttsengine_audio_fn's `user`: the engine).
+int TrimmedAudio(const int16_t* samples, size_t count, void* user) {
+  ttsengine* engine = static_cast<ttsengine*>(user);
+  if (engine->cancelled.load()) return 1;
+  return engine->edges->Add(samples, count, engine->voice.sample_rate) ? 0 : 1;
+}
+
+// The caller's callback and marks behind a speak call's edge trimmer.
+struct TrimmedOutput {
+  ttsengine* engine;
+  ttsengine_audio_fn audio;
+  void* user;
+};
+
 // `language`: the document's xml:lang, or empty.
 template <typename Next>
 int SpeakInOrder(ttsengine* engine, Next next, ttsengine_audio_fn audio, void* user,
                  const std::string& language = "") {
+  TrimmedOutput output{engine, audio, user};
+  // At volume 0 no sound tells where the words are: the edges stay.
+  EdgeTrimmer edges(
+      engine->keep_edges || engine->volume <= 0,
+      [&output](const int16_t* samples, size_t count) {
+        if (output.engine->cancelled.load()) return false;
+        if (output.audio(samples, count, output.user) != 0) {
+          output.engine->cancelled.store(true);
+          return false;
+        }
+        return true;
+      },
+      [engine](const std::string& name, uint64_t sample) {
+        if (engine->mark != nullptr && !engine->cancelled.load()) {
+          engine->mark(name.c_str(), sample, engine->mark_user);
+        }
+      });
+  edges.set_gain(engine->level.gain() * engine->volume);
+  // The engine's trimmer while the call runs, however it ends.
+  struct Scope {
+    ttsengine* engine;
+    ~Scope() { engine->edges = nullptr; }
+  } scope{engine};
+  engine->edges = &edges;
   Sentence request;
   const SsmlRequest* ssml = nullptr;
   while (next(&request, &ssml)) {
     if (engine->cancelled.load()) return 1;
     SsmlRequest plain;
     if (ssml == nullptr) plain.sentence = request;
-    switch (SpeakRouted(engine, ssml != nullptr ? *ssml : plain, audio, user, ssml != nullptr,
-                        language)) {
+    edges.BeginRequest(request);
+    switch (SpeakRouted(engine, ssml != nullptr ? *ssml : plain, &TrimmedAudio, engine,
+                        ssml != nullptr, language)) {
       case RequestEnd::kSpoken:
+        if (!edges.EndRequest()) return 1;
         break;
       case RequestEnd::kStopped:
         return 1;
@@ -173,6 +238,8 @@ int SpeakInOrder(ttsengine* engine, Next next, ttsengine_audio_fn audio, void* u
         return -1;
     }
   }
+  if (engine->cancelled.load()) return 1;
+  edges.Finish();
   return engine->cancelled.load() ? 1 : 0;
 }
 
@@ -210,15 +277,21 @@ int SpeakSsml(ttsengine* engine, const std::string& ssml, const SsmlDocument& ch
   return status;
 }
 
-// A plain text spoken sentence by sentence, as tts_cli cuts it.
-int Speak(ttsengine* engine, const std::string& text, ttsengine_audio_fn audio, void* user) {
+// A plain text spoken sentence by sentence, as tts_cli cuts it: the
+// splitter takes the text a piece at a time, as the sentences are needed.
+int Speak(ttsengine* engine, std::string_view text, ttsengine_audio_fn audio, void* user) {
   SentenceSplitter splitter(SentenceBound(engine->session.max_request_bytes()), engine->word_starts);
-  splitter.Add(text);
-  splitter.Finish();
-  auto next = [&splitter](Sentence* request, const SsmlRequest**) {
+  size_t added = 0;
+  auto next = [&](Sentence* request, const SsmlRequest**) {
     std::string sentence;
     do {
-      if (!splitter.Next(&sentence)) return false;
+      while (!splitter.Next(&sentence)) {
+        if (added == text.size() || engine->cancelled.load()) return false;
+        const size_t piece = std::min(kSplitterPieceBytes, text.size() - added);
+        splitter.Add(std::string(text.substr(added, piece)));
+        added += piece;
+        if (added == text.size()) splitter.Finish();
+      }
     } while (HasNoWords(sentence));  // no audio for "..." or "-"
     *request = OneSay(sentence);
     return true;
@@ -273,7 +346,9 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
       ssml != nullptr ? ssml->marks : std::vector<SsmlMark>(),
       ssml != nullptr ? ssml->volume : std::vector<float>(), engine->volume, engine->delivered,
       [engine](const std::string& name, uint64_t sample) {
-        if (engine->mark != nullptr && !engine->cancelled.load()) {
+        if (engine->edges != nullptr) {
+          engine->edges->Mark(name, sample);
+        } else if (engine->mark != nullptr && !engine->cancelled.load()) {
           engine->mark(name.c_str(), sample, engine->mark_user);
         }
       },
@@ -304,16 +379,20 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
     return RequestEnd::kSpoken;
   }
   SessionParams session = engine->session;
-  if (delivery.needs_timing()) session.set_time_pointing(true);
+  // The edges are trimmed by the request's timing where the engine has it.
+  if (delivery.needs_timing() || engine->edges != nullptr) session.set_time_pointing(true);
   RequestState state(controller.SyncSetupBuffered(request, session),
                      &TtsController::SyncFinalizeBuffered);
   if (state == nullptr) {
     engine->last_error = "the engine refused the request" + errors.Reason();
     return RequestEnd::kFailed;
   }
+  // The stages see a cancel too, and stop at their next pull.
+  state->cancel = &engine->cancelled;
   while (!engine->cancelled.load()) {
     TtsControllerEvent event;
     const ReadStatus status = controller.SyncReadBuffered(state.get(), &event);
+    if (engine->cancelled.load()) break;
     if (status == READ_STATUS_END_OF_STREAM) {
       if (delivery.Finish() && flush()) return RequestEnd::kSpoken;
       break;
@@ -322,6 +401,7 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
       engine->last_error = "the engine failed" + errors.Reason();
       return RequestEnd::kFailed;
     }
+    if (engine->edges != nullptr) engine->edges->Event(event);
     if (!delivery.Event(event)) break;
   }
   engine->level.Reset();
@@ -410,6 +490,20 @@ int ttsengine_sample_rate(const ttsengine* engine) {
 int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_audio_fn audio,
                     void* user) {
   if (engine == nullptr) return -1;
+  // A cancel counts from here on: while the text is checked and cut too.
+  {
+    std::lock_guard<std::mutex> lock(engine->cancel_mutex);
+    engine->speaking = true;
+    engine->cancelled.store(false);
+  }
+  // Not speaking any more however the call ends.
+  struct Speaking {
+    ttsengine* engine;
+    ~Speaking() {
+      std::lock_guard<std::mutex> lock(engine->cancel_mutex);
+      engine->speaking = false;
+    }
+  } speaking{engine};
   return speech::tts::Guarded("speaking", engine, nullptr, 0, -1, [&] {
     speech::tts::InstallEngineLog();
     if (text == nullptr || audio == nullptr) {
@@ -423,40 +517,29 @@ int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_au
     }
     // A byte-order mark is no text.
     if (std::strncmp(text, "\xEF\xBB\xBF", 3) == 0) text += 3;
-    const std::string input = text;
-    const size_t invalid = speech::tts::InvalidUtf8(input);
+    const std::string_view input(text);
+    bool cancelled = false;
+    const size_t invalid = speech::tts::InvalidUtf8(input, engine->cancelled, &cancelled);
+    if (cancelled) return 1;
     if (invalid != std::string::npos) {
       engine->last_error = "the text is not UTF-8 (at byte " + std::to_string(invalid) + ")";
       return -1;
     }
+    engine->delivered = 0;
+    const bool ssml = flags == TTSENGINE_SSML || speech::tts::LooksLikeSsml(speech::tts::Opening(input));
+    if (!ssml) return speech::tts::Speak(engine, input, audio, user);
     // An SSML document is checked whole, and refused before anything is
     // spoken; then read as a stream of requests as they are spoken.
-    const bool ssml = flags == TTSENGINE_SSML || speech::tts::LooksLikeSsml(input);
+    const std::string document_text(input);
     speech::tts::SsmlDocument document;
-    if (ssml) {
-      const size_t bound = speech::tts::SentenceBound(engine->session.max_request_bytes());
-      const std::string problem = speech::tts::CheckSsml(input, bound, &document);
-      if (!problem.empty()) {
-        engine->last_error = problem;
-        return -1;
-      }
+    const size_t bound = speech::tts::SentenceBound(engine->session.max_request_bytes());
+    const std::string problem = speech::tts::CheckSsml(document_text, bound, &document);
+    if (engine->cancelled.load()) return 1;
+    if (!problem.empty()) {
+      engine->last_error = problem;
+      return -1;
     }
-    {
-      std::lock_guard<std::mutex> lock(engine->cancel_mutex);
-      engine->speaking = true;
-      engine->cancelled.store(false);
-    }
-    // Not speaking any more however the call ends.
-    struct Speaking {
-      ttsengine* engine;
-      ~Speaking() {
-        std::lock_guard<std::mutex> lock(engine->cancel_mutex);
-        engine->speaking = false;
-      }
-    } speaking{engine};
-    engine->delivered = 0;
-    return ssml ? speech::tts::SpeakSsml(engine, input, document, audio, user)
-                : speech::tts::Speak(engine, input, audio, user);
+    return speech::tts::SpeakSsml(engine, document_text, document, audio, user);
   });
 }
 
@@ -497,6 +580,10 @@ int ttsengine_set_volume(ttsengine* engine, double volume) {
 int ttsengine_set_pitch_range(ttsengine* engine, double range) {
   return speech::tts::SetControl(engine, speech::tts::CheckPitchRange, range,
                                  &ttsengine::pitch_range);
+}
+
+void ttsengine_set_keep_edges(ttsengine* engine, int keep) {
+  if (engine != nullptr) engine->keep_edges = keep != 0;
 }
 
 void ttsengine_set_mark_callback(ttsengine* engine, ttsengine_mark_fn fn, void* user) {

@@ -119,6 +119,14 @@ enum {
 /* Speaks `text` (UTF-8) sentence by sentence, each sentence one request of
  * the engine, handing the audio to `audio` (with `user`) as it is made. A
  * byte-order mark at the start of the text is dropped.
+ * A plain text is cut into sentences as it is spoken, so the first audio
+ * of a long text waits for its first sentence only; the edges of the
+ * speech are trimmed (see ttsengine_set_keep_edges). The first audible
+ * sample (|s| > 1000) of "Hello world." comes 40 to 85 ms after the call
+ * on every voice, most of it the soft onset of its /h/ (200 to 300 ms with
+ * the voice's own edges); that of a sentence of 120 words 50 to 370 ms
+ * after, as the voice's synthesis of a sentence takes (the README's
+ * "Measurements" has the figures voice by voice).
  * Returns 0 when all was spoken (an empty text or one without words, such
  * as "...", "?!", "-" or white space, speaks nothing: no audio, returns 0),
  * 1 when the speech was stopped (ttsengine_cancel, or a nonzero return of
@@ -146,8 +154,14 @@ enum {
 int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_audio_fn audio,
                     void* user);
 
-/* Stops the speech in progress: the running ttsengine_speak returns 1 soon
- * after (within a few milliseconds) and delivers no more audio. May be
+/* Stops the speech in progress: the running ttsengine_speak returns 1 and
+ * delivers no more audio once ttsengine_cancel has returned. A cancel counts
+ * from the moment ttsengine_speak is entered (also while it still checks
+ * or cuts its text) and is seen between the engine's steps: the speak call
+ * returns within a few milliseconds on most voices (median 0.4 to 6 ms),
+ * after the step that runs at most (up to 250 ms on
+ * en-US-slt-hybrid-vantok and 200 ms on en-US-slt-lstm during a 120-word
+ * sentence's synthesis). May be
  * called from any thread; does nothing when nothing is spoken. A cancel
  * affects only the speak call running when it is made. */
 void ttsengine_cancel(ttsengine* engine);
@@ -173,6 +187,16 @@ int ttsengine_set_volume(ttsengine* engine, double volume);
  * LSTM, unit-selection and Pimlo voices speak with their own range
  * whatever it is. Not while the engine speaks in another thread. */
 int ttsengine_set_pitch_range(ttsengine* engine, double range);
+
+/* Whether the following ttsengine_speak calls keep the voice's own silence
+ * at the edges of the speech (keep nonzero), or trim it (0, the default):
+ * trimmed, the audio starts 10 ms before the first word and ends 80 ms
+ * after the last one (the voices make about 200 ms of silence at each
+ * end). The pauses between sentences stay as the voice makes them, and a
+ * pause that the text asks for at an edge (an SSML <break> before the first
+ * word or after the last) is kept whole. At volume 0 (ttsengine_set_volume)
+ * the edges are kept. Not while the engine speaks in another thread. */
+void ttsengine_set_keep_edges(ttsengine* engine, int keep);
 
 /* Sets the function that receives SSML marks (NULL: marks are dropped), for
  * the following ttsengine_speak calls. */

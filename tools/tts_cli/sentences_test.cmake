@@ -1,8 +1,8 @@
 # tts_cli speaking a text of standard input sentence by sentence: one
 # request per sentence ("Dr." does not end one), the first audio reported,
 # the WAV written as the audio came holding every sentence's samples (as
-# many as the sentences spoken alone) with the length in its header, and a
-# blank standard input refused with status 2.
+# many as the sentences spoken alone, the voice's edges kept in both) with
+# the length in its header, and a blank standard input refused with status 2.
 # Run as: cmake -DTTS_CLI=<tts_cli> [-DTTS_CLI_EMULATOR=<emulator>] -DWORK=<dir> -P sentences_test.cmake
 file(MAKE_DIRECTORY ${WORK})
 set(sentences "Hello world." "Dr. Smith is here." "The 3 cats sat.")
@@ -17,7 +17,8 @@ function(samples_of output variable)
   set(${variable} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
 
-execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --verbose --buffered --output=${WORK}/text.wav -
+execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --verbose --buffered --keep-edges
+                        --output=${WORK}/text.wav -
                 INPUT_FILE ${WORK}/text.txt RESULT_VARIABLE status OUTPUT_VARIABLE output
                 ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
@@ -51,7 +52,7 @@ endif()
 
 set(alone 0)
 foreach(sentence IN LISTS sentences)
-  execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --buffered --output=${WORK}/one.wav
+  execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --buffered --keep-edges --output=${WORK}/one.wav
                           ${sentence}
                   RESULT_VARIABLE status OUTPUT_VARIABLE output)
   samples_of("${output}" samples)

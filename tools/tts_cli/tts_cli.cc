@@ -107,6 +107,7 @@
 #include "google/protobuf/text_format.h"
 #include "speech/mirel3/pipeline/pipeline.pb.h"
 #include "speech/mirel3/util/proto_file_util.h"
+#include "speech/tts/engine/controller/edge_trimmer.h"
 #include "speech/tts/engine/controller/log_handlers.h"
 #include "speech/tts/engine/controller/tts_controller.h"
 #include "speech/tts/engine/pipeline/core/local_pipeline_runner.h"
@@ -652,7 +653,13 @@ class SpeakingRun {
         log_(log),
         out_(options.output == "-" ? std::cerr : std::cout),
         wave_(options.output),
+        // A label file's pauses are its own timing: its edges are kept; at
+        // volume 0 no sound tells where the words are.
+        edges_(options.keep_edges || !options.labels.empty() || options.volume <= 0,
+               [this](const int16_t* samples, size_t count) { return Out(samples, count); },
+               [this](const std::string& name, uint64_t sample) { AddMark(name, sample); }),
         start_(std::chrono::steady_clock::now()) {
+    edges_.set_gain(options.volume);
     session_.set_buffered_mode(options.buffered);
     if (options.audio_buffer_size > 0) session_.set_audio_buffer_size(options.audio_buffer_size);
     // Buffered audio goes out in chunks of the buffer size, whatever the
@@ -674,13 +681,14 @@ class SpeakingRun {
         {options_.rate, options_.pitch, options_.volume, options_.pitch_range}, &request);
     speech::tts::RequestAudio audio(
         ssml != nullptr ? ssml->marks : std::vector<speech::tts::SsmlMark>(),
-        ssml != nullptr ? ssml->volume : std::vector<float>(), options_.volume,
-        static_cast<uint64_t>(wave_.num_samples()),
-        [this](const std::string& name, uint64_t sample) { AddMark(name, sample); },
-        [this](std::string* samples, int rate) { return Out(*samples, rate); });
+        ssml != nullptr ? ssml->volume : std::vector<float>(), options_.volume, made_,
+        [this](const std::string& name, uint64_t sample) { edges_.Mark(name, sample); },
+        [this](std::string* samples, int rate) { return Made(*samples, rate); });
     SessionParams session = session_;
-    if (audio.needs_timing()) session.set_time_pointing(true);
+    // The edges are trimmed by the request's timing where the engine has it.
+    if (audio.needs_timing() || !options_.keep_edges) session.set_time_pointing(true);
     if (ssml != nullptr && ssml->sentence.say_size() == 0) return audio.Finish();
+    edges_.BeginRequest(request);
     RequestState state(controller_.SyncSetupBuffered(request, session),
                        &TtsController::SyncFinalizeBuffered);
     if (state == nullptr) {
@@ -717,9 +725,10 @@ class SpeakingRun {
             std::chrono::steady_clock::now() - start_;
         if (options_.verbose) out_ << "first audio after " << elapsed.count() << " ms\n";
       }
+      edges_.Event(event);
       if (!audio.Event(event)) return false;
     }
-    return audio.Finish() && Flush();
+    return audio.Finish() && edges_.EndRequest() && Flush();
   }
 
   // Writes the --marks file (nothing without the option); false after a
@@ -740,6 +749,7 @@ class SpeakingRun {
 
   // Completes the output and writes the result line; false after a message.
   bool Finish(bool text) {
+    if (!edges_.Finish() || !Flush()) return false;
     if (!WriteMarks()) return false;
     // Lines that could not be written (a closed pipe, when SIGPIPE is
     // ignored) fail the run before the output replaces anything.
@@ -781,8 +791,27 @@ class SpeakingRun {
 
   void AddMark(const std::string& name, uint64_t sample) { marks_.emplace_back(name, sample); }
 
-  bool Out(const std::string& samples, int sample_rate) {
-    if (wave_.Add(samples.data(), samples.size(), sample_rate)) return true;
+  // Samples the engine made (little-endian 16-bit), on their way through
+  // the edge trimmer.
+  bool Made(const std::string& bytes, int sample_rate) {
+    rate_ = sample_rate;
+    samples_.resize(bytes.size() / 2);
+    for (size_t k = 0; k < samples_.size(); ++k) {
+      samples_[k] = static_cast<int16_t>(
+          static_cast<uint16_t>(static_cast<unsigned char>(bytes[2 * k])) |
+          static_cast<uint16_t>(static_cast<unsigned char>(bytes[2 * k + 1])) << 8);
+    }
+    made_ += samples_.size();
+    return edges_.Add(samples_.data(), samples_.size(), sample_rate);
+  }
+  bool Out(const int16_t* samples, size_t count) {
+    std::string bytes(2 * count, '\0');
+    for (size_t k = 0; k < count; ++k) {
+      const auto sample = static_cast<uint16_t>(samples[k]);
+      bytes[2 * k] = static_cast<char>(sample & 0xFF);
+      bytes[2 * k + 1] = static_cast<char>(sample >> 8);
+    }
+    if (wave_.Add(bytes.data(), bytes.size(), rate_)) return true;
     std::cerr << "tts_cli: " << wave_.error() << "\n";
     return false;
   }
@@ -801,6 +830,12 @@ class SpeakingRun {
   EngineLog* const log_;
   std::ostream& out_;
   speech::tts::WaveOutput wave_;
+  speech::tts::EdgeTrimmer edges_;
+  // The samples the engine made so far (where a mark's offset counts from
+  // before the edges are trimmed), and the last chunk's rate.
+  uint64_t made_ = 0;
+  int rate_ = 0;
+  std::vector<int16_t> samples_;
   SessionParams session_;
   const std::chrono::steady_clock::time_point start_;
   int events_ = 0;

@@ -236,16 +236,19 @@ static size_t MappedBytes(void) {
   return (size_t)pages * (size_t)sysconf(_SC_PAGESIZE);
 }
 
-/* In a child: a 64 MB text under an address space that cannot hold a copy
- * of it. Exit status 0 when the speak call failed with "out of memory" and
- * a short text spoke after it, 1 when not, 2 when the limit does not hold
- * (as under an emulator). */
+/* In a child: a 64 MB SSML document (read whole, unlike a plain text,
+ * which is cut as it is spoken) under an address space that cannot hold a
+ * copy of it. Exit status 0 when the speak call failed with "out of
+ * memory" and a short text spoke after it, 1 when not, 2 when the limit
+ * does not hold (as under an emulator). */
 static int OutOfMemoryChild(ttsengine* engine) {
   const size_t size = (size_t)64 << 20;
   char* text = malloc(size + 1);
   if (text == NULL) return 2;
   memset(text, 'a', size);
   for (size_t k = 7; k < size; k += 8) text[k] = ' ';
+  memcpy(text, "<speak>", 7);
+  memcpy(text + size - 8, "</speak>", 8);
   text[size] = '\0';
   struct rlimit limit;
   limit.rlim_cur = limit.rlim_max = MappedBytes() + size / 2;

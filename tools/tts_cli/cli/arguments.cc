@@ -46,6 +46,7 @@ const Option kOptions[] = {
      &CheckPitchRange},
     {"ssml", Kind::kSwitch, &Options::ssml, nullptr, nullptr, nullptr},
     {"buffered", Kind::kSwitch, &Options::buffered, nullptr, nullptr, nullptr},
+    {"keep-edges", Kind::kSwitch, &Options::keep_edges, nullptr, nullptr, nullptr},
     {"verbose", Kind::kSwitch, &Options::verbose, nullptr, nullptr, nullptr},
     {"help", Kind::kSwitch, &Options::help, nullptr, nullptr, nullptr},
     {"list-voices", Kind::kSwitch, &Options::list_voices, nullptr, nullptr, nullptr},
@@ -248,6 +249,9 @@ const char kHelp[] =
     "  --ssml                    the text (or standard input) is an SSML 1.1 document; a text\n"
     "                            that begins with <speak or <?xml is SSML without it\n"
     "  --marks=<file>            writes each SSML mark's name, a tab and its time in seconds\n"
+    "  --keep-edges              keeps the voice's silence before the first word and after the\n"
+    "                            last (about 200 ms each); by default the audio starts 10 ms\n"
+    "                            before the first word and ends 80 ms after the last\n"
     "  --rate=<r>                speaks r times as fast (0.25 to 4; default 1)\n"
     "  --pitch=<p>               multiplies the voice's pitch by p (0.5 to 2; default 1)\n"
     "  --volume=<v>              multiplies the amplitude by v (0 to 1; default 1)\n"

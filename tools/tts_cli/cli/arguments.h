@@ -23,6 +23,9 @@ struct Options {
   std::string search_path;
   std::string output = "tts_cli.wav";
   bool buffered = false;
+  // --keep-edges: the voice's own silence before the first word and after
+  // the last one, untrimmed.
+  bool keep_edges = false;
   bool verbose = false;
   bool help = false;
   bool list_voices = false;

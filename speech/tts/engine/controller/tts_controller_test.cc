@@ -2,6 +2,7 @@
 
 #include <android/host_log_sink.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,28 @@ TEST(TtsControllerTest, BufferedModeChecksTheChunkSize) {
     TtsController::SyncFinalizeBuffered(state);
   }
   TtsController::SyncFinalizeBuffered(nullptr);
+}
+
+// A set cancel flag ends the request at the next read, quietly, as its
+// stream's end; every read after it too.
+TEST(TtsControllerTest, ACancelEndsTheRequestAtTheNextRead) {
+  TtsController controller;
+  ASSERT_TRUE(controller.Init(Parse(kDefinition), ""));
+  TtsController::State* state = controller.SyncSetupBuffered(Say({"abc", "def"}), Buffered(0));
+  ASSERT_NE(nullptr, state);
+  std::atomic<bool> stop{false};
+  state->cancel = &stop;
+  TtsControllerEvent event;
+  ASSERT_EQ(READ_STATUS_SUCCESS, controller.SyncReadBuffered(state, &event));
+  stop.store(true);
+  android_host::ScopedLogCapture capture;
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(READ_STATUS_END_OF_STREAM, controller.SyncReadBuffered(state, &event));
+    EXPECT_EQ(READ_STATUS_END_OF_STREAM, event.read_status());
+    EXPECT_FALSE(event.has_audio());
+  }
+  EXPECT_EQ("", capture.Text());
+  TtsController::SyncFinalizeBuffered(state);
 }
 
 TEST(TtsControllerTest, BadReadArguments) {

@@ -470,14 +470,15 @@ public final class TtsControllerTest {
     }
     check(audio.size() > 2 * 16000, "at least a second of speech");
     check(java.util.Arrays.equals(ttsCliSamples(text, "--pipeline=" + definition, "--buffered",
-        "--audio_buffer_size=512"), audio.toByteArray()), "the samples of tts_cli's run");
+        "--audio_buffer_size=512", "--keep-edges"), audio.toByteArray()), "the samples of tts_cli's run");
     controller.jniDelete(controller.handle);
   }
 
   // "Hello world" spoken by the default definition through the natives in
   // buffered mode: the pronunciations, then audio chunks of at most the
   // buffer size at the voice's 32000 Hz, the last one finishing, whose
-  // samples are those of tts_cli's buffered run; a request of invalid
+  // samples are those of tts_cli's buffered run (the controller's own edges,
+  // which tts_cli keeps with --keep-edges); a request of invalid
   // UTF-8 fails or ends without crashing, and the next one speaks again.
   private static void englishSpeech() throws Exception {
     Controller controller = new Controller(null);
@@ -506,7 +507,7 @@ public final class TtsControllerTest {
       }
       check(audio.size() > 2 * 16000, "at least half a second of speech");
       check(java.util.Arrays.equals(ttsCliSamples("Hello world", "--buffered",
-          "--audio_buffer_size=512"), audio.toByteArray()), "the samples of tts_cli's run");
+          "--audio_buffer_size=512", "--keep-edges"), audio.toByteArray()), "the samples of tts_cli's run");
 
       Sentence invalid = Sentence.newBuilder().addSay(Say.newBuilder().setTextBytes(
           com.google.protobuf.ByteString.copyFrom(new byte[] {'h', 'i', (byte) 0xff, ' ',
