@@ -19,6 +19,8 @@
 #include <mutex>
 #include <string>
 
+#include "api/output_level.h"
+#include "api/script_router.h"
 #include "api/ttsengine/ttsengine.h"
 #include "api/voice_catalog.h"
 #include "speech/tts/engine/controller/api/session_params.pb.h"
@@ -33,6 +35,8 @@ struct ttsengine {
   // The options of every request: buffered, so that audio comes in chunks
   // as it is made.
   speech::tts::SessionParams session;
+  // The voice's gain and the limiter, on every sample handed out.
+  speech::tts::OutputLevel level{0, 16000};
 
   // Set by ttsengine_cancel while a speak call runs (speaking), cleared when
   // the next one starts; `cancel_mutex` orders the two.
@@ -57,6 +61,12 @@ struct ttsengine {
   // voice's Japanese tokenizer, or null.
   speech::tts::WordStarts word_starts;
 
+  // The voices of other languages that speak the runs of a script this
+  // voice cannot read (script_router.h), and the one speaking now (for
+  // ttsengine_cancel, under cancel_mutex).
+  speech::tts::RoutedVoices routed_voices;
+  ttsengine* routed = nullptr;
+
   std::string last_error;
 };
 
@@ -78,6 +88,14 @@ enum class RequestEnd {
 // return of `audio` sets it. Nothing is delivered after a stop.
 RequestEnd SpeakRequest(ttsengine* engine, const Sentence& request, ttsengine_audio_fn audio,
                         void* user, const SsmlRequest* ssml = nullptr);
+
+// Speaks `request` as SplitByScript (script_router.h) cuts it: each run by
+// the engine's voice (SpeakRequest) or by the voice of another language,
+// opened on first use, its audio resampled to the engine's rate and its
+// marks placed in the engine's samples. `ssml`: the request comes from an
+// SSML document (its marks and volumes apply).
+RequestEnd SpeakRouted(ttsengine* engine, const SsmlRequest& request, ttsengine_audio_fn audio,
+                       void* user, bool ssml);
 
 }  // namespace tts
 }  // namespace speech

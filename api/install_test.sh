@@ -10,12 +10,20 @@
 #       prints its size and the time the install took
 #   install_test.sh tts_cli <source> <build> <work>
 #       the README's other Install commands; then the installed tts_cli:
-#       --version, --list-voices lists the 14 voices, each speaks a sentence
+#       --version, --list-voices lists the 14 voices under its header row, each speaks a sentence
 #       at its rate, --voice=ja speaks Japanese, an unknown voice is refused
 #   install_test.sh c <source> <build> <work> <cc>
 #       the README's C program, compiled and run by its commands; then
 #       api/testdata/outside/outside_test.c compiled the same way (C99,
-#       -Wall -Werror, pkg-config) and run
+#       -Wall -Werror, pkg-config) and run; then the README's program
+#       through a link to the library in another directory, which still
+#       finds the installed data
+# The installed programs run under strace: opening any file of the source
+# or build tree (or of the data directory the build reads) fails the test.
+#   install_test.sh symbols <source> <build> <work>
+#       the installed library exports its API alone (nm -D): the functions
+#       of ttsengine/ttsengine.h and the natives of the Java host (and the
+#       registry of FST types it shares with libfst.so)
 #   install_test.sh cmake <source> <build> <work>
 #       a CMake project with find_package(ttsengine) built from C++ and run
 #   install_test.sh clean <source> <build> <work>
@@ -26,6 +34,9 @@ BUILD=$3
 WORK=$4
 PREFIX=$WORK/destdir/opt/ttsengine
 unset TTSENGINE_DATA_DIR
+SOURCE=$(realpath "$SOURCE")
+BUILD=$(realpath "$BUILD")
+BUILD_DATA=$(realpath "$BUILD/data")
 
 fail() {
   echo "FAILED: $*" >&2
@@ -43,6 +54,21 @@ readme_block() {
                 next }
       /^$/ { if (inside && k == n) blank++; next }
       { inside = 0; blank = 0 }'
+}
+
+# Runs the installed program "$2 ..." with its files opened logged in $1
+# (strace), then fails when it opened one of the source or build tree.
+traced() {
+  log=$1
+  shift
+  status=0
+  strace -f -qq -e trace=openat -e signal=none -o "$log" "$@" || status=$?
+  for tree in "$SOURCE" "$BUILD" "$BUILD_DATA"; do
+    if grep -F "\"$tree/" "$log" >"$log.tree"; then
+      fail "$1 opened files of $tree: $(head -5 "$log.tree")"
+    fi
+  done
+  return $status
 }
 
 # Runs the lines of standard input as a shell script in $1, the README's
@@ -74,13 +100,16 @@ tts_cli)
   cd "$WORK/run"
   tts_cli=$PREFIX/bin/tts_cli
   "$tts_cli" --version | grep -Eq '^ttsengine [0-9]+\.[0-9]+\.[0-9]+' || fail "tts_cli --version"
-  "$tts_cli" --list-voices >voices.txt
+  "$tts_cli" --list-voices >listed.txt
+  head -n 1 listed.txt | grep -Eq '^NAME +LANGUAGE +GENDER +METHOD +RATE +DESCRIPTION$' ||
+    fail "--list-voices has no header row: $(head -n 1 listed.txt)"
+  tail -n +2 listed.txt >voices.txt
   [ "$(wc -l <voices.txt)" -eq 14 ] || fail "--list-voices lists $(wc -l <voices.txt) voices, not 14"
   # Each voice, and "ja" for Japanese: the sentence at the listed rate.
   while read -r name language gender method rate hz rest; do
     sentence="Hello world."
     [ "$language" = ja-JP ] && sentence="今日は良い天気です。"
-    "$tts_cli" --voice="$name" --output="$name.wav" "$sentence" >"$name.log" 2>&1 ||
+    traced "$name.openat" "$tts_cli" --voice="$name" --output="$name.wav" "$sentence" >"$name.log" 2>&1 ||
       fail "--voice=$name: $(cat "$name.log")"
     grep -Eq "^audio: (0\.[1-9]|[1-9])[0-9.]* seconds \([0-9]+ samples at $rate Hz\)" "$name.log" ||
       fail "--voice=$name: $(cat "$name.log")"
@@ -102,11 +131,35 @@ c)
   readme_block "Use from C" 2 | sed "s#^cc #$CC #" | run_readme "$WORK/c"
   [ -s "$WORK/c/hello.raw" ] || fail "the README's program wrote no audio"
   # The outside program, compiled as the README compiles its own.
-  cp "$SOURCE/api/testdata/outside/outside_test.c" "$WORK/c/"
-  compile=$(readme_block "Use from C" 2 | grep '^cc ' | sed "s#^cc #$CC #; s#/opt/ttsengine#$PREFIX#g; s#-o hello hello.c#-o outside_test outside_test.c -pthread#")
+  cp "$SOURCE/api/testdata/outside/outside_test.c" "$SOURCE/api/testdata/outside/contract.c" \
+     "$SOURCE/api/testdata/outside/contract.h" "$WORK/c/"
+  compile=$(readme_block "Use from C" 2 | grep '^cc ' | sed "s#^cc #$CC #; s#/opt/ttsengine#$PREFIX#g; s#-o hello hello.c#-o outside_test outside_test.c contract.c -pthread#")
   export PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig"
   (cd "$WORK/c" && sh -c "$compile") || fail "$compile"
-  "$WORK/c/outside_test" || fail "outside_test"
+  traced "$WORK/c/outside_test.openat" "$WORK/c/outside_test" || fail "outside_test"
+  # A link to the library in another directory: the data are found from the
+  # library's own file.
+  mkdir -p "$WORK/c/link"
+  ln -sf "$PREFIX/lib/libttsengine.so.1" "$WORK/c/link/libttsengine.so.1"
+  (cd "$WORK/c" && LD_LIBRARY_PATH="$WORK/c/link" traced link.openat ./hello "Hello world." \
+     >link.raw 2>link.log) || fail "through a link to the library: $(cat "$WORK/c/link.log")"
+  grep -q "\"$WORK/c/link/libttsengine.so.1\"" "$WORK/c/link.openat" ||
+    fail "the README's program did not load the library through the link"
+  [ -s "$WORK/c/link.raw" ] || fail "through a link to the library: no audio"
+  echo "ok: through a link to the library the data are found: $(cat "$WORK/c/link.log")"
+  ;;
+symbols)
+  library=$PREFIX/lib/libttsengine.so.1
+  nm -D --defined-only "$library" | awk '{ print $3 }' | sed 's/@.*//' | sort >"$WORK/symbols.txt"
+  [ -s "$WORK/symbols.txt" ] || fail "nm -D lists nothing in $library"
+  others=$(grep -Ev '^(ttsengine_[a-z_]+|Java_[A-Za-z0-9_]+|JNI_OnLoad|_Z(GV)?ZN3fst15GenericRegister.*E11GetRegisterEvE3reg)$' "$WORK/symbols.txt" || true)
+  [ -z "$others" ] || fail "$library exports more than its API: $(echo "$others" | head -20)"
+  # Every function the header declares is there.
+  for function in $(grep -Eo '^[a-z].*\b(ttsengine_[a-z_]+)\(' "$SOURCE/api/ttsengine/ttsengine.h" |
+                    grep -Eo 'ttsengine_[a-z_]+\($' | tr -d '('); do
+    grep -qx "$function" "$WORK/symbols.txt" || fail "$library does not export $function"
+  done
+  echo "ok: $library exports $(wc -l <"$WORK/symbols.txt") symbols, its API alone"
   ;;
 cmake)
   rm -rf "$WORK/project"

@@ -2,9 +2,8 @@
 // voice from the catalog of the data directory, the text cut into
 // sentences as tts_cli cuts it, each sentence one request whose audio goes
 // to the caller as it is made.
-#include <android/host_log_sink.h>
-#include <android/log.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,13 +15,14 @@
 #include <vector>
 
 #include "api/engine.h"
+#include "api/engine_log.h"
+#include "api/output_level.h"
 #include "api/text_requests.h"
 #include "api/ttsengine/ttsengine.h"
 #include "api/version.h"
 #include "api/voice_catalog.h"
 #include "speech/mirel3/util/proto_file_util.h"
 #include "speech/portable/compat/logging.h"
-#include "speech/tts/engine/controller/log_handlers.h"
 #include "speech/tts/engine/ssml/speaking_controls.h"
 #include "speech/tts/engine/ssml/ssml_reader.h"
 #include "api/splitter/sentence_splitter.h"
@@ -31,61 +31,6 @@
 namespace speech {
 namespace tts {
 namespace {
-
-// The first error line the engine logs in this thread while a call of the
-// API runs, for the call's message. The engine's lines reach one sink for
-// the whole process (installed at the first open, see InstallEngineLog);
-// each call collects those of its own thread.
-thread_local std::string* collected_error = nullptr;
-
-class ErrorCollector {
- public:
-  ErrorCollector() { collected_error = &first_; }
-  ~ErrorCollector() { collected_error = nullptr; }
-  ErrorCollector(const ErrorCollector&) = delete;
-  ErrorCollector& operator=(const ErrorCollector&) = delete;
-
-  // ": <first error>", or the empty string.
-  std::string Reason() const { return first_.empty() ? "" : ": " + first_; }
-  void Clear() { first_.clear(); }
-
- private:
-  std::string first_;
-};
-
-bool StartsWith(const std::string& text, const char* prefix) {
-  return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-// Routes the engine's log: error lines to the collector of their thread;
-// every line to the sink that was there before (the host's), or without
-// one warnings and errors to standard error (a library keeps its
-// informational lines to itself).
-void InstallEngineLog() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    InstallLogHandlers();
-    auto previous = std::make_shared<android_host::LogSink>();
-    *previous = android_host::SetLogSink([previous](const android_host::LogLine& line) {
-      // The engine's own lines have the priority INFO and carry their
-      // severity in the text; the engine core's carry it in the priority.
-      const bool error = line.priority >= ANDROID_LOG_ERROR || StartsWith(line.text, "ERROR: ") ||
-                         StartsWith(line.text, "FATAL: ");
-      if (error && collected_error != nullptr && collected_error->empty()) {
-        std::string message = line.text;
-        if (StartsWith(message, "ERROR: ")) message.erase(0, 7);
-        const size_t bracket = message.find("] ");
-        if (StartsWith(message, "[") && bracket != std::string::npos) message.erase(0, bracket + 2);
-        *collected_error = message;
-      }
-      if (*previous) {
-        (*previous)(line);
-      } else if (error || line.priority == ANDROID_LOG_WARN || StartsWith(line.text, "WARNING: ")) {
-        std::fprintf(stderr, "%s/%s: %s\n", error ? "E" : "W", line.tag.c_str(), line.text.c_str());
-      }
-    });
-  });
-}
 
 // Copies `message` into the caller's buffer (cut at error_size - 1 bytes,
 // at a character boundary).
@@ -100,9 +45,74 @@ void SetError(const std::string& message, char* error, size_t error_size) {
   error[length] = '\0';
 }
 
+// Whatever `body` throws, as `failure` with the reason: for an engine in its
+// last_error, else in the caller's buffer (error, error_size). Out of memory
+// is reported even when the reason's text cannot be allocated.
+template <typename Result, typename Body>
+Result Guarded(const char* what, ttsengine* engine, char* error, size_t error_size,
+               Result failure, Body body) {
+  std::string reason;
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    reason = "";
+  } catch (const std::exception& e) {
+    try {
+      reason = std::string("failed ") + what + ": " + e.what();
+    } catch (...) {
+    }
+  } catch (...) {
+    try {
+      reason = std::string("failed ") + what + " (an unknown exception)";
+    } catch (...) {
+    }
+  }
+  if (reason.empty()) {
+    // A string of fewer than 16 bytes fits in the object: "out of memory"
+    // needs no allocation.
+    try {
+      reason = std::string("out of memory ") + what;
+    } catch (...) {
+      reason = "out of memory";
+    }
+  }
+  if (engine != nullptr) {
+    engine->last_error.swap(reason);
+  } else {
+    SetError(reason, error, error_size);
+  }
+  return failure;
+}
+
+// A text without words: nothing but white space and punctuation that is
+// never read aloud (".", "?!", "-", quotes, brackets, their CJK forms), and
+// invisible format characters (the byte-order mark, zero-width spaces).
+bool HasNoWords(const std::string& text) {
+  static const char32_t kSilent[] = U"\t\n\v\f\r .,;:!?\"'()[]{}-_\u00A0\u00A1\u00AB\u00BB\u00BF"
+                                    U"\u2010\u2011\u2012\u2013\u2014\u2015\u2018\u2019\u201C\u201D"
+                                    U"\u2026\u200B\u200C\u200D\u2028\u2029\u202F\u2060\u3000"
+                                    U"\u3001\u3002\u300C\u300D\u300E\u300F\u30FB\uFEFF\uFF01"
+                                    U"\uFF08\uFF09\uFF0C\uFF0E\uFF1A\uFF1B\uFF1F";
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t k = 0; k < text.size();) {
+    // Well-formed UTF-8 (checked before the text is cut).
+    char32_t c = bytes[k];
+    size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (length > 1) c &= 0x3F >> (length - 1);
+    for (size_t j = 1; j < length && k + j < text.size(); ++j) c = (c << 6) | (bytes[k + j] & 0x3F);
+    k += length;
+    bool silent = false;
+    for (const char32_t* s = kSilent; *s != 0 && !silent; ++s) silent = *s == c;
+    if (!silent) return false;
+  }
+  return true;
+}
+
 std::string ReadCatalog(const char* data_dir, std::vector<Voice>* voices) {
   std::string error;
-  const std::string dir = data_dir != nullptr ? data_dir : LibraryDataDirectory(&error);
+  const std::string dir = data_dir != nullptr && data_dir[0] != '\0'
+                              ? data_dir
+                              : LibraryDataDirectory(&error);
   if (dir.empty()) return error;
   return ReadVoiceCatalog(dir, voices);
 }
@@ -149,7 +159,9 @@ int SpeakInOrder(ttsengine* engine, Next next, ttsengine_audio_fn audio, void* u
   const SsmlRequest* ssml = nullptr;
   while (next(&request, &ssml)) {
     if (engine->cancelled.load()) return 1;
-    switch (SpeakRequest(engine, request, audio, user, ssml)) {
+    SsmlRequest plain;
+    if (ssml == nullptr) plain.sentence = request;
+    switch (SpeakRouted(engine, ssml != nullptr ? *ssml : plain, audio, user, ssml != nullptr)) {
       case RequestEnd::kSpoken:
         break;
       case RequestEnd::kStopped:
@@ -182,7 +194,9 @@ int Speak(ttsengine* engine, const std::string& text, ttsengine_audio_fn audio, 
   splitter.Finish();
   auto next = [&splitter](Sentence* request, const SsmlRequest**) {
     std::string sentence;
-    if (!splitter.Next(&sentence)) return false;
+    do {
+      if (!splitter.Next(&sentence)) return false;
+    } while (HasNoWords(sentence));  // no audio for "..." or "-"
     *request = OneSay(sentence);
     return true;
   };
@@ -213,8 +227,24 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
   const TtsController& controller = engine->controller;
   Sentence request = markup;
   ApplyControls({engine->rate, engine->pitch, engine->volume}, &request);
-  std::vector<int16_t> samples;
+  std::vector<int16_t> samples, leveled;
   bool failed = false;
+  // Hands `leveled` to the caller; false when it stops the speech.
+  auto deliver = [&]() {
+    if (leveled.empty()) return true;
+    engine->delivered += leveled.size();
+    if (audio(leveled.data(), leveled.size(), user) != 0) {
+      engine->cancelled.store(true);
+      return false;
+    }
+    return true;
+  };
+  // The samples the limiter still holds, at the request's end.
+  auto flush = [&]() {
+    leveled.clear();
+    engine->level.Flush(&leveled);
+    return !engine->cancelled.load() && deliver();
+  };
   RequestAudio delivery(
       ssml != nullptr ? ssml->marks : std::vector<SsmlMark>(),
       ssml != nullptr ? ssml->volume : std::vector<float>(), engine->volume, engine->delivered,
@@ -240,12 +270,9 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
               static_cast<uint16_t>(static_cast<unsigned char>((*bytes)[2 * k + 1])) << 8);
         }
         if (engine->cancelled.load()) return false;
-        engine->delivered += samples.size();
-        if (audio(samples.data(), samples.size(), user) != 0) {
-          engine->cancelled.store(true);
-          return false;
-        }
-        return true;
+        leveled.clear();
+        engine->level.Process(samples.data(), samples.size(), &leveled);
+        return deliver();
       });
   if (ssml != nullptr && request.say_size() == 0) {
     // Marks alone (at the document's end): at the audio so far.
@@ -264,7 +291,7 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
     TtsControllerEvent event;
     const ReadStatus status = controller.SyncReadBuffered(state.get(), &event);
     if (status == READ_STATUS_END_OF_STREAM) {
-      if (delivery.Finish()) return RequestEnd::kSpoken;
+      if (delivery.Finish() && flush()) return RequestEnd::kSpoken;
       break;
     }
     if (status != READ_STATUS_SUCCESS) {
@@ -273,6 +300,7 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
     }
     if (!delivery.Event(event)) break;
   }
+  engine->level.Reset();
   if (failed) return RequestEnd::kFailed;
   return RequestEnd::kStopped;
 }
@@ -288,7 +316,8 @@ const char* ttsengine_version(void) { return TTSENGINE_VERSION_STRING; }
 
 int ttsengine_list_voices(const char* data_dir, void (*fn)(const ttsengine_voice* voice, void* user),
                           void* user, char* error, size_t error_size) {
-  try {
+  return speech::tts::Guarded("listing the voices", nullptr, error, error_size, -1, [&] {
+    speech::tts::InstallEngineLog();
     std::vector<Voice> voices;
     const std::string problem = speech::tts::ReadCatalog(data_dir, &voices);
     if (!problem.empty()) {
@@ -298,42 +327,49 @@ int ttsengine_list_voices(const char* data_dir, void (*fn)(const ttsengine_voice
     for (const Voice& voice : voices) {
       const ttsengine_voice entry = {voice.name.c_str(),   voice.language.c_str(),
                                      voice.gender.c_str(), voice.method.c_str(),
-                                     voice.sample_rate,    voice.is_default ? 1 : 0};
+                                     voice.sample_rate,    voice.is_default ? 1 : 0,
+                                     voice.description.c_str()};
       if (fn != nullptr) fn(&entry, user);
     }
     speech::tts::SetError("", error, error_size);
     return static_cast<int>(voices.size());
-  } catch (const std::exception& e) {
-    speech::tts::SetError(std::string("cannot list the voices: ") + e.what(), error, error_size);
-    return -1;
-  }
+  });
 }
 
 ttsengine* ttsengine_open(const char* voice_name, const char* data_dir, char* error,
                           size_t error_size) {
-  try {
+  ttsengine* none = nullptr;
+  return speech::tts::Guarded("loading the voice", none, error, error_size, none, [&] {
     speech::tts::InstallEngineLog();
     std::vector<Voice> voices;
     std::string problem = speech::tts::ReadCatalog(data_dir, &voices);
     if (!problem.empty()) {
       speech::tts::SetError(problem, error, error_size);
-      return nullptr;
+      return none;
     }
     const Voice* voice =
         speech::tts::FindVoice(voices, voice_name == nullptr ? "" : voice_name, &problem);
     if (voice == nullptr) {
       speech::tts::SetError(problem + "; ttsengine_list_voices lists the voices", error, error_size);
-      return nullptr;
+      return none;
     }
     auto engine = std::make_unique<ttsengine>();
     engine->voice = *voice;
+    std::vector<std::string> languages;
+    for (const Voice& installed : voices) {
+      if (std::find(languages.begin(), languages.end(), installed.language) == languages.end()) {
+        languages.push_back(installed.language);
+      }
+    }
+    engine->routed_voices.Init(data_dir == nullptr ? "" : data_dir, std::move(languages));
+    engine->level = speech::tts::OutputLevel(voice->gain_db, voice->sample_rate);
     engine->session.set_buffered_mode(true);
     speech::tts::ErrorCollector errors;
     if (!engine->controller.Init(voice->definition, voice->search_path)) {
       speech::tts::SetError("cannot load the voice " + voice->name + " (" + voice->definition + ")" +
                                 errors.Reason(),
                             error, error_size);
-      return nullptr;
+      return none;
     }
     mirel::PipelineDef definition;
     if (mirel::ReadProtoFromTextFile(voice->definition, &definition).ok()) {
@@ -342,12 +378,7 @@ ttsengine* ttsengine_open(const char* voice_name, const char* data_dir, char* er
     }
     speech::tts::SetError("", error, error_size);
     return engine.release();
-  } catch (const std::bad_alloc&) {
-    speech::tts::SetError("out of memory loading the voice", error, error_size);
-  } catch (const std::exception& e) {
-    speech::tts::SetError(std::string("cannot load the voice: ") + e.what(), error, error_size);
-  }
-  return nullptr;
+  });
 }
 
 const char* ttsengine_voice_name(const ttsengine* engine) {
@@ -361,90 +392,106 @@ int ttsengine_sample_rate(const ttsengine* engine) {
 int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_audio_fn audio,
                     void* user) {
   if (engine == nullptr) return -1;
-  if (text == nullptr || audio == nullptr) {
-    engine->last_error = text == nullptr ? "no text (NULL)" : "no audio callback (NULL)";
-    return -1;
-  }
-  if (flags != TTSENGINE_TEXT && flags != TTSENGINE_SSML) {
-    engine->last_error = "unknown flags " + std::to_string(flags) +
-                         " (TTSENGINE_TEXT or TTSENGINE_SSML)";
-    return -1;
-  }
-  const std::string input = text;
-  const size_t invalid = speech::tts::InvalidUtf8(input);
-  if (invalid != std::string::npos) {
-    engine->last_error = "the text is not UTF-8 (at byte " + std::to_string(invalid) + ")";
-    return -1;
-  }
-  // An SSML document is read whole, and refused before anything is spoken.
-  const bool ssml = flags == TTSENGINE_SSML || speech::tts::LooksLikeSsml(input);
-  speech::tts::SsmlDocument document;
-  if (ssml) {
-    const size_t bound = speech::tts::SentenceBound(engine->session.max_request_bytes());
-    std::string problem;
-    try {
-      problem = speech::tts::ReadSsml(
+  return speech::tts::Guarded("speaking", engine, nullptr, 0, -1, [&] {
+    speech::tts::InstallEngineLog();
+    if (text == nullptr || audio == nullptr) {
+      engine->last_error = text == nullptr ? "no text (NULL)" : "no audio callback (NULL)";
+      return -1;
+    }
+    if (flags != TTSENGINE_TEXT && flags != TTSENGINE_SSML) {
+      engine->last_error = "unknown flags " + std::to_string(flags) +
+                           " (TTSENGINE_TEXT or TTSENGINE_SSML)";
+      return -1;
+    }
+    // A byte-order mark is no text.
+    if (std::strncmp(text, "\xEF\xBB\xBF", 3) == 0) text += 3;
+    const std::string input = text;
+    const size_t invalid = speech::tts::InvalidUtf8(input);
+    if (invalid != std::string::npos) {
+      engine->last_error = "the text is not UTF-8 (at byte " + std::to_string(invalid) + ")";
+      return -1;
+    }
+    // An SSML document is read whole, and refused before anything is spoken.
+    const bool ssml = flags == TTSENGINE_SSML || speech::tts::LooksLikeSsml(input);
+    speech::tts::SsmlDocument document;
+    if (ssml) {
+      const size_t bound = speech::tts::SentenceBound(engine->session.max_request_bytes());
+      const std::string problem = speech::tts::ReadSsml(
           input,
           [bound, engine](const std::string& piece) {
             return speech::tts::SplitSentences(piece, bound, engine->word_starts);
           },
           &document);
-    } catch (const std::bad_alloc&) {
-      problem = "out of memory reading the SSML";
+      if (!problem.empty()) {
+        engine->last_error = problem;
+        return -1;
+      }
     }
-    if (!problem.empty()) {
-      engine->last_error = problem;
-      return -1;
+    {
+      std::lock_guard<std::mutex> lock(engine->cancel_mutex);
+      engine->speaking = true;
+      engine->cancelled.store(false);
     }
-  }
-  {
-    std::lock_guard<std::mutex> lock(engine->cancel_mutex);
-    engine->speaking = true;
-    engine->cancelled.store(false);
-  }
-  engine->delivered = 0;
-  int result = -1;
-  try {
-    result = ssml ? speech::tts::SpeakSsml(engine, document, audio, user)
-                  : speech::tts::Speak(engine, input, audio, user);
-  } catch (const std::bad_alloc&) {
-    engine->last_error = "out of memory while speaking";
-  } catch (const std::exception& e) {
-    engine->last_error = std::string("the engine failed: ") + e.what();
-  }
-  std::lock_guard<std::mutex> lock(engine->cancel_mutex);
-  engine->speaking = false;
-  return result;
+    // Not speaking any more however the call ends.
+    struct Speaking {
+      ttsengine* engine;
+      ~Speaking() {
+        std::lock_guard<std::mutex> lock(engine->cancel_mutex);
+        engine->speaking = false;
+      }
+    } speaking{engine};
+    engine->delivered = 0;
+    return ssml ? speech::tts::SpeakSsml(engine, document, audio, user)
+                : speech::tts::Speak(engine, input, audio, user);
+  });
 }
 
 void ttsengine_cancel(ttsengine* engine) {
   if (engine == nullptr) return;
-  std::lock_guard<std::mutex> lock(engine->cancel_mutex);
-  if (engine->speaking) engine->cancelled.store(true);
+  speech::tts::Guarded("cancelling", engine, nullptr, 0, 0, [&] {
+    std::lock_guard<std::mutex> lock(engine->cancel_mutex);
+    if (engine->speaking) engine->cancelled.store(true);
+    if (engine->routed != nullptr) engine->routed->cancelled.store(true);
+    return 0;
+  });
 }
 
 int ttsengine_set_rate(ttsengine* engine, double rate) {
-  return speech::tts::SetControl(engine, speech::tts::CheckRate, rate, &ttsengine::rate);
+  return speech::tts::Guarded("setting the rate", engine, nullptr, 0, -1, [&] {
+    return speech::tts::SetControl(engine, speech::tts::CheckRate, rate, &ttsengine::rate);
+  });
 }
 
 int ttsengine_set_pitch(ttsengine* engine, double pitch) {
-  if (engine != nullptr && speech::tts::CheckPitch(pitch).empty() && pitch != 1.0 &&
-      !engine->pitch_unsupported.empty()) {
-    engine->last_error = "the voice " + engine->voice.name + " cannot apply a pitch: " +
-                         engine->pitch_unsupported;
-    return -1;
-  }
-  return speech::tts::SetControl(engine, speech::tts::CheckPitch, pitch, &ttsengine::pitch);
+  return speech::tts::Guarded("setting the pitch", engine, nullptr, 0, -1, [&] {
+    if (engine != nullptr && speech::tts::CheckPitch(pitch).empty() && pitch != 1.0 &&
+        !engine->pitch_unsupported.empty()) {
+      engine->last_error = "the voice " + engine->voice.name + " cannot apply a pitch: " +
+                           engine->pitch_unsupported;
+      return -1;
+    }
+    return speech::tts::SetControl(engine, speech::tts::CheckPitch, pitch, &ttsengine::pitch);
+  });
 }
 
 int ttsengine_set_volume(ttsengine* engine, double volume) {
-  return speech::tts::SetControl(engine, speech::tts::CheckVolume, volume, &ttsengine::volume);
+  return speech::tts::Guarded("setting the volume", engine, nullptr, 0, -1, [&] {
+    return speech::tts::SetControl(engine, speech::tts::CheckVolume, volume, &ttsengine::volume);
+  });
 }
 
 void ttsengine_set_mark_callback(ttsengine* engine, ttsengine_mark_fn fn, void* user) {
   if (engine == nullptr) return;
   engine->mark = fn;
   engine->mark_user = user;
+}
+
+void ttsengine_set_log_callback(ttsengine_log_fn fn, void* user, int min_level) {
+  speech::tts::Guarded("setting the log callback", nullptr, nullptr, 0, 0, [&] {
+    speech::tts::InstallEngineLog();
+    speech::tts::SetEngineLogCallback(fn, user, min_level);
+    return 0;
+  });
 }
 
 const char* ttsengine_last_error(const ttsengine* engine) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/testdata/outside/contract.h"
 #include "api/voice_catalog.h"
 #include "file/file.h"
 #include "file/testing/scratch_dir.h"
@@ -56,6 +57,18 @@ class TtsEngineTest : public ::testing::Test {
 };
 Engine* TtsEngineTest::shared_ = nullptr;
 
+// The contract cases of api/testdata/outside/contract.c (every entry point
+// with NULL and "", texts without words, the byte-order mark, the log
+// callback, out of memory in a child process), each a failure of its own.
+TEST(TtsEngineContractTest, EveryCaseHolds) {
+  const int failures = RunContractCases(
+      [](const char* name, int ok, const char* seen, void*) {
+        if (!ok) ADD_FAILURE() << name << ": " << seen;
+      },
+      nullptr);
+  EXPECT_EQ(failures, 0);
+}
+
 TEST(TtsEngineVersionTest, IsTheProjectVersion) {
   EXPECT_THAT(ttsengine_version(), MatchesRegex("[0-9]+\\.[0-9]+\\.[0-9]+( \\(git [0-9a-f]+\\))?"));
 }
@@ -75,7 +88,7 @@ TEST(TtsEngineVoicesTest, ListsTheCatalog) {
         EXPECT_THAT(voice->gender, MatchesRegex("female|male")) << voice->name;
         EXPECT_THAT(voice->method, MatchesRegex("hmm|lstm|unit|hybrid")) << voice->name;
         // <language>-<speaker>-<method>[-<form>]: the method as its name says
-        // it ("en-US-slt-vantok" is a hybrid).
+        // it ("en-US-slt-hybrid-vantok" is a hybrid).
         EXPECT_THAT(voice->name,
                     MatchesRegex(std::string(voice->language) + "-[a-z0-9]+-[a-z]+(-[a-z0-9]+)?"));
       },
@@ -196,7 +209,19 @@ TEST_F(TtsEngineTest, RefusesBadRequests) {
   EXPECT_EQ(ttsengine_speak(nullptr, "Hello", TTSENGINE_TEXT, &Audio::Take, nullptr), -1);
 }
 
-TEST_F(TtsEngineTest, ControlsKeepTheirRanges) {
+// On an engine of its own, so that a refused value that is stored anyway
+// shows here: after each refused value the speech is that of the defaults.
+TEST(TtsEngineControlsTest, KeepTheirRanges) {
+  Engine own(nullptr);
+  ASSERT_NE(own.engine, nullptr) << own.error;
+  auto speak = [&own]() {
+    Audio audio;
+    EXPECT_EQ(ttsengine_speak(own.engine, "Hello world.", TTSENGINE_TEXT, &Audio::Take, &audio), 0)
+        << ttsengine_last_error(own.engine);
+    return audio.samples;
+  };
+  const std::vector<int16_t> defaults = speak();
+  ASSERT_FALSE(defaults.empty());
   using Setter = int (*)(ttsengine*, double);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {
@@ -212,9 +237,10 @@ TEST_F(TtsEngineTest, ControlsKeepTheirRanges) {
       {ttsengine_set_volume, 1.1, -1}, {ttsengine_set_volume, nan, -1},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(c.set(engine(), c.value), c.result) << c.value;
+    EXPECT_EQ(c.set(own.engine, c.value), c.result) << c.value;
     if (c.result < 0) {
-      EXPECT_THAT(ttsengine_last_error(engine()), HasSubstr("out of range"));
+      EXPECT_THAT(ttsengine_last_error(own.engine), HasSubstr("out of range"));
+      EXPECT_EQ(speak(), defaults) << "after the refused value " << c.value;
     }
   }
   EXPECT_EQ(ttsengine_set_rate(nullptr, 1), -1);
@@ -288,7 +314,7 @@ TEST_F(TtsEngineTest, ControlsChangeTheSpeech) {
 }
 
 TEST(TtsEnginePitchTest, AVoiceThatCannotApplyAPitchSaysSo) {
-  Engine pimlo("en-US-slt-pimlo");
+  Engine pimlo("en-US-slt-hybrid-pimlo");
   ASSERT_NE(pimlo.engine, nullptr) << pimlo.error;
   EXPECT_EQ(ttsengine_set_pitch(pimlo.engine, 1.5), -1);
   EXPECT_THAT(ttsengine_last_error(pimlo.engine), HasSubstr("takes its pitch from the recorded units"));

@@ -17,17 +17,20 @@ const char kDataDirVariable[] = "TTSENGINE_DATA_DIR";
 
 namespace {
 
-// A line's voice, or what is wrong with its fields.
+constexpr char kAliasFlag[] = "alias=";
+
+// A line's voice, or what is wrong with its fields and its description.
 std::string ParseVoice(const std::string& data_dir, const std::vector<std::string>& fields,
-                       Voice* voice) {
+                       const std::string& description, Voice* voice) {
   if (fields.size() != 8) {
-    return "expected 8 fields (name language gender method rate definition search-path flags), "
-           "found " + std::to_string(fields.size());
+    return "expected 8 fields (name language gender method rate definition search-path flags) "
+           "and a quoted description, found " + std::to_string(fields.size()) + " fields";
   }
   voice->name = fields[0];
   voice->language = fields[1];
   voice->gender = fields[2];
   voice->method = fields[3];
+  voice->description = description;
   char* end = nullptr;
   const long rate = std::strtol(fields[4].c_str(), &end, 10);
   if (*end != '\0' || rate < 1000 || rate > 192000) return "bad sample rate \"" + fields[4] + "\"";
@@ -45,16 +48,55 @@ std::string ParseVoice(const std::string& data_dir, const std::vector<std::strin
       voice->is_default = true;
     } else if (flag == "buffered") {
       voice->buffered = true;
+    } else if (flag.compare(0, 5, "gain=") == 0) {
+      const double gain = std::strtod(flag.c_str() + 5, &end);
+      if (flag.size() == 5 || *end != '\0' || !(gain >= -20 && gain <= 20)) {
+        return "bad gain \"" + flag + "\" (gain=<dB>, -20 to 20)";
+      }
+      voice->gain_db = gain;
+    } else if (flag.rfind(kAliasFlag, 0) == 0 && flag.size() > sizeof kAliasFlag - 1) {
+      voice->aliases.push_back(flag.substr(sizeof kAliasFlag - 1));
     } else if (flag != "-") {
-      return "unknown flag \"" + flag + "\" (default, buffered or -)";
+      return "unknown flag \"" + flag + "\" (default, buffered, alias=NAME, gain=<dB> or -)";
     }
   }
   return "";
 }
 
-// Whether `tag` names `language` or a language it is a prefix of at a "-"
-// ("en" names "en-US"), case ignored.
-bool LanguageMatches(const std::string& tag, const std::string& language) {
+// Splits a catalog line (its comment removed) into its white-space
+// separated fields and the description in double quotes that may end it;
+// false when a quote is not closed at the end of the line.
+bool SplitLine(const std::string& line, std::vector<std::string>* fields,
+               std::string* description) {
+  const size_t open = line.find('"');
+  std::istringstream words(line.substr(0, open));
+  for (std::string word; words >> word;) fields->push_back(word);
+  if (open == std::string::npos) return true;
+  const size_t close = line.rfind('"');
+  if (close == open || line.find_first_not_of(" \t\r", close + 1) != std::string::npos) {
+    return false;
+  }
+  *description = line.substr(open + 1, close - open - 1);
+  return true;
+}
+
+bool NamedBy(const Voice& voice, const std::string& name) {
+  if (voice.name == name) return true;
+  for (const std::string& alias : voice.aliases) {
+    if (alias == name) return true;
+  }
+  return false;
+}
+
+// Whether `name` names `language` or a language it is a prefix of at a "-"
+// ("en" names "en-US"), case ignored; the POSIX form "en_US" (with a
+// codeset or modifier, "en_US.UTF-8", "ca_ES@valencia", ignored) is taken
+// as "en-US".
+bool LanguageMatches(const std::string& name, const std::string& language) {
+  std::string tag = name.substr(0, name.find_first_of(".@"));
+  for (char& c : tag) {
+    if (c == '_') c = '-';
+  }
   if (tag.empty() || tag.size() > language.size()) return false;
   for (size_t k = 0; k < tag.size(); ++k) {
     if (std::tolower(static_cast<unsigned char>(tag[k])) !=
@@ -76,17 +118,23 @@ std::string ReadVoiceCatalog(const std::string& data_dir, std::vector<Voice>* vo
   for (int number = 1; std::getline(in, line); ++number) {
     const size_t hash = line.find('#');
     if (hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
     std::vector<std::string> fields;
-    for (std::string word; words >> word;) fields.push_back(word);
-    if (fields.empty()) continue;
+    std::string description;
+    if (!SplitLine(line, &fields, &description)) {
+      return path + ":" + std::to_string(number) + ": the description's quote is not closed "
+             "at the end of the line";
+    }
+    if (fields.empty() && description.empty()) continue;
     Voice voice;
-    const std::string problem = ParseVoice(data_dir, fields, &voice);
+    const std::string problem = ParseVoice(data_dir, fields, description, &voice);
     if (!problem.empty()) return path + ":" + std::to_string(number) + ": " + problem;
     for (const Voice& other : *voices) {
-      if (other.name == voice.name) {
-        return path + ":" + std::to_string(number) + ": the voice " + voice.name +
-               " is named twice";
+      std::vector<std::string> names = voice.aliases;
+      names.push_back(voice.name);
+      for (const std::string& name : names) {
+        if (NamedBy(other, name)) {
+          return path + ":" + std::to_string(number) + ": the voice " + name + " is named twice";
+        }
       }
       if (other.is_default && voice.is_default && other.language == voice.language) {
         return path + ":" + std::to_string(number) + ": a second default voice of " +
@@ -108,7 +156,7 @@ std::string ReadVoiceCatalog(const std::string& data_dir, std::vector<Voice>* vo
 const Voice* FindVoice(const std::vector<Voice>& voices, const std::string& name,
                        std::string* error) {
   for (const Voice& voice : voices) {
-    if (name.empty() ? voice.is_default : voice.name == name) return &voice;
+    if (name.empty() ? voice.is_default : NamedBy(voice, name)) return &voice;
   }
   for (const Voice& voice : voices) {
     if (voice.is_default && LanguageMatches(name, voice.language)) return &voice;
@@ -156,7 +204,12 @@ std::string LibraryDataDirectory(std::string* error) {
     *error = "cannot tell where the engine's library is, to find its data";
     return "";
   }
-  return FindDataDirectory(info.dli_fname, TTSENGINE_DATA_FROM_LIBRARY, error);
+  // The library's own file, not a link to it in another directory (the
+  // data are beside the file).
+  char* library = realpath(info.dli_fname, nullptr);
+  const std::string path = library != nullptr ? library : info.dli_fname;
+  std::free(library);
+  return FindDataDirectory(path, TTSENGINE_DATA_FROM_LIBRARY, error);
 }
 
 std::string ProgramDataDirectory(std::string* error) {

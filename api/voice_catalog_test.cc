@@ -16,7 +16,8 @@ using ::testing::HasSubstr;
 constexpr char kGood[] =
     "# comment\n"
     "en-US-a-hmm en-US female hmm 32000 en-US/a.pbtxt en-US default\n"
-    "en-US-a-unit en-US female unit 16000 en-US/u.pbtxt . buffered\n"
+    "en-US-a-unit en-US female unit 16000 en-US/u.pbtxt . buffered,alias=en-US-a-old "
+    "\"unit selection, the \"best\" one\"\n"
     "ja-JP-b-hmm ja-JP male hmm 48000 ja-JP/b.pbtxt ja-JP default  # trailing\n";
 
 TEST(VoiceCatalogTest, ReadsEveryField) {
@@ -35,6 +36,9 @@ TEST(VoiceCatalogTest, ReadsEveryField) {
   EXPECT_EQ(unit.search_path, dir.path());
   EXPECT_TRUE(unit.buffered);
   EXPECT_FALSE(unit.is_default);
+  EXPECT_EQ(unit.description, "unit selection, the \"best\" one");
+  EXPECT_EQ(unit.aliases, std::vector<std::string>{"en-US-a-old"});
+  EXPECT_EQ(voices[0].description, "");
   EXPECT_TRUE(voices[0].is_default);
   EXPECT_FALSE(voices[0].buffered);
   EXPECT_EQ(voices[2].search_path, dir.path() + "/ja-JP");
@@ -50,10 +54,15 @@ TEST(VoiceCatalogTest, FindsNamesAndLanguages) {
     const char* found;  // null: unknown
   } kCases[] = {
       {"", "en-US-a-hmm"},          {"en-US-a-unit", "en-US-a-unit"},
+      {"en-US-a-old", "en-US-a-unit"},
       {"en", "en-US-a-hmm"},        {"en-US", "en-US-a-hmm"},
       {"ja", "ja-JP-b-hmm"},        {"JA-jp", "ja-JP-b-hmm"},
       {"e", nullptr},               {"en-US-a", nullptr},
       {"ja-JP-b-hmm-x", nullptr},   {"fr", nullptr},
+      // Lower case and the POSIX form.
+      {"en-us", "en-US-a-hmm"},     {"en_US", "en-US-a-hmm"},
+      {"ja_JP.UTF-8", "ja-JP-b-hmm"}, {"en_US@x", "en-US-a-hmm"},
+      {"en_GB", nullptr},           {"en_", nullptr},
   };
   for (const auto& c : kCases) {
     std::string error;
@@ -79,6 +88,11 @@ TEST(VoiceCatalogTest, RefusesBadCatalogs) {
       {"a en-US female hmm 32000 /etc/a.pbtxt . default\n", "not inside the data directory"},
       {"a en-US female hmm 32000 ../a.pbtxt . default\n", "not inside the data directory"},
       {"a en-US female hmm 32000 a.pbtxt . loud\n", "unknown flag \"loud\""},
+      {"a en-US female hmm 32000 a.pbtxt . alias=\n", "unknown flag \"alias=\""},
+      {"a en-US female hmm 32000 a.pbtxt . default \"open\n", ":1: the description's quote is not closed"},
+      {"a en-US female hmm 32000 a.pbtxt . default \"one\" two\n", ":1: the description's quote is not closed"},
+      {"a en-US female hmm 32000 a.pbtxt . default\nb en-US female hmm 32000 b.pbtxt . alias=a\n",
+       ":2: the voice a is named twice"},
       {"a en-US female hmm 32000 a.pbtxt . default\na en-US female hmm 32000 b.pbtxt . -\n",
        ":2: the voice a is named twice"},
       {"a en-US female hmm 32000 a.pbtxt . default\nb en-US female hmm 32000 b.pbtxt . default\n",

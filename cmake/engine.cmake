@@ -149,7 +149,8 @@ endfunction()
 # engine_binary(NAME tool SRCS ... [DEPS ...] [LIBS ...] [ALL_LIBRARIES |
 # ALL_LIBRARIES_LINKED_IN]): a command-line tool; with ALL_LIBRARIES it links
 # the development library, so that it knows every registered stage and
-# resource. ALL_LIBRARIES_LINKED_IN links the same libraries whole into the
+# resource. ALL_LIBRARIES_LINKED_IN links the libraries of libttsengine.so
+# (no test stages or fixtures) whole into the
 # tool itself: the dynamic loader then binds none of the engine's own
 # symbols at start (thousands of vtables and type descriptions the
 # development library exports), for a tool whose single runs are measured
@@ -234,14 +235,22 @@ endfunction()
 # library, linked whole) and the links of every test, tool and benchmark.
 # Both libraries bind the calls of their own functions at link time
 # (-Bsymbolic-functions): the dynamic loader no longer looks up about 12,000
-# symbols at start, so a process starts sooner. Data (typeinfo, statics of
-# inline functions and templates) still binds at load, one copy per process.
+# symbols at start, so a process starts sooner. In the development library
+# data (typeinfo, statics of inline functions and templates) still binds at
+# load, one copy per process; libttsengine.so exports its API alone and binds
+# the rest at link time.
 function(engine_shared_library)
   get_property(libs GLOBAL PROPERTY ENGINE_LIBRARIES)
   add_library(ttsengine SHARED ${CMAKE_SOURCE_DIR}/cmake/ttsengine.cc)
   set_property(TARGET ttsengine PROPERTY ENGINE_DEPS ${libs})
   engine_link_closure(ttsengine)
   target_link_options(ttsengine PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic-functions)
+  # It exports its API alone (api/ttsengine.map): the rest binds inside the
+  # library at link time and is hidden from the host. The tools and tests that
+  # use the engine's insides link the static libraries or libttsengine_dev.so.
+  set(version_script ${CMAKE_SOURCE_DIR}/api/ttsengine.map)
+  target_link_options(ttsengine PRIVATE -Wl,--version-script=${version_script})
+  set_property(TARGET ttsengine APPEND PROPERTY LINK_DEPENDS ${version_script})
   # A versioned SONAME (libttsengine.so.<major>); libttsengine.so links to it,
   # so hosts that load the library by name still find it.
   set_target_properties(ttsengine PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
@@ -268,7 +277,7 @@ function(engine_shared_library)
   endforeach()
   get_property(linked_in_consumers GLOBAL PROPERTY ENGINE_LINKED_IN_CONSUMERS)
   foreach(consumer IN LISTS linked_in_consumers)
-    set_property(TARGET ${consumer} APPEND PROPERTY ENGINE_DEPS ${libs} ${all_libs})
+    set_property(TARGET ${consumer} APPEND PROPERTY ENGINE_DEPS ${libs})
     engine_link_closure(${consumer})
   endforeach()
 

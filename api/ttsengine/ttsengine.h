@@ -25,8 +25,13 @@
  * Threads: engines are independent; distinct engines may be used from
  * distinct threads at the same time. One engine is used by one thread at a
  * time, except ttsengine_cancel, which may be called from any thread while
- * another speaks. ttsengine_version and ttsengine_list_voices may be called
- * from any thread at any time.
+ * another speaks. ttsengine_version, ttsengine_list_voices and
+ * ttsengine_set_log_callback may be called from any thread at any time.
+ *
+ * Failures: no function lets an exception out or ends the process over a
+ * request; each reports its failure in its return value (running out of
+ * memory too: "out of memory ..."). The library writes nothing on the
+ * host's standard output or error (see ttsengine_set_log_callback).
  */
 #ifndef TTSENGINE_TTSENGINE_H_
 #define TTSENGINE_TTSENGINE_H_
@@ -51,14 +56,19 @@ typedef struct ttsengine_voice {
   const char* method;   /* e.g. "hmm", "lstm", "unit", "hybrid" */
   int sample_rate;      /* Hz */
   int is_default;       /* 1 for its language's default voice, else 0 */
+  const char* description; /* what sets it apart, in one line (method,
+                              form, quality), e.g. "unit selection: recorded
+                              units of the voice joined ..."; "" when the
+                              catalog gives none */
 } ttsengine_voice;
 
 /* The engine's version: the project version, with the source revision when
  * the build knew it ("1.4.0 (git 1a2b3c4)"). A static string. */
 const char* ttsengine_version(void);
 
-/* Calls fn once per voice of the catalog in data_dir (NULL: the installed
- * data, see ttsengine_open), in the catalog's order, with `user` as given.
+/* Calls fn once per voice of the catalog in data_dir (NULL or "": the
+ * installed data, see ttsengine_open), in the catalog's order, with `user`
+ * as given.
  * Returns how many voices there are, or -1 when the catalog cannot be read,
  * with the reason in `error` (at most error_size bytes with the NUL; error
  * may be NULL when error_size is 0). fn may be NULL to count only. */
@@ -68,12 +78,15 @@ int ttsengine_list_voices(const char* data_dir,
 
 /* Loads a voice and returns an engine that speaks with it, or NULL with the
  * reason in `error` (as in ttsengine_list_voices).
- *   voice: a voice's name ("en-US-slt-hmm"), a language tag ("en", "ja",
- *          "en-US": that language's default voice), or NULL (the default
- *          voice of the catalog).
- *   data_dir: the data directory that holds the catalog; NULL for the
- *          installed data, found beside the library itself (the environment
- *          variable TTSENGINE_DATA_DIR, when set, names another).
+ *   voice: a voice's name ("en-US-slt-hmm"; an earlier name of a voice,
+ *          such as "en-US-slt-vantok" for "en-US-slt-hybrid-vantok", still
+ *          chooses it), a language tag ("en", "ja", "en-US", case ignored,
+ *          also in the POSIX form "en_US" or "en_US.UTF-8": that language's
+ *          default voice), or NULL or "" (the default voice of the catalog).
+ *   data_dir: the data directory that holds the catalog; NULL or "" for the
+ *          installed data, found beside the library's own file (links to it
+ *          resolved; the environment variable TTSENGINE_DATA_DIR, when set,
+ *          names another).
  * Fails on an unknown voice, a missing catalog and data that do not load.
  * Loading takes the voice's data into memory: open once, speak many times. */
 ttsengine* ttsengine_open(const char* voice, const char* data_dir, char* error,
@@ -104,9 +117,10 @@ enum {
 };
 
 /* Speaks `text` (UTF-8) sentence by sentence, each sentence one request of
- * the engine, handing the audio to `audio` (with `user`) as it is made.
- * Returns 0 when all was spoken (an empty text or one without words speaks
- * nothing and returns 0), 1 when the speech was stopped (ttsengine_cancel,
+ * the engine, handing the audio to `audio` (with `user`) as it is made. A
+ * byte-order mark at the start of the text is dropped.
+ * Returns 0 when all was spoken (an empty text or one without words, such
+ * as "...", "?!", "-" or white space, speaks nothing: no audio, returns 0), 1 when the speech was stopped (ttsengine_cancel,
  * or a nonzero return of `audio`), -1 on an error: a NULL engine, text or
  * callback, text that is not UTF-8, SSML that is not well formed or has an
  * unknown attribute value, or a failure of the engine; the reason is then
@@ -135,6 +149,31 @@ int ttsengine_set_volume(ttsengine* engine, double volume);
 /* Sets the function that receives SSML marks (NULL: marks are dropped), for
  * the following ttsengine_speak calls. */
 void ttsengine_set_mark_callback(ttsengine* engine, ttsengine_mark_fn fn, void* user);
+
+/* The levels of the engine's messages. */
+enum {
+  TTSENGINE_LOG_DEBUG = 0,
+  TTSENGINE_LOG_INFO = 1,
+  TTSENGINE_LOG_WARNING = 2,
+  TTSENGINE_LOG_ERROR = 3
+};
+
+/* Receives one message of the engine: its level (TTSENGINE_LOG_...), the
+ * part of the engine that wrote it ("decoder", "sonel", ...) and its text,
+ * without a newline; both strings valid only during the call. Called in
+ * the thread that logs (one that is in a call of the library, or a thread
+ * of the engine's own), one message at a time. */
+typedef void (*ttsengine_log_fn)(int level, const char* tag, const char* message, void* user);
+
+/* Hands the engine's messages of min_level and above to fn (with `user`);
+ * NULL: they are dropped, as they are until this is called. One setting for
+ * the whole process, all engines included (the engine's log is one for the
+ * process). Once it returns, the previous function is no longer called. May
+ * be called from any thread, also from within fn.
+ * The library writes nothing itself, unless the environment variable
+ * TTSENGINE_LOG is "stderr" when the library is first used: then it also
+ * prints every message on standard error ("W/decoder: ..."), for debugging. */
+void ttsengine_set_log_callback(ttsengine_log_fn fn, void* user, int min_level);
 
 /* The reason of the engine's last failure, or "" when none failed. Owned by
  * the engine, valid until its next call. */

@@ -149,8 +149,11 @@ class ProtocolTest(unittest.TestCase):
         reply = self.module.command('LIST VOICES')
         self.assertEqual(reply.code, 200)
         listed = [tuple(line.split('\t')) for line in reply.lines]
-        self.assertEqual(listed, [(name, language, gender)
-                                  for name, language, gender, _ in self.engine.voices()])
+        self.assertEqual(listed, [(name, language, ' ' + gender + ', ' + description)
+                                  for name, language, gender, _, description
+                                  in self.engine.voices(with_description=True)])
+        self.assertTrue(all(description for *_, description
+                            in self.engine.voices(with_description=True)))
 
     def test_char_key_and_icon(self):
         for command, argument in [('CHAR', 'a'), ('CHAR', '?'), ('CHAR', 'é'), ('KEY', 'shift_a'),

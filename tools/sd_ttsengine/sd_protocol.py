@@ -211,7 +211,8 @@ class Engine:
     class Voice(ctypes.Structure):
         _fields_ = [('name', ctypes.c_char_p), ('language', ctypes.c_char_p),
                     ('gender', ctypes.c_char_p), ('method', ctypes.c_char_p),
-                    ('sample_rate', ctypes.c_int), ('is_default', ctypes.c_int)]
+                    ('sample_rate', ctypes.c_int), ('is_default', ctypes.c_int),
+                    ('description', ctypes.c_char_p)]
 
     def __init__(self, library, voice=''):
         lib = self.lib = ctypes.CDLL(library)
@@ -258,14 +259,15 @@ class Engine:
         assert result == 0, result
         return b''.join(chunks), marks
 
-    def voices(self):
+    def voices(self, with_description=False):
         found = []
         fn_type = self.lib.ttsengine_list_voices.argtypes[1]
 
         def on_voice(voice, user):
             v = voice.contents
             found.append((v.name.decode(), v.language.decode(), v.gender.decode(),
-                          bool(v.is_default)))
+                          bool(v.is_default)) +
+                         ((v.description.decode(),) if with_description else ()))
 
         count = self.lib.ttsengine_list_voices(None, fn_type(on_voice), None, None, 0)
         assert count == len(found), (count, found)

@@ -901,10 +901,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (options.list_voices) {
+    std::printf("%-26s %-8s %-7s %-7s %-9s %s\n", "NAME", "LANGUAGE", "GENDER", "METHOD", "RATE",
+                "DESCRIPTION");
     for (const Voice& voice : voices) {
-      std::printf("%-26s %-6s %-7s %-7s %6d Hz%s\n", voice.name.c_str(), voice.language.c_str(),
-                  voice.gender.c_str(), voice.method.c_str(), voice.sample_rate,
-                  voice.is_default ? "  (default)" : "");
+      const std::string rate = std::to_string(voice.sample_rate) + " Hz";
+      std::printf("%-26s %-8s %-7s %-7s %-9s %s%s\n", voice.name.c_str(), voice.language.c_str(),
+                  voice.gender.c_str(), voice.method.c_str(), rate.c_str(),
+                  voice.is_default ? "(default) " : "", voice.description.c_str());
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
   }

@@ -1,8 +1,8 @@
 /* A C99 program of another project against the installed engine (built
  * with the C compiler, -std=c99 -Wall -Werror, flags from pkg-config): it
- * lists the voices, speaks "Hello world" on the default voice, and cancels
- * a 2,000-word text from a second thread. Prints one line per check and
- * exits 0 when all pass. */
+ * lists the voices, speaks "Hello world" on the default voice, cancels a
+ * 2,000-word text from a second thread, and runs the contract cases
+ * (contract.c). Prints one line per check and exits 0 when all pass. */
 #define _POSIX_C_SOURCE 200809L
 #include <pthread.h>
 #include <stdio.h>
@@ -11,11 +11,19 @@
 #include <time.h>
 #include <ttsengine/ttsengine.h>
 
+#include "contract.h"
+
 static int failures = 0;
 
 static void Check(int ok, const char* what) {
   printf("%s: %s\n", ok ? "ok" : "FAILED", what);
   if (!ok) ++failures;
+}
+
+static void ReportCase(const char* name, int ok, const char* seen, void* user) {
+  (void)user;
+  printf("%s: %s%s%s\n", ok ? "ok" : "FAILED", name, ok || seen[0] == '\0' ? "" : ": ",
+         ok ? "" : seen);
 }
 
 static double Now(void) {
@@ -107,5 +115,6 @@ int main(void) {
         "a cancel from a second thread stops a 2,000-word text within 50 ms");
 
   ttsengine_close(engine);
+  failures += RunContractCases(ReportCase, NULL);
   return failures == 0 ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/mirel3/core/status_codes.h"
 #include "speech/portable/compat/logging.h"
 
@@ -127,6 +128,8 @@ Res TeeInputStream::Read(std::shared_ptr<const Object>* out) {
   MutexLock lock(&info->mutex_);
   info->read_called_ = true;
   if (info->canceled_) return Res(STREAM_CANCELED);
+  // A cancelled request stops at its next pull between stages.
+  if (Cancelled()) return Res(STREAM_CANCELED);
   while (true) {
     if (position_ != info->buffer_.end()) {
       TakeCurrent(out);

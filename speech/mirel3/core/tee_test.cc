@@ -2,6 +2,7 @@
 
 #include <android/host_log_sink.h>
 
+#include <atomic>
 #include <memory>
 #include <new>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/mirel3/core/copy_stream.h"
 #include "speech/mirel3/core/status_codes.h"
 #include "speech/mirel3/core/testing/number_source.h"
@@ -219,6 +221,29 @@ TEST(TeeDeathTest, OverfullBoundedBufferStopsTheProcess) {
   EXPECT_EQ(ReadOne(fast.get()), 1);
   EXPECT_EXIT(ReadOne(fast.get()), ::testing::ExitedWithCode(1),
               "Buffer too large: one stream isn't reading fast enough or one is reading too fast.");
+}
+
+// A set flag of the reading thread stops every read at once; without one
+// installed, or once the scope is gone, reads go on.
+TEST(TeeTest, ACancelledRequestStopsAtItsNextRead) {
+  auto source = std::make_shared<NumberSource>(3);
+  Tee tee(source);
+  auto reader = tee.Split();
+  std::atomic<bool> stop{false};
+  {
+    ScopedCancelFlag scope(&stop);
+    EXPECT_EQ(ReadOne(reader.get()), 0);
+    stop.store(true);
+    EXPECT_TRUE(Cancelled());
+    EXPECT_EQ(ReadOne(reader.get()), STREAM_CANCELED);
+    {
+      ScopedCancelFlag none(nullptr);
+      EXPECT_FALSE(Cancelled());
+    }
+    EXPECT_TRUE(Cancelled());
+  }
+  EXPECT_FALSE(Cancelled());
+  EXPECT_EQ(ReadOne(reader.get()), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <list>
 #include <string>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/mirel3/util/proto_file_util.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/pipeline/core/async_pipeline_runner.h"
@@ -124,6 +125,12 @@ ReadStatus TtsController::SyncReadBuffered(State* state, TtsControllerEvent* eve
   if (event == nullptr) {
     LOG(ERROR) << "Invalid output!";
     return READ_STATUS_ERROR;
+  }
+  const mirel::ScopedCancelFlag cancel(state->cancel);
+  if (mirel::Cancelled()) {
+    event->set_event_type(TTS_EVENT_SIGNAL);
+    event->set_read_status(READ_STATUS_END_OF_STREAM);
+    return READ_STATUS_END_OF_STREAM;
   }
   const ReadStatus status = state->runner.Read(event);
   if (status == READ_STATUS_ERROR) {

@@ -19,6 +19,7 @@
 #ifndef SPEECH_TTS_ENGINE_CONTROLLER_TTS_CONTROLLER_H_
 #define SPEECH_TTS_ENGINE_CONTROLLER_TTS_CONTROLLER_H_
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,12 @@ class TtsController {
   struct State {
     SyncPipelineRunner runner;
     SessionParams options;
+    // The host's stop flag (not owned; null: none), which another thread
+    // may set at any time: SyncReadBuffered then returns
+    // READ_STATUS_END_OF_STREAM at the request's next pull between stages
+    // or sooner (the stages see it as mirel::Cancelled), and every later
+    // read too.
+    const std::atomic<bool>* cancel = nullptr;
   };
 
   // Empty: no definition, no resources, idle runners.

@@ -83,9 +83,9 @@ void ScaleSamples(double gain, std::string* samples) {
 void SayTiming::Add(int say, double seconds) { words_.emplace_back(say, seconds); }
 
 bool SayTiming::Read(const TtsControllerEvent& event) {
-  words_.clear();
-  known_ = false;
   if (event.has_utterance() && event.utterance().specifications_size() > 0) {
+    words_.clear();
+    known_ = complete_ = false;
     // Engine core: specification -> phoneme -> syllable -> word -> token
     // (whose parent is the say); a specification starts where the one
     // before it ends.
@@ -93,13 +93,24 @@ bool SayTiming::Read(const TtsControllerEvent& event) {
     double start = 0;
     int last_word = -1;
     bool timed = false;
+    // Units laid over the phonemes' own spans (the hybrid road times them
+    // by the HMM's durations, the first phoneme's silence a unit of its
+    // own) begin where their phoneme begins; diphones, which begin at the
+    // second phoneme, begin their right phoneme at their mid.
+    bool phone_spans = false;
+    for (const sonel::Specification& spec : u.specifications()) {
+      phone_spans = phone_spans || (spec.has_parent() && spec.parent() == 0);
+    }
     for (const sonel::Specification& spec : u.specifications()) {
       const double end = spec.has_end() ? spec.end() : -1;
       // Buffered unit selection times its specifications as it goes: the
       // timing is known once the last one has its end.
       timed = spec.has_end() && end >= start;
       const uint32_t p = spec.parent();
-      if (spec.has_parent() && p < static_cast<uint32_t>(u.phonemes_size())) {
+      // A unit of silence (a sentence's leading pause, which some roads
+      // give the first phoneme) holds no word's start.
+      const bool silence = spec.name() == "sil" || spec.name() == "pau";
+      if (!silence && spec.has_parent() && p < static_cast<uint32_t>(u.phonemes_size())) {
         const uint32_t s = u.phonemes(p).parent();
         const uint32_t w = s < static_cast<uint32_t>(u.syllables_size()) ? u.syllables(s).parent()
                                                                          : UINT32_MAX;
@@ -111,13 +122,15 @@ bool SayTiming::Read(const TtsControllerEvent& event) {
               u.tokens(t).has_parent()) {
             // A diphone's middle is where its second phoneme (the word's
             // first) begins; a phone unit begins where the one before ends.
-            Add(static_cast<int>(u.tokens(t).parent()), spec.has_mid() ? spec.mid() : start);
+            const bool diphone = spec.has_mid() && !phone_spans &&
+                                 (!spec.has_name() || spec.name().find('-') != std::string::npos);
+            Add(static_cast<int>(u.tokens(t).parent()), diphone ? spec.mid() : start);
           }
         }
       }
       if (end >= 0) start = end;
     }
-    known_ = timed;
+    known_ = complete_ = timed;
     if (!known_) words_.clear();
     return known_;
   }
@@ -125,6 +138,11 @@ bool SayTiming::Read(const TtsControllerEvent& event) {
       event.output().parametric_synthesis_data().input().target_spec_size() > 0) {
     // Pipeline: the parametric specifications in time order, each one's
     // durations summed; links up to the token, whose parent is the say.
+    // The durations come with the acoustic model's prediction, all at once
+    // or (a streaming road) one specification after the other: the timing
+    // is known up to the first specification without them.
+    words_.clear();
+    known_ = complete_ = false;
     const Utterance& u = event.output();
     const LinguisticStructure& ls = u.linguistic();
     double start = 0;
@@ -142,15 +160,15 @@ bool SayTiming::Read(const TtsControllerEvent& event) {
           Add(ls.tokens(t).links().parent(), start);
         }
       }
-      // Durations come with the acoustic model's prediction; an earlier
-      // event's specifications have none.
       if (spec.durations_size() == 0) {
-        words_.clear();
-        return false;
+        // The words begun so far (this one's start is the end of the
+        // specification before) are timed; the rest wait.
+        known_ = true;
+        return true;
       }
       for (float d : spec.durations()) start += d;
     }
-    known_ = true;
+    known_ = complete_ = true;
     return true;
   }
   return false;
@@ -180,7 +198,7 @@ RequestAudio::RequestAudio(std::vector<SsmlMark> marks, std::vector<float> volum
 }
 
 bool RequestAudio::Event(const TtsControllerEvent& event) {
-  if (needs_timing_ && !timing_.known()) timing_.Read(event);
+  if (needs_timing_ && !timing_.complete()) timing_.Read(event);
   if (!event.has_audio() || event.audio().samples().empty()) return true;
   rate_ = event.audio().sample_rate();
   std::string samples = event.audio().samples();
@@ -223,7 +241,8 @@ void RequestAudio::MarksBefore(uint64_t sample, bool all) {
     const double seconds = timing_.known() ? timing_.SayStart(mark.say) : 0.0;
     if (seconds >= 0 && rate_ > 0) at = start_ + static_cast<uint64_t>(std::llround(seconds * rate_));
     if (seconds >= 0 && rate_ <= 0) at = start_;
-    if (seconds < 0 && !all) return;  // after the last word: at the end
+    // After the last word (at the end), or after the words timed so far.
+    if (seconds < 0 && !all) return;
     if (!all && at >= sample) return;
     at = std::max(at, last_mark_);
     last_mark_ = at;

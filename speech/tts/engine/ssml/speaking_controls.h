@@ -56,17 +56,24 @@ void ScaleSamples(double gain, std::string* samples);
 // first spoken word made from that say or a later one; -1 for says after
 // the last word. Read from the engine-core utterance (each specification's
 // end time; the words' tokens name their say) or the pipeline utterance
-// (the parametric specifications' durations, in time order).
+// (the parametric specifications' durations, in time order). A streaming
+// road's events may carry the durations predicted so far: the timing is
+// then partial, known up to the first specification without durations,
+// and a later event's completes it.
 class SayTiming {
  public:
-  // Reads the timing from an event; false when it carries none.
+  // Reads the timing from an event; false when it carries none (what was
+  // read before stays).
   bool Read(const TtsControllerEvent& event);
+  // Some timing is known; complete: the whole request's.
   bool known() const { return known_; }
+  bool complete() const { return complete_; }
   double SayStart(int say) const;
 
  private:
   void Add(int say, double seconds);
   bool known_ = false;
+  bool complete_ = false;
   // Each spoken word's say and start, in time order.
   std::vector<std::pair<int, double>> words_;
 };

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/mirel3/core/status_codes.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/pipeline/core/single_message_input_stream.h"
@@ -111,7 +112,9 @@ ReadStatus SyncPipelineRunner::ReadGuarded(mirel::Pipeline* pipeline,
   Res res = stream->Read(&object);
   if (!res.ok()) {
     if (stream->Close().code() < 0) LOG(ERROR) << "Can't close the pipeline!";
-    if (res.code() == mirel::END_OF_STREAM) {
+    // A cancelled request (mirel::Cancelled) ends as a stream ends.
+    if (res.code() == mirel::END_OF_STREAM ||
+        (res.code() == mirel::STREAM_CANCELED && mirel::Cancelled())) {
       event->set_event_type(TTS_EVENT_SIGNAL);
       event->set_read_status(READ_STATUS_END_OF_STREAM);
       return READ_STATUS_END_OF_STREAM;

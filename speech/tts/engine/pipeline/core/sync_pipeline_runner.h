@@ -5,7 +5,8 @@
 //
 // A read yields READ_STATUS_SUCCESS with the stage's event,
 // READ_STATUS_END_OF_STREAM with a TTS_EVENT_SIGNAL event when the chain is
-// exhausted, or READ_STATUS_ERROR after an ERROR line, the event then being
+// exhausted or the request cancelled (mirel::Cancelled, the flag of the
+// reading thread), or READ_STATUS_ERROR after an ERROR line, the event then being
 // TTS_EVENT_SIGNAL with read_status READ_STATUS_ERROR.
 #ifndef SPEECH_TTS_ENGINE_PIPELINE_CORE_SYNC_PIPELINE_RUNNER_H_
 #define SPEECH_TTS_ENGINE_PIPELINE_CORE_SYNC_PIPELINE_RUNNER_H_

@@ -127,6 +127,8 @@ bool LstmSynthesizerStream::FillBuffer(bool* finished) {
       }
       num_frames_ = utils_->NumFrames(spec->durations(0));
       dur_index_ = 0;
+      // The audio that follows lies after this specification's start.
+      TimingChanged();
       // The request's audio stays within the bound every road shares.
       if ((static_cast<double>(frame_index_) + num_frames_) * utils_->frame_shift() >
           kMaxRequestSeconds) {

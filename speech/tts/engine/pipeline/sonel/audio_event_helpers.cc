@@ -98,6 +98,12 @@ bool CopySpecifications(const sonel::LinguisticUtterance& utterance, bool copy_d
         spec->set_end(value->type() == sonel::Val::INT ? static_cast<float>(value->int_value())
                                                        : value->float_value());
       }
+      // The unit's name: a diphone's ("m-ae") tells that its mid is a
+      // boundary, a silence's that no word begins in it.
+      const auto name = features.find("name");
+      if (name != features.end() && name->second->string_value() != nullptr) {
+        spec->set_name(*name->second->string_value());
+      }
       // A diphone's boundary between its two phonemes, where the second
       // (its parent) begins.
       const auto mid = features.find("mid");

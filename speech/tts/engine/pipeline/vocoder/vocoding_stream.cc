@@ -27,6 +27,7 @@ Res VocodingStream::Init(const mirel::Params& params) {
   buffered_mode_ = session.buffered_mode();
   session_id_ = session.session_id();
   audio_buffer_size_ = session.audio_buffer_size();
+  time_pointing_ = session.time_pointing();
   if (compat::FLAGS_v > 1) {
     LOG(INFO) << "Session params: " << session.DebugString();
     LOG(INFO) << "VocodingStream::Init: params: " << params.DebugString();
@@ -60,6 +61,9 @@ Res VocodingStream::InitializeBuffered(std::shared_ptr<const mirel::Object>* out
   samples_.clear();
   sample_offset_ = 0;
   frame_index_ = 0;
+  // The first audio carries the timing (hosts may pass over events
+  // without audio).
+  TimingChanged();
   *out = std::make_shared<mirel::MessageObject<TtsControllerEvent>>(
       MakeEvent(TTS_EVENT_PRONUNCIATIONS_READY));
   return Res(0);
@@ -90,6 +94,7 @@ Res VocodingStream::SynthesizeBuffered(std::shared_ptr<const mirel::Object>* out
   SetAudioBuffer(samples_.data() + sample_offset_, static_cast<int>(count), SampleRate(),
                  event->mutable_audio());
   sample_offset_ += count;
+  AddTiming(event.get());
   *out = std::make_shared<mirel::MessageObject<TtsControllerEvent>>(std::move(event));
   return Res(0);
 }
@@ -104,6 +109,19 @@ Res VocodingStream::SynthesizeNonBuffered(std::shared_ptr<const mirel::Object>* 
   *event->mutable_output() = *output_;
   *out = std::make_shared<mirel::MessageObject<TtsControllerEvent>>(std::move(event));
   return Res(0);
+}
+
+void VocodingStream::AddTiming(TtsControllerEvent* event) {
+  if (!timing_due_) return;
+  timing_due_ = false;
+  Utterance* timing = event->mutable_output();
+  *timing->mutable_linguistic() = output_->linguistic();
+  for (const Specification& spec : output_->parametric_synthesis_data().input().target_spec()) {
+    Specification* copy =
+        timing->mutable_parametric_synthesis_data()->mutable_input()->add_target_spec();
+    *copy->mutable_links() = spec.links();
+    *copy->mutable_durations() = spec.durations();
+  }
 }
 
 bool VocodingStream::Run() { return algo_.Run(output_.get()); }

@@ -6,7 +6,11 @@
 // utterance with the whole audio and the utterance. Buffered: a
 // TTS_EVENT_PRONUNCIATIONS_READY event, TTS_EVENT_AUDIO_BUFFER_READY events
 // of at most audio_buffer_size samples (the frames' output, then the flushed
-// tail), and a TTS_EVENT_AUDIO_FINISHED event without samples.
+// tail), and a TTS_EVENT_AUDIO_FINISHED event without samples. With
+// time_pointing, the first audio event and each one whose samples follow
+// newly predicted durations carry the utterance's timing in its output (the linguistic
+// structure and the parametric specifications with their durations, no
+// frames), so that a host can place marks before the audio they precede.
 //
 // A derived stage (a neural acoustic model that predicts the frames)
 // replaces Run and FillBuffer and shares Init, Read and the events; it ends
@@ -51,6 +55,9 @@ class VocodingStream : public SingleSourceInputStream {
 
   // A new event of the type whose output utterance carries the session id.
   std::unique_ptr<TtsControllerEvent> MakeEvent(TtsControllerEventType type) const;
+  // With time_pointing, the next buffered event carries output_'s timing
+  // (a derived stage calls it when it has predicted more durations).
+  void TimingChanged() { timing_due_ = time_pointing_; }
   int SampleRate() const { return algo_.sample_rate(); }
 
   Vocoding algo_;
@@ -60,6 +67,7 @@ class VocodingStream : public SingleSourceInputStream {
   int64_t session_id_ = -1;
   bool buffered_mode_ = false;
   int audio_buffer_size_ = 0;
+  bool time_pointing_ = false;
   // The next frame of output_ to vocode in buffered mode.
   int frame_index_ = 0;
 
@@ -68,8 +76,12 @@ class VocodingStream : public SingleSourceInputStream {
   Res SynthesizeBuffered(std::shared_ptr<const mirel::Object>* out);
   Res SynthesizeNonBuffered(std::shared_ptr<const mirel::Object>* out);
 
+  // Copies output_'s timing into `event` when it is due.
+  void AddTiming(TtsControllerEvent* event);
+
   size_t sample_offset_ = 0;
   std::vector<float> waveform_;
+  bool timing_due_ = false;
 };
 
 }  // namespace tts

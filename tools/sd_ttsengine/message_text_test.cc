@@ -1,0 +1,56 @@
+#include "tools/sd_ttsengine/message_text.h"
+
+#include <string>
+
+#include "gtest/gtest.h"
+
+namespace sd_ttsengine {
+namespace {
+
+TEST(LooksLikeSsmlTest, Cases) {
+  struct Case {
+    const char* text;
+    bool ssml;
+  };
+  const Case cases[] = {
+      {"<speak>Hi</speak>", true}, {"  \n<speak>Hi</speak>", true}, {"<?xml version=\"1.0\"?>", true},
+      {"Hi <speak>", false},       {"", false},                     {"<b>Hi</b>", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LooksLikeSsml(c.text), c.ssml) << c.text;
+}
+
+TEST(EscapeXmlTest, EscapesTheMarkupCharacters) {
+  EXPECT_EQ(EscapeXml("a<b & c>d \"e\""), "a&lt;b &amp; c&gt;d \"e\"");
+}
+
+TEST(SpelledTest, Cases) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* spelled;
+  };
+#define CHARS(x) "<say-as interpret-as=\"characters\">" x "</say-as>"
+  const Case cases[] = {
+      {"plain text becomes a document", "Ab, c", "<speak>" CHARS("Ab") ", " CHARS("c") "</speak>"},
+      {"plain text is escaped", "a<b", "<speak>" CHARS("a") "&lt;" CHARS("b") "</speak>"},
+      {"entities stay whole", "<speak>a&amp;b</speak>",
+       "<speak>" CHARS("a") "&amp;" CHARS("b") "</speak>"},
+      {"the words of a document", "<speak>Ab, c</speak>",
+       "<speak>" CHARS("Ab") ", " CHARS("c") "</speak>"},
+      {"non-ASCII letters are word letters", "<speak>été</speak>", "<speak>" CHARS("été") "</speak>"},
+      {"say-as, sub and phoneme say theirs",
+       "<speak><sub alias=\"x\">W3C</sub> <say-as interpret-as=\"date\">1/2</say-as></speak>",
+       "<speak><sub alias=\"x\">W3C</sub> <say-as interpret-as=\"date\">1/2</say-as></speak>"},
+      {"empty elements and comments", "<speak>a<break time=\"1s\"/><!-- c -->b</speak>",
+       "<speak>" CHARS("a") "<break time=\"1s\"/><!-- c -->" CHARS("b") "</speak>"},
+      {"a quoted > inside a tag", "<speak><mark name=\"a>b\"/>c</speak>",
+       "<speak><mark name=\"a>b\"/>" CHARS("c") "</speak>"},
+      {"a broken document is left as it is", "<speak>a <break", "<speak>a <break"},
+      {"an unclosed comment is left as it is", "<speak>a <!-- b", "<speak>a <!-- b"},
+  };
+#undef CHARS
+  for (const Case& c : cases) EXPECT_EQ(Spelled(c.text), c.spelled) << c.what;
+}
+
+}  // namespace
+}  // namespace sd_ttsengine
