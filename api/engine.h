@@ -53,6 +53,7 @@ struct ttsengine {
   double rate = 1.0;
   double pitch = 1.0;
   double volume = 1.0;
+  double pitch_range = 1.0;
   ttsengine_mark_fn mark = nullptr;
   void* mark_user = nullptr;
   // Why the voice cannot apply a pitch other than 1, or empty.

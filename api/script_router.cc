@@ -452,6 +452,7 @@ RequestEnd SpeakElsewhere(ttsengine* engine, ttsengine* other, const SsmlRequest
   other->rate = engine->rate;
   other->pitch = other->pitch_unsupported.empty() ? engine->pitch : 1.0;
   other->volume = engine->volume;
+  other->pitch_range = engine->pitch_range;
   other->mark = &Forward::Mark;
   other->mark_user = &forward;
   other->delivered = 0;

@@ -174,17 +174,37 @@ int SpeakInOrder(ttsengine* engine, Next next, ttsengine_audio_fn audio, void* u
 }
 
 // An SSML document's requests spoken in order.
-int SpeakSsml(ttsengine* engine, const SsmlDocument& document, ttsengine_audio_fn audio,
-              void* user) {
-  for (const std::string& warning : document.warnings) LOG(WARNING) << warning;
-  size_t k = 0;
-  auto next = [&document, &k](Sentence* request, const SsmlRequest** ssml) {
-    if (k == document.requests.size()) return false;
-    *ssml = &document.requests[k++];
-    *request = (*ssml)->sentence;
+int SpeakSsml(ttsengine* engine, const std::string& ssml, const SsmlDocument& checked,
+              ttsengine_audio_fn audio, void* user) {
+  for (const std::string& warning : checked.warnings) LOG(WARNING) << warning;
+  const size_t bound = SentenceBound(engine->session.max_request_bytes());
+  SsmlStream stream(
+      ssml,
+      [bound, engine](const std::string& piece) {
+        return SplitSentences(piece, bound, engine->word_starts);
+      },
+      bound);
+  SsmlRequest current;
+  // A voice that takes its pitch from its units warns once, as
+  // ttsengine_set_pitch is refused there.
+  bool pitch_warned = engine->pitch_unsupported.empty();
+  auto next = [&](Sentence* request, const SsmlRequest** ssml_request) {
+    if (!stream.Next(&current)) return false;
+    if (!pitch_warned && AsksForPitch(current.sentence)) {
+      LOG(WARNING) << "SSML: a pitch is not applied: " << engine->pitch_unsupported;
+      pitch_warned = true;
+    }
+    *ssml_request = &current;
+    *request = current.sentence;
     return true;
   };
-  return SpeakInOrder(engine, next, audio, user);
+  const int status = SpeakInOrder(engine, next, audio, user);
+  // The document was checked whole: a fault here is this reader's own.
+  if (status == 0 && !stream.error().empty()) {
+    engine->last_error = stream.error();
+    return -1;
+  }
+  return status;
 }
 
 // A plain text spoken sentence by sentence, as tts_cli cuts it.
@@ -226,7 +246,7 @@ RequestEnd SpeakRequest(ttsengine* engine, const Sentence& markup, ttsengine_aud
   ErrorCollector errors;
   const TtsController& controller = engine->controller;
   Sentence request = markup;
-  ApplyControls({engine->rate, engine->pitch, engine->volume}, &request);
+  ApplyControls({engine->rate, engine->pitch, engine->volume, engine->pitch_range}, &request);
   std::vector<int16_t> samples, leveled;
   bool failed = false;
   // Hands `leveled` to the caller; false when it stops the speech.
@@ -411,17 +431,13 @@ int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_au
       engine->last_error = "the text is not UTF-8 (at byte " + std::to_string(invalid) + ")";
       return -1;
     }
-    // An SSML document is read whole, and refused before anything is spoken.
+    // An SSML document is checked whole, and refused before anything is
+    // spoken; then read as a stream of requests as they are spoken.
     const bool ssml = flags == TTSENGINE_SSML || speech::tts::LooksLikeSsml(input);
     speech::tts::SsmlDocument document;
     if (ssml) {
       const size_t bound = speech::tts::SentenceBound(engine->session.max_request_bytes());
-      const std::string problem = speech::tts::ReadSsml(
-          input,
-          [bound, engine](const std::string& piece) {
-            return speech::tts::SplitSentences(piece, bound, engine->word_starts);
-          },
-          &document);
+      const std::string problem = speech::tts::CheckSsml(input, bound, &document);
       if (!problem.empty()) {
         engine->last_error = problem;
         return -1;
@@ -441,7 +457,7 @@ int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_au
       }
     } speaking{engine};
     engine->delivered = 0;
-    return ssml ? speech::tts::SpeakSsml(engine, document, audio, user)
+    return ssml ? speech::tts::SpeakSsml(engine, input, document, audio, user)
                 : speech::tts::Speak(engine, input, audio, user);
   });
 }
@@ -478,6 +494,11 @@ int ttsengine_set_volume(ttsengine* engine, double volume) {
   return speech::tts::Guarded("setting the volume", engine, nullptr, 0, -1, [&] {
     return speech::tts::SetControl(engine, speech::tts::CheckVolume, volume, &ttsengine::volume);
   });
+}
+
+int ttsengine_set_pitch_range(ttsengine* engine, double range) {
+  return speech::tts::SetControl(engine, speech::tts::CheckPitchRange, range,
+                                 &ttsengine::pitch_range);
 }
 
 void ttsengine_set_mark_callback(ttsengine* engine, ttsengine_mark_fn fn, void* user) {

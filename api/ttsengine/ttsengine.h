@@ -120,11 +120,12 @@ enum {
  * the engine, handing the audio to `audio` (with `user`) as it is made. A
  * byte-order mark at the start of the text is dropped.
  * Returns 0 when all was spoken (an empty text or one without words, such
- * as "...", "?!", "-" or white space, speaks nothing: no audio, returns 0), 1 when the speech was stopped (ttsengine_cancel,
- * or a nonzero return of `audio`), -1 on an error: a NULL engine, text or
- * callback, text that is not UTF-8, SSML that is not well formed or has an
- * unknown attribute value, or a failure of the engine; the reason is then
- * in ttsengine_last_error. Bad SSML is refused before anything is spoken. */
+ * as "...", "?!", "-" or white space, speaks nothing: no audio, returns 0),
+ * 1 when the speech was stopped (ttsengine_cancel, or a nonzero return of
+ * `audio`), -1 on an error: a NULL engine, text or callback, text that is
+ * not UTF-8, SSML that is not well formed or has an unknown attribute
+ * value, running out of memory, or a failure of the engine; the reason is
+ * then in ttsengine_last_error. Bad SSML is refused before anything is spoken. */
 int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_audio_fn audio,
                     void* user);
 
@@ -145,6 +146,15 @@ void ttsengine_cancel(ttsengine* engine);
 int ttsengine_set_rate(ttsengine* engine, double rate);
 int ttsengine_set_pitch(ttsengine* engine, double pitch);
 int ttsengine_set_volume(ttsengine* engine, double volume);
+
+/* The width of the pitch's movement, as a factor on its swings around the
+ * mean pitch of each sentence: 0 speaks on one pitch, 1 as the voice does,
+ * 2 with twice its swings (0 to 2; default 1). Returns 0, or -1 for a value
+ * out of range (the control keeps its value). The HMM voices apply it; the
+ * LSTM, unit-selection and hybrid voices speak with their own range
+ * whatever it is. Not while the engine
+ * speaks in another thread. */
+int ttsengine_set_pitch_range(ttsengine* engine, double range);
 
 /* Sets the function that receives SSML marks (NULL: marks are dropped), for
  * the following ttsengine_speak calls. */

@@ -20,7 +20,8 @@
 // command line, seed, list hashes, the --sources text, e.g. the Debian
 // package versions of the voice and the sentences, the epochs and losses,
 // the time), each through a temporary file renamed on success. The model
-// file is the same bytes for a seed whatever --threads (default 1); --batch
+// file is the same bytes for a seed whatever --threads (default 1; the
+// workers of the training and of reading the lists); --batch
 // (default 4) is the sentences per optimiser step, --epochs defaults to 10.
 // --weight=D:W (repeatable) makes target dimension D (from 0) weigh W > 0
 // in the loss instead of 1 (trainer.h); --final_rate=R (0 < R <= 1,
@@ -234,8 +235,9 @@ int main(int argc, char** argv) {
   std::vector<lstm_trainer::Sequence> training, heldout;
   std::string train_list, heldout_list;
   if (!lstm_trainer::ReadDataList(train_path, &training, &train_list, &error, nullptr,
-                                  /*pack_inputs=*/true) ||
-      !lstm_trainer::ReadDataList(heldout_path, &heldout, &heldout_list, &error)) {
+                                  /*pack_inputs=*/true, options.threads) ||
+      !lstm_trainer::ReadDataList(heldout_path, &heldout, &heldout_list, &error, nullptr,
+                                  /*pack_inputs=*/false, options.threads)) {
     return Fail(error);
   }
   speech::sonel::nn::NNDataStatsProto stats;

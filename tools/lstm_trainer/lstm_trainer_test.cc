@@ -1,8 +1,9 @@
 // The LSTM voice's trainer: the pairs' byte layout and statistics against
 // hand-made values, training through the built tool on 20 tiny sentences
 // (the held-out loss falls; one seed gives the same model bytes on 1 and 4
-// threads, another seed another model), and --evaluate on a model that is
-// its own mean predictor (figures and written predictions).
+// threads, and with 8 sentences a step on 1 and 8, another seed another
+// model), a list read alike on any number of workers, and --evaluate on a
+// model that is its own mean predictor (figures and written predictions).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -186,6 +187,66 @@ std::string WriteList(const file::ScratchDir& dir, const std::string& name,
   return dir.Write(name + ".list", list);
 }
 
+// A list reads into the same sequences on any number of workers, and the
+// error names the list's first faulty utterance however the work is spread.
+TEST(TrainingDataTest, AListReadsTheSameOnAnyThreadCountAndNamesItsFirstFault) {
+  file::ScratchDir dir;
+  std::vector<Sequence> sequences = Fixture();
+  sequences.resize(9);
+  WriteList(dir, "good", sequences);
+  Sequence narrow = sequences[0];
+  narrow.target.conservativeResize(1, Eigen::NoChange);
+  dir.Write("narrow.raw", EncodeSequence(narrow).SerializeAsString());
+  dir.Write("garbage.raw", "\x08\xff");
+
+  std::vector<Sequence> one;
+  std::vector<std::string> names;
+  std::string error;
+  ASSERT_TRUE(ReadDataList(dir.Path("good.list"), &one, nullptr, &error, nullptr, true, 1))
+      << error;
+  ASSERT_EQ(one.size(), sequences.size());
+  for (int threads : {2, 4, 16}) {
+    std::vector<Sequence> many;
+    ASSERT_TRUE(ReadDataList(dir.Path("good.list"), &many, nullptr, &error, &names, true, threads))
+        << error;
+    ASSERT_EQ(many.size(), one.size());
+    EXPECT_EQ(names.front(), "good_0.raw");
+    EXPECT_EQ(names.back(), "good_8.raw");
+    Eigen::MatrixXf a, b;
+    for (size_t i = 0; i < many.size(); ++i) {
+      EXPECT_EQ(many[i].Inputs(&a), one[i].Inputs(&b)) << threads << " threads, utterance " << i;
+      EXPECT_EQ(many[i].target, one[i].target) << threads << " threads, utterance " << i;
+    }
+  }
+
+  struct Case {
+    const char* list;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"good_0.raw\ngood_1.raw\nmissing.raw\ngood_3.raw\nnarrow.raw\ngood_5.raw\n",
+       "missing.raw"},
+      {"good_0.raw\ngood_1.raw\ngood_2.raw\nnarrow.raw\ngood_4.raw\nmissing.raw\n",
+       "narrow.raw: dimensions differ from the list's first utterance"},
+      {"good_0.raw\ngood_1.raw\ngood_2.raw\ngood_3.raw\ngood_4.raw\ngarbage.raw\nmissing.raw\n",
+       "garbage.raw: not an NNDataUtteranceRawProto"},
+      {"\n\n", "no utterances"},
+  };
+  for (const Case& c : cases) {
+    dir.Write("faulty.list", c.list);
+    for (int threads : {1, 3, 8}) {
+      std::vector<Sequence> read;
+      error.clear();
+      EXPECT_FALSE(
+          ReadDataList(dir.Path("faulty.list"), &read, nullptr, &error, nullptr, true, threads));
+      EXPECT_NE(error.find(c.message), std::string::npos) << threads << " threads: " << error;
+      EXPECT_EQ(error.find(c.message == std::string("missing.raw") ? "narrow" : "missing.raw"),
+                std::string::npos)
+          << threads << " threads: " << error;
+    }
+  }
+}
+
 constexpr char kSpec[] = R"(
 neural_network {
   bias: true
@@ -260,6 +321,9 @@ class TrainerToolTest : public ::testing::Test {
 TEST_F(TrainerToolTest, LossFallsAndTheSeedAloneFixesTheBytes) {
   const std::string one = Train("one", "--seed=3 --threads=1");
   const std::string four = Train("four", "--seed=3 --threads=4");
+  // Eight sentences a step on one worker and on eight.
+  Train("one_batch8", "--seed=3 --threads=1 --batch=8");
+  Train("eight_batch8", "--seed=3 --threads=8 --batch=8");
   Train("other", "--seed=4 --threads=4");
   const std::vector<double> losses = HeldoutLosses(one);
   ASSERT_EQ(losses.size(), 3u) << one;  // epochs 0 (the initial weights), 1, 2
@@ -271,6 +335,10 @@ TEST_F(TrainerToolTest, LossFallsAndTheSeedAloneFixesTheBytes) {
   ASSERT_FALSE(model_one.empty());
   EXPECT_EQ(file::ReadFile(dir_.Path("four")), model_one);
   EXPECT_NE(file::ReadFile(dir_.Path("other")), model_one);
+  const std::string model_batch8 = file::ReadFile(dir_.Path("one_batch8"));
+  ASSERT_FALSE(model_batch8.empty());
+  EXPECT_EQ(file::ReadFile(dir_.Path("eight_batch8")), model_batch8);
+  EXPECT_NE(model_batch8, model_one);
 
   // The file is an lstm_portable model with every parameter but the step
   // counter and the training statistics; the provenance is beside it.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "file/file.h"
 
@@ -141,9 +142,40 @@ const Eigen::MatrixXf& Sequence::Inputs(Eigen::MatrixXf* buffer) const {
   return *buffer;
 }
 
+namespace {
+
+// One utterance of a list read, decoded and (with `pack_inputs`) packed;
+// false with `error` naming the file.
+bool ReadUtterance(const std::string& path, bool pack_inputs, Sequence* sequence,
+                   std::string* error) {
+  std::string bytes;
+  std::string why;
+  if (!file::ReadToolInput(path, &bytes, &why)) {
+    *error = "cannot read " + why;
+    return false;
+  }
+  NNDataUtteranceRawProto raw;
+  if (!raw.ParseFromString(bytes)) {
+    *error = path + ": not an NNDataUtteranceRawProto";
+    return false;
+  }
+  std::string().swap(bytes);
+  if (!DecodeSequence(raw, sequence, &why)) {
+    *error = path + ": " + why;
+    return false;
+  }
+  if (pack_inputs) {
+    sequence->packed_input = PackedColumns(sequence->input);
+    Eigen::MatrixXf().swap(sequence->input);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ReadDataList(const std::string& list_path, std::vector<Sequence>* sequences,
                   std::string* list_bytes, std::string* error, std::vector<std::string>* names,
-                  bool pack_inputs) {
+                  bool pack_inputs, int threads) {
   std::string list;
   if (std::string why; !file::ReadToolInput(list_path, &list, &why)) {
     *error = "cannot read " + why;
@@ -152,48 +184,56 @@ bool ReadDataList(const std::string& list_path, std::vector<Sequence>* sequences
   if (list_bytes != nullptr) *list_bytes = list;
   const size_t slash = list_path.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : list_path.substr(0, slash + 1);
-  sequences->clear();
-  if (names != nullptr) names->clear();
+  std::vector<std::string> lines;
   size_t start = 0;
   while (start < list.size()) {
     size_t end = list.find('\n', start);
     if (end == std::string::npos) end = list.size();
-    const std::string name = list.substr(start, end - start);
+    std::string name = list.substr(start, end - start);
     start = end + 1;
-    if (name.empty()) continue;
-    const std::string path = name[0] == '/' ? name : dir + name;
-    std::string bytes;
-    NNDataUtteranceRawProto raw;
-    Sequence sequence;
-    std::string why;
-    if (!file::ReadToolInput(path, &bytes, &why)) {
-      *error = "cannot read " + why;
-      return false;
-    }
-    if (!raw.ParseFromString(bytes)) {
-      *error = path + ": not an NNDataUtteranceRawProto";
-      return false;
-    }
-    if (!DecodeSequence(raw, &sequence, &why)) {
-      *error = path + ": " + why;
-      return false;
-    }
-    if (pack_inputs) {
-      sequence.packed_input = PackedColumns(sequence.input);
-      Eigen::MatrixXf().swap(sequence.input);
-    }
-    if (!sequences->empty() && (sequence.input_rows() != sequences->front().input_rows() ||
-                                sequence.target.rows() != sequences->front().target.rows())) {
-      *error = path + ": dimensions differ from the list's first utterance";
-      return false;
-    }
-    sequences->push_back(std::move(sequence));
-    if (names != nullptr) names->push_back(name);
+    if (!name.empty()) lines.push_back(std::move(name));
   }
-  if (sequences->empty()) {
+  // Utterance i goes to worker i mod threads; each keeps its first error,
+  // and the list's first failing utterance is the one reported.
+  std::vector<Sequence> read(lines.size());
+  std::vector<std::string> errors(lines.size());
+  std::vector<size_t> first_failure(static_cast<size_t>(std::max(1, threads)), lines.size());
+  auto work = [&](size_t worker, size_t step) {
+    for (size_t i = worker; i < lines.size(); i += step) {
+      const std::string& name = lines[i];
+      const std::string path = name[0] == '/' ? name : dir + name;
+      if (!ReadUtterance(path, pack_inputs, &read[i], &errors[i])) {
+        first_failure[worker] = i;
+        return;
+      }
+    }
+  };
+  const size_t step = first_failure.size();
+  std::vector<std::thread> pool;
+  for (size_t w = 1; w < step; ++w) pool.emplace_back(work, w, step);
+  work(0, step);
+  for (std::thread& t : pool) t.join();
+  const size_t failed = *std::min_element(first_failure.begin(), first_failure.end());
+  // The utterances before the first failure are checked in the list's order.
+  for (size_t i = 0; i < std::min(failed, lines.size()); ++i) {
+    if (read[i].input_rows() != read.front().input_rows() ||
+        read[i].target.rows() != read.front().target.rows()) {
+      const std::string& name = lines[i];
+      *error = (name[0] == '/' ? name : dir + name) +
+               ": dimensions differ from the list's first utterance";
+      return false;
+    }
+  }
+  if (failed < lines.size()) {
+    *error = errors[failed];
+    return false;
+  }
+  if (read.empty()) {
     *error = list_path + ": no utterances";
     return false;
   }
+  sequences->swap(read);
+  if (names != nullptr) names->swap(lines);
   return true;
 }
 

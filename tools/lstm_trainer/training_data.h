@@ -68,10 +68,13 @@ bool DecodeSequence(const speech::sonel::nn::NNDataUtteranceRawProto& raw, Seque
 // from the first one's. `list_bytes` (may be null) gets the list's own
 // contents, for provenance hashes; `names` (may be null) each utterance's
 // line of the list.
-// With `pack_inputs` each sequence's inputs are held packed.
+// With `pack_inputs` each sequence's inputs are held packed. `threads`
+// workers read the utterances at once; the sequences and the error are the
+// same for any count.
 bool ReadDataList(const std::string& list_path, std::vector<Sequence>* sequences,
                   std::string* list_bytes, std::string* error,
-                  std::vector<std::string>* names = nullptr, bool pack_inputs = false);
+                  std::vector<std::string>* names = nullptr, bool pack_inputs = false,
+                  int threads = 1);
 
 // Per-dimension statistics (occupancy, mean, variance, min, max) of the
 // input and target columns of sequences, accumulated in double precision

@@ -27,7 +27,11 @@ import unittest
 
 import speechd
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sd_protocol  # noqa: E402
+
 BINARY = os.environ['SD_TTSENGINE']
+LIBRARY = os.environ['TTSENGINE_LIBRARY']
 PREFIX = os.environ['SD_TTSENGINE_PREFIX']
 README = os.environ['README']
 WORK = os.environ['WORK']
@@ -138,8 +142,6 @@ class Daemon:
 def voice_rates(languages):
     """The sample rate of each language's voice, as the module's 705 blocks
     give it when run directly."""
-    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-    import sd_protocol
     module = sd_protocol.Module(BINARY)
     module.start()
     rates = {}
@@ -201,6 +203,16 @@ class DaemonTest(unittest.TestCase):
         return client
 
     def test_ssml_client_gets_begin_marks_end(self):
+        # The marks' places in the audio are the protocol test's (against
+        # the C API's): the daemon's file sink is not paced, so here only
+        # what the client sees, in order, and the whole audio.
+        document = '<speak>One <mark name="first"/>two <mark name="second"/>three.</speak>'
+        engine = sd_protocol.Engine(LIBRARY)
+        try:
+            whole, marks = engine.speak(document, flags=1)
+        finally:
+            engine.close()
+        self.assertEqual([m[0] for m in marks], ['first', 'second'])
         client = self.client()
         events = []
         done = threading.Event()
@@ -210,9 +222,9 @@ class DaemonTest(unittest.TestCase):
             if kind in (speechd.CallbackType.END, speechd.CallbackType.CANCEL):
                 done.set()
 
+        before = self.daemon.played()
         try:
-            client.speak('<speak>One <mark name="first"/>two <mark name="second"/>three.</speak>',
-                         callback=on_event,
+            client.speak(document, callback=on_event,
                          event_types=(speechd.CallbackType.BEGIN, speechd.CallbackType.END,
                                       speechd.CallbackType.CANCEL,
                                       speechd.CallbackType.INDEX_MARK))
@@ -221,11 +233,50 @@ class DaemonTest(unittest.TestCase):
             client.close()
         self.assertEqual(events, [speechd.CallbackType.BEGIN, 'first', 'second',
                                   speechd.CallbackType.END])
+        after = self.daemon.played()
+        played = after[len(before):] if after.startswith(before) else after
+        self.assertGreaterEqual(len(played), len(whole) * 9 // 10, (len(played), len(whole)))
+
+    def test_spd_say_characters_keys_and_punctuation(self):
+        rate = self.rates['NULL']
+        for args in (['-c', 'é'], ['-c', 'Ж'], ['-k', 'shift_a'], ['-k', 'F5']):
+            audio = self.run_say(shlex.join(['spd-say', '-o', 'ttsengine', '-w'] + args))
+            self.assertGreaterEqual(speech_seconds(audio, rate), 0.15, args)
+        # The punctuation modes say more and more.
+        text = 'Hi, #1 (a) b.'
+        seconds = [speech_seconds(self.run_say(shlex.join(
+                       ['spd-say', '-o', 'ttsengine', '-w', '-m', mode, text])), rate)
+                   for mode in ('none', 'all')]
+        print('spd-say -m none and all: %s s of speech' % seconds, file=sys.stderr)
+        self.assertGreater(seconds[1], seconds[0] + 0.5, seconds)
+
+    def test_letters_and_keys_through_the_client(self):
+        # python3-speechd's char and key, played by the daemon: each spoken.
+        rate = self.rates['NULL']
+        client = self.client()
+        try:
+            for method, argument in [('char', 'é'), ('char', 'Ω'), ('char', '?'),
+                                     ('key', 'shift_a'), ('key', 'kp-enter')]:
+                done = threading.Event()
+                before = self.daemon.played()
+                getattr(client, method)(argument)
+                # char and key take no callback: a short message after them
+                # ends when they have been played.
+                client.speak('<speak>.</speak>', callback=lambda *a, **k: done.set(),
+                             event_types=(speechd.CallbackType.END,
+                                          speechd.CallbackType.CANCEL))
+                self.assertTrue(done.wait(60), (method, argument, self.daemon.log()))
+                after = self.daemon.played()
+                audio = after[len(before):] if after.startswith(before) else after
+                self.assertGreaterEqual(speech_seconds(audio, rate), 0.15, (method, argument))
+        finally:
+            client.close()
 
     def test_cancel_gives_cancel(self):
+        rate = self.rates['NULL']
         client = self.client()
         events = []
-        begun, done = threading.Event(), threading.Event()
+        begun, done, second_begun = threading.Event(), threading.Event(), threading.Event()
 
         def on_event(kind, index_mark=None):
             events.append(kind)
@@ -234,17 +285,69 @@ class DaemonTest(unittest.TestCase):
             if kind in (speechd.CallbackType.END, speechd.CallbackType.CANCEL):
                 done.set()
 
+        second_events, second_done = [], threading.Event()
+
+        def on_second(kind, index_mark=None):
+            second_events.append(kind)
+            if kind == speechd.CallbackType.BEGIN:
+                second_begun.set()
+            if kind in (speechd.CallbackType.END, speechd.CallbackType.CANCEL):
+                second_done.set()
+
         try:
-            client.speak('<speak>' + 'A long message that is cancelled early. ' * 30 + '</speak>',
+            # About 140 s of speech, which the module makes many times faster
+            # than it is played.
+            client.speak('<speak>' + 'A long message that is cancelled early. ' * 60 + '</speak>',
                          callback=on_event,
                          event_types=(speechd.CallbackType.BEGIN, speechd.CallbackType.END,
                                       speechd.CallbackType.CANCEL))
             self.assertTrue(begun.wait(60), self.daemon.log())
+            time.sleep(0.2)
+            at_cancel = len(self.daemon.played())
             client.cancel()
             self.assertTrue(done.wait(30), (events, self.daemon.log()))
+            # A module that went on speaking (the daemon reports the cancel
+            # itself) would hold up the next message.
+            start = time.monotonic()
+            before_second = self.daemon.played()
+            client.speak('<speak>Hello there, how are you?</speak>', callback=on_second,
+                         event_types=(speechd.CallbackType.BEGIN, speechd.CallbackType.END,
+                                      speechd.CallbackType.CANCEL))
+            self.assertTrue(second_begun.wait(30), self.daemon.log())
+            to_begin = time.monotonic() - start
+            self.assertTrue(second_done.wait(30), (second_events, self.daemon.log()))
+            to_end = time.monotonic() - start
+            after = self.daemon.played()
+            second = after[len(before_second):] if after.startswith(before_second) else after
+            after_cancel = max(0, len(before_second) - at_cancel) // 2
         finally:
             client.close()
+        print('after the cancel: %.2f s of audio; the next message begun in %.0f ms, ended '
+              'in %.0f ms, %.2f s of speech played'
+              % (after_cancel / rate, to_begin * 1000, to_end * 1000,
+                 speech_seconds(second, rate)), file=sys.stderr)
+        # The daemon plays as fast as its sink takes the audio: a message of
+        # a second or two ends soon after it begins, unless the module is
+        # still busy with the cancelled one (the daemon then waits for it).
+        self.assertLess(to_end, 2.0)
+        # The next message is spoken, and only it: what the daemon played is
+        # its audio, not the rest of the cancelled one.
+        engine = sd_protocol.Engine(LIBRARY)
+        try:
+            expected, _ = engine.speak('<speak>Hello there, how are you?</speak>', flags=1)
+        finally:
+            engine.close()
+        self.assertEqual(second_events, [speechd.CallbackType.BEGIN, speechd.CallbackType.END])
+        self.assertGreaterEqual(speech_seconds(second, rate), 0.8)
+        print('the next message: %d samples played, %d spoken by the C API, equal: %s'
+              % (len(second) // 2, len(expected) // 2, second == expected), file=sys.stderr)
+        self.assertEqual(len(second), len(expected))
         self.assertEqual(events, [speechd.CallbackType.BEGIN, speechd.CallbackType.CANCEL])
+        self.assertLess(to_begin, 0.2)
+        # What the daemon had taken before the cancel is written out (its
+        # file sink keeps it), nothing the module made after: far less than
+        # the message.
+        self.assertLess(after_cancel, 30 * rate)
 
 
 if __name__ == '__main__':

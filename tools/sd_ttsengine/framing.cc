@@ -1,7 +1,12 @@
 #include "tools/sd_ttsengine/framing.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cstdarg>
 #include <cstdio>
@@ -21,9 +26,44 @@ void Log(int level, const char* format, ...) {
   va_end(args);
 }
 
+namespace {
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+Output::Output(int fd) : fd_(fd), flags_(fcntl(fd, F_GETFL)) {
+  if (flags_ >= 0) fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK);
+}
+
+Output::~Output() {
+  if (flags_ >= 0) fcntl(fd_, F_SETFL, flags_);
+}
+
 void Output::WriteLocked(const char* data, size_t size) {
   while (size > 0 && !broken_) {
     ssize_t n = ::write(fd_, data, size);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The reader is behind: wait for room, in slices, so that a deadline
+      // set meanwhile is seen.
+      const int64_t deadline = deadline_ms_.load();
+      int wait_ms = 50;
+      if (deadline != 0) {
+        const int64_t left = deadline - NowMs();
+        if (left <= 0) {
+          broken_ = true;
+          return;
+        }
+        wait_ms = static_cast<int>(std::min<int64_t>(left, wait_ms));
+      }
+      struct pollfd p = {fd_, POLLOUT, 0};
+      poll(&p, 1, wait_ms);
+      continue;
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       Log(1, "standard output: %s; nothing more is written", std::strerror(errno));
@@ -34,6 +74,8 @@ void Output::WriteLocked(const char* data, size_t size) {
     size -= static_cast<size_t>(n);
   }
 }
+
+void Output::Abandon(int milliseconds) { deadline_ms_ = NowMs() + std::max(1, milliseconds); }
 
 void Output::Write(const std::string& data) {
   auto lock = Lock();

@@ -25,9 +25,18 @@ void Log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)
 
 // Every line either thread writes goes out under one lock, so that a
 // command's reply is never split by an event.
+//
+// The writes wait for a slow reader, but not past a deadline once the module
+// is ending (Abandon): a speaker blocked on a reader that stopped reading
+// then lets go, and QUIT is answered in time.
 class Output {
  public:
-  explicit Output(int fd) : fd_(fd) {}
+  // Writes to `fd`, which it makes non-blocking until it is destroyed (and
+  // does not close).
+  explicit Output(int fd);
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
 
   std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
   // Writes all of `data` (the caller holds the lock). A reader that went
@@ -36,11 +45,18 @@ class Output {
   void WriteLocked(const char* data, size_t size);
   // Takes the lock and writes.
   void Write(const std::string& data);
+  // From now on a write waits at most `milliseconds` from this call for the
+  // reader; what cannot go out by then is dropped (and so is every later
+  // write). Any thread, without the lock.
+  void Abandon(int milliseconds);
 
  private:
   const int fd_;
+  const int flags_;  // the descriptor's own, restored at the end
   std::mutex mutex_;
   bool broken_ = false;
+  // Steady-clock milliseconds after which writes give up; 0 for none.
+  std::atomic<int64_t> deadline_ms_{0};
 };
 
 // Reads one line of `in` without its LF (and a CR before it); false at the

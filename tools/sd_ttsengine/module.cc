@@ -1,8 +1,10 @@
 #include "tools/sd_ttsengine/module.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "tools/sd_ttsengine/message_text.h"
@@ -10,8 +12,62 @@
 
 namespace sd_ttsengine {
 
+namespace {
+
+// What the allocator holds of the engines closed goes back to the system.
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+// The engine's messages into the module's log, at speech-dispatcher's
+// levels (errors 1, warnings 2, information 4, debugging 5): the engine
+// makes only those that the log level lets through.
+void RouteEngineLog() {
+  const int level = log_level.load();
+  const int min_level = level >= 5   ? TTSENGINE_LOG_DEBUG
+                        : level >= 4 ? TTSENGINE_LOG_INFO
+                        : level >= 2 ? TTSENGINE_LOG_WARNING
+                                     : TTSENGINE_LOG_ERROR;
+  ttsengine_set_log_callback(
+      [](int level, const char* tag, const char* message, void*) {
+        static const int kLevels[] = {5, 4, 2, 1};
+        Log(kLevels[std::clamp(level, 0, 3)], "%s: %s", tag, message);
+      },
+      nullptr, min_level);
+}
+
+// The message as the engine gets it, and its flags.
+struct Document {
+  std::string text;
+  int flags;
+};
+
+// A message of SPEAK: SSML when it looks like a document (speech-dispatcher's
+// always do), else plain text; spelled (spelling_mode=on) or with its
+// punctuation spoken (punctuation_mode, for a message without a language,
+// which the daemon leaves as it is) as a document.
+Document MessageDocument(const std::string& text, const Settings& s) {
+  const bool no_language = s.language.empty() || s.language == "c" || s.language == "C";
+  if (s.spelling_mode == "on") return {Spelled(text), TTSENGINE_SSML};
+  if (no_language && s.punctuation_mode != "none")
+    return {WithPunctuationSpoken(text, s.punctuation_mode), TTSENGINE_SSML};
+  if (LooksLikeSsml(text)) return {text, TTSENGINE_SSML};
+  return {text, TTSENGINE_TEXT};
+}
+
+}  // namespace
+
+Module::Module(std::istream& in, int out_fd, std::string data_dir, std::string default_voice)
+    : in_(in), data_dir_(std::move(data_dir)), default_voice_(std::move(default_voice)),
+      out_(out_fd) {
+  RouteEngineLog();
+}
+
 Module::~Module() {
-  for (auto& entry : engines_) ttsengine_close(entry.second);
+  for (OpenVoice& voice : recent_) ttsengine_close(voice.engine);
+  if (default_engine_ != nullptr) ttsengine_close(default_engine_);
 }
 
 bool Module::LoadCatalog(std::vector<Voice>* voices, std::string* error) {
@@ -55,7 +111,6 @@ void Module::Init() {
     return;
   }
   std::string name = ttsengine_voice_name(engine);
-  engines_[name] = engine;
   default_engine_ = engine;
   for (const Voice& v : voices_)
     if (v.name == name) default_language_ = v.language;
@@ -107,6 +162,7 @@ void Module::ReadLogLevel() {
   for (const std::string& line : lines) {
     if (line.compare(0, 10, "log_level=") == 0) log_level = std::atoi(line.c_str() + 10);
   }
+  RouteEngineLog();
   out_.WriteLocked("203 OK LOG LEVEL SET\n");
 }
 
@@ -187,6 +243,9 @@ void Module::Pause() {
 }
 
 void Module::Quit() {
+  // A reader that stopped reading holds up no write for long now, so that
+  // the speaker ends and QUIT is answered within 100 ms.
+  out_.Abandon(kQuitWaitMs);
   if (speaker_.joinable()) {
     {
       std::lock_guard<std::mutex> guard(mutex_);
@@ -239,11 +298,17 @@ void Module::Serve() {
   Quit();
 }
 
-ttsengine* Module::EngineFor(const Settings& settings) {
+ttsengine* Module::EngineFor(const Settings& settings, std::string* language) {
   const Voice* voice = ChooseVoice(voices_, settings, default_language_);
-  if (voice == nullptr) return default_engine_;
-  auto found = engines_.find(voice->name);
-  if (found != engines_.end()) return found->second;
+  *language = voice != nullptr ? voice->language : default_language_;
+  if (voice == nullptr || voice->name == ttsengine_voice_name(default_engine_))
+    return default_engine_;
+  // The voices opened besides the default, the most recently used first.
+  for (auto it = recent_.begin(); it != recent_.end(); ++it) {
+    if (it->name != voice->name) continue;
+    recent_.splice(recent_.begin(), recent_, it);
+    return recent_.front().engine;
+  }
   char message[512] = "";
   ttsengine* engine = ttsengine_open(voice->name.c_str(),
                                      data_dir_.empty() ? nullptr : data_dir_.c_str(), message,
@@ -251,9 +316,18 @@ ttsengine* Module::EngineFor(const Settings& settings) {
   if (engine == nullptr) {
     Log(1, "voice %s: %s; speaking with %s", voice->name.c_str(), message,
         ttsengine_voice_name(default_engine_));
+    *language = default_language_;
     return default_engine_;
   }
-  engines_[voice->name] = engine;
+  if (recent_.size() >= kOpenVoicesBesideDefault) {
+    // The least recently used voice is closed (nothing speaks with it:
+    // the speaker is this thread).
+    Log(4, "closing voice %s", recent_.back().name.c_str());
+    ttsengine_close(recent_.back().engine);
+    recent_.pop_back();
+    ReleaseFreedMemory();
+  }
+  recent_.push_front(OpenVoice{voice->name, engine});
   return engine;
 }
 
@@ -349,7 +423,8 @@ void Module::Finish(Speech* speech, const char* event) {
 }
 
 void Module::SpeakJob(const Job& job) {
-  ttsengine* engine = EngineFor(job.settings);
+  std::string language;
+  ttsengine* engine = EngineFor(job.settings, &language);
   Speech speech{this, engine, ttsengine_sample_rate(engine), 0, false, false, {}};
   if (job.kind == Kind::kIcon) {
     {
@@ -368,35 +443,37 @@ void Module::SpeakJob(const Job& job) {
   };
   for (const Control& c : {Control{"rate", ttsengine_set_rate, RateFactor(s.rate)},
                            Control{"pitch", ttsengine_set_pitch, PitchFactor(s.pitch)},
-                           Control{"volume", ttsengine_set_volume, VolumeFactor(s.volume)}}) {
+                           Control{"volume", ttsengine_set_volume, VolumeFactor(s.volume)},
+                           Control{"pitch_range", ttsengine_set_pitch_range,
+                                   PitchRangeFactor(s.pitch_range)}}) {
     if (c.set(engine, c.value) != 0)
       Log(2, "%s %g: %s", c.name, c.value, ttsengine_last_error(engine));
   }
   ttsengine_set_mark_callback(engine, &Module::OnMark, &speech);
-  std::string text;
+  // CHAR and KEY: a character as the engine reads it in a say-as of
+  // characters, by its name in the voice's language.
+  Document document;
+  const NameLanguage names = NameLanguageOf(language);
   if (job.kind == Kind::kChar) {
-    text = CharacterWords(job.text);
-    // cap_let_recogn=spell: a capital letter is said as one.
-    if (s.cap_let_recogn == "spell" && job.text.size() == 1 && job.text[0] >= 'A' &&
-        job.text[0] <= 'Z')
-      text = "capital " + text;
+    document = {"<speak>" + CharacterSsml(job.text, s.cap_let_recogn == "spell", names) +
+                    "</speak>",
+                TTSENGINE_SSML};
   } else if (job.kind == Kind::kKey) {
-    text = KeyWords(job.text);
+    document = {"<speak>" + KeySsml(job.text, names) + "</speak>", TTSENGINE_SSML};
   } else {
-    text = s.spelling_mode == "on" ? Spelled(job.text) : job.text;
+    document = MessageDocument(job.text, s);
   }
-  int result = 1;
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (!stop_) {
-      speaking_ = engine;
-      result = 0;
-    }
-  }
-  if (result == 0) {
-    // Plain text for CHAR and KEY; a message is SSML when it starts as a
-    // document does (speech-dispatcher's always do), else plain text.
-    result = ttsengine_speak(engine, text.c_str(), TTSENGINE_TEXT, &Module::OnAudio, &speech);
+  int result = Speak(engine, document.text, document.flags, &speech);
+  if (result < 0 && job.kind == Kind::kSpeak && document.flags == TTSENGINE_SSML &&
+      !speech.begun && !stop_) {
+    // SSML the engine refuses (not well formed, or a value it does not
+    // take) is spoken as its text, as the other modules do.
+    Log(2, "SSML not spoken as such (%s); speaking its text", ttsengine_last_error(engine));
+    std::string text = SsmlText(job.text);
+    Document plain = MessageDocument(text, s);
+    if (plain.flags == TTSENGINE_TEXT || plain.text == text)
+      plain = {"<speak>" + EscapeXml(text) + "</speak>", TTSENGINE_SSML};
+    result = Speak(engine, plain.text, plain.flags, &speech);
   }
   ttsengine_set_mark_callback(engine, nullptr, nullptr);
   if (result == 0) {
@@ -412,5 +489,13 @@ void Module::SpeakJob(const Job& job) {
   Finish(&speech, speech.paused ? "704 PAUSE\n" : result == 0 ? "702 END\n" : "703 STOP\n");
 }
 
+int Module::Speak(ttsengine* engine, const std::string& text, int flags, Speech* speech) {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (stop_) return 1;
+    speaking_ = engine;
+  }
+  return ttsengine_speak(engine, text.c_str(), flags, &Module::OnAudio, speech);
+}
 
 }  // namespace sd_ttsengine

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <istream>
-#include <map>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,9 +36,8 @@ class Module {
   // voices come from `data_dir` ("" the installed data), INIT opening
   // `default_voice` (a voice name or a language tag; "" the catalog's
   // default).
-  Module(std::istream& in, int out_fd, std::string data_dir, std::string default_voice)
-      : in_(in), data_dir_(std::move(data_dir)), default_voice_(std::move(default_voice)),
-        out_(out_fd) {}
+  // The engine's messages go to the module's log, as LOGLEVEL lets them.
+  Module(std::istream& in, int out_fd, std::string data_dir, std::string default_voice);
   ~Module();
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;
@@ -74,11 +73,16 @@ class Module {
   void Quit();
 
   bool LoadCatalog(std::vector<Voice>* voices, std::string* error);
-  ttsengine* EngineFor(const Settings& settings);
+  // The engine of the voice `settings` choose (and its language), opened
+  // when it is not open; the default voice when there is none or it cannot
+  // be opened.
+  ttsengine* EngineFor(const Settings& settings, std::string* language);
 
   // The speaker thread.
   void SpeakerLoop();
   void SpeakJob(const Job& job);
+  // ttsengine_speak, unless STOP came first (1 then).
+  int Speak(ttsengine* engine, const std::string& text, int flags, Speech* speech);
   void Begin(Speech* speech);
   void EmitAudio(Speech* speech, const int16_t* samples, size_t count);
   void EmitMark(Speech* speech, const std::string& name);
@@ -94,11 +98,21 @@ class Module {
   std::string default_language_;
   bool initialized_ = false;
 
-  // Engines by voice name, opened once (by INIT and by the speaker) and
-  // closed when the module ends. The speaker uses them; the reader only
-  // cancels the one that speaks.
-  std::map<std::string, ttsengine*> engines_;
+  // The default voice's engine (opened by INIT) and at most
+  // kOpenVoicesBesideDefault others, the most recently used first, opened
+  // by the speaker as messages ask for them; the least recently used one is
+  // closed for a new one. The speaker uses them; the reader only cancels
+  // the one that speaks.
+  static constexpr size_t kOpenVoicesBesideDefault = 2;
+  struct OpenVoice {
+    std::string name;
+    ttsengine* engine;
+  };
   ttsengine* default_engine_ = nullptr;
+  std::list<OpenVoice> recent_;
+
+  // How long QUIT waits for a reader that stopped reading.
+  static constexpr int kQuitWaitMs = 50;
 
   std::mutex mutex_;  // guards the fields below; taken after out_'s lock
   std::condition_variable wake_;

@@ -201,6 +201,56 @@ def audio_of(events):
     return b''.join(e.audio for e in events if e.code == 705)
 
 
+def samples_of(audio):
+    """16-bit samples of host-order bytes."""
+    import array
+    samples = array.array('h')
+    samples.frombytes(audio)
+    return samples
+
+
+def speech_rms(samples, rate):
+    """The RMS over speech: of the 20 ms frames within 30 dB of the loudest."""
+    n = rate // 50
+    energies = [sum(v * v for v in samples[k:k + n]) / n
+                for k in range(0, len(samples) - n + 1, n)]
+    top = max(energies)
+    speech = [e for e in energies if e > top * 1e-3]
+    return (sum(speech) / len(speech)) ** 0.5
+
+
+def f0_spread(samples, rate):
+    """Semitones from the 10th to the 90th percentile of the f0 of the
+    voiced 40 ms frames, 20 ms apart (autocorrelation at 8 kHz, 50 to 400
+    Hz, frames above -35 dBFS whose peak correlation passes 0.6, the
+    shortest lag within 0.9 of the peak)."""
+    import math
+    step = max(1, rate // 8000)
+    x = [sum(samples[k:k + step]) / step for k in range(0, len(samples) - step + 1, step)]
+    fs = rate / step
+    frame, hop = int(fs * 0.04), int(fs * 0.02)
+    shortest, longest = int(fs / 400), int(fs / 50)
+    f0 = []
+    for start in range(0, len(x) - frame - longest, hop):
+        a = x[start:start + frame]
+        energy = sum(v * v for v in a)
+        if (energy / frame) ** 0.5 < 32768 * 0.0178:
+            continue
+        correlations = []
+        for lag in range(shortest, longest + 1):
+            b = x[start + lag:start + lag + frame]
+            cross = sum(p * q for p, q in zip(a, b))
+            correlations.append(cross / math.sqrt(energy * sum(q * q for q in b) + 1e-9))
+        best = max(correlations)
+        if best > 0.6:
+            # The shortest lag nearly as good as the best: not a multiple of
+            # the period.
+            lag = next(k for k, r in enumerate(correlations) if r > 0.9 * best) + shortest
+            f0.append(fs / lag)
+    f0.sort()
+    return 12 * math.log2(f0[len(f0) * 9 // 10] / f0[len(f0) // 10])
+
+
 class Engine:
     """The C API through ctypes: what the module's audio should be."""
 
@@ -214,6 +264,9 @@ class Engine:
                     ('sample_rate', ctypes.c_int), ('is_default', ctypes.c_int),
                     ('description', ctypes.c_char_p)]
 
+    # The module's volume before any SET (0, half the engine's loudness).
+    MODULE_VOLUME = 0.5
+
     def __init__(self, library, voice=''):
         lib = self.lib = ctypes.CDLL(library)
         lib.ttsengine_open.restype = ctypes.c_void_p
@@ -223,7 +276,7 @@ class Engine:
                                         self.AUDIO, ctypes.c_void_p]
         lib.ttsengine_set_mark_callback.argtypes = [ctypes.c_void_p, self.MARK, ctypes.c_void_p]
         lib.ttsengine_close.argtypes = [ctypes.c_void_p]
-        for control in ('rate', 'pitch', 'volume'):
+        for control in ('rate', 'pitch', 'volume', 'pitch_range'):
             getattr(lib, 'ttsengine_set_' + control).argtypes = [ctypes.c_void_p, ctypes.c_double]
         lib.ttsengine_sample_rate.argtypes = [ctypes.c_void_p]
         lib.ttsengine_voice_name.argtypes = [ctypes.c_void_p]
@@ -236,9 +289,12 @@ class Engine:
         assert self.engine, error.value
         self.sample_rate = lib.ttsengine_sample_rate(self.engine)
         self.name = lib.ttsengine_voice_name(self.engine).decode()
+        self.set_controls()
 
-    def set_controls(self, rate=1.0, pitch=1.0, volume=1.0):
-        for control, value in (('rate', rate), ('pitch', pitch), ('volume', volume)):
+    def set_controls(self, rate=1.0, pitch=1.0, volume=MODULE_VOLUME, pitch_range=1.0):
+        """The C API's controls; by default those of the module before any SET."""
+        for control, value in (('rate', rate), ('pitch', pitch), ('volume', volume),
+                               ('pitch_range', pitch_range)):
             assert getattr(self.lib, 'ttsengine_set_' + control)(self.engine, value) == 0, control
 
     def speak(self, text, flags=0):

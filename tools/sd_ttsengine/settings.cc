@@ -41,6 +41,8 @@ bool ApplySetting(const std::string& line, Settings* settings) {
     *number = static_cast<int>(v);
     return true;
   }
+  // The values each choice takes; NULL ("not set") gives the first value
+  // named, the default ("" for voice).
   struct Choice {
     const char* name;
     std::string* field;
@@ -48,17 +50,21 @@ bool ApplySetting(const std::string& line, Settings* settings) {
   };
   const Choice choices[] = {
       {"punctuation_mode", &settings->punctuation_mode, {"none", "some", "most", "all"}},
-      {"spelling_mode", &settings->spelling_mode, {"on", "off"}},
+      {"spelling_mode", &settings->spelling_mode, {"off", "on"}},
       {"cap_let_recogn", &settings->cap_let_recogn, {"none", "spell", "icon"}},
       {"voice", &settings->voice_type,
-       {"male1", "male2", "male3", "female1", "female2", "female3", "child_male", "child_female",
-        "NULL"}},
+       {"", "male1", "male2", "male3", "female1", "female2", "female3", "child_male",
+        "child_female"}},
   };
   for (const Choice& choice : choices) {
     if (name != choice.name) continue;
+    if (value == "NULL") {
+      *choice.field = choice.values.front();
+      return true;
+    }
     for (const char* allowed : choice.values) {
-      if (value == allowed) {
-        *choice.field = StringValue(value);
+      if (value == allowed && *allowed != '\0') {
+        *choice.field = value;
         return true;
       }
     }
@@ -114,6 +120,7 @@ const Voice* ChooseVoice(const std::vector<Voice>& voices, const Settings& setti
 
 double RateFactor(int rate) { return std::pow(2.0, rate / 50.0); }
 double PitchFactor(int pitch) { return std::pow(2.0, pitch / 100.0); }
-double VolumeFactor(int volume) { return std::min(1.0, (volume + 100) / 100.0); }
+double VolumeFactor(int volume) { return (volume + 100) / 200.0; }
+double PitchRangeFactor(int pitch_range) { return (pitch_range + 100) / 100.0; }
 
 }  // namespace sd_ttsengine

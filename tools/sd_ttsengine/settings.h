@@ -42,13 +42,16 @@ struct Voice {
 const Voice* ChooseVoice(const std::vector<Voice>& voices, const Settings& settings,
                          const std::string& fallback);
 
-// The engine's controls for speech-dispatcher's -100 .. 100 (0 the voice's
-// own): rate 2^(rate/50), 0.25 to 4; pitch 2^(pitch/100), 0.5 to 2; volume
-// (volume+100)/100 up to 1 (0 and above the voice's full amplitude, -100
-// silence).
+// The engine's controls for speech-dispatcher's -100 .. 100: rate
+// 2^(rate/50), 0.25 to 4; pitch 2^(pitch/100), 0.5 to 2 (0 the voice's own
+// for both); volume (volume+100)/200, 0 to 1 (100, Debian's default, the
+// engine's common loudness of -13 dBFS over speech, 0 half of it, 6 dB
+// below, -100 silence); pitch range (pitch_range+100)/100, 0 to 2 (-100 on
+// one pitch, 0 the voice's own swings, 100 twice them).
 double RateFactor(int rate);
 double PitchFactor(int pitch);
 double VolumeFactor(int volume);
+double PitchRangeFactor(int pitch_range);
 
 }  // namespace sd_ttsengine
 

@@ -48,12 +48,18 @@ TEST(ApplySettingTest, ValuesLandInTheirFieldsAndBadOnesChangeNothing) {
   EXPECT_EQ(s.cap_let_recogn, "icon");
   EXPECT_FALSE(ApplySetting("rate=500", &s));
   EXPECT_EQ(s.rate, 20);
-  // NULL: not set.
-  for (const char* line : {"language=NULL", "synthesis_voice=NULL", "voice=NULL"})
+  // NULL: not set, the default.
+  for (const char* line : {"language=NULL", "synthesis_voice=NULL", "voice=NULL",
+                           "punctuation_mode=NULL", "spelling_mode=NULL", "cap_let_recogn=NULL"})
     ASSERT_TRUE(ApplySetting(line, &s)) << line;
+  const Settings defaults;
   EXPECT_EQ(s.language, "");
   EXPECT_EQ(s.synthesis_voice, "");
   EXPECT_EQ(s.voice_type, "");
+  EXPECT_EQ(s.punctuation_mode, defaults.punctuation_mode);
+  EXPECT_EQ(s.spelling_mode, defaults.spelling_mode);
+  EXPECT_EQ(s.cap_let_recogn, defaults.cap_let_recogn);
+  EXPECT_FALSE(ApplySetting("voice=", &s));
 }
 
 TEST(ChooseVoiceTest, Cases) {
@@ -107,8 +113,13 @@ TEST(ControlFactorsTest, AgreeWithTheirDefinitions) {
   for (int v = -100; v <= 100; v += 25) {
     EXPECT_DOUBLE_EQ(RateFactor(v), std::exp2(v / 50.0)) << v;
     EXPECT_DOUBLE_EQ(PitchFactor(v), std::exp2(v / 100.0)) << v;
-    EXPECT_DOUBLE_EQ(VolumeFactor(v), v >= 0 ? 1.0 : (v + 100) / 100.0) << v;
+    EXPECT_DOUBLE_EQ(VolumeFactor(v), (v + 100) / 200.0) << v;
+    EXPECT_DOUBLE_EQ(PitchRangeFactor(v), (v + 100) / 100.0) << v;
   }
+  EXPECT_DOUBLE_EQ(VolumeFactor(100), 1.0);
+  EXPECT_DOUBLE_EQ(VolumeFactor(0), 0.5);
+  EXPECT_DOUBLE_EQ(PitchRangeFactor(-100), 0.0);
+  EXPECT_DOUBLE_EQ(PitchRangeFactor(100), 2.0);
   EXPECT_DOUBLE_EQ(RateFactor(-100), 0.25);
   EXPECT_DOUBLE_EQ(RateFactor(100), 4.0);
   EXPECT_DOUBLE_EQ(VolumeFactor(-100), 0.0);

@@ -17,7 +17,14 @@ set(cases
   "say-as currency|<speak><say-as interpret-as=\"currency\">$12.50</say-as></speak>|^twelve dollars and fifty cents\n$"
   "unknown interpret-as|<speak><say-as interpret-as=\"poem\">roses</say-as></speak>|^roses\n$"
   "skipped element|<speak><voice name=\"x\">hello</voice></speak>|^hello\n$"
-  "sentences|<speak><s>One.</s><s>Two.</s></speak>|^one\ntwo\n$")
+  "sentences|<speak><s>One.</s><s>Two.</s></speak>|^one\ntwo\n$"
+  "say-as time|<speak><say-as interpret-as=\"time\">3:45pm</say-as></speak>|^three forty five p m\n$"
+  "say-as measure|<speak><say-as interpret-as=\"measure\">5kg</say-as></speak>|^five kilograms\n$"
+  "metadata and desc|<speak>A <metadata><x>secret</x></metadata>b <audio src=\"x.wav\"><desc>ring</desc>bell</audio></speak>|^a b bell\n$"
+  "inside a word|<speak>re<emphasis>mark</emphasis>able to<break/>day</speak>|^remarkable today\n$"
+  "phoneme word|<speak><phoneme alphabet=\"ipa\" ph=\"təˈmɑːtoʊ\">tomato</phoneme></speak>|^tomato\n$"
+  "namespace prefix|<ssml:speak xmlns:ssml=\"http://www.w3.org/2001/10/synthesis\"><ssml:s>Hello there</ssml:s></ssml:speak>|^hello there\n$"
+  "combining ipa|<speak><phoneme alphabet=\"ipa\" ph=\"təˈme̥ɪtoʊ\">tomato</phoneme></speak>|^tomato\n$")
 foreach(row IN LISTS cases)
   string(REPLACE "|" ";" fields "${row}")
   list(GET fields 0 name)

@@ -90,6 +90,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -669,7 +670,8 @@ class SpeakingRun {
   // message on standard error.
   bool Speak(speech::tts::Sentence request, const speech::tts::SsmlRequest* ssml = nullptr) {
     log_->Clear();
-    speech::tts::ApplyControls({options_.rate, options_.pitch, options_.volume}, &request);
+    speech::tts::ApplyControls(
+        {options_.rate, options_.pitch, options_.volume, options_.pitch_range}, &request);
     speech::tts::RequestAudio audio(
         ssml != nullptr ? ssml->marks : std::vector<speech::tts::SsmlMark>(),
         ssml != nullptr ? ssml->volume : std::vector<float>(), options_.volume,
@@ -835,8 +837,9 @@ bool ReadFileRequest(const Options& options, speech::tts::Sentence* request,
 // Reads the SSML document of the text (or of all of standard input) into
 // *document, its warnings on standard error; false after the message that
 // refuses it.
-bool ReadSsmlText(const Options& options, speech::tts::SsmlDocument* document) {
-  std::string text = options.text;
+bool ReadSsmlText(const Options& options, std::string* ssml) {
+  std::string& text = *ssml;
+  text = options.text;
   if (options.text_from_stdin) {
     text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     if (std::cin.bad()) {
@@ -846,16 +849,35 @@ bool ReadSsmlText(const Options& options, speech::tts::SsmlDocument* document) {
   }
   const int limit = options.max_request_bytes > 0 ? options.max_request_bytes
                                                   : SessionParams().max_request_bytes();
-  const size_t bound = speech::tts::SentenceBound(limit);
-  const std::string error = speech::tts::ReadSsml(
-      text, [bound](const std::string& piece) { return speech::tts::SplitSentences(piece, bound); },
-      document);
+  // Checked whole (and refused before anything is loaded), then read
+  // as a stream of requests as they are spoken (ForEachSsmlRequest).
+  speech::tts::SsmlDocument document;
+  const std::string error =
+      speech::tts::CheckSsml(text, speech::tts::SentenceBound(limit), &document);
   if (!error.empty()) {
     std::cerr << "tts_cli: " << error << "\n";
     return false;
   }
-  for (const std::string& warning : document->warnings) std::cerr << "tts_cli: " << warning << "\n";
+  for (const std::string& warning : document.warnings) std::cerr << "tts_cli: " << warning << "\n";
   return true;
+}
+
+// Each request of a checked SSML document to `each`, as the document is
+// read; false when `each` refused one (it said why) or the reading failed.
+bool ForEachSsmlRequest(const std::string& ssml, size_t bound,
+                        const std::function<bool(const speech::tts::SsmlRequest&)>& each) {
+  bool ok = true;
+  const std::string error = speech::tts::StreamSsml(
+      ssml, [bound](const std::string& piece) { return speech::tts::SplitSentences(piece, bound); },
+      bound, [&](speech::tts::SsmlRequest&& request) {
+        ok = each(request);
+        return ok;
+      });
+  if (!error.empty()) {
+    std::cerr << "tts_cli: " << error << "\n";
+    return false;
+  }
+  return ok;
 }
 
 }  // namespace
@@ -927,8 +949,8 @@ int main(int argc, char** argv) {
     voice = default_voice;
   }
   if (voice != nullptr && voice->buffered) options.buffered = true;
-  // An SSML document, read whole and refused before anything is loaded.
-  speech::tts::SsmlDocument ssml;
+  // An SSML document, checked whole and refused before anything is loaded.
+  std::string ssml;
   const bool is_ssml = options.markup.empty() && options.labels.empty() &&
                        (options.ssml || speech::tts::LooksLikeSsml(options.text));
   if (is_ssml && !ReadSsmlText(options, &ssml)) return 2;
@@ -977,12 +999,14 @@ int main(int argc, char** argv) {
 
   if (is_ssml && !options.print.empty()) {
     bool all_ok = true;
-    for (const speech::tts::SsmlRequest& request : ssml.requests) {
-      if (request.sentence.say_size() == 0) continue;
-      all_ok = PrintRequest(controller, options, &log, request.sentence, "an SSML sentence") &&
-               all_ok;
-    }
-    return all_ok ? 0 : 1;
+    const bool read = ForEachSsmlRequest(
+        ssml, speech::tts::SentenceBound(limit), [&](const speech::tts::SsmlRequest& request) {
+          if (request.sentence.say_size() == 0) return true;
+          all_ok = PrintRequest(controller, options, &log, request.sentence, "an SSML sentence") &&
+                   all_ok;
+          return true;
+        });
+    return read && all_ok ? 0 : 1;
   }
   if (!options.print.empty()) {
     if (from_file) {
@@ -1028,8 +1052,20 @@ int main(int argc, char** argv) {
     out << "pipeline: " << options.pipeline << " (search path " << options.search_path << ")\n";
   }
   if (is_ssml) {
-    for (const speech::tts::SsmlRequest& request : ssml.requests) {
-      if (!run.Speak(request.sentence, &request)) return 1;
+    // A voice that takes its pitch from its units warns once, as --pitch
+    // is refused there.
+    std::string pitch_unsupported = speech::tts::PitchUnsupported(definition, options.search_path);
+    if (!ForEachSsmlRequest(ssml, speech::tts::SentenceBound(limit),
+                            [&](const speech::tts::SsmlRequest& request) {
+                              if (!pitch_unsupported.empty() &&
+                                  speech::tts::AsksForPitch(request.sentence)) {
+                                std::cerr << "tts_cli: SSML: a pitch is not applied: "
+                                          << pitch_unsupported << "\n";
+                                pitch_unsupported.clear();
+                              }
+                              return run.Speak(request.sentence, &request);
+                            })) {
+      return 1;
     }
   } else if (from_file) {
     if (!run.Speak(file_request)) return 1;

@@ -225,6 +225,7 @@ static void LogCases(struct Run* run, ttsengine* engine) {
 
 /* ---- Out of memory ---------------------------------------------------------- */
 
+#ifndef CONTRACT_SANITIZED
 /* The process's mapped bytes (/proc/self/statm), or 0. */
 static size_t MappedBytes(void) {
   FILE* statm = fopen("/proc/self/statm", "r");
@@ -261,6 +262,8 @@ static int OutOfMemoryChild(ttsengine* engine) {
   free(text);
   return Speak(engine, "Hello.", TTSENGINE_TEXT, &samples) == 0 && samples > 0 ? 0 : 1;
 }
+
+#endif
 
 static void OutOfMemoryCase(struct Run* run, ttsengine* engine) {
 #ifdef CONTRACT_SANITIZED

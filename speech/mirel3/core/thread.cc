@@ -1,7 +1,6 @@
 #include "speech/mirel3/core/thread.h"
 
 #include <cstring>
-#include <iostream>
 #include <string>
 
 #include "speech/mirel3/core/status_codes.h"
@@ -54,7 +53,7 @@ Res Thread::Join() {
   if (!result.ok()) return result;
   if (error != 0) {
     const std::string reason = strerror(error);
-    std::cerr << "Thread join failed: " << reason << std::endl;
+    LOG(ERROR) << "Thread join failed: " << reason;
     return Res(JOIN_THREAD_FAILED, reason);
   }
   return Res(0);

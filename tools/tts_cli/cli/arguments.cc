@@ -42,6 +42,8 @@ const Option kOptions[] = {
     {"pitch", Kind::kFactor, nullptr, nullptr, nullptr, "a factor", &Options::pitch, &CheckPitch},
     {"volume", Kind::kFactor, nullptr, nullptr, nullptr, "a factor", &Options::volume,
      &CheckVolume},
+    {"pitch_range", Kind::kFactor, nullptr, nullptr, nullptr, "a factor", &Options::pitch_range,
+     &CheckPitchRange},
     {"ssml", Kind::kSwitch, &Options::ssml, nullptr, nullptr, nullptr},
     {"buffered", Kind::kSwitch, &Options::buffered, nullptr, nullptr, nullptr},
     {"verbose", Kind::kSwitch, &Options::verbose, nullptr, nullptr, nullptr},
@@ -249,6 +251,8 @@ const char kHelp[] =
     "  --rate=<r>                speaks r times as fast (0.25 to 4; default 1)\n"
     "  --pitch=<p>               multiplies the voice's pitch by p (0.5 to 2; default 1)\n"
     "  --volume=<v>              multiplies the amplitude by v (0 to 1; default 1)\n"
+    "  --pitch_range=<r>         multiplies the swings of the pitch around its mean by r (0: one\n"
+    "                            pitch, to 2; default 1; the HMM voices)\n"
     "  --print=words|ids|phonemes|accents\n"
     "                            prints, one line per sentence, instead of speaking: the front\n"
     "                            end's words, their ids (a Japanese word's reading and accent\n"

@@ -47,6 +47,8 @@ struct Options {
   double rate = 1.0;
   double pitch = 1.0;
   double volume = 1.0;
+  // --pitch_range: the factor on the pitch's swings around its mean.
+  double pitch_range = 1.0;
   // The file --marks writes (one line per SSML mark), or empty.
   std::string marks;
 };

@@ -94,7 +94,8 @@ std::string Syllabified(std::vector<Sound> sounds) {
 
 }  // namespace
 
-bool IpaToLexicon(const std::string& ipa, std::string* pronunciation, std::string* reason) {
+bool IpaToLexicon(const std::string& ipa, std::string* pronunciation, std::string* reason,
+                  std::string* dropped) {
   std::vector<Sound> sounds;
   int stress = -1;
   bool mark = false;
@@ -118,6 +119,17 @@ bool IpaToLexicon(const std::string& ipa, std::string* pronunciation, std::strin
     }
     if (StartsWith(ipa, i, kLength)) {
       i += std::strlen(kLength);
+      continue;
+    }
+    // A combining diacritic: U+0300 to U+036F, 0xCC 0x80 to 0xCD 0xAF.
+    const unsigned char lead = static_cast<unsigned char>(c);
+    if ((lead == 0xCC || lead == 0xCD) && i + 1 < ipa.size() &&
+        (lead == 0xCC || static_cast<unsigned char>(ipa[i + 1]) <= 0xAF)) {
+      const std::string mark_text = ipa.substr(i, 2);
+      if (dropped != nullptr && dropped->find(mark_text) == std::string::npos) {
+        *dropped += (dropped->empty() ? "" : " ") + mark_text;
+      }
+      i += 2;
       continue;
     }
     const IpaRow* found = nullptr;

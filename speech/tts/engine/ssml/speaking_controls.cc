@@ -32,6 +32,7 @@ void ScaleSample(unsigned char* bytes, double gain) {
 std::string CheckRate(double value) { return Range("rate", value, 0.25, 4.0); }
 std::string CheckPitch(double value) { return Range("pitch", value, 0.5, 2.0); }
 std::string CheckVolume(double value) { return Range("volume", value, 0.0, 1.0); }
+std::string CheckPitchRange(double value) { return Range("pitch range", value, 0.0, 2.0); }
 
 std::string PitchUnsupported(const mirel::PipelineDef& definition,
                              const std::string& search_path) {
@@ -56,8 +57,17 @@ std::string PitchUnsupported(const mirel::PipelineDef& definition,
   return "";
 }
 
+bool AsksForPitch(const Sentence& request) {
+  for (const Say& say : request.say()) {
+    if (say.has_voicemod() && say.voicemod().has_f0_scale() && say.voicemod().f0_scale() != 1.0f) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void ApplyControls(const SpeakingControls& controls, Sentence* request) {
-  if (controls.rate == 1.0 && controls.pitch == 1.0) return;
+  if (controls.rate == 1.0 && controls.pitch == 1.0 && controls.pitch_range == 1.0) return;
   for (Say& say : *request->mutable_say()) {
     if (say.has_pause()) continue;
     VoiceMod* mod = say.mutable_voicemod();
@@ -68,6 +78,10 @@ void ApplyControls(const SpeakingControls& controls, Sentence* request) {
     if (controls.pitch != 1.0) {
       const double f0 = mod->has_f0_scale() ? mod->f0_scale() : 1.0;
       mod->set_f0_scale(static_cast<float>(f0 * controls.pitch));
+    }
+    if (controls.pitch_range != 1.0) {
+      const double range = mod->has_f0_range() ? mod->f0_range() : 1.0;
+      mod->set_f0_range(static_cast<float>(range * controls.pitch_range));
     }
   }
 }
@@ -224,14 +238,19 @@ bool RequestAudio::Finish() {
   return true;
 }
 
-double RequestAudio::GainAt(uint64_t sample) const {
-  double volume = volume_.empty() ? 1.0 : volume_[0];
-  for (size_t say = 1; say < volume_.size(); ++say) {
-    const double start = timing_.SayStart(static_cast<int>(say));
-    if (start < 0 || static_cast<uint64_t>(std::llround(start * rate_)) > sample) break;
-    volume = volume_[say];
+double RequestAudio::GainAt(uint64_t sample) {
+  // The says begin in order: the cursor moves on as the samples pass their
+  // starts, each start looked up once (once per delivery while unknown).
+  while (gain_say_ + 1 < volume_.size()) {
+    if (next_say_sample_ == kNotLookedUp) {
+      const double start = timing_.SayStart(static_cast<int>(gain_say_ + 1));
+      next_say_sample_ = start < 0 ? kUnknown : std::llround(start * rate_);
+    }
+    if (next_say_sample_ == kUnknown || static_cast<uint64_t>(next_say_sample_) > sample) break;
+    ++gain_say_;
+    next_say_sample_ = kNotLookedUp;
   }
-  return gain_ * volume;
+  return gain_ * volume_[gain_say_];
 }
 
 void RequestAudio::MarksBefore(uint64_t sample, bool all) {
@@ -257,7 +276,9 @@ bool RequestAudio::Deliver(std::string* samples, int sample_rate) {
   if (uniform_volume_) {
     ScaleSamples(gain_, samples);
   } else {
-    // Per say: runs of samples of one gain.
+    // Per say: runs of samples of one gain. A start unknown so far (a
+    // streaming road's later words) is looked up again.
+    if (next_say_sample_ == kUnknown) next_say_sample_ = kNotLookedUp;
     unsigned char* bytes = reinterpret_cast<unsigned char*>(&(*samples)[0]);
     for (uint64_t i = 0; i < count; ++i) ScaleSample(bytes + 2 * i, GainAt(delivered_ + i));
   }

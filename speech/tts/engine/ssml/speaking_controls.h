@@ -28,6 +28,7 @@ struct SpeakingControls {
   double rate = 1.0;    // 0.25 to 4
   double pitch = 1.0;   // 0.5 to 2
   double volume = 1.0;  // 0 to 1
+  double pitch_range = 1.0;  // 0 to 2
 };
 
 // The empty string when `value` lies in the control's range, else the
@@ -35,6 +36,7 @@ struct SpeakingControls {
 std::string CheckRate(double value);
 std::string CheckPitch(double value);
 std::string CheckVolume(double value);
+std::string CheckPitchRange(double value);
 
 // Why `definition` (its data files under `search_path`) cannot apply a
 // pitch other than 1, or the empty string: a voice configuration whose
@@ -43,8 +45,14 @@ std::string CheckVolume(double value);
 std::string PitchUnsupported(const mirel::PipelineDef& definition,
                              const std::string& search_path);
 
-// Applies rate and pitch to the says of `request` (see above); a control
-// of 1 changes nothing.
+// Whether a say of `request` asks for a pitch other than the voice's
+// (voicemod f0_scale, from SSML's prosody or emphasis): a voice that
+// cannot apply one (PitchUnsupported) warns once.
+bool AsksForPitch(const Sentence& request);
+
+// Applies rate, pitch and pitch range to the says of `request` (see above;
+// the range multiplies each say's voicemod f0_range); a control of 1
+// changes nothing.
 void ApplyControls(const SpeakingControls& controls, Sentence* request);
 
 // Multiplies the little-endian 16-bit samples of `samples` by `gain`,
@@ -107,8 +115,10 @@ class RequestAudio {
  private:
   bool Deliver(std::string* samples, int sample_rate);
   void MarksBefore(uint64_t sample, bool all);
-  // The gain of the request's sample `sample`.
-  double GainAt(uint64_t sample) const;
+  // The gain of the request's sample `sample`, for samples in order.
+  double GainAt(uint64_t sample);
+  static constexpr int64_t kNotLookedUp = -1;
+  static constexpr int64_t kUnknown = -2;
 
   std::vector<SsmlMark> marks_;
   size_t next_mark_ = 0;
@@ -124,6 +134,10 @@ class RequestAudio {
   int rate_ = 0;
   uint64_t delivered_ = 0;
   uint64_t last_mark_ = 0;
+  // The say whose gain the samples have now, and the sample where the next
+  // one begins.
+  size_t gain_say_ = 0;
+  int64_t next_say_sample_ = kNotLookedUp;
 };
 
 }  // namespace tts

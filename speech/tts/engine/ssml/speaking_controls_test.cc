@@ -1,5 +1,6 @@
 #include "speech/tts/engine/ssml/speaking_controls.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -56,6 +57,15 @@ TEST(SpeakingControlsTest, RateAndPitchMultiplyEverySayButPauses) {
   EXPECT_FLOAT_EQ(sentence.say(0).voicemod().f0_scale(), 1.5f);
   EXPECT_FLOAT_EQ(sentence.say(1).voicemod().dur_scale(), 1.0f);
   EXPECT_FALSE(sentence.say(2).has_voicemod());
+}
+
+TEST(SpeakingControlsTest, AskingForAPitch) {
+  Sentence request;
+  request.add_say()->set_text("a");
+  request.add_say()->mutable_voicemod()->set_dur_scale(2.0f);
+  EXPECT_FALSE(AsksForPitch(request));
+  request.add_say()->mutable_voicemod()->set_f0_scale(1.2f);
+  EXPECT_TRUE(AsksForPitch(request));
 }
 
 TEST(SpeakingControlsTest, VolumeScalesAndSaturates) {
@@ -149,6 +159,70 @@ TEST(SpeakingControlsTest, AudioWaitsForTheTiming) {
   ASSERT_TRUE(audio.Finish());
   // The held 200 samples lie before the mark's word at 0.3 s.
   EXPECT_EQ(order, (std::vector<std::string>{"audio 200", "m@300", "audio 500"}));
+}
+
+// A pipeline event of `words` words, one say and one specification of
+// `seconds` each; the durations of the first `timed` only.
+TtsControllerEvent PipelineEvent(int words, int timed, double seconds, int rate, int samples) {
+  TtsControllerEvent event;
+  event.set_event_type(TTS_EVENT_AUDIO_BUFFER_READY);
+  LinguisticStructure* ls = event.mutable_output()->mutable_linguistic();
+  auto* input = event.mutable_output()->mutable_parametric_synthesis_data()->mutable_input();
+  for (int i = 0; i < words; ++i) {
+    ls->add_tokens()->mutable_links()->set_parent(i);
+    Word* word = ls->add_words();
+    word->set_id("w");
+    word->mutable_links()->set_parent(i);
+    ls->add_syllables()->mutable_links()->set_parent(i);
+    ls->add_phonemes()->mutable_links()->set_parent(i);
+    Specification* spec = input->add_target_spec();
+    spec->mutable_links()->set_parent(i);
+    if (i < timed) spec->add_durations(static_cast<float>(seconds));
+  }
+  event.mutable_audio()->set_sample_rate(rate);
+  event.mutable_audio()->set_samples(std::string(2 * samples, '\x10'));
+  return event;
+}
+
+TEST(SpeakingControlsTest, StreamedDurationsPlaceMarksAsTheyCome) {
+  std::vector<std::string> order;
+  RequestAudio audio(
+      {{"w1", 1}, {"w3", 3}}, {}, 1.0, 0,
+      [&](const std::string& name, uint64_t sample) {
+        order.push_back(name + "@" + std::to_string(sample));
+      },
+      [&](std::string* samples, int) {
+        order.push_back("audio " + std::to_string(samples->size() / 2));
+        return true;
+      });
+  // Words of 0.1 s at 1000 Hz: the first two timed with the first 150
+  // samples, all four with the rest.
+  ASSERT_TRUE(audio.Event(PipelineEvent(4, 2, 0.1, 1000, 150)));
+  ASSERT_TRUE(audio.Event(PipelineEvent(4, 4, 0.1, 1000, 250)));
+  ASSERT_TRUE(audio.Finish());
+  EXPECT_EQ(order, (std::vector<std::string>{"w1@100", "audio 150", "w3@300", "audio 250"}));
+}
+
+// The seconds RequestAudio takes over one event of `words` words whose
+// says have alternating volumes, or one volume.
+double DeliverySeconds(int words, bool alternating) {
+  std::vector<float> volume;
+  for (int i = 0; i < words; ++i) volume.push_back(alternating && i % 2 == 1 ? 0.5f : 1.0f);
+  RequestAudio audio({}, volume, 1.0, 0, nullptr, [](std::string*, int) { return true; });
+  const TtsControllerEvent event = PipelineEvent(words, words, 0.05, 16000, words * 800);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(audio.Event(event));
+  EXPECT_TRUE(audio.Finish());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A loose bound that a cost per sample growing with the says (a scan of
+// every say for each sample: seconds against a millisecond here) would
+// pass by far.
+TEST(SpeakingControlsTest, PerSayVolumeCostsNoMoreThanTheSamples) {
+  const double uniform = DeliverySeconds(200, false);
+  const double alternating = DeliverySeconds(200, true);
+  EXPECT_LT(alternating, 20 * uniform + 0.5) << alternating << " s against " << uniform << " s";
 }
 
 }  // namespace

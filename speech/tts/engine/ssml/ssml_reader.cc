@@ -2,11 +2,16 @@
 
 #include <expat.h>
 
+#include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "speech/tts/engine/ssml/ipa.h"
@@ -29,6 +34,7 @@ enum class Role {
   kSub,        // the alias as text
   kPhoneme,    // a lexicon entry of the request, said as that word
   kMark,       // a mark before the next say
+  kSilent,     // its content never read (metadata, meta, desc, lexicon)
   kSkipped,    // its text spoken, one warning per element name
 };
 
@@ -41,7 +47,22 @@ const ElementRow kElements[] = {
     {"s", Role::kSentence},      {"sentence", Role::kSentence}, {"break", Role::kBreak},
     {"prosody", Role::kProsody}, {"emphasis", Role::kEmphasis}, {"say-as", Role::kSayAs},
     {"sub", Role::kSub},         {"phoneme", Role::kPhoneme},   {"mark", Role::kMark},
+    {"metadata", Role::kSilent}, {"meta", Role::kSilent},       {"desc", Role::kSilent},
+    {"lexicon", Role::kSilent},
 };
+
+// The SSML namespace; elements of another are unknown.
+const char kSsmlNamespace[] = "http://www.w3.org/2001/10/synthesis";
+// Between a namespace and a local name in the names expat hands over.
+constexpr char kNamespaceSeparator = '\x01';
+// xml:lang as expat names it in namespace mode.
+const char kXmlLang[] = "http://www.w3.org/XML/1998/namespace\x01lang";
+// The text without elements gathered before it is handed on.
+constexpr size_t kLongTextBytes = 16 << 10;
+// The request bound of the check before a stream, when none is given.
+constexpr size_t kLongestCheckedBytes = 4096;
+// The longest attribute value a message quotes whole.
+constexpr size_t kMaxQuotedBytes = 80;
 
 struct Keyword {
   const char* word;
@@ -72,8 +93,10 @@ const Emphasis kEmphases[] = {{"strong", 1.2f, 1.15f},
                               {"reduced", 0.9f, 0.95f}};
 
 // say-as interpret-as: the say field it fills.
-enum class Class { kLetters, kCardinal, kOrdinal, kDigits, kDate, kTime, kTelephone, kMoney,
-                   kVerbatim };
+// kClassified: the text as plain text, which the engine's classifier reads
+// (a time, a telephone number, an amount of money, a measure) as it reads
+// the same text anywhere else.
+enum class Class { kLetters, kCardinal, kOrdinal, kDigits, kDate, kClassified, kVerbatim };
 struct ClassRow {
   const char* interpret_as;
   Class say_class;
@@ -81,8 +104,9 @@ struct ClassRow {
 const ClassRow kClasses[] = {
     {"characters", Class::kLetters}, {"spell-out", Class::kLetters},  {"letters", Class::kLetters},
     {"cardinal", Class::kCardinal},  {"number", Class::kCardinal},    {"ordinal", Class::kOrdinal},
-    {"digits", Class::kDigits},      {"date", Class::kDate},          {"time", Class::kTime},
-    {"telephone", Class::kTelephone}, {"currency", Class::kMoney},    {"verbatim", Class::kVerbatim},
+    {"digits", Class::kDigits},      {"date", Class::kDate},          {"time", Class::kClassified},
+    {"telephone", Class::kClassified}, {"currency", Class::kClassified},
+    {"measure", Class::kClassified}, {"verbatim", Class::kVerbatim},
 };
 // say-as date formats.
 const char* const kDateFormats[] = {"mdy", "dmy", "ymd", "md", "dm", "ym", "my", "y", "m", "d"};
@@ -331,77 +355,9 @@ bool FillClass(Class say_class, const std::string& text, const std::string& form
       }
       return true;
     }
-    case Class::kTime: {
-      const std::vector<std::string> runs = DigitRuns(text);
-      if (runs.empty() || runs.size() > 3 || runs[0].size() > 2) return false;
-      const int hours = std::atoi(runs[0].c_str());
-      const int minutes = runs.size() > 1 ? std::atoi(runs[1].c_str()) : 0;
-      if (hours > 24 || minutes > 59 || (runs.size() > 1 && runs[1].size() != 2)) return false;
-      Time* time = say->mutable_time();
-      time->set_hours(hours);
-      time->set_minutes(minutes);
-      const std::string lower = Lower(text);
-      if (lower.find("pm") != std::string::npos || lower.find("p.m.") != std::string::npos ||
-          lower.find("am") != std::string::npos || lower.find("a.m.") != std::string::npos) {
-        time->set_speak_period(true);
-        if ((lower.find('p') != std::string::npos) && hours < 12) time->set_hours(hours + 12);
-      }
+    case Class::kClassified:
+      say->set_text(text);
       return true;
-    }
-    case Class::kTelephone: {
-      std::string rest = text;
-      Telephone* telephone = say->mutable_telephone();
-      const size_t plus = rest.find('+');
-      std::vector<std::string> runs = DigitRuns(rest);
-      if (runs.empty()) return false;
-      if (plus != std::string::npos && rest.find_first_not_of(" ") == plus) {
-        telephone->set_country_code(runs[0]);
-        runs.erase(runs.begin());
-      }
-      for (const std::string& run : runs) telephone->add_number_part(run);
-      return telephone->number_part_size() > 0;
-    }
-    case Class::kMoney: {
-      // "$12.50", "12.50 USD", "USD 12.50", "€3", "3 EUR".
-      struct Symbol {
-        const char* sign;
-        const char* code;
-      };
-      static const Symbol kSymbols[] = {{"$", "usd"}, {"\xe2\x82\xac", "eur"}, {"\xc2\xa3", "gbp"},
-                                        {"\xc2\xa5", "jpy"}, {"\xef\xbf\xa5", "jpy"}};
-      std::string currency;
-      std::string amount;
-      std::string letters;
-      for (const Symbol& symbol : kSymbols) {
-        if (text.find(symbol.sign) != std::string::npos) currency = symbol.code;
-      }
-      for (char c : text) {
-        if ((c >= '0' && c <= '9') || c == '.') {
-          amount += c;
-        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-          letters += c;
-        } else if (c != ',' && c != ' ' && static_cast<unsigned char>(c) < 0x80 && c != '$') {
-          return false;
-        }
-      }
-      if (currency.empty()) {
-        if (letters.size() != 3) return false;
-        currency = Lower(letters);
-      } else if (!letters.empty()) {
-        return false;
-      }
-      const size_t dot = amount.find('.');
-      const std::string whole = amount.substr(0, dot);
-      const std::string fraction = dot == std::string::npos ? "" : amount.substr(dot + 1);
-      if (whole.empty() && fraction.empty()) return false;
-      if (fraction.find('.') != std::string::npos) return false;
-      Money* money = say->mutable_money();
-      money->set_currency(currency);
-      Decimal* decimal = money->mutable_amount();
-      decimal->set_integer_part(whole.empty() ? "0" : NoLeadingZeros(whole));
-      if (!fraction.empty()) decimal->set_fractional_part(fraction);
-      return true;
-    }
   }
   return false;
 }
@@ -423,59 +379,129 @@ struct Frame {
 
 class Reader {
  public:
-  Reader(const SentenceCutter& cut, SsmlDocument* document) : cut_(cut), document_(document) {}
+  // With `hand_out`, each request goes to it once the next one has begun
+  // (the one before the last, whose marks the document's end may yet
+  // take, at the end), so that the document holds at most two.
+  // `check_only`: the document is checked, no text kept but that of
+  // say-as and phoneme.
+  Reader(const SentenceCutter& cut, size_t max_bytes, SsmlDocument* document,
+         const SsmlRequestFn* hand_out = nullptr, bool check_only = false)
+      : cut_(cut), max_bytes_(max_bytes == 0 ? 0 : std::max<size_t>(max_bytes, 4)),
+        document_(document), hand_out_(hand_out), check_only_(check_only) {}
+
+  // The host stopped the stream.
+  bool halted() const { return halted_; }
+
+  ~Reader() {
+    if (parser_ != nullptr) XML_ParserFree(parser_);
+  }
 
   std::string Read(const std::string& ssml) {
-    XML_Parser parser = XML_ParserCreate("UTF-8");
-    if (parser == nullptr) return "SSML: out of memory";
-    parser_ = parser;
-    XML_SetUserData(parser, this);
-    XML_SetElementHandler(parser, &Reader::OnStart, &Reader::OnEnd);
-    XML_SetCharacterDataHandler(parser, &Reader::OnText);
+    std::string error = Begin();
+    for (size_t at = 0; error.empty() && !done_;) error = Feed(ssml, &at);
+    return error;
+  }
+
+  // Sets up the parser: the empty string or why it cannot be.
+  std::string Begin() {
+    // Namespace mode (a prefixed or default SSML namespace), and the
+    // encoding the document declares (UTF-8 without a declaration; UTF-16,
+    // ISO-8859-1 and US-ASCII as declared); expat hands over UTF-8.
+    parser_ = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+    if (parser_ == nullptr) return "SSML: out of memory";
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &Reader::OnStart, &Reader::OnEnd);
+    XML_SetCharacterDataHandler(parser_, &Reader::OnText);
     // A document may not declare entities, so that no reference expands
     // beyond the five of XML itself (no billion laughs).
-    XML_SetEntityDeclHandler(parser, &Reader::OnEntityDecl);
+    XML_SetEntityDeclHandler(parser_, &Reader::OnEntityDecl);
+    // Nor attribute defaults, which would change what its elements say.
+    XML_SetAttlistDeclHandler(parser_, &Reader::OnAttlistDecl);
     // No parameter entities, no external subset: nothing is ever loaded.
-    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    const bool ok = ssml.size() <= static_cast<size_t>(INT32_MAX) &&
-                    XML_Parse(parser, ssml.data(), static_cast<int>(ssml.size()), 1) ==
-                        XML_STATUS_OK;
+    XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+    return "";
+  }
+
+  // Parses the next piece of `ssml` from *at on (the document's end after
+  // the last, when done() becomes true): the empty string, or why the
+  // document is refused. In pieces, so that expat buffers no more of the
+  // document than the token it is in (handed the whole, it copies it), and
+  // a stream's first requests come before the rest is read.
+  std::string Feed(const std::string& ssml, size_t* at) {
+    constexpr size_t kPieceBytes = 64 << 10;
+    const size_t n = std::min(kPieceBytes, ssml.size() - *at);
+    const bool last = *at + n >= ssml.size();
+    const bool ok =
+        XML_Parse(parser_, ssml.data() + *at, static_cast<int>(n), last) == XML_STATUS_OK;
+    *at += n;
     std::string error;
     if (stopped_) {
       error = error_;
     } else if (!ok) {
       error = "SSML is not well formed at line " +
-              std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
-              std::to_string(XML_GetCurrentColumnNumber(parser) + 1) + ": " +
-              XML_ErrorString(XML_GetErrorCode(parser));
-    } else if (!saw_speak_) {
+              std::to_string(XML_GetCurrentLineNumber(parser_)) + ", column " +
+              std::to_string(XML_GetCurrentColumnNumber(parser_) + 1) + ": " +
+              XML_ErrorString(XML_GetErrorCode(parser_));
+    } else if (last && !saw_speak_) {
       error = "SSML: the document's root element is <" + root_ + ">, not <speak>";
     }
-    XML_ParserFree(parser);
-    parser_ = nullptr;
-    if (!error.empty()) return error;
+    if (!error.empty() || halted_ || last) {
+      done_ = true;
+      XML_ParserFree(parser_);
+      parser_ = nullptr;
+    }
+    if (halted_) return "";
+    if (!error.empty() || !last) return error;
     Close();
     if (!pending_marks_.empty()) {
       if (document_->requests.empty()) document_->requests.emplace_back();
-      SsmlRequest& last = document_->requests.back();
+      SsmlRequest& last_request = document_->requests.back();
       for (SsmlMark& mark : pending_marks_) {
-        mark.say = last.sentence.say_size();
-        last.marks.push_back(mark);
+        mark.say = last_request.sentence.say_size();
+        last_request.marks.push_back(mark);
       }
     }
+    HandOut(0);
     return "";
   }
+  bool done() const { return done_; }
 
  private:
   static void OnStart(void* user, const XML_Char* name, const XML_Char** attributes) {
     static_cast<Reader*>(user)->Start(name, attributes);
   }
   static void OnEnd(void* user, const XML_Char* name) { static_cast<Reader*>(user)->End(name); }
+  static void OnAttlistDecl(void* user, const XML_Char*, const XML_Char*, const XML_Char*,
+                            const XML_Char*, int) {
+    static_cast<Reader*>(user)->Fail(
+        "the document declares attributes, which SSML input may not");
+  }
   static void OnText(void* user, const XML_Char* text, int length) {
     Reader* reader = static_cast<Reader*>(user);
     if (reader->stopped_) return;
     if (!reader->stack_.empty() && reader->stack_.back().skip_content) return;
-    (reader->capturing_ > 0 ? reader->captured_ : reader->text_).append(text, length);
+    if (reader->capturing_ > 0) {
+      reader->captured_.append(text, length);
+      return;
+    }
+    // A check needs no text outside say-as and phoneme.
+    if (reader->check_only_) return;
+    reader->text_.append(text, length);
+    if (reader->text_.size() > kLongTextBytes) reader->FlushLongText();
+  }
+
+  // A long run of text without elements, handed on up to its last white
+  // space, so that a stream's first requests come before the run's end
+  // (the sentence cut there is decided when the rest comes, as before an
+  // element).
+  void FlushLongText() {
+    size_t end = text_.size();
+    while (end > 0 && !IsSpace(text_[end - 1])) --end;
+    if (end == 0) return;
+    std::string rest = text_.substr(end);
+    text_.resize(end);
+    FlushText();
+    text_ = std::move(rest);
   }
   static void OnEntityDecl(void* user, const XML_Char*, int, const XML_Char*, int,
                            const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
@@ -497,26 +523,47 @@ class Reader {
   }
   void BadValue(const std::string& element, const std::string& attribute, const std::string& value,
                 const std::string& forms) {
-    Fail("SSML: <" + element + "> has an unknown " + attribute + " value \"" + value + "\" (" +
-             forms + ")",
+    Fail("SSML: <" + element + "> has an unknown " + attribute + " value \"" + Quoted(value) +
+             "\" (" + forms + ")",
          true);
+  }
+  // `value`, cut to kMaxQuotedBytes at a character's start ("..." after).
+  static std::string Quoted(const std::string& value) {
+    if (value.size() <= kMaxQuotedBytes) return value;
+    size_t end = kMaxQuotedBytes;
+    while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
+    return value.substr(0, end) + "...";
   }
 
   void Warn(const std::string& key, const std::string& line) {
     if (warned_.insert(key).second) document_->warnings.push_back(line);
   }
 
+  // The value of attribute `name` (unprefixed, or "xml:lang").
   static const char* Attribute(const XML_Char** attributes, const char* name) {
+    const char* wanted = std::strcmp(name, "xml:lang") == 0 ? kXmlLang : name;
     for (int i = 0; attributes[i] != nullptr; i += 2) {
-      if (std::strcmp(attributes[i], name) == 0) return attributes[i + 1];
+      if (std::strcmp(attributes[i], wanted) == 0) return attributes[i + 1];
     }
     return nullptr;
   }
 
+  // An element's name without the SSML namespace ("speak"); an element of
+  // another namespace keeps it, and so is no element of the table.
+  static std::string LocalName(const char* name) {
+    const char* separator = std::strchr(name, kNamespaceSeparator);
+    if (separator == nullptr) return name;
+    const std::string space(name, separator - name);
+    return space == kSsmlNamespace ? std::string(separator + 1)
+                                   : "{" + space + "}" + (separator + 1);
+  }
+
   Factors Current() const { return stack_.empty() ? Factors() : stack_.back().factors; }
 
-  void Start(const char* name, const XML_Char** attributes) {
+  void Start(const char* qualified_name, const XML_Char** attributes) {
     if (stopped_) return;
+    const std::string local = LocalName(qualified_name);
+    const char* name = local.c_str();
     if (static_cast<int>(stack_.size()) >= kMaxSsmlDepth) {
       Fail("SSML nests elements deeper than " + std::to_string(kMaxSsmlDepth), true);
       return;
@@ -525,6 +572,13 @@ class Reader {
     Frame frame{Role::kSkipped, name, Current(), false};
     for (const ElementRow& row : kElements) {
       if (std::strcmp(row.name, name) == 0) frame.role = row.role;
+    }
+    if (!stack_.empty() && stack_.back().skip_content) {
+      // Inside content that is not read: nothing of it counts.
+      frame.role = Role::kSkipped;
+      frame.skip_content = true;
+      stack_.push_back(frame);
+      return;
     }
     if (capturing_ > 0) {
       // Inside say-as, sub or phoneme, elements add their text only.
@@ -539,10 +593,18 @@ class Reader {
         if (stack_.empty()) {
           saw_speak_ = true;
           if (const char* lang = Attribute(attributes, "xml:lang")) document_->language = lang;
+          for (const char* unused : {"startmark", "endmark"}) {
+            if (Attribute(attributes, unused) != nullptr) {
+              Warn(std::string("speak ") + unused, std::string("SSML: <speak> ") + unused +
+                                                       " is not honoured by this engine; the "
+                                                       "whole document is spoken");
+            }
+          }
         }
         break;
       case Role::kParagraph:
       case Role::kSentence:
+        word_open_ = false;
         Close();
         if (frame.role == Role::kSentence) ++in_sentence_;
         break;
@@ -568,6 +630,7 @@ class Reader {
       }
       case Role::kSayAs:
       case Role::kPhoneme:
+        word_open_ = false;
         StartCapture(frame.role, attributes);
         ++capturing_;
         break;
@@ -577,8 +640,10 @@ class Reader {
           Fail("SSML: <sub> has no alias attribute", true);
           break;
         }
+        word_open_ = false;
         text_ = alias;
         FlushText();
+        word_open_ = false;
         frame.skip_content = true;
         break;
       }
@@ -591,6 +656,14 @@ class Reader {
         AddMark(mark);
         break;
       }
+      case Role::kSilent:
+        // lexicon would load a file of pronunciations, which this reader
+        // never does; the others describe the document.
+        if (local == "lexicon") {
+          Warn(name, "SSML: <lexicon> is not honoured by this engine");
+        }
+        frame.skip_content = true;
+        break;
       case Role::kSkipped:
         Warn(name, std::string("SSML: <") + name +
                        "> is not honoured by this engine; its text is spoken");
@@ -605,6 +678,7 @@ class Reader {
       stack_.pop_back();
       --capturing_;
       if (capturing_ == 0) EndCapture();
+      word_open_ = false;
       return;
     }
     // The element's own text, with its own factors.
@@ -612,6 +686,7 @@ class Reader {
     const Frame frame = stack_.back();
     stack_.pop_back();
     if (frame.role == Role::kSentence || frame.role == Role::kParagraph) {
+      word_open_ = false;
       Close();
       if (frame.role == Role::kSentence) --in_sentence_;
     }
@@ -736,7 +811,7 @@ class Reader {
       return;
     }
     // phoneme: an entry of the request's lexicon, said as that word.
-    std::string pronunciation, reason;
+    std::string pronunciation, reason, dropped;
     const bool engine_phonemes = capture_alphabet_ == "x-ttsengine";
     if (engine_phonemes && !IsAsciiText(capture_ph_)) {
       // A reading in kana (Japanese): the text said is the reading.
@@ -744,14 +819,28 @@ class Reader {
       return;
     }
     if (!(engine_phonemes ? EnginePhonemesToLexicon(capture_ph_, &pronunciation, &reason)
-                          : IpaToLexicon(capture_ph_, &pronunciation, &reason))) {
-      Fail("SSML: <phoneme> has an unknown ph value \"" + capture_ph_ + "\" (" + reason + ")",
+                          : IpaToLexicon(capture_ph_, &pronunciation, &reason, &dropped))) {
+      Fail("SSML: <phoneme> has an unknown ph value \"" + Quoted(capture_ph_) + "\" (" +
+               reason + ")",
            true);
       return;
     }
+    if (!dropped.empty()) {
+      Warn("ipa dropped " + dropped,
+           "SSML: <phoneme> IPA diacritics " + dropped + " have no phoneme of this voice; dropped");
+    }
     if (!RequestOpen()) Open();
     SsmlRequest& request = document_->requests.back();
-    const std::string id = "ssml_phoneme_" + std::to_string(++phonemes_);
+    // The entry's id is the word it stands for, which --print=words shows;
+    // a second pronunciation of the same word in one request, or a text
+    // that is not one word, gets a numbered id.
+    std::string id = text;
+    bool plain_word = !text.empty();
+    for (char c : text) plain_word = plain_word && !IsSpace(c);
+    for (const LexiconProto::Entry& other : request.sentence.entry()) {
+      plain_word = plain_word && other.id() != id;
+    }
+    if (!plain_word) id = "ssml_phoneme_" + std::to_string(++phonemes_);
     LexiconProto::Entry* entry = request.sentence.add_entry();
     entry->set_id(id);
     entry->set_c("SSML phoneme");
@@ -796,6 +885,8 @@ class Reader {
   void Open() {
     document_->requests.emplace_back();
     open_ = true;
+    last_text_say_ = -1;
+    request_bytes_ = 0;
     SsmlRequest& request = document_->requests.back();
     for (SsmlMark& mark : pending_marks_) {
       mark.say = 0;
@@ -803,6 +894,22 @@ class Reader {
     }
     pending_marks_.clear();
   }
+  // Hands the requests but the last `keep` to the host, in order.
+  void HandOut(size_t keep) {
+    if (hand_out_ == nullptr || halted_) return;
+    std::vector<SsmlRequest>& requests = document_->requests;
+    size_t given = 0;
+    while (given + keep < requests.size()) {
+      if (!(*hand_out_)(std::move(requests[given++]))) {
+        halted_ = true;
+        if (parser_ != nullptr) XML_StopParser(parser_, XML_FALSE);
+        stopped_ = true;
+        break;
+      }
+    }
+    requests.erase(requests.begin(), requests.begin() + given);
+  }
+
   // Ends the current request; its marks after its last say wait for the
   // next request's first say.
   void Close() {
@@ -820,9 +927,12 @@ class Reader {
       }
       document_->requests.pop_back();
     }
+    HandOut(1);
   }
 
   Say* NewSay(float volume) {
+    // A check keeps no request: a long one is let go as it grows.
+    if (check_only_ && open_ && document_->requests.back().sentence.say_size() >= 64) Close();
     if (!open_) Open();
     SsmlRequest& request = document_->requests.back();
     request.volume.push_back(volume);
@@ -840,9 +950,64 @@ class Reader {
 
   // A text say, joined to the say before when that is text with the same
   // factors and no mark lies between.
-  void AddText(const std::string& text, const Factors& factors) {
+  void AddText(const std::string& whole, const Factors& factors) {
+    if (whole.empty()) return;
+    // Within the bound: the request is cut before a word (after a clause
+    // mark where one lies near enough), as the cutter cuts plain text; a
+    // mark, a break or a prosody change keeps its place across the cut.
+    // The text is walked by offsets, so a long one costs its length.
+    std::string_view rest(whole);
+    while (max_bytes_ > 0 && open_ && request_bytes_ + 1 + rest.size() > max_bytes_) {
+      const size_t room = request_bytes_ + 1 >= max_bytes_ ? 0 : max_bytes_ - request_bytes_ - 1;
+      const size_t cut = CutWithin(rest, room, request_bytes_ == 0);
+      if (cut > 0) AddBoundedText(std::string(rest.substr(0, cut)), factors);
+      Close();
+      rest = TrimStart(rest.substr(cut));
+      if (rest.empty()) return;
+    }
+    while (max_bytes_ > 0 && rest.size() > max_bytes_) {
+      const size_t cut = CutWithin(rest, max_bytes_, true);
+      AddBoundedText(std::string(rest.substr(0, cut)), factors);
+      Close();
+      rest = TrimStart(rest.substr(cut));
+    }
+    if (!rest.empty()) AddBoundedText(std::string(rest), factors);
+  }
+
+  // `text` without its leading spaces (collapsed text has single ones).
+  static std::string_view TrimStart(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return text;
+  }
+
+  // Where to cut `text` so that its first part holds at most `room` bytes:
+  // after the last clause mark (",", ";", ":" before a space) within it,
+  // else at its last space, else (`must`: nothing of the request before
+  // it) at the last character boundary; 0 to cut before the text.
+  static size_t CutWithin(std::string_view text, size_t room, bool must) {
+    if (room >= text.size()) return text.size();
+    size_t clause = std::string::npos, space = std::string::npos;
+    for (size_t i = 1; i <= room && i < text.size(); ++i) {
+      if (text[i] != ' ') continue;
+      space = i;
+      const char before = text[i - 1];
+      if (before == ',' || before == ';' || before == ':') clause = i;
+    }
+    // A clause mark in the last third of the room, else a space.
+    if (clause != std::string::npos && clause * 3 >= room * 2) return clause;
+    if (space != std::string::npos) return space;
+    if (!must) return 0;
+    size_t at = std::max<size_t>(room, 1);
+    while (at > 1 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return at;
+  }
+
+  void AddBoundedText(const std::string& text, const Factors& factors) {
     if (text.empty()) return;
-    if (open_) {
+    if (!open_) Open();
+    if (request_bytes_ > 0) ++request_bytes_;
+    request_bytes_ += text.size();
+    {
       SsmlRequest& request = document_->requests.back();
       const int n = request.sentence.say_size();
       const bool mark_between = !request.marks.empty() && request.marks.back().say == n;
@@ -854,7 +1019,9 @@ class Reader {
         Say* last = request.sentence.mutable_say(n - 1);
         if (last->voicemod().SerializeAsString() == probe.voicemod().SerializeAsString() &&
             last->has_voicemod() == probe.has_voicemod()) {
-          last->set_text(last->text() + " " + text);
+          // In place: a document of many pieces is read in linear time.
+          last->mutable_text()->append(" ").append(text);
+          last_text_say_ = n - 1;
           return;
         }
       }
@@ -862,14 +1029,43 @@ class Reader {
     Say* say = NewSay(factors.volume);
     say->set_text(text);
     SetVoiceMod(factors, say);
+    last_text_say_ = document_->requests.back().sentence.say_size() - 1;
   }
 
   // The text gathered since the last element, as says: outside `s`, cut
   // into sentences, each ending its request but the last.
   void FlushText() {
-    const std::string text = Collapse(text_);
+    if (text_.empty()) return;
+    const bool leading_space = IsSpace(text_[0]);
+    std::string text = Collapse(text_);
+    // An element inside a word ("re<emphasis>mark</emphasis>able",
+    // "to<break/>day") leaves the word whole: its first piece joins the
+    // text say the word began in (with that say's factors; a break or a
+    // mark between comes after the word).
+    const bool glued = word_open_ && !text.empty() && WordCharacterAt(text_, 0);
+    word_open_ = !text.empty() && WordCharacterAt(text_, text_.size() - 1);
+    const bool trailing_space = IsSpace(text_.back());
     text_.clear();
+    // White space after a sentence mark, in a text of its own.
+    if (text.empty()) tail_spaced_ = tail_spaced_ || leading_space;
+    if (glued && open_ && last_text_say_ >= 0 &&
+        last_text_say_ < document_->requests.back().sentence.say_size()) {
+      const size_t space = text.find(' ');
+      document_->requests.back()
+          .sentence.mutable_say(last_text_say_)
+          ->mutable_text()
+          ->append(text, 0, space);
+      text = space == std::string::npos ? "" : text.substr(space + 1);
+    }
     if (text.empty()) return;
+    // A sentence mark before the element: the cutter decides, on the word
+    // before it and this text's first, whether the sentence ended there.
+    if (!sentence_tail_.empty() && (tail_spaced_ || leading_space) && open_ && in_sentence_ == 0 &&
+        cut_) {
+      const std::string probe = sentence_tail_ + " " + text.substr(0, text.find(' '));
+      if (cut_(probe).size() > 1) Close();
+    }
+    sentence_tail_.clear();
     const Factors factors = Current();
     if (in_sentence_ > 0 || !cut_) {
       AddText(text, factors);
@@ -880,6 +1076,36 @@ class Reader {
       AddText(pieces[i], factors);
       if (i + 1 < pieces.size() || EndsSentence(pieces[i])) Close();
     }
+    if (!pieces.empty() && open_ && EndsWithSentenceMark(pieces.back())) {
+      const size_t space = pieces.back().rfind(' ');
+      sentence_tail_ = space == std::string::npos ? pieces.back() : pieces.back().substr(space + 1);
+      tail_spaced_ = trailing_space;
+    }
+  }
+
+  // Whether `piece` ends with '.', '!' or '?' (then any closing quotes or
+  // brackets).
+  static bool EndsWithSentenceMark(const std::string& piece) {
+    size_t end = piece.size();
+    while (end > 0 && (piece[end - 1] == '"' || piece[end - 1] == '\'' ||
+                       piece[end - 1] == ')' || piece[end - 1] == ']')) {
+      --end;
+    }
+    return end > 0 && (piece[end - 1] == '.' || piece[end - 1] == '!' || piece[end - 1] == '?');
+  }
+
+  // Whether the character of `text` at byte `at` (or the one it is part
+  // of) is a letter or digit of a script that spaces its words: ASCII,
+  // Latin, Greek, Cyrillic (U+00C0 to U+052F). Words of scripts without
+  // spaces (Japanese) end at every element.
+  static bool WordCharacterAt(const std::string& text, size_t at) {
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return std::isalnum(lead) != 0;
+    if (lead < 0xC3 || lead > 0xD4 || at + 1 >= text.size()) return false;
+    const unsigned code =
+        ((lead & 0x1F) << 6) | (static_cast<unsigned char>(text[at + 1]) & 0x3F);
+    return code >= 0xC0 && code <= 0x52F && code != 0xD7 && code != 0xF7;
   }
 
   // Whether a piece ends with a full-width sentence mark, which ends its
@@ -892,13 +1118,31 @@ class Reader {
     return false;
   }
 
-  const SentenceCutter& cut_;
+  const SentenceCutter cut_;
+  // The most bytes of text one request holds (0: no bound).
+  const size_t max_bytes_;
   SsmlDocument* const document_;
+  const SsmlRequestFn* const hand_out_;
+  const bool check_only_;
+  bool halted_ = false;
+  bool done_ = false;
+  // The bytes of text of the open request.
+  size_t request_bytes_ = 0;
+  // The last word of the text before an element when it ends with a
+  // sentence mark: whether the sentence ends there is decided by the
+  // cutter when the next text comes.
+  std::string sentence_tail_;
   XML_Parser parser_ = nullptr;
   std::vector<Frame> stack_;
   std::string text_;
   bool open_ = false;
   int in_sentence_ = 0;
+  // The text so far ends inside a word, which began in say last_text_say_
+  // of the open request.
+  bool word_open_ = false;
+  int last_text_say_ = -1;
+  // White space followed sentence_tail_.
+  bool tail_spaced_ = false;
   std::vector<SsmlMark> pending_marks_;
   std::set<std::string> warned_;
   bool saw_speak_ = false;
@@ -918,19 +1162,89 @@ class Reader {
 
 }  // namespace
 
-std::string ReadSsml(const std::string& ssml, const SentenceCutter& cut, SsmlDocument* document) {
+std::string ReadSsml(const std::string& ssml, const SentenceCutter& cut, SsmlDocument* document,
+                     size_t max_bytes) {
   *document = SsmlDocument();
-  Reader reader(cut, document);
+  Reader reader(cut, max_bytes, document);
   std::string error = reader.Read(ssml);
   if (!error.empty()) *document = SsmlDocument();
   return error;
 }
 
+std::string CheckSsml(const std::string& ssml, size_t max_bytes, SsmlDocument* document) {
+  // Each request is dropped as it ends; the bound without the cutter keeps
+  // them small.
+  *document = SsmlDocument();
+  const SsmlRequestFn drop = [](SsmlRequest&&) { return true; };
+  Reader check(nullptr, max_bytes == 0 ? kLongestCheckedBytes : max_bytes, document, &drop,
+               true);
+  const std::string error = check.Read(ssml);
+  if (!error.empty()) *document = SsmlDocument();
+  return error;
+}
+
+std::string StreamSsml(const std::string& ssml, const SentenceCutter& cut, size_t max_bytes,
+                       const SsmlRequestFn& request) {
+  SsmlDocument streamed;
+  Reader reader(cut, max_bytes, &streamed, &request);
+  return reader.Read(ssml);
+}
+
+struct SsmlStream::State {
+  State(const std::string& ssml, const SentenceCutter& cut, size_t max_bytes)
+      : text(ssml),
+        hand_out([this](SsmlRequest&& request) {
+          ready.push_back(std::move(request));
+          return true;
+        }),
+        reader(cut, max_bytes, &document, &hand_out) {}
+  const std::string& text;
+  size_t at = 0;
+  SsmlDocument document;
+  std::deque<SsmlRequest> ready;
+  const SsmlRequestFn hand_out;
+  Reader reader;
+  std::string error;
+};
+
+SsmlStream::SsmlStream(const std::string& ssml, const SentenceCutter& cut, size_t max_bytes)
+    : state_(new State(ssml, cut, max_bytes)) {
+  state_->error = state_->reader.Begin();
+}
+
+SsmlStream::~SsmlStream() = default;
+
+bool SsmlStream::Next(SsmlRequest* request) {
+  State& s = *state_;
+  while (s.ready.empty() && s.error.empty() && !s.reader.done()) {
+    s.error = s.reader.Feed(s.text, &s.at);
+  }
+  if (s.ready.empty()) return false;
+  *request = std::move(s.ready.front());
+  s.ready.pop_front();
+  return true;
+}
+
+const std::string& SsmlStream::error() const { return state_->error; }
+
 bool LooksLikeSsml(const std::string& text) {
   size_t i = 0;
   if (text.compare(0, 3, "\xef\xbb\xbf") == 0) i = 3;
   while (i < text.size() && IsSpace(text[i])) ++i;
-  return text.compare(i, 6, "<speak") == 0 || text.compare(i, 5, "<?xml") == 0;
+  if (text.compare(i, 5, "<?xml") == 0) return true;
+  if (i >= text.size() || text[i] != '<') return false;
+  // "<speak", or a prefixed "<ssml:speak".
+  size_t name = i + 1;
+  size_t colon = name;
+  while (colon < text.size() && colon - name < 64 &&
+         (std::isalnum(static_cast<unsigned char>(text[colon])) || text[colon] == '_' ||
+          text[colon] == '-' || text[colon] == '.')) {
+    ++colon;
+  }
+  if (colon < text.size() && text[colon] == ':' && colon > name) name = colon + 1;
+  return text.compare(name, 5, "speak") == 0 &&
+         (name + 5 >= text.size() || text[name + 5] == '>' || text[name + 5] == '/' ||
+          IsSpace(text[name + 5]));
 }
 
 }  // namespace tts

@@ -21,7 +21,9 @@
 #ifndef SPEECH_TTS_ENGINE_SSML_SSML_READER_H_
 #define SPEECH_TTS_ENGINE_SSML_SSML_READER_H_
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,12 +66,54 @@ constexpr int kMaxSsmlDepth = 1000;
 
 // Reads `ssml` into *document; the empty string, or the reason it is
 // refused (with the line and column where expat or this reader found the
-// fault). `cut` cuts the text outside `s` elements into sentences; null
-// keeps each paragraph's text one sentence.
-std::string ReadSsml(const std::string& ssml, const SentenceCutter& cut, SsmlDocument* document);
+// fault). `cut` cuts the text outside `s` elements into sentences, also
+// where a sentence ends before an element; null keeps each paragraph's
+// text one sentence. `max_bytes` (0: none) bounds the text of one request,
+// inside `s`, `p` and inline markup alike: a longer one is cut before a
+// word (after a clause mark near the bound), marks, breaks and factors
+// keeping their places.
+std::string ReadSsml(const std::string& ssml, const SentenceCutter& cut, SsmlDocument* document,
+                     size_t max_bytes = 0);
+
+// A request of a streamed document, handed over as soon as it is
+// complete; false stops the stream.
+using SsmlRequestFn = std::function<bool(SsmlRequest&& request)>;
+
+// Checks `ssml` as ReadSsml reads it, keeping no request: the empty
+// string or the reason it is refused; *document gets the language and the
+// warnings (its requests stay empty). Linear in the document, and its
+// memory a small constant beyond it.
+std::string CheckSsml(const std::string& ssml, size_t max_bytes, SsmlDocument* document);
+
+// Reads `ssml` as ReadSsml does, but hands each request to `request` as
+// soon as the text after it has decided it (at most two requests are held
+// at a time), so that a long document is spoken as it is read. Check the
+// document first (CheckSsml): a fault found here ends the stream with its
+// reason after the requests before it. A stop by `request` ends it with "".
+std::string StreamSsml(const std::string& ssml, const SentenceCutter& cut, size_t max_bytes,
+                       const SsmlRequestFn& request);
+
+// The requests of a document as a host pulls them: each as soon as the
+// text after it has decided it, reading the document 64 KiB at a time, so
+// that the first request of a long document comes at once. Check the
+// document first (CheckSsml); `ssml` must outlive the stream.
+class SsmlStream {
+ public:
+  SsmlStream(const std::string& ssml, const SentenceCutter& cut, size_t max_bytes);
+  ~SsmlStream();
+  // The next request; false at the end, or after a fault (error()).
+  bool Next(SsmlRequest* request);
+  // Why the reading stopped early, or empty.
+  const std::string& error() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Whether `text` begins, after white space (and a byte-order mark), with
-// "<speak" or "<?xml", and so is read as SSML without being asked.
+// "<?xml" or a speak element ("<speak", "<ssml:speak"), and so is read as
+// SSML without being asked.
 bool LooksLikeSsml(const std::string& text);
 
 }  // namespace tts

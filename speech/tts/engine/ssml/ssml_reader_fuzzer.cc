@@ -1,5 +1,7 @@
-// Fuzzes the SSML reader: any bytes read as a document, its sentences cut
-// by a splitter of blank-separated pieces. Hostile documents (entity
+// Fuzzes the SSML reader: any bytes read as a document (requests of at
+// most 64 bytes of text), its sentences cut by a splitter of
+// blank-separated pieces; the check and the stream agree with the whole
+// reading. Hostile documents (entity
 // declarations, billion laughs, deep nesting, a long text) are among the
 // seeds in testdata/fuzz.
 //
@@ -37,7 +39,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return pieces;
   };
   speech::tts::SsmlDocument document;
-  if (!speech::tts::ReadSsml(text, cut, &document).empty()) return 0;
+  const std::string error = speech::tts::ReadSsml(text, cut, &document, 64);
+  // The check refuses what the whole reading refuses, and a stream of a
+  // checked document gives the same requests.
+  speech::tts::SsmlDocument checked;
+  if (speech::tts::CheckSsml(text, 64, &checked) != error) __builtin_trap();
+  if (!error.empty()) return 0;
+  speech::tts::SsmlStream stream(text, cut, 64);
+  size_t streamed = 0;
+  for (speech::tts::SsmlRequest request; stream.Next(&request);) {
+    if (streamed >= document.requests.size() ||
+        request.sentence.SerializeAsString() !=
+            document.requests[streamed].sentence.SerializeAsString()) {
+      __builtin_trap();
+    }
+    ++streamed;
+  }
+  if (streamed != document.requests.size() || !stream.error().empty()) __builtin_trap();
   for (speech::tts::SsmlRequest& request : document.requests) {
     speech::tts::ApplyControls({2.0, 1.5, 0.5}, &request.sentence);
     request.sentence.ByteSizeLong();

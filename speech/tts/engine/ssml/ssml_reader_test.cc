@@ -1,8 +1,13 @@
 #include "speech/tts/engine/ssml/ssml_reader.h"
 
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "api/splitter/sentence_splitter.h"
 #include "gtest/gtest.h"
 
 namespace speech {
@@ -48,13 +53,13 @@ struct MappingCase {
 };
 const MappingCase kMappings[] = {
     {"plain text is one say", "<speak>Hello world</speak>", "text: \"Hello world\""},
-    {"break time in ms", "<speak>a<break time=\"500ms\"/>b</speak>",
+    {"break time in ms", "<speak>a <break time=\"500ms\"/>b</speak>",
      "text: \"a\" / pause: 0.5 / text: \"b\""},
-    {"break time in s", "<speak>a<break time=\"1.5s\"/>b</speak>",
+    {"break time in s", "<speak>a <break time=\"1.5s\"/>b</speak>",
      "text: \"a\" / pause: 1.5 / text: \"b\""},
-    {"break strength", "<speak>a<break strength=\"strong\"/>b</speak>",
+    {"break strength", "<speak>a <break strength=\"strong\"/>b</speak>",
      "text: \"a\" / pause: 0.7 / text: \"b\""},
-    {"break strength none adds nothing", "<speak>a<break strength=\"none\"/>b</speak>",
+    {"break strength none adds nothing", "<speak>a <break strength=\"none\"/>b</speak>",
      "text: \"a b\""},
     {"sentences are requests", "<speak><s>One</s><s>Two</s></speak>",
      "text: \"One\" || text: \"Two\""},
@@ -88,13 +93,17 @@ const MappingCase kMappings[] = {
     {"say-as date dmy",
      "<speak><say-as interpret-as=\"date\" format=\"dmy\">31.12.2026</say-as></speak>",
      "date { day: \"31\" month: \"12\" year: \"2026\" }"},
-    {"say-as time", "<speak><say-as interpret-as=\"time\">7:45</say-as></speak>",
-     "time { hours: 7 minutes: 45 }"},
+    // Time, telephone, currency and measure as plain text: the engine's
+    // classifier reads them as it reads the same text anywhere.
+    {"say-as time", "<speak><say-as interpret-as=\"time\">3:45pm</say-as></speak>",
+     "text: \"3:45pm\""},
     {"say-as telephone",
      "<speak><say-as interpret-as=\"telephone\">+1 555 0100</say-as></speak>",
-     "telephone { country_code: \"1\" number_part: \"555\" number_part: \"0100\" }"},
+     "text: \"+1 555 0100\""},
     {"say-as currency", "<speak><say-as interpret-as=\"currency\">$12.50</say-as></speak>",
-     "money { amount { integer_part: \"12\" fractional_part: \"50\" } currency: \"usd\" }"},
+     "text: \"$12.50\""},
+    {"say-as measure", "<speak><say-as interpret-as=\"measure\">5kg</say-as></speak>",
+     "text: \"5kg\""},
     {"say-as verbatim", "<speak><say-as interpret-as=\"verbatim\">a-b</say-as></speak>",
      "verbatim: \"a-b\""},
     {"unknown interpret-as is text", "<speak><say-as interpret-as=\"poem\">roses</say-as></speak>",
@@ -106,13 +115,47 @@ const MappingCase kMappings[] = {
     {"phoneme as a lexicon word",
      "<speak><phoneme alphabet=\"ipa\" ph=\"t\xc9\x99\xcb\x88m\xc9\x91\xcb\x90to\xca\x8a\">"
      "tomato</phoneme></speak>",
-     "words: \"ssml_phoneme_1\""},
+     "words: \"tomato\""},
+    {"a second pronunciation of a word gets a numbered id",
+     "<speak><phoneme ph=\"t\xc9\x99\xcb\x88m\xc9\x91\xcb\x90to\xca\x8a\">tomato</phoneme> "
+     "<phoneme ph=\"t\xc9\x99\xcb\x88me\xc9\xaato\xca\x8a\">tomato</phoneme></speak>",
+     "words: \"tomato\" / words: \"ssml_phoneme_1\""},
+    {"combining diacritics are dropped",
+     "<speak><phoneme ph=\"t\xc9\x99\xcb\x88me\xcc\xa5\xc9\xaato\xca\x8a\">tomato</phoneme></speak>",
+     "words: \"tomato\""},
+    {"metadata, meta, desc and lexicon are not read",
+     "<speak>a <metadata><x>secret</x></metadata><meta name=\"m\" content=\"c\"/>b "
+     "<lexicon uri=\"x.pls\">lex</lexicon><audio src=\"x.wav\"><desc>ring</desc>bell</audio>"
+     "</speak>",
+     "text: \"a b bell\""},
+    {"a prefixed SSML namespace",
+     "<ssml:speak xmlns:ssml=\"http://www.w3.org/2001/10/synthesis\"><ssml:s>Hi "
+     "<ssml:break time=\"1s\"/>there</ssml:s></ssml:speak>",
+     "text: \"Hi\" / pause: 1 / text: \"there\""},
+    {"a default SSML namespace and xml:lang",
+     "<speak xmlns=\"http://www.w3.org/2001/10/synthesis\" xml:lang=\"en-US\"><emphasis>hi"
+     "</emphasis></speak>",
+     "text: \"hi\" voicemod { f0_scale: 1.08 dur_scale: 1.1 }"},
+    {"an element of another namespace speaks its text",
+     "<speak xmlns:x=\"urn:x\"><x:emphasis>hi</x:emphasis></speak>", "text: \"hi\""},
+    {"ISO-8859-1 as declared",
+     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><speak>caf\xe9</speak>",
+     "text: \"caf\\303\\251\""},
     {"japanese kana reading",
      "<speak><phoneme alphabet=\"x-ttsengine\" ph=\"\xe3\x81\x8d\">\xe6\x9c\xa8</phoneme></speak>",
      "text: \"\\343\\201\\215\""},
     {"skipped elements speak their text", "<speak><voice name=\"x\">hi</voice> <w>there</w></speak>",
      "text: \"hi there\""},
     {"entities of XML expand", "<speak>a &amp; b</speak>", "text: \"a & b\""},
+    {"an element inside a word keeps it whole",
+     "<speak>re<emphasis>mark</emphasis>able to<break time=\"1s\"/>day</speak>",
+     "text: \"remarkable today\" / pause: 1"},
+    {"an element between words parts them",
+     "<speak>big <emphasis>red</emphasis> dog</speak>",
+     "text: \"big\" / text: \"red\" voicemod { f0_scale: 1.08 dur_scale: 1.1 } / text: \"dog\""},
+    {"a word of a script without spaces ends at an element",
+     "<speak xml:lang=\"ja\">\xe4\xbb\x8a\xe6\x97\xa5<break time=\"1s\"/>\xe8\x89\xaf\xe3\x81\x84</speak>",
+     "text: \"\\344\\273\\212\\346\\227\\245\" / pause: 1 / text: \"\\350\\211\\257\\343\\201\\204\""},
 };
 
 TEST(SsmlReaderTest, ElementsBecomeSays) {
@@ -185,7 +228,7 @@ TEST(SsmlReaderTest, WarningsOncePerElementName) {
 struct BadCase {
   const char* shows;
   std::string ssml;
-  const char* message;
+  std::string message;
 };
 
 TEST(SsmlReaderTest, BadDocumentsAreRefused) {
@@ -213,11 +256,20 @@ TEST(SsmlReaderTest, BadDocumentsAreRefused) {
        }() + "x",
        "SSML nests elements deeper than 1000"},
       {"another root", "<foo>x</foo>", "the document's root element is <foo>, not <speak>"},
+      // A DTD's attribute defaults are not applied: the document is refused.
+      {"attribute defaults",
+       "<!DOCTYPE speak [<!ATTLIST break time CDATA \"9s\">]><speak>a<break/>b</speak>",
+       "the document declares attributes"},
+      {"a long bad value is quoted in part",
+       "<speak><prosody rate=\"" + std::string(100000, 'x') + "\">x</prosody></speak>",
+       "value \"" + std::string(80, 'x') + "...\" ("},
   };
   for (const BadCase& c : kBad) {
     SsmlDocument document;
     const std::string error = Read(c.ssml, &document);
     EXPECT_NE(error.find(c.message), std::string::npos) << c.shows << ": " << error;
+    EXPECT_LT(error.size(), 400u) << c.shows;
+    EXPECT_EQ(CheckSsml(c.ssml, kLongestSentenceBytes, &document), error) << c.shows;
     EXPECT_TRUE(document.requests.empty()) << c.shows;
   }
 }
@@ -249,6 +301,226 @@ TEST(SsmlReaderTest, LooksLikeSsml) {
   EXPECT_TRUE(LooksLikeSsml("\n<?xml version=\"1.0\"?><speak/>"));
   EXPECT_FALSE(LooksLikeSsml("Hello <speak>"));
   EXPECT_FALSE(LooksLikeSsml("<b>bold</b>"));
+  EXPECT_TRUE(LooksLikeSsml("<ssml:speak xmlns:ssml=\"http://www.w3.org/2001/10/synthesis\">"));
+  EXPECT_FALSE(LooksLikeSsml("<speaker>x</speaker>"));
+}
+
+TEST(SsmlReaderTest, DeclaredEncodingsAreRead) {
+  // UTF-16 little-endian with its byte-order mark, declared.
+  const std::string ascii = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><speak>hi</speak>";
+  std::string utf16 = "\xff\xfe";
+  for (char c : ascii) utf16 += std::string(1, c) + '\0';
+  SsmlDocument document;
+  ASSERT_EQ(Read(utf16, &document), "");
+  EXPECT_EQ(Says(document), "text: \"hi\"");
+  ASSERT_EQ(Read("<?xml version=\"1.0\" encoding=\"US-ASCII\"?><speak>plain</speak>", &document), "");
+  EXPECT_EQ(Says(document), "text: \"plain\"");
+}
+
+TEST(SsmlReaderTest, WarningsForWhatIsNotHonoured) {
+  SsmlDocument document;
+  ASSERT_EQ(Read("<speak startmark=\"a\" endmark=\"b\"><phoneme ph=\"t\xc9\x99\xcb\x88me\xcc\xa5"
+                 "\xc9\xaato\xca\x8a\">tomato</phoneme></speak>",
+                 &document),
+            "");
+  ASSERT_EQ(document.warnings.size(), 3u);
+  EXPECT_NE(document.warnings[0].find("startmark"), std::string::npos);
+  EXPECT_NE(document.warnings[1].find("endmark"), std::string::npos);
+  EXPECT_NE(document.warnings[2].find("diacritics \xcc\xa5"), std::string::npos);
+}
+
+// The seconds ReadSsml takes over `words` words, each in a <w> element or
+// all in plain text.
+double ReadingSeconds(int words, bool elements) {
+  std::string ssml = "<speak>";
+  for (int i = 0; i < words; ++i) ssml += elements ? "<w>word</w> " : "word ";
+  ssml += "</speak>";
+  SsmlDocument document;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Read(ssml, &document), "");
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A loose bound that text pieces joined by copying (quadratic: some 150
+// times the plain time for 100,000 words) would pass by far.
+TEST(SsmlReaderTest, ManyElementsReadInLinearTime) {
+  const double plain = ReadingSeconds(100000, false);
+  const double elements = ReadingSeconds(100000, true);
+  EXPECT_LT(elements, 20 * plain + 0.5) << elements << " s against " << plain << " s";
+}
+
+std::vector<std::string> CutSentences(const std::string& text) {
+  return SplitSentences(text, kLongestSentenceBytes);
+}
+
+// Each request's says, and whether every request's text lies within the
+// bound.
+struct CutCase {
+  const char* shows;
+  std::string ssml;
+  std::string says;  // empty: only the bound is checked
+  size_t requests;
+};
+
+TEST(SsmlReaderTest, DocumentsAreCutAsPlainTextIs) {
+  std::string many = "<speak>";
+  for (int i = 0; i < 1500; ++i) many += "<emphasis>word</emphasis> ";
+  many += "</speak>";
+  std::string long_s = "<speak><s>";
+  while (long_s.size() < 40000) long_s += "and then there was more of it ";
+  const CutCase kCases[] = {
+      {"a sentence ends before an element",
+       "<speak>One sentence. <break time=\"100ms\"/>Two sentences.</speak>",
+       "text: \"One sentence.\" / pause: 0.1 || text: \"Two sentences.\"", 2},
+      {"and across elements",
+       "<speak><emphasis>One.</emphasis> <prosody rate=\"fast\">Two.</prosody></speak>",
+       "text: \"One.\" voicemod { f0_scale: 1.08 dur_scale: 1.1 } || text: \"Two.\" voicemod "
+       "{ dur_scale: 0.666666687 }",
+       2},
+      {"not after an abbreviation", "<speak>Mr. <emphasis>Smith</emphasis> came.</speak>",
+       "text: \"Mr.\" / text: \"Smith\" voicemod { f0_scale: 1.08 dur_scale: 1.1 } / text: "
+       "\"came.\"",
+       1},
+      {"inline markup without a sentence mark", many, "", 5},
+      {"a long s", long_s + "</s></speak>", "", 27},
+  };
+  for (const CutCase& c : kCases) {
+    SsmlDocument document;
+    ASSERT_EQ(ReadSsml(c.ssml, &CutSentences, &document, kLongestSentenceBytes), "") << c.shows;
+    if (!c.says.empty()) EXPECT_EQ(Says(document), c.says) << c.shows;
+    EXPECT_EQ(document.requests.size(), c.requests) << c.shows;
+    for (const SsmlRequest& request : document.requests) {
+      size_t bytes = 0;
+      for (const Say& say : request.sentence.say()) bytes += say.text().size() + 1;
+      EXPECT_LE(bytes, kLongestSentenceBytes + 1) << c.shows;
+    }
+  }
+}
+
+TEST(SsmlReaderTest, MarksAndBreaksKeepTheirPlacesAcrossACut) {
+  std::string ssml = "<speak><s>";
+  for (int i = 0; i < 200; ++i) ssml += "word ";
+  ssml += "<mark name=\"m\"/>next ";
+  for (int i = 0; i < 200; ++i) ssml += "word ";
+  ssml += "<break time=\"1s\"/>last</s></speak>";
+  SsmlDocument document;
+  ASSERT_EQ(ReadSsml(ssml, &CutSentences, &document, 1000), "");
+  ASSERT_EQ(document.requests.size(), 3u);
+  // The mark before "next", wherever "next" went.
+  int found = 0;
+  for (const SsmlRequest& request : document.requests) {
+    for (const SsmlMark& mark : request.marks) {
+      ++found;
+      ASSERT_LT(mark.say, request.sentence.say_size());
+      EXPECT_EQ(request.sentence.say(mark.say).text().compare(0, 4, "next"), 0);
+    }
+  }
+  EXPECT_EQ(found, 1);
+  const Sentence& last = document.requests.back().sentence;
+  ASSERT_GE(last.say_size(), 2);
+  EXPECT_EQ(last.say(last.say_size() - 2).pause(), 1.0f);
+  EXPECT_EQ(last.say(last.say_size() - 1).text(), "last");
+}
+
+// Each request's says and marks ("name@say"), requests separated by " || ".
+std::string SaysAndMarks(const std::vector<SsmlRequest>& requests) {
+  std::string out;
+  for (const SsmlRequest& request : requests) {
+    if (!out.empty()) out += " || ";
+    for (int i = 0; i < request.sentence.say_size(); ++i) {
+      if (i > 0) out += " / ";
+      out += request.sentence.say(i).ShortDebugString();
+    }
+    for (const SsmlMark& mark : request.marks) out += " " + mark.name + "@" + std::to_string(mark.say);
+  }
+  return out;
+}
+
+TEST(SsmlReaderTest, AStreamHandsOutTheRequestsOfTheWholeReading) {
+  const char* const kDocuments[] = {
+      "<speak><mark name=\"a\"/>One. Two <mark name=\"b\"/>three. <break time=\"1s\"/>"
+      "<p>Four.</p><s>Five <prosody volume=\"soft\">six</prosody></s>Seven.<mark name=\"end\"/>"
+      "</speak>",
+      "<speak><mark name=\"only\"/></speak>",
+      "<speak><p>One.</p><p><mark name=\"x\"/></p></speak>",
+  };
+  for (const char* ssml : kDocuments) {
+    SsmlDocument whole;
+    ASSERT_EQ(ReadSsml(ssml, &CutSentences, &whole, kLongestSentenceBytes), "") << ssml;
+    SsmlDocument checked;
+    ASSERT_EQ(CheckSsml(ssml, kLongestSentenceBytes, &checked), "") << ssml;
+    EXPECT_TRUE(checked.requests.empty());
+    std::vector<SsmlRequest> streamed;
+    ASSERT_EQ(StreamSsml(ssml, &CutSentences, kLongestSentenceBytes,
+                         [&](SsmlRequest&& request) {
+                           streamed.push_back(std::move(request));
+                           return true;
+                         }),
+              "")
+        << ssml;
+    EXPECT_EQ(SaysAndMarks(streamed), SaysAndMarks(whole.requests)) << ssml;
+    // Pulled by the host.
+    const std::string text = ssml;
+    SsmlStream stream(text, &CutSentences, kLongestSentenceBytes);
+    std::vector<SsmlRequest> pulled;
+    for (SsmlRequest request; stream.Next(&request);) pulled.push_back(std::move(request));
+    EXPECT_EQ(stream.error(), "");
+    EXPECT_EQ(SaysAndMarks(pulled), SaysAndMarks(whole.requests)) << ssml;
+  }
+  // A fault the check would have found ends a pulled stream with its reason.
+  const std::string bad = "<speak>One. Two.<break time=\"soon\"/></speak>";
+  SsmlStream stream(bad, &CutSentences, 0);
+  SsmlRequest request;
+  while (stream.Next(&request)) {
+  }
+  EXPECT_NE(stream.error().find("unknown time value"), std::string::npos) << stream.error();
+}
+
+TEST(SsmlReaderTest, AStreamStopsWhenTheHostStops) {
+  int seen = 0;
+  EXPECT_EQ(StreamSsml("<speak>One. Two. Three. Four.</speak>", &CutSentences, 0,
+                       [&](SsmlRequest&&) { return ++seen < 2; }),
+            "");
+  EXPECT_EQ(seen, 2);
+}
+
+// The peak resident memory of the process so far, in bytes.
+size_t PeakResidentBytes() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<size_t>(usage.ru_maxrss) * 1024;
+}
+
+// A document of many sentences, checked and streamed as a host speaks it,
+// holds little beyond its own text (read whole, its requests took some 20
+// times its size).
+TEST(SsmlReaderTest, AStreamedDocumentHoldsLittleMoreThanItsText) {
+#ifdef SSML_MEMORY_NOT_MEASURED
+  GTEST_SKIP() << "the sanitizers' and the emulator's own memory hide the reader's";
+#endif
+  std::string ssml = "<speak>";
+  const std::string sentence =
+      "This is <emphasis>one</emphasis> more sentence <break time=\"10ms\"/>of the text. ";
+  // Made in place, so that the making raises the peak by no more than
+  // the document.
+  ssml.reserve((20u << 20) + 2 * sentence.size());
+  while (ssml.size() < (20u << 20)) ssml += sentence;
+  ssml += "</speak>";
+  const size_t before = PeakResidentBytes();
+  SsmlDocument checked;
+  ASSERT_EQ(CheckSsml(ssml, kLongestSentenceBytes, &checked), "");
+  size_t requests = 0;
+  ASSERT_EQ(StreamSsml(ssml, &CutSentences, kLongestSentenceBytes,
+                       [&](SsmlRequest&& request) {
+                         requests += request.sentence.say_size() > 0;
+                         return true;
+                       }),
+            "");
+  EXPECT_GT(requests, 200000u);
+  const size_t grown = PeakResidentBytes() - before;
+  std::printf("a streamed document of %zu bytes, %zu requests: peak memory grew by %zu bytes\n",
+              ssml.size(), requests, grown);
+  EXPECT_LT(grown, 40u << 20) << grown << " bytes over a document of " << ssml.size();
 }
 
 }  // namespace

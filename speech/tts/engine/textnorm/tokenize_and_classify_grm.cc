@@ -11,6 +11,7 @@
 #include "speech/tts/engine/phonology/base/stress_assigner.h"
 #include "speech/tts/engine/phonology/lexicon/flexible_lexicon.h"
 #include "speech/tts/engine/textnorm/algorithm_form.h"
+#include "speech/tts/engine/textnorm/character_names/character_names.h"
 #include "speech/tts/engine/textnorm/english_text.h"
 #include "speech/tts/engine/textnorm/protobuf_parser.h"
 #include "speech/tts/engine/textnorm/protobuf_serializer.h"
@@ -85,7 +86,21 @@ bool TokenizeAndClassifyGrm::Run(Utterance* utterance, bool diagnostics,
   for (int i = 0; i < sentence.say_size(); ++i) {
     const Say& say = sentence.say(i);
     const int first = helper.structure().tokens_size();
-    if (!ProcessSay(say, i, utterance, record, user_lexicon)) return false;
+    if (say.has_letters()) {
+      // Characters: the letters and digits the grammar reads, the others by
+      // their English names.
+      for (const LetterPiece& letters : CharacterPieces(say.letters(), NameLanguage::kEnglish)) {
+        Say part = say;
+        if (letters.letters) {
+          part.set_letters(letters.text);
+        } else {
+          part.set_text(letters.text);
+        }
+        if (!ProcessSay(part, i, utterance, record, user_lexicon)) return false;
+      }
+    } else if (!ProcessSay(say, i, utterance, record, user_lexicon)) {
+      return false;
+    }
     if (say.has_morphosyntactic_features()) {
       PropagateMorphoSyntacticFeatures(say.morphosyntactic_features(), first,
                                        utterance->mutable_linguistic());

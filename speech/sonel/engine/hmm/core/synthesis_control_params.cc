@@ -33,6 +33,8 @@ const char ParamNames::kCorvaneAperiodicityBoost[] = "corvane_aperiodicity_boost
 const char ParamNames::kMeWeight[] = "me_gvweight";
 const char ParamNames::kGvStepSize[] = "gv_step_size";
 const char ParamNames::kNumRLSDelayFrames[] = "num_rls_delay_frame";
+const char ParamNames::kParameterWindow[] = "parameter_window";
+const char ParamNames::kParameterWindowContext[] = "parameter_window_context";
 const char ParamNames::kOutputGain[] = "output_gain";
 const char ParamNames::kUseLinearAperiodicity[] = "use_linear_ap";
 const char ParamNames::kSaveGenParams[] = "save_gen_params";
@@ -174,6 +176,8 @@ SynthParams::SynthParams(const HmmVoice& voice, const TreeMap& config) {
     excitation_type = StringToExcitationType(StringView(s.GetVal(ParamNames::kExcitationType)));
   }
   ReadInt(s, ParamNames::kNumRLSDelayFrames, &num_rls_delay_frame);
+  ReadInt(s, ParamNames::kParameterWindow, &parameter_window);
+  ReadInt(s, ParamNames::kParameterWindowContext, &parameter_window_context);
   ReadString(config, ParamNames::kDynamicRangeCompressionType, &dynamic_range_compression_type);
   ReadFlag(s, ParamNames::kProcessSilences, &process_silences);
   ReadFlag(s, ParamNames::kUseMcepWlf, &mcep_wlf);
@@ -268,6 +272,8 @@ bool SynthParams::Check() const {
     failure = "Number of postfilter iterations should be in between 1 and 5";
   } else if (num_rls_delay_frame <= 0) {
     failure = "Number of RLS delay frames should be larger than 0";
+  } else if (parameter_window < 0 || parameter_window_context < 0) {
+    failure = "Parameter window and its context should not be negative";
   }
   if (failure == nullptr) return true;
   SONEL_ERROR("%s", failure);

@@ -44,6 +44,8 @@ struct ParamNames {
   static const char kMeWeight[];              // "me_gvweight"
   static const char kGvStepSize[];
   static const char kNumRLSDelayFrames[];     // "num_rls_delay_frame"
+  static const char kParameterWindow[];       // "parameter_window"
+  static const char kParameterWindowContext[];  // "parameter_window_context"
   static const char kOutputGain[];
   static const char kUseLinearAperiodicity[];  // "use_linear_ap"
   static const char kSaveGenParams[];
@@ -145,6 +147,12 @@ struct SynthParams {
   bool fast_lsp2lpc = true;
   int num_pf_iter = 2;
   int num_rls_delay_frame = 2;
+  // Buffered synthesis of the full voices generates the parameters window
+  // by window: parameter_window frames at a time (0: the whole sentence at
+  // once), each solved with parameter_window_context frames of the
+  // sentence on either side and cross-faded over the context after it.
+  int parameter_window = 800;
+  int parameter_window_context = 200;
   bool cmllr_accurate_cov_diag = false;
   float corvane_maximum_voiced_frequency = 5200;
   float corvane_aperiodicity_boost = 10;

@@ -252,6 +252,7 @@ bool Pdf2SpeechConverter<Voice>::Initialise(EmbeddedHmmSynthesisState* state, co
     SONEL_ERROR("Failed to perform F0 modification.");
     return false;
   }
+  if (!c.lf0_pdfs.empty() && !modification.ScaleF0Range(c.voiced, &c.lf0_pdfs)) return false;
   c.initialised = true;
   return true;
 }

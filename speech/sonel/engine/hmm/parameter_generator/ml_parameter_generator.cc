@@ -34,14 +34,34 @@ float* HighestValues(MlParameterStream* stream) {
 // Whether frame t of the stream counts in its utterance variance.
 bool InVariance(const MlParameterStream& stream, int t) {
   const BitVector* pauses = stream.gv.pauses;
-  return pauses == nullptr || static_cast<uint32_t>(t) >= pauses->size() ||
-         !pauses->test(static_cast<uint32_t>(t));
+  const uint32_t frame = static_cast<uint32_t>(t + stream.gv.first_frame);
+  return pauses == nullptr || frame >= pauses->size() || !pauses->test(frame);
 }
 
 // Mean and variance (divided by their number) of the frames of x that
 // count in the variance; their number into *count.
-void MeanAndVariance(const MlParameterStream& stream, const float* x, float* mean,
+// The frames of the sentence before the rows that the variance of
+// dimension m takes in (GlobalVarianceParameters::history): count, sum and
+// sum of squares, all 0 without a history.
+struct Prior {
+  double count = 0, sum = 0, squares = 0;
+};
+Prior PriorOf(const GvHistory* history, int m) {
+  Prior prior;
+  if (history == nullptr || static_cast<size_t>(m) >= history->sum.size()) return prior;
+  prior.count = history->count[m];
+  prior.sum = history->sum[m];
+  prior.squares = history->squares[m];
+  return prior;
+}
+// The squared deviations from `mu` of the prior's frames.
+double PriorSquares(const Prior& prior, double mu) {
+  return prior.squares - 2.0 * mu * prior.sum + prior.count * mu * mu;
+}
+
+void MeanAndVariance(const MlParameterStream& stream, int m, const float* x, float* mean,
                      float* variance, int* count) {
+  const Prior prior = PriorOf(stream.gv.ml_history, m);
   float sum = 0;
   int n = 0;
   for (int t = 0; t < stream.num_frames; ++t) {
@@ -52,6 +72,18 @@ void MeanAndVariance(const MlParameterStream& stream, const float* x, float* mea
   *count = n;
   if (n == 0) {
     *mean = *variance = 0;
+    return;
+  }
+  if (prior.count > 0) {
+    // The rows and the frames before them together.
+    const double total = prior.count + n;
+    const double mu = (prior.sum + sum) / total;
+    double squares = PriorSquares(prior, mu);
+    for (int t = 0; t < stream.num_frames; ++t) {
+      if (InVariance(stream, t)) squares += (x[t] - mu) * (x[t] - mu);
+    }
+    *mean = static_cast<float>(mu);
+    *variance = static_cast<float>(std::max(squares, 0.0) / total);
     return;
   }
   const float mu = sum / static_cast<float>(n);
@@ -180,6 +212,10 @@ void BuildNormalEquations(MlParameterStream* stream, int m) {
       const int right = windows.right_offset(d);
       for (int j = left; j <= right; ++j) {
         if (t + j < 0 || t + j >= frames) continue;
+        if (stream->only_whole_windows && d > 0 &&
+            (t + j + left < 0 || t + j + right >= frames)) {
+          continue;
+        }
         if (-j < left || -j > right + 1) continue;
         const float coef = windows.coefficient(d, -j);
         if (coef == 0.0f) continue;
@@ -300,7 +336,7 @@ double UtteranceGvTargetShare(MlParameterStream* stream, IsGvDimension is_gv_dim
     column(m);
     float mu = 0, v = 0;
     int counted = 0;
-    MeanAndVariance(*stream, stream->gv.trajectory, &mu, &v, &counted);
+    MeanAndVariance(*stream, m, stream->gv.trajectory, &mu, &v, &counted);
     if (counted == 0 || !(stream->gv.gv_mean[m] > 0)) continue;
     variance += v;
     expected += stream->gv.gv_mean[m];
@@ -329,7 +365,7 @@ bool ApplyGlobalVariance(MlParameterStream* stream, int m, double target_share) 
   float* x = stream->gv.trajectory;
   float mu_f = 0, v_f = 0;
   int counted = 0;
-  MeanAndVariance(*stream, x, &mu_f, &v_f, &counted);
+  MeanAndVariance(*stream, m, x, &mu_f, &v_f, &counted);
   const double g = stream->gv.gv_mean[m] * target_share;
   const double p = stream->gv.gv_precision[m];
   if (counted == 0 || !(v_f > kMinGvVariance) || !(g > 0)) return false;
@@ -362,20 +398,23 @@ bool ApplyGlobalVariance(MlParameterStream* stream, int m, double target_share) 
   // n counts the frames of the variance; the HMM term's weight follows
   // them too, so that the balance of the two terms does not move with the
   // length of the pauses.
-  const double n = static_cast<double>(counted);
+  // With a history, its frames count in the variance (and in the HMM
+  // term's weight) as they are, fixed: the steps move the rows alone.
+  const Prior prior = PriorOf(stream->gv.history, m);
+  const double n = static_cast<double>(counted) + prior.count;
   const double w = 1.0 / (static_cast<double>(stream->windows->num_windows()) * n);
   double step = kGvFirstStep;
   for (unsigned iteration = 0; iteration < stream->gv.max_steps; ++iteration) {
-    double sum = 0;
+    double sum = prior.sum;
     for (int t = 0; t < frames; ++t) {
       if (InVariance(*stream, t)) sum += x[t];
     }
     const double mu = sum / n;
-    double squares = 0;
+    double squares = PriorSquares(prior, mu);
     for (int t = 0; t < frames; ++t) {
       if (InVariance(*stream, t)) squares += (x[t] - mu) * (x[t] - mu);
     }
-    const double v = squares / n;
+    const double v = std::max(squares, 0.0) / n;
     const double dv = -2.0 * p * (v - g) / n;  // GV term's gradient: dv (x_t - mu)
     const double spread = std::max(0.0, 2.0 * p * (n - 1.0) * (v - g) / (n * n));
     GvLine line;
@@ -407,6 +446,9 @@ bool ApplyGlobalVariance(MlParameterStream* stream, int m, double target_share) 
       direction_squares += centred * centred;
       cross += (x[t] - mu) * centred;
     }
+    // The history's frames do not move: their direction is 0.
+    direction_squares += prior.count * direction_mean * direction_mean;
+    cross -= direction_mean * (prior.sum - prior.count * mu);
     line.direction_variance = direction_squares / n;
     line.covariance = cross / n;
     const double current = line.At(0.0);
@@ -487,6 +529,12 @@ bool MlParameterGenerator::Run(MlParameterStream* stream, bool use_gv, bool gv_o
     if (!Factorize(stream)) return false;
     Solve(*stream, stream->matrices.wum, work);
     for (int t = 0; t < frames; ++t) stream->parameters[t * stream->parameter_stride + m] = work[t];
+    GvHistory* record = stream->gv.ml_record;
+    if (record != nullptr && static_cast<size_t>(m) < record->sum.size()) {
+      for (int t = 0; t < std::min(stream->gv.ml_record_rows, frames); ++t) {
+        if (InVariance(*stream, t)) record->Add(m, work[t]);
+      }
+    }
   }
   if (!gv_stream) return true;
   float* x = stream->gv.trajectory;
@@ -506,8 +554,8 @@ bool MlParameterGenerator::Run(MlParameterStream* stream, bool use_gv, bool gv_o
     column(m);
     if (!ApplyGlobalVariance(stream, m, share)) continue;
     for (int t = 0; t < frames; ++t) {
-      if (gv_frames != nullptr &&
-          (static_cast<uint32_t>(t) >= gv_frames->size() || !gv_frames->test(t))) {
+      const uint32_t frame = static_cast<uint32_t>(t + stream->gv.first_frame);
+      if (gv_frames != nullptr && (frame >= gv_frames->size() || !gv_frames->test(frame))) {
         continue;
       }
       float& value = stream->parameters[t * stream->parameter_stride + m];
@@ -515,6 +563,47 @@ bool MlParameterGenerator::Run(MlParameterStream* stream, bool use_gv, bool gv_o
     }
   }
   return true;
+}
+
+bool MlParameterGenerator::RunRange(MlParameterStream* stream, int first, int count, bool use_gv,
+                                    bool gv_on_first_dimension,
+                                    const BitVector* gv_frames) const {
+  if (first < 0 || count < 0 || first + count > stream->num_frames) {
+    SONEL_ERROR("Rows %d to %d are outside the stream's %d", first, first + count,
+                stream->num_frames);
+    return false;
+  }
+  // A view of the rows: every per-frame array starts at row `first`; the
+  // per-dimension GV arrays and the scratch (sized for the whole stream)
+  // are shared.
+  MlParameterStream view;
+  view.size = stream->size;
+  view.vector_size = stream->vector_size;
+  view.static_size = stream->static_size;
+  view.band_width = stream->band_width;
+  view.num_frames = count;
+  view.windows = stream->windows;
+  view.only_whole_windows = true;
+  const size_t row = static_cast<size_t>(first);
+  view.parameters = stream->parameters + row * stream->parameter_stride;
+  view.parameter_stride = stream->parameter_stride;
+  view.matrices = stream->matrices;
+  view.matrices.means += row * stream->matrices.mean_stride;
+  view.matrices.precisions += row * stream->matrices.precision_stride;
+  view.matrices.wuw += row * stream->matrices.band_stride;
+  view.matrices.wum += row;
+  view.matrices.work += row;
+  view.gv = stream->gv;
+  if (view.gv.trajectory != nullptr) view.gv.trajectory += row;
+  view.gv.first_frame = stream->gv.first_frame + first;
+  view.gv_scratch.swap(stream->gv_scratch);
+  view.normal_terms.swap(stream->normal_terms);
+  view.normal_entries.swap(stream->normal_entries);
+  const bool ok = Run(&view, use_gv, gv_on_first_dimension, gv_frames);
+  view.gv_scratch.swap(stream->gv_scratch);
+  view.normal_terms.swap(stream->normal_terms);
+  view.normal_entries.swap(stream->normal_entries);
+  return ok;
 }
 
 bool MlParameterGenerator::AccMge(MlParameterStream* stream,

@@ -74,6 +74,23 @@ struct MlAlgoMatrixStructures {
   float* work = nullptr;  // T
 };
 
+// Per static dimension the count, sum and sum of squares of the values of
+// frames generated before (window-by-window generation), which the GV's
+// variance takes in with the rows it generates.
+struct GvHistory {
+  std::vector<double> count, sum, squares;
+  void Clear(int dimensions) {
+    count.assign(dimensions, 0.0);
+    sum.assign(dimensions, 0.0);
+    squares.assign(dimensions, 0.0);
+  }
+  void Add(int m, float value) {
+    count[m] += 1;
+    sum[m] += value;
+    squares[m] += static_cast<double>(value) * value;
+  }
+};
+
 // The GV arrays and settings of a stream.
 struct GlobalVarianceParameters {
   float* trajectory = nullptr;    // working copy of one dimension
@@ -88,6 +105,18 @@ struct GlobalVarianceParameters {
   // scales from near the silence, taking the word's spectra away from it
   // until they overflow the synthesis filter. Not owned.
   const BitVector* pauses = nullptr;
+  // The frames before the rows that count in the utterance variance, or
+  // null: their ML values, which the scaling takes in, and their final
+  // values, which the steps take in. Run adds the ML values of its first
+  // ml_record_rows rows (not pauses) to ml_record when it is not null.
+  // Not owned.
+  const GvHistory* ml_history = nullptr;
+  const GvHistory* history = nullptr;
+  GvHistory* ml_record = nullptr;
+  int ml_record_rows = 0;
+  // The frame of pauses (and of Run's gv_frames) that row 0 of the stream
+  // is: 0, or the first row of a range that RunRange generates.
+  int first_frame = 0;
 };
 
 // One term of an interior row of the normal equations: frame t + j of
@@ -134,6 +163,11 @@ struct MlParameterStream {
   int parameter_stride = 0;
   MlAlgoMatrixStructures matrices;
   GlobalVarianceParameters gv;
+  // Whether the dynamic windows that reach past the first or the last row
+  // are left out of the normal equations (as if their precisions were 0):
+  // set for the rows of a range, which go on in the sentence, so that a
+  // delta cut off at the range's end does not draw the trajectory to 0.
+  bool only_whole_windows = false;
   // One vector per frame for the pole-scaling postfilter; owned.
   std::vector<std::vector<float>> frame_factors;
   // With a GV model, (2 + band_width) T floats of scratch for the GV steps
@@ -165,6 +199,16 @@ class MlParameterGenerator {
   bool Run(MlParameterStream* stream, bool use_gv, bool gv_on_first_dimension) const {
     return Run(stream, use_gv, gv_on_first_dimension, nullptr);
   }
+
+  // Run over rows [first, first + count) alone, as if they were the whole
+  // stream: the normal equations, the GV statistics and its steps see only
+  // those rows, and only their parameters (and their rows of the work
+  // area) are written. The dynamic features whose windows reach past the
+  // range count with precision 0 (only_whole_windows). gv_frames and gv.pauses keep their frame numbering.
+  // Allocates nothing. False after an ERROR line for a range outside the
+  // stream, or as Run.
+  bool RunRange(MlParameterStream* stream, int first, int count, bool use_gv,
+                bool gv_on_first_dimension, const BitVector* gv_frames) const;
 
   // The quantities of a minimum-generation-error gradient against
   // `target` (per frame the static_size target values): per dimension the

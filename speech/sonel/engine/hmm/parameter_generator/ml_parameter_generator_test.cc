@@ -497,6 +497,79 @@ TEST(MlParameterGeneratorTest, GvBlendsOnlySelectedFrames) {
   }
 }
 
+// RunRange over rows [first, first + count) gives what Run gives on a
+// stream of those rows alone whose dynamic features are left out where
+// their windows leave the rows (ML, GV scaling and steps, the pauses and
+// the selected frames numbered as in the whole stream), writes no other row,
+// and refuses a range outside the stream.
+TEST(MlParameterGeneratorTest, RunRangeSolvesTheRowsAlone) {
+  auto windows = ThreeWindows();
+  auto model = MakeGvModel({1.0, 1.5, 0.8}, 20.0);
+  constexpr int kFrames = 150, kStatics = 3;
+  const RandomStream random(kFrames, kStatics, 3, 11);
+  BitVector pauses(kFrames, false), selected(kFrames, false);
+  for (uint32_t t = 60; t < 75; ++t) pauses.set(t);
+  for (uint32_t t = 0; t < kFrames; t += 3) selected.set(t);
+  SynthParams params;
+  const MlParameterGenerator generator(params);
+  struct Range {
+    int first, count;
+  };
+  for (const Range range : {Range{0, kFrames}, Range{0, 40}, Range{37, 80}, Range{120, 30}}) {
+    SCOPED_TRACE(range.first);
+    StreamFixture whole(windows.get(), kFrames, kStatics, model.get());
+    random.Fill(&whole.stream);
+    for (int t = 0; t < kFrames * kStatics; ++t) whole.stream.parameters[t] = -9.0f;
+    StreamFixture alone(windows.get(), range.count, kStatics, model.get());
+    const size_t row = static_cast<size_t>(range.first) * whole.stream.vector_size;
+    std::copy(random.means.begin() + row,
+              random.means.begin() + row + range.count * whole.stream.vector_size,
+              alone.stream.matrices.means);
+    std::copy(random.precisions.begin() + row,
+              random.precisions.begin() + row + range.count * whole.stream.vector_size,
+              alone.stream.matrices.precisions);
+    // The dynamic features whose windows leave the range do not count.
+    for (int t = 0; t < range.count; ++t) {
+      for (int d = 1; d < windows->num_windows(); ++d) {
+        if (t + windows->left_offset(d) >= 0 && t + windows->right_offset(d) < range.count) {
+          continue;
+        }
+        for (int m = 0; m < kStatics; ++m) {
+          alone.stream.matrices.precisions[t * alone.stream.vector_size + d * kStatics + m] = 0;
+        }
+      }
+    }
+    BitVector alone_pauses(range.count, false), alone_selected(range.count, false);
+    for (int t = 0; t < range.count; ++t) {
+      if (pauses.test(t + range.first)) alone_pauses.set(t);
+      if (selected.test(t + range.first)) alone_selected.set(t);
+    }
+    for (StreamFixture* f : {&whole, &alone}) {
+      f->stream.gv.gv_weight = 0.8f;
+      f->stream.gv.max_steps = 10;
+    }
+    whole.stream.gv.pauses = &pauses;
+    alone.stream.gv.pauses = &alone_pauses;
+    ASSERT_TRUE(generator.RunRange(&whole.stream, range.first, range.count, true, true,
+                                   &selected));
+    ASSERT_TRUE(generator.Run(&alone.stream, true, true, &alone_selected));
+    for (int t = 0; t < kFrames; ++t) {
+      for (int m = 0; m < kStatics; ++m) {
+        if (t < range.first || t >= range.first + range.count) {
+          EXPECT_EQ(whole.parameter(t, m), -9.0f) << t;
+        } else {
+          EXPECT_EQ(whole.parameter(t, m), alone.parameter(t - range.first, m)) << t;
+        }
+      }
+    }
+    EXPECT_EQ(whole.buffer.back(), 12345.0f);
+  }
+  StreamFixture f(windows.get(), 20, 1);
+  ScopedSonelLog log;
+  EXPECT_FALSE(generator.RunRange(&f.stream, 10, 11, false, false, nullptr));
+  EXPECT_FALSE(generator.RunRange(&f.stream, -1, 5, false, false, nullptr));
+}
+
 // A weight of 0 skips the GV work: the GV trajectory is never written.
 TEST(MlParameterGeneratorTest, GvWeightZeroSkipsTheSteps) {
   auto windows = ThreeWindows();

@@ -29,21 +29,6 @@ struct Knots {
   std::vector<float> values;
 };
 
-// The model F0 of frames [begin, end) into `out` (indexed by frame); `row`
-// counts the stream's rows when the stream holds voiced frames only.
-void ModelF0(const SynthParams& params, const MlParameterStream& lf0, const BitVector& voiced,
-             bool full_stream, int begin, int end, int* row, std::vector<float>* out) {
-  for (int i = begin; i < end; ++i) {
-    if (!voiced.test(static_cast<uint32_t>(i))) {
-      (*out)[i] = 0;
-      continue;
-    }
-    const int r = full_stream ? i : (*row)++;
-    const float log_f0 = lf0.parameters[static_cast<size_t>(r) * lf0.parameter_stride];
-    (*out)[i] = params.add_f0 + params.multiply_f0 * std::exp(log_f0);
-  }
-}
-
 // A number (integer or float) of `map`; false when absent or no number.
 bool Number(const TreeMap& map, const char* key, float* value) {
   if (!map.contains(key)) return false;
@@ -66,6 +51,20 @@ const TreeMap* NestedMap(const TreeMap& map, const char* key) {
 bool IsSilence(const LinguisticItem& segment) { return segment.HasString("name", "sil"); }
 
 }  // namespace
+
+void ModelF0(const SynthParams& params, const MlParameterStream& lf0, const BitVector& voiced,
+             bool full_stream, int begin, int end, int* row, std::vector<float>* out) {
+  for (int i = begin; i < end; ++i) {
+    if (!voiced.test(static_cast<uint32_t>(i))) {
+      (*out)[i] = 0;
+      continue;
+    }
+    const int r = full_stream ? i : (*row)++;
+    const float log_f0 = lf0.parameters[static_cast<size_t>(r) * lf0.parameter_stride];
+    (*out)[i] = params.add_f0 + params.multiply_f0 * std::exp(log_f0);
+  }
+}
+
 
 int GetProsodyControlType(const LinguisticItem& segment) {
   const TreeMap* morph = NestedMap(segment.features(), "morph");
@@ -113,6 +112,34 @@ void F0Emphasis(const LinguisticUtterance& utterance, const UtteranceHmm& models
     float weight = knots.At(static_cast<float>(k));
     if (weight < 1.0f) weight = 1.0f;
     (*f0)[k] *= weight;
+  }
+}
+
+bool F0NeedsWholeSentence(const LinguisticUtterance& utterance, const UtteranceHmm& models,
+                          const TreeMap* prosody) {
+  if (prosody == nullptr || !prosody->flag("copycat")) return false;
+  float alpha = 1.0f;
+  if ((Number(*prosody, "f0_alpha_e", &alpha) && alpha != 1.0f) ||
+      (Number(*prosody, "f0_alpha_m", &alpha) && alpha != 1.0f)) {
+    return true;
+  }
+  for (const MultiSpaceModel* model : models.models) {
+    if (model->copycat_type() == 1 || model->copycat_type() == 3) return true;
+  }
+  for (const LinguisticItem* segment = utterance.specifications()->head(); segment != nullptr;
+       segment = segment->next()) {
+    const TreeMap* uf = NestedMap(segment->features(), "uf");
+    if (uf != nullptr && NestedMap(*uf, "f0emph") != nullptr) return true;
+  }
+  return false;
+}
+
+void CopycatEdges(const SynthParams& params, int num_frames, int begin, int end,
+                  std::vector<float>* f0) {
+  const int margin = static_cast<int>(static_cast<double>(params.sample_rate) * 0.035 /
+                                      static_cast<double>(params.frame_period));
+  for (int k = begin; k < end; ++k) {
+    if (k < margin || k > num_frames - margin || (*f0)[k] < kMinF0) (*f0)[k] = 0;
   }
 }
 

@@ -36,6 +36,25 @@ int GetProsodyControlType(const LinguisticItem& segment);
 void F0Emphasis(const LinguisticUtterance& utterance, const UtteranceHmm& models,
                 std::vector<float>* f0);
 
+// The model F0 of frames [begin, end) into `out` (indexed by frame, sized
+// by the caller). `row` is the stream row of the first voiced frame at or
+// after `begin` when the stream holds voiced frames only (it is advanced
+// past the range); with `full_stream` the row is the frame.
+void ModelF0(const SynthParams& params, const MlParameterStream& lf0, const BitVector& voiced,
+             bool full_stream, int begin, int end, int* row, std::vector<float>* out);
+
+// Whether GenerateF0WithProsody with `prosody` needs the whole sentence:
+// with "copycat" set, when an F0-controlled segment, an F0 emphasis or an
+// alpha other than 1 moves the F0 from the model's. Otherwise its copycat
+// F0 is the model F0 that CopycatEdges leaves, frame by frame.
+bool F0NeedsWholeSentence(const LinguisticUtterance& utterance, const UtteranceHmm& models,
+                          const TreeMap* prosody);
+// What copycat prosody without targets does to the model F0: clears that
+// of frames [begin, end) of `num_frames` within 35 ms of either end or
+// below 50 Hz.
+void CopycatEdges(const SynthParams& params, int num_frames, int begin, int end,
+                  std::vector<float>* f0);
+
 // The F0 of `num_frames` frames into `f0`. The log-F0 stream holds a row
 // per frame with `full_stream`, else a row per voiced frame. Without a
 // prosody map whose flag "copycat" is set the result is the model F0.

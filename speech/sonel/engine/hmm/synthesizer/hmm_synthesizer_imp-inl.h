@@ -627,8 +627,8 @@ SynthesisState* HmmSynthesizerImp<Voice>::CreateSynthesisState(
   // buffered state of the same utterance must give the same samples.
   TreeMap options;
   if (copycat) ProsodyOptions(config, true, &options);
-  if (!Pdf2SpeechConverter<Voice>::Initialise(state.get(), voice_, copycat ? &options : nullptr,
-                                              *state->modification, nullptr)) {
+  if (!Pdf2SpeechConverter<Voice>::InitialiseWindowed(
+          state.get(), voice_, copycat ? &options : nullptr, *state->modification, nullptr)) {
     SONEL_ERROR("Failed to initialize parameter generator");
     return nullptr;
   }
@@ -683,7 +683,17 @@ int HmmSynthesizerImp<Voice>::GenerateBuffer(int16_t* buffer, unsigned size,
     state->delivered = take == rest ? 0 : state->delivered + static_cast<int>(take);
   }
   int i = state->next_frame;
+  // Windowed generation: the parameters of a frame, and of the frames its
+  // excitation may look ahead to (a pitch period), are generated before it
+  // is filtered.
+  constexpr int kFramesAhead = 8;
+  const Pdf2SpeechContext& context = *state->context;
   while (k < n && i < frames - 1) {
+    if (i + kFramesAhead >= context.ready && context.ready < frames &&
+        Pdf2SpeechConverter<Voice>::ReadyFrames(state, i + kFramesAhead) == 0) {
+      state->set_status(SYNTHESIS_FAILED);
+      return static_cast<int>(k);
+    }
     const bool silent = state->silence.test(static_cast<uint32_t>(i));
     ok = state->vocoder.ExcitationGenerateNext(inputs, excitation, !silent) && ok;
     if (k + static_cast<unsigned>(period) > n) {

@@ -651,10 +651,9 @@ TEST_F(EnglishVoiceTest, SpeaksATwoWordPhrase) { SpeakAndCheck(Labels("hello wor
 //   G:../H:h1_h2/I:i1-i2@i3+i4&i5-i6|i7+i8/J:../K:k1+k2-k3
 // for two breath groups of one accent phrase each (flat accent), with the
 // mora positions filled in; the part-of-speech fields are "xx".
-std::vector<std::string> JapaneseLabels() {
-  const std::vector<std::vector<std::vector<std::string>>> groups = {
-      {{"k", "o"}, {"N"}, {"n", "i"}, {"ch", "i"}, {"w", "a"}},
-      {{"o"}, {"g", "e"}, {"N"}, {"k", "i"}, {"d", "e"}, {"s", "u"}, {"k", "a"}}};
+using Morae = std::vector<std::vector<std::vector<std::string>>>;  // group, mora, phones
+
+std::vector<std::string> JapaneseLabels(const Morae& groups) {
   struct Segment {
     std::string phone;
     int group = -1;  // -1: pause
@@ -703,12 +702,226 @@ std::vector<std::string> JapaneseLabels() {
   return labels;
 }
 
+std::vector<std::string> JapaneseLabels() {
+  return JapaneseLabels({{{"k", "o"}, {"N"}, {"n", "i"}, {"ch", "i"}, {"w", "a"}},
+                         {{"o"}, {"g", "e"}, {"N"}, {"k", "i"}, {"d", "e"}, {"s", "u"}, {"k", "a"}}});
+}
+
 TEST(JapaneseVoiceTest, SpeaksLabelsWrittenFromItsQuestions) {
   struct Fixture : ConvertedVoiceTest {
     void TestBody() override {}
   } test;
   if (!test.LoadVoice("ja-JP", "m001")) GTEST_SKIP() << "the m001 voice is not built";
   test.SpeakAndCheck(JapaneseLabels(), "m001_konnichiwa");
+}
+
+// Window-by-window generation against the whole sentence's, on each full
+// voice and 20 sentences of 2 to 15 seconds, most of them windowed: the log-spectral distance of
+// the cepstra (RMS over the warped frequency axis, in dB, averaged over
+// the frames) below 1 dB, and the correlation of F0 over the voiced frames
+// above 0.98; the voicing is the same frame for frame.
+struct GeneratedParameters {
+  int frames = 0;
+  int order = 0;  // cepstra per frame
+  std::vector<float> mcep;
+  std::vector<float> f0;
+};
+
+template <typename Voice>
+GeneratedParameters Generate(Voice* voice, TreeMap* config, const std::vector<std::string>& labels) {
+  GeneratedParameters out;
+  LinguisticUtterance utterance;
+  LabelsToUtterance(labels, &utterance);
+  std::unique_ptr<SynthesisState> base(voice->CreateSynthesisState(config, nullptr, &utterance));
+  auto* state = dynamic_cast<HmmSynthesisState*>(base.get());
+  EXPECT_NE(state, nullptr);
+  if (state == nullptr) return out;
+  out.frames = state->num_frames();
+  EXPECT_EQ(Pdf2SpeechConverter<Voice>::ReadyFrames(state, out.frames - 1), out.frames);
+  const MlParameterStream& mcep = state->context->mcep;
+  out.order = mcep.static_size;
+  for (int t = 0; t < out.frames; ++t) {
+    for (int m = 0; m < mcep.static_size; ++m) {
+      out.mcep.push_back(mcep.parameters[t * mcep.parameter_stride + m]);
+    }
+  }
+  out.f0 = state->context->f0;
+  return out;
+}
+
+// The RMS difference (dB) of the log amplitude spectra sum_m c_m cos(m w)
+// of two cepstra, over 256 points of [0, pi].
+double LogSpectralDistance(const float* a, const float* b, int order) {
+  constexpr int kPoints = 256;
+  double squares = 0;
+  for (int k = 0; k < kPoints; ++k) {
+    const double w = M_PI * (k + 0.5) / kPoints;
+    double difference = 0;
+    for (int m = 0; m < order; ++m) difference += (a[m] - b[m]) * std::cos(m * w);
+    squares += difference * difference;
+  }
+  return 20.0 / std::log(10.0) * std::sqrt(squares / kPoints);
+}
+
+double Correlation(const std::vector<float>& x, const std::vector<float>& y) {
+  double mx = 0, my = 0;
+  int n = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    if (x[i] == 0 || y[i] == 0) continue;
+    mx += x[i];
+    my += y[i];
+    ++n;
+  }
+  if (n == 0) return 0;
+  mx /= n;
+  my /= n;
+  double sxy = 0, sxx = 0, syy = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    if (x[i] == 0 || y[i] == 0) continue;
+    sxy += (x[i] - mx) * (y[i] - my);
+    sxx += (x[i] - mx) * (x[i] - mx);
+    syy += (y[i] - my) * (y[i] - my);
+  }
+  return sxy / std::sqrt(sxx * syy);
+}
+
+// The voice's configuration, with hmms.parameter_window set to `window`
+// unless it is negative.
+std::unique_ptr<TreeMap> WindowConfig(const std::string& path, int window) {
+  std::string text;
+  EXPECT_TRUE(file::ReadFileToString(path, &text)) << path;
+  // One line of definitions, without the comments.
+  std::string line;
+  std::istringstream lines(text);
+  for (std::string piece; std::getline(lines, piece);) {
+    if (!piece.empty() && piece[0] != '#') line += piece + " ";
+  }
+  if (window >= 0) line += "hmms.parameter_window " + std::to_string(window) + ";";
+  return Config(line);
+}
+
+struct WindowFigures {
+  double worst_distance = 0;
+  double mean_distance = 0;
+  double worst_correlation = 1;
+  int windowed_sentences = 0;
+};
+
+template <typename Voice>
+WindowFigures CompareWindows(Voice* voice, const std::string& config_path,
+                             const std::vector<std::vector<std::string>>& sentences) {
+  WindowFigures figures;
+  std::unique_ptr<TreeMap> windowed = WindowConfig(config_path, -1);
+  std::unique_ptr<TreeMap> whole = WindowConfig(config_path, 0);
+  const SynthParams defaults;
+  double distances = 0;
+  int frames_seen = 0;
+  for (size_t i = 0; i < sentences.size(); ++i) {
+    SCOPED_TRACE(i);
+    const GeneratedParameters a = Generate(voice, windowed.get(), sentences[i]);
+    const GeneratedParameters b = Generate(voice, whole.get(), sentences[i]);
+    EXPECT_EQ(a.frames, b.frames);
+    if (a.frames != b.frames || a.frames == 0) continue;
+    if (a.frames >= 2 * defaults.parameter_window) {
+      ++figures.windowed_sentences;
+    }
+    double sentence = 0;
+    for (int t = 0; t < a.frames; ++t) {
+      EXPECT_EQ(a.f0[t] == 0, b.f0[t] == 0) << t;
+      sentence += LogSpectralDistance(&a.mcep[t * a.order], &b.mcep[t * b.order], a.order);
+    }
+    distances += sentence;
+    frames_seen += a.frames;
+    figures.worst_distance = std::max(figures.worst_distance, sentence / a.frames);
+    figures.worst_correlation = std::min(figures.worst_correlation, Correlation(a.f0, b.f0));
+  }
+  figures.mean_distance = frames_seen == 0 ? 0 : distances / frames_seen;
+  return figures;
+}
+
+// Twenty English sentences of lexicon words, 10 to 50 words each.
+std::vector<std::string> EnglishSentences() {
+  const std::vector<std::string> words = {
+      "the", "river", "carried", "small", "boats", "past", "green", "fields", "while",
+      "children", "watched", "from", "a", "wooden", "bridge", "and", "their", "parents",
+      "talked", "about", "weather", "market", "prices", "old", "songs", "distant", "cities",
+      "long", "winter", "had", "finally", "ended", "we", "found", "seven", "apples", "under",
+      "tree", "near", "house", "of", "my", "brother"};
+  std::vector<std::string> sentences;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 20; ++i) {
+    const int n = 10 + (i * 40) / 19;
+    std::string sentence;
+    for (int w = 0; w < n; ++w) {
+      seed = seed * 1103515245u + 12345u;
+      if (w > 0) sentence += " ";
+      sentence += words[(seed >> 16) % words.size()];
+    }
+    sentences.push_back(sentence);
+  }
+  return sentences;
+}
+
+// Twenty Japanese sentences of 3 to 8 breath groups of 5 to 11 morae.
+std::vector<std::vector<std::string>> JapaneseSentences() {
+  const std::vector<std::vector<std::string>> morae = {
+      {"k", "a"}, {"s", "a"}, {"t", "a"}, {"n", "a"}, {"m", "a"}, {"o"}, {"i"}, {"N"},
+      {"k", "i"}, {"sh", "i"}, {"ch", "i"}, {"n", "i"}, {"r", "u"}, {"s", "u"}, {"t", "o"},
+      {"n", "o"}, {"w", "a"}, {"y", "o"}, {"d", "e"}, {"g", "e"}};
+  std::vector<std::vector<std::string>> sentences;
+  uint32_t seed = 777;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int i = 0; i < 20; ++i) {
+    Morae groups(3 + i % 6);
+    for (auto& group : groups) {
+      const int n = 5 + static_cast<int>(next(7));
+      for (int m = 0; m < n; ++m) group.push_back(morae[next(morae.size())]);
+    }
+    sentences.push_back(JapaneseLabels(groups));
+  }
+  return sentences;
+}
+
+void ExpectWithinTolerance(const WindowFigures& figures, const std::string& voice) {
+  EXPECT_GE(figures.windowed_sentences, 10) << "too few sentences longer than a window";
+  EXPECT_LT(figures.worst_distance, 1.0);
+  EXPECT_GT(figures.worst_correlation, 0.98);
+  std::printf("%s: log-spectral distance %.3f dB mean, %.3f dB worst sentence; "
+              "F0 correlation %.4f worst; %d sentences over a window\n",
+              voice.c_str(), figures.mean_distance, figures.worst_distance,
+              figures.worst_correlation, figures.windowed_sentences);
+}
+
+TEST_F(ConvertedVoiceTest, WindowedGenerationFollowsTheWholeSentenceOnEveryFullVoice) {
+  SltFixture english;
+  std::string error;
+  if (!english.LoadLexicon(BinaryDir() + "/data", &error)) GTEST_SKIP() << error;
+  std::vector<std::vector<std::string>> labels;
+  for (const std::string& sentence : EnglishSentences()) {
+    labels.emplace_back();
+    ASSERT_TRUE(english.Labels(sentence, &labels.back(), &error)) << error;
+  }
+  struct Case {
+    const char* dir;
+    const char* name;
+  };
+  int tested = 0;
+  for (const Case& c : {Case{"en-US", "slt"}, Case{"en-US", "slt_me"}, Case{"ja-JP", "m001"}}) {
+    SCOPED_TRACE(c.name);
+    StandardHmmVoice voice;
+    const std::string base = BinaryDir() + "/data/" + c.dir + "/hmm/" + c.name;
+    if (!file::Exists(base + ".voice")) continue;
+    ASSERT_TRUE(static_cast<HmmVoice&>(voice).Load(base + ".voice"));
+    const bool japanese = std::string(c.dir) == "ja-JP";
+    ExpectWithinTolerance(
+        CompareWindows(&voice, base + ".config", japanese ? JapaneseSentences() : labels),
+        c.name);
+    ++tested;
+  }
+  if (tested == 0) GTEST_SKIP() << "no full HMM voice is built";
 }
 
 }  // namespace

@@ -58,6 +58,24 @@ struct Pdf2SpeechContext {
   int sample_counter = 0;
   std::unique_ptr<int16_t[]> samples;  // excitation_length samples
 
+  // Window-by-window generation (buffered synthesis): frames [0, ready)
+  // hold their final parameters and F0 (all of them once the parameters
+  // are generated whole; `windowed` is then false). lf0_rows[t] is the
+  // log-F0 row of frame t (the voiced frames before it, or t itself when
+  // the stream holds every frame), t from 0 to the frame count. `saved`
+  // keeps the rows of the last window that the next one covers again.
+  bool windowed = false;
+  int ready = 0;
+  int voiced_frames = 0;      // of the whole sentence
+  bool excitation_gv = true;  // GV on log F0 and mixed excitation
+  bool copycat_edges = false;  // copycat prosody without targets (CopycatEdges)
+  std::vector<int> lf0_rows;
+  std::vector<float> saved;
+  // The final frames [0, history_end) that the GV of later windows takes in.
+  GvHistory mcep_history, lf0_history, me_history;
+  GvHistory mcep_ml_history, lf0_ml_history, me_ml_history;  // their ML values
+  int history_end = 0;
+
  private:
   std::unique_ptr<float[]> shared_buffer_;
   uint64_t shared_buffer_size_ = 0;

@@ -8,6 +8,19 @@
 // log F0 into per-frame F0 with prosody control and computes the
 // pole-scaling values when a scale-factor file is named.
 //
+// InitialiseWindowed does the same window by window, so that the vocoder
+// can start after the first window (unless LMGE, a pole-scaling file or
+// an F0 that copycat prosody takes from the whole sentence needs it whole):
+// each window of parameter_window frames is solved (ML and GV) over itself
+// and parameter_window_context frames on either side, its GV variance
+// taking in the final values of the frames before it, and cross-faded
+// into the last window over the context after that one's end. The
+// trajectories then differ from those of the whole sentence by what a GV
+// that cannot see ahead changes (within 1 dB of log-spectral distance and
+// an F0 correlation above 0.98 on the shipped voices:
+// hmm_synthesizer_test). parameter_window 0 keeps the
+// whole-sentence generation.
+//
 // SynthesizeWhole then drives the vocoder over frames 1 .. N-2 into a wave
 // of N frame periods (the last two stay silent) and fills the optional
 // F0, cepstrum and mixed-excitation tracks. Buffered generation reads the
@@ -122,20 +135,53 @@ class Pdf2SpeechConverter {
   static bool Initialise(HmmSynthesisState* state, const Voice& voice, const TreeMap* options,
                          const HmmVoiceModification& modification, LmgeDiags* diags);
 
-  // Initialise, then the wave and the optional tracks (may be null; the
+  // Initialise for buffered synthesis, which reads the frames in order:
+  // when the state's parameter_window is set, the sentence is at least two
+  // windows long, and neither the prosody map's copycat F0
+  // (F0NeedsWholeSentence), an f0 range of the markup (scaled around the
+  // sentence's mean), a "param_scale_factors_file" nor LMGE needs the whole
+  // sentence, only the first window is generated here and ReadyFrames generates the others
+  // as they are needed; otherwise as Initialise.
+  static bool InitialiseWindowed(HmmSynthesisState* state, const Voice& voice,
+                                 const TreeMap* options,
+                                 const HmmVoiceModification& modification, LmgeDiags* diags);
+
+  // Generates windows until frame `frame` (or the last) has its final
+  // parameters and F0; the number of frames that have them. 0 after an
+  // ERROR line when a window fails.
+  static int ReadyFrames(HmmSynthesisState* state, int frame);
+
+  // InitialiseWindowed and every window (the same parameters as buffered
+  // synthesis), then the wave and the optional tracks (may be null; the
   // mixed-excitation track is used only with the cepstrum track).
   static bool SynthesizeWhole(HmmSynthesisState* state, const Voice& voice,
                               const TreeMap* options, const HmmVoiceModification& modification,
                               Wave* wave, Track* mcep_track, Track* me_track, Track* f0_track,
                               LmgeDiags* diags);
+
+ private:
+  // The voicing, the stream sizes, the state pdfs laid out frame by frame
+  // and the F0 markup: all of Initialise but the generation. `lmge` gets
+  // the refinement of a "tavrin" hybrid (else stays null).
+  static bool Prepare(HmmSynthesisState* state, const Voice& voice,
+                      const HmmVoiceModification& modification, std::unique_ptr<Lmge>* lmge);
+  // The generation of the whole sentence after Prepare, with the f0 range
+  // of the markup.
+  static bool GenerateWhole(HmmSynthesisState* state, const TreeMap* options,
+                            const HmmVoiceModification& modification, Lmge* lmge,
+                            LmgeDiags* diags);
+  // The next window after Prepare: frames [ready, ready + parameter_window)
+  // (the rest of the sentence when less than a window would be left),
+  // solved with the context on either side; rows the last
+  // window also generated are kept before the window's start and
+  // cross-faded over the context after it.
+  static bool GenerateWindow(HmmSynthesisState* state);
 };
 
 template <typename Voice>
-bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voice& voice,
-                                            const TreeMap* options,
-                                            const HmmVoiceModification& modification,
-                                            LmgeDiags* diags) {
-  if (state->context != nullptr && state->parameters_ready) return true;
+bool Pdf2SpeechConverter<Voice>::Prepare(HmmSynthesisState* state, const Voice& voice,
+                                         const HmmVoiceModification& modification,
+                                         std::unique_ptr<Lmge>* lmge_out) {
   if (state->context == nullptr || state->utterance_hmm == nullptr ||
       state->utterance == nullptr) {
     SONEL_ERROR("Synthesis state is not initialized");
@@ -144,10 +190,9 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
   const SynthParams& params = state->params;
   const UtteranceHmm& models = *state->utterance_hmm;
   Pdf2SpeechContext& c = *state->context;
-  const bool gv = !pdf2speech::OptionFlag(options, "no_gv_for_excitation_and_f0");
   const bool mixed = state->use_mixed_excitation;
   const bool pulse_only = params.excitation_type == kExcitationPulse;
-  std::unique_ptr<Lmge> lmge;
+  std::unique_ptr<Lmge>& lmge = *lmge_out;
   if (params.tavrin_hybrid) {
     const TreeMap* config = state->config;
     if (config == nullptr || !config->contains("lmge")) {
@@ -295,16 +340,32 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
     }
   }
 
+  c.voiced_frames = voiced_frames;
+  if (voiced_frames > 0 && !modification.ModifyF0(c.voiced, &c.lf0)) {
+    SONEL_ERROR("Failed to perform F0 modification.");
+    return false;
+  }
+  return true;
+}
+
+template <typename Voice>
+bool Pdf2SpeechConverter<Voice>::GenerateWhole(HmmSynthesisState* state, const TreeMap* options,
+                                               const HmmVoiceModification& modification,
+                                               Lmge* lmge, LmgeDiags* diags) {
+  const SynthParams& params = state->params;
+  const UtteranceHmm& models = *state->utterance_hmm;
+  Pdf2SpeechContext& c = *state->context;
+  const bool gv = !pdf2speech::OptionFlag(options, "no_gv_for_excitation_and_f0");
+  const bool gtd = state->f0_gtd;
+  const int frames = c.mcep.num_frames;
+  const int voiced_frames = c.voiced_frames;
   MlParameterGenerator generator(params);
   if (voiced_frames > 0) {
-    if (!modification.ModifyF0(c.voiced, &c.lf0)) {
-      SONEL_ERROR("Failed to perform F0 modification.");
-      return false;
-    }
     if (!generator.Run(&c.lf0, gv, gv)) {
       SONEL_ERROR("Parameter generation for lf0 failed");
       return false;
     }
+    if (!modification.ScaleF0Range(c.voiced, &c.lf0)) return false;
   }
   c.f0.assign(frames, 0.0f);
   if (!GenerateF0WithProsody(params, *state->utterance, models, c.lf0, c.voiced, frames, options,
@@ -346,7 +407,167 @@ bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voic
       return false;
     }
   }
+  c.windowed = false;
+  c.ready = frames;
   state->parameters_ready = true;
+  return true;
+}
+
+template <typename Voice>
+bool Pdf2SpeechConverter<Voice>::Initialise(HmmSynthesisState* state, const Voice& voice,
+                                            const TreeMap* options,
+                                            const HmmVoiceModification& modification,
+                                            LmgeDiags* diags) {
+  if (state->context != nullptr && state->parameters_ready) return true;
+  std::unique_ptr<Lmge> lmge;
+  if (!Prepare(state, voice, modification, &lmge)) return false;
+  return GenerateWhole(state, options, modification, lmge.get(), diags);
+}
+
+template <typename Voice>
+bool Pdf2SpeechConverter<Voice>::InitialiseWindowed(HmmSynthesisState* state, const Voice& voice,
+                                                    const TreeMap* options,
+                                                    const HmmVoiceModification& modification,
+                                                    LmgeDiags* diags) {
+  if (state->context != nullptr && state->parameters_ready) return true;
+  std::unique_ptr<Lmge> lmge;
+  if (!Prepare(state, voice, modification, &lmge)) return false;
+  const SynthParams& params = state->params;
+  Pdf2SpeechContext& c = *state->context;
+  const int frames = c.mcep.num_frames;
+  const bool whole_sentence =
+      lmge != nullptr || F0NeedsWholeSentence(*state->utterance, *state->utterance_hmm, options) ||
+      modification.ScalesF0Range(c.voiced) ||
+      (options != nullptr && options->contains("param_scale_factors_file"));
+  if (whole_sentence || params.parameter_window <= 0 || frames < 2 * params.parameter_window) {
+    return GenerateWhole(state, options, modification, lmge.get(), diags);
+  }
+  c.lf0_rows.assign(static_cast<size_t>(frames) + 1, 0);
+  for (int t = 0; t < frames; ++t) {
+    c.lf0_rows[t + 1] =
+        c.lf0_rows[t] + (state->f0_gtd || c.voiced.test(static_cast<uint32_t>(t)) ? 1 : 0);
+  }
+  const int widest = std::max({c.mcep.static_size, c.lf0.static_size,
+                               c.me.num_frames > 0 ? c.me.static_size : 0});
+  // The rows of the context before a window and of the cross-fade after it.
+  c.saved.assign(static_cast<size_t>(2 * params.parameter_window_context + 1) *
+                     static_cast<size_t>(widest),
+                 0.0f);
+  c.f0.assign(frames, 0.0f);
+  c.excitation_gv = !pdf2speech::OptionFlag(options, "no_gv_for_excitation_and_f0");
+  c.copycat_edges = pdf2speech::OptionFlag(options, "copycat");
+  c.windowed = true;
+  c.ready = 0;
+  // Each window's GV takes in the frames before it as they came out.
+  c.history_end = 0;
+  c.mcep_history.Clear(c.mcep.static_size);
+  c.lf0_history.Clear(c.lf0.static_size);
+  c.me_history.Clear(c.me.static_size);
+  c.mcep_ml_history.Clear(c.mcep.static_size);
+  c.lf0_ml_history.Clear(c.lf0.static_size);
+  c.me_ml_history.Clear(c.me.static_size);
+  c.mcep.gv.history = &c.mcep_history;
+  c.lf0.gv.history = &c.lf0_history;
+  c.me.gv.history = &c.me_history;
+  c.mcep.gv.ml_history = c.mcep.gv.ml_record = &c.mcep_ml_history;
+  c.lf0.gv.ml_history = c.lf0.gv.ml_record = &c.lf0_ml_history;
+  c.me.gv.ml_history = c.me.gv.ml_record = &c.me_ml_history;
+  if (!GenerateWindow(state)) return false;
+  state->parameters_ready = true;
+  return true;
+}
+
+template <typename Voice>
+int Pdf2SpeechConverter<Voice>::ReadyFrames(HmmSynthesisState* state, int frame) {
+  Pdf2SpeechContext& c = *state->context;
+  while (c.windowed && c.ready <= frame && c.ready < c.mcep.num_frames) {
+    if (!GenerateWindow(state)) return 0;
+  }
+  return c.ready;
+}
+
+template <typename Voice>
+bool Pdf2SpeechConverter<Voice>::GenerateWindow(HmmSynthesisState* state) {
+  const SynthParams& params = state->params;
+  Pdf2SpeechContext& c = *state->context;
+  const int frames = c.mcep.num_frames;
+  const int context = params.parameter_window_context;
+  const int begin = c.ready;
+  int end = std::min(frames, begin + params.parameter_window);
+  // No window shorter than parameter_window: the last takes the rest. (The
+  // GV of a short stretch would stretch the few frames the HMM holds
+  // weakly, at the sentence's end.)
+  if (frames - end < params.parameter_window) end = frames;
+  const int low = std::max(0, begin - context);
+  const int high = std::min(frames, end + context);
+  // The last window generated [begin - context, begin + context).
+  const int faded = std::min(frames, begin + context);
+  // The final frames before the window's rows into the histories its GV
+  // takes in.
+  auto remember = [&](const MlParameterStream& stream, const std::vector<int>* rows,
+                      GvHistory* history) {
+    if (stream.num_frames == 0 || stream.gv.trajectory == nullptr) return;
+    for (int t = c.history_end; t < low; ++t) {
+      if (rows != nullptr) {
+        if ((*rows)[t + 1] == (*rows)[t]) continue;  // no row of its own
+      } else if (stream.gv.pauses != nullptr && stream.gv.pauses->test(static_cast<uint32_t>(t))) {
+        continue;
+      }
+      const int r = rows == nullptr ? t : (*rows)[t];
+      for (int m = 0; m < stream.static_size; ++m) {
+        history->Add(m, stream.parameters[r * stream.parameter_stride + m]);
+      }
+    }
+  };
+  remember(c.mcep, nullptr, &c.mcep_history);
+  remember(c.lf0, &c.lf0_rows, &c.lf0_history);
+  remember(c.me, nullptr, &c.me_history);
+  c.history_end = std::max(c.history_end, low);
+  const MlParameterGenerator generator(params);
+  auto run = [&](MlParameterStream* stream, const std::vector<int>* rows, bool use_gv,
+                 bool gv_first, const BitVector* gv_frames) {
+    auto row = [rows](int t) { return rows == nullptr ? t : (*rows)[t]; };
+    const int first = row(low), start = row(begin), fade = row(faded), last = row(high);
+    const int stride = stream->parameter_stride;
+    float* p = stream->parameters;
+    const bool again = begin > 0 && fade > first;
+    // The ML values of the rows before the next window's into the history
+    // its scaling takes in.
+    stream->gv.ml_record_rows = row(end < frames ? end - context : high) - first;
+    if (again) std::copy(p + first * stride, p + fade * stride, c.saved.begin());
+    if (last > first &&
+        !generator.RunRange(stream, first, last - first, use_gv, gv_first, gv_frames)) {
+      return false;
+    }
+    if (!again) return true;
+    std::copy(c.saved.begin(), c.saved.begin() + (start - first) * stride, p + first * stride);
+    for (int r = start; r < fade; ++r) {
+      const float w = static_cast<float>(r - start + 1) / static_cast<float>(fade - start + 1);
+      const float* old = c.saved.data() + (r - first) * stride;
+      for (int m = 0; m < stream->static_size; ++m) {
+        float& value = p[r * stride + m];
+        value = old[m] + (value - old[m]) * w;
+      }
+    }
+    return true;
+  };
+  const bool gv = c.excitation_gv;
+  if (c.voiced_frames > 0 && !run(&c.lf0, &c.lf0_rows, gv, gv, nullptr)) {
+    SONEL_ERROR("Parameter generation for lf0 failed");
+    return false;
+  }
+  if (!run(&c.mcep, nullptr, true, false, &c.voiced)) {
+    SONEL_ERROR("Parameter generation for mcp failed");
+    return false;
+  }
+  if (c.me.num_frames > 0 && !run(&c.me, nullptr, gv, gv, nullptr)) {
+    SONEL_ERROR("Parameter generation for me failed");
+    return false;
+  }
+  int row = c.lf0_rows[begin];
+  ModelF0(params, c.lf0, c.voiced, state->f0_gtd, begin, end, &row, &c.f0);
+  if (c.copycat_edges) CopycatEdges(params, frames, begin, end, &c.f0);
+  c.ready = end;
   return true;
 }
 
@@ -356,10 +577,11 @@ bool Pdf2SpeechConverter<Voice>::SynthesizeWhole(HmmSynthesisState* state, const
                                                  const HmmVoiceModification& modification,
                                                  Wave* wave, Track* mcep_track, Track* me_track,
                                                  Track* f0_track, LmgeDiags* diags) {
-  if (!Initialise(state, voice, options, modification, diags)) return false;
+  if (!InitialiseWindowed(state, voice, options, modification, diags)) return false;
   const SynthParams& params = state->params;
   const Pdf2SpeechContext& c = *state->context;
   const int frames = c.mcep.num_frames;
+  if (frames > 0 && ReadyFrames(state, frames - 1) < frames) return false;
   const int period = params.frame_period;
   const size_t total = static_cast<size_t>(frames) * static_cast<size_t>(period);
   if (total == 0) {

@@ -56,6 +56,20 @@ float Factor(const LinguisticItem* token, const char* key) {
   return factor;
 }
 
+// The f0 range factor of a token (its "f0_range"), within [0, kMaxRange];
+// 1 without markup.
+constexpr float kMaxRange = 4.0f;
+float RangeFactor(const LinguisticItem* token) {
+  if (token == nullptr || !token->contains(kVoiceModKey)) return 1.0f;
+  const TreeMap* voicemod = token->GetVal(kVoiceModKey)->feats();
+  if (voicemod == nullptr || !voicemod->contains(kWordKey)) return 1.0f;
+  const TreeMap* word = voicemod->GetVal(kWordKey)->feats();
+  if (word == nullptr || !word->contains("f0_range")) return 1.0f;
+  const std::vector<float>* list = word->GetVal("f0_range")->float_list();
+  if (list == nullptr || list->empty() || !std::isfinite(list->front())) return 1.0f;
+  return std::min(std::max(list->front(), 0.0f), kMaxRange);
+}
+
 // The pause of a word in seconds, 0 without one.
 float Pause(const LinguisticItem* word) {
   float pause = 0;
@@ -151,6 +165,68 @@ bool HmmVoiceModification::ModifyDurations() {
 float HmmVoiceModification::DynamicsScale(size_t model, int window) const {
   if (window <= 0 || model >= stretch_.size() || !(stretch_[model] > 1.0f)) return 1.0f;
   return std::pow(stretch_[model], -static_cast<float>(window));
+}
+
+template <typename Scale>
+void HmmVoiceModification::ForEachRangedFrame(const BitVector& voiced, size_t num_rows,
+                                              Scale scale) const {
+  uint32_t t = 0;
+  size_t v = 0;
+  const LinguisticItem* spec = utterance_.specifications()->head();
+  for (size_t i = 0; i < models_->models.size() && spec != nullptr; ++i, spec = spec->next()) {
+    const LinguisticItem* word = WordOf(spec);
+    const float range = RangeFactor(word == nullptr ? nullptr : word->parent());
+    for (const MultiSpaceState& state : models_->models[i]->states()) {
+      for (uint32_t frame = 0; frame < state.duration; ++frame, ++t) {
+        if (t >= voiced.size() || v >= num_rows) return;
+        if (!voiced.test(t)) continue;
+        if (range != 1.0f) scale(v, range);
+        ++v;
+      }
+    }
+  }
+}
+
+bool HmmVoiceModification::ScalesF0Range(const BitVector& voiced) const {
+  if (!active_) return false;
+  bool scales = false;
+  ForEachRangedFrame(voiced, voiced.size(), [&scales](size_t, float) { scales = true; });
+  return scales;
+}
+
+bool HmmVoiceModification::ScaleF0Range(const BitVector& voiced, MlParameterStream* lf0) const {
+  if (!active_ || lf0 == nullptr || lf0->parameters == nullptr || lf0->num_frames <= 0) return true;
+  const size_t rows = static_cast<size_t>(lf0->num_frames);
+  double sum = 0;
+  for (size_t v = 0; v < rows; ++v) sum += lf0->parameters[v * lf0->parameter_stride];
+  const float mean = static_cast<float>(sum / rows);
+  ForEachRangedFrame(voiced, rows, [lf0, mean](size_t v, float range) {
+    float* value = &lf0->parameters[v * lf0->parameter_stride];
+    *value = std::min(std::max(mean + range * (*value - mean), kMinLogF0), kMaxLogF0);
+  });
+  return true;
+}
+
+bool HmmVoiceModification::ScaleF0Range(const BitVector& voiced,
+                                        std::vector<std::vector<OneDimPdf>>* lf0_pdfs) const {
+  if (!active_ || lf0_pdfs == nullptr || lf0_pdfs->empty()) return true;
+  double sum = 0;
+  size_t count = 0;
+  for (const std::vector<OneDimPdf>& pdfs : *lf0_pdfs) {
+    if (pdfs.empty()) continue;
+    sum += pdfs[0].mean;
+    ++count;
+  }
+  if (count == 0) return true;
+  const float mean = static_cast<float>(sum / count);
+  ForEachRangedFrame(voiced, lf0_pdfs->size(), [lf0_pdfs, mean](size_t v, float range) {
+    std::vector<OneDimPdf>& pdfs = (*lf0_pdfs)[v];
+    if (pdfs.empty()) return;
+    pdfs[0].mean = std::min(std::max(mean + range * (pdfs[0].mean - mean), kMinLogF0), kMaxLogF0);
+    // The rates of change follow the static values.
+    for (size_t d = 1; d < pdfs.size(); ++d) pdfs[d].mean *= range;
+  });
+  return true;
 }
 
 template <typename Shift>

@@ -11,7 +11,8 @@
 //
 // Specification item i belongs to model i of the UtteranceHmm and reaches
 // its word and token through phoneme, syllable, word and token parents.
-// Order of use: construct, Init, ModifyDurations, then one ModifyF0.
+// Order of use: construct, Init, ModifyDurations, then one ModifyF0, then
+// one ScaleF0Range (after the generation, or on the pdfs before it).
 #ifndef SPEECH_SONEL_ENGINE_HMM_VOICE_MODIFICATION_HMM_VOICE_MODIFICATION_H_
 #define SPEECH_SONEL_ENGINE_HMM_VOICE_MODIFICATION_HMM_VOICE_MODIFICATION_H_
 
@@ -50,6 +51,18 @@ class HmmVoiceModification {
   // The same on per-voiced-frame log-F0 pdfs (dimension 0).
   bool ModifyF0(const BitVector& voiced, std::vector<std::vector<OneDimPdf>>* lf0_pdfs) const;
 
+  // Scales the f0 excursion of the tokens with an "f0_range" factor r
+  // (list "word" of their "voicemod" map, clamped to [0, 4]) around the
+  // utterance's mean log F0 m: x becomes m + r (x - m), within the log-F0
+  // bounds. On the generated log F0 of the voiced frames (row v voiced
+  // frame v), after generation; or on per-voiced-frame pdfs before it (the
+  // static means so, the dynamic ones multiplied by r).
+  bool ScaleF0Range(const BitVector& voiced, MlParameterStream* lf0) const;
+  bool ScaleF0Range(const BitVector& voiced, std::vector<std::vector<OneDimPdf>>* lf0_pdfs) const;
+  // Whether any voiced frame's token has an f0 range factor other than 1
+  // (the scaling needs the whole sentence's mean).
+  bool ScalesF0Range(const BitVector& voiced) const;
+
   // The factor of the means of window `window` (0 static, 1 and 2 the first
   // and second derivatives) of model i: 1, unless ModifyDurations made the
   // model longer by a stretch k, where 1 / k^window. A slowed model moves
@@ -66,6 +79,10 @@ class HmmVoiceModification {
   // is not 1, with d = ln(factor); stops at `num_rows`.
   template <typename Shift>
   void ForEachShiftedFrame(const BitVector& voiced, size_t num_rows, Shift shift) const;
+  // Calls `scale(v, r)` for every voiced frame v of a token whose f0 range
+  // factor r is not 1; stops at `num_rows`.
+  template <typename Scale>
+  void ForEachRangedFrame(const BitVector& voiced, size_t num_rows, Scale scale) const;
 
   const LinguisticUtterance& utterance_;
   const SynthParams& params_;

@@ -231,6 +231,44 @@ TEST_F(VoiceModificationTest, F0FactorShiftsVoicedFramesOfItsToken) {
   EXPECT_FLOAT_EQ(pdfs[10][0].mean, 4.0f);
 }
 
+TEST_F(VoiceModificationTest, F0RangeScalesTheExcursionOfItsTokenAroundTheMean) {
+  SetFactor(0, "f0_range", 0.5f);
+  BitVector voiced(40, false);
+  for (uint32_t t = 0; t < 40; t += 2) voiced.set(t);
+  // Generated log F0 of the 20 voiced frames: 10 in each token.
+  std::vector<float> values(20);
+  for (int v = 0; v < 20; ++v) values[v] = 4.5f + 0.05f * v;
+  double sum = 0;
+  for (float x : values) sum += x;
+  const float mean = static_cast<float>(sum / 20);
+  const std::vector<float> before = values;
+  MlParameterStream stream;
+  stream.num_frames = 20;
+  stream.parameters = values.data();
+  stream.parameter_stride = 1;
+  HmmVoiceModification modification(utterance_, params_, &models_);
+  ASSERT_TRUE(modification.Init());
+  ASSERT_TRUE(modification.ScaleF0Range(voiced, &stream));
+  for (int v = 0; v < 20; ++v) {
+    const float expected = v < 10 ? mean + 0.5f * (before[v] - mean) : before[v];
+    EXPECT_NEAR(values[v], expected, 1e-5) << v;
+  }
+
+  // On pdfs: the static means so, the rates of change scaled; a range of 0
+  // puts every voiced frame of the token on the mean.
+  SetFactor(0, "f0_range", 0.0f);
+  std::vector<std::vector<OneDimPdf>> pdfs(20, {{0, 1}, {0.2f, 1}, {-0.1f, 1}});
+  for (int v = 0; v < 20; ++v) pdfs[v][0].mean = before[v];
+  HmmVoiceModification flat(utterance_, params_, &models_);
+  ASSERT_TRUE(flat.Init());
+  ASSERT_TRUE(flat.ScaleF0Range(voiced, &pdfs));
+  for (int v = 0; v < 20; ++v) {
+    EXPECT_NEAR(pdfs[v][0].mean, v < 10 ? mean : before[v], 1e-5) << v;
+    EXPECT_FLOAT_EQ(pdfs[v][1].mean, v < 10 ? 0.0f : 0.2f) << v;
+    EXPECT_FLOAT_EQ(pdfs[v][2].mean, v < 10 ? 0.0f : -0.1f) << v;
+  }
+}
+
 TEST_F(VoiceModificationTest, RefusesMissingOrMismatchingModels) {
   ScopedSonelLog log;
   HmmVoiceModification no_models(utterance_, params_, nullptr);

@@ -139,6 +139,9 @@ bool ConvertVoicemodAtWordLevel(const Word& word, int w, LinguisticItem* item) {
   if (voicemod.has_dur_scale()) {
     voicemod_treemap.add("word")->set_val("dur", FloatList({voicemod.dur_scale()}));
   }
+  if (voicemod.has_f0_range()) {
+    voicemod_treemap.add("word")->set_val("f0_range", FloatList({voicemod.f0_range()}));
+  }
   for (int n = 0; n < voicemod.advanced_size(); ++n) {
     if (voicemod.advanced(n).word_index() != w) continue;
     SOFT_CHECK(ConvertVoicemodAdvanced(

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "speech/portable/compat/logging.h"
+#include "speech/tts/engine/textnorm/character_names/character_names.h"
 #include "speech/tts/engine/textnorm/protobuf_parser.h"
 #include "speech/tts/engine/textnorm/token_semiotic_class.h"
 #include "speech/tts/engine/utterance/request_bounds.h"
@@ -36,6 +37,26 @@ bool TokenizerGrm::Run(Utterance* utterance, bool diagnostics) const {
   std::vector<japanese::InputText> pending;
   for (int i = 0; i < sentence.say_size(); ++i) {
     const Say& say = sentence.say(i);
+    if (say.has_letters()) {
+      // Characters: the letters the grammar reads, the others by their
+      // Japanese names (kana and kanji as text).
+      for (const LetterPiece& letters : CharacterPieces(say.letters(), NameLanguage::kJapanese)) {
+        const int first = utterance->linguistic().tokens_size();
+        if (letters.letters) {
+          Say part = say;
+          part.set_letters(letters.text);
+          if (!ProcessSay(part, utterance)) return false;
+        } else {
+          japanese::InputText piece;
+          piece.set_say(i);
+          piece.set_text(letters.text);
+          if (say.has_voicemod()) *piece.mutable_voice_mod() = BoundedVoiceMod(say.voicemod());
+          if (!TokenizeText({piece}, utterance, record)) return false;
+        }
+        SetSay(first, i, utterance->mutable_linguistic());
+      }
+      continue;
+    }
     if (!IsTextItem(say)) {
       const int first = utterance->linguistic().tokens_size();
       if (!ProcessSay(say, utterance)) return false;
