@@ -4,7 +4,10 @@
 # Each entry of FILES is looked up in the seed build, then in the source
 # tree; a file is copied, a directory's files are copied. A seed found
 # nowhere is reported and skipped: the corpus always holds at least an
-# empty seed, so that the harness runs all the same.
+# empty seed, so that the harness runs all the same. The corpus is made
+# anew each time, so that it holds what the tree says and nothing a
+# former build left (the fuzzing verdict depends on every seed).
+file(REMOVE_RECURSE ${SEEDS})
 file(MAKE_DIRECTORY ${SEEDS})
 foreach(entry IN LISTS FILES)
   set(found "")

@@ -4,14 +4,21 @@
 // reading. Hostile documents (entity
 // declarations, billion laughs, deep nesting, a long text) are among the
 // seeds in testdata/fuzz.
+//
+// Expat salts its hash tables with random bytes; the harness gives it the
+// same bytes every time, so that one input always takes one path and the
+// same seed always fuzzes the same inputs.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/fuzzing/fuzz_support.h"
 #include "speech/tts/engine/ssml/speaking_controls.h"
 #include "speech/tts/engine/ssml/ssml_reader.h"
+
+extern "C" void arc4random_buf(void* buffer, size_t size) { std::memset(buffer, 0x5a, size); }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::SilenceLogs();

@@ -1,5 +1,6 @@
 #include "speech/tts/engine/neural_network/lstm_portable/context_layer.h"
 
+#include <cstdint>
 #include <string>
 
 #include "speech/portable/compat/logging.h"
@@ -20,6 +21,10 @@ ContextLayer::ContextLayer(const LayerSpec& spec, NeuralNetwork* network)
       Refuse("window_size " + std::to_string(context_spec_.window_size()) +
              " is below 1");
       usable = false;
+    } else if (context_spec_.window_size() > kMaxFrames) {
+      Refuse("window_size " + std::to_string(context_spec_.window_size()) +
+             " is above the most frames a context layer stacks, " + std::to_string(kMaxFrames));
+      usable = false;
     } else {
       for (int i = 0; i < context_spec_.window_size(); ++i) {
         context_spec_.add_index(i);
@@ -33,6 +38,11 @@ ContextLayer::ContextLayer(const LayerSpec& spec, NeuralNetwork* network)
       if (context_spec_.index(i) < 0) {
         Refuse("Check failed: context_spec_.index(i)>=0");
         usable = false;
+      } else if (context_spec_.index(i) >= kMaxFrames) {
+        Refuse("offset " + std::to_string(context_spec_.index(i)) +
+               " is beyond the most frames a context layer stacks, " +
+               std::to_string(kMaxFrames));
+        usable = false;
       } else if (!(i == 0 ||
                    context_spec_.index(i) > context_spec_.index(i - 1))) {
         Refuse(
@@ -41,6 +51,12 @@ ContextLayer::ContextLayer(const LayerSpec& spec, NeuralNetwork* network)
         usable = false;
       }
     }
+  }
+  if (usable && static_cast<int64_t>(context_spec_.index_size()) * spec.num_units() > kMaxUnits) {
+    Refuse(std::to_string(context_spec_.index_size()) + " frames of " +
+           std::to_string(spec.num_units()) + " units are above the most units of a layer, " +
+           std::to_string(kMaxUnits));
+    usable = false;
   }
   if (!usable) context_spec_.clear_index();
   num_context_frames = context_spec_.index_size();

@@ -16,9 +16,13 @@ namespace lstm_portable {
 
 class ContextLayer : public Layer {
  public:
+  // The most frames one context layer stacks (offsets 0 to 1,023).
+  static constexpr int kMaxFrames = 1024;
+
   // The layer description must carry the ContextLayerSpec extension (a fatal check).
-  // Offsets that are missing, negative or not strictly increasing, or a
-  // window_size below 1 beside offsets, refuse the layer.
+  // Offsets that are missing, negative, not strictly increasing or from
+  // kMaxFrames on, a window_size below 1 or above kMaxFrames, an index
+  // beside a window_size, or an output wider than kMaxUnits refuse the layer.
   ContextLayer(const LayerSpec& spec, NeuralNetwork* network);
 
   // Offsets times the width of one input frame.

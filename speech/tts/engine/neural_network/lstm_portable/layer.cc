@@ -44,6 +44,7 @@ Layer::~Layer() = default;
 
 void Layer::Refuse(const std::string& why) {
   LOG(ERROR) << "Layer " << spec_.name() << " refused: " << why;
+  if (valid_) refusal_ = why;
   valid_ = false;
 }
 
@@ -190,6 +191,7 @@ void Layer::AddParameter(const std::string& name, int rows, int cols) {
   // Nothing is drawn for a network that cannot add parameters, so building
   // for inference leaves the process's random stream alone.
   if (!nn_->has_writable_model()) return;
+  if (!nn_->AdmitParameter(name, rows, cols)) return;
   if (spec_.has_weights_spec()) {
     nn_->AddParam(name, RandomWeights(rows, cols, spec_.weights_spec()));
   } else {

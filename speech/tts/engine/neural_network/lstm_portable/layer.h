@@ -46,6 +46,9 @@ class Layer {
 
   static const char kDefaultInputEndpoint[];   // "defaultIn"
   static const char kDefaultOutputEndpoint[];  // "defaultOut"
+  // The most units of one layer, its output width included (acoustic
+  // models have hundreds): four times it still fits an int.
+  static constexpr int kMaxUnits = 1 << 20;
 
   // `network` may be null (then the step counts stay 0 until
   // ResetForNewSequence with a length).
@@ -127,6 +130,8 @@ class Layer {
 
   // Whether the layer description built a usable layer (see the header comment).
   bool valid() const { return valid_; }
+  // Why the description was refused first ("" while valid).
+  const std::string& refusal() const { return refusal_; }
 
   // Whether a connection may leave from this output endpoint ("defaultOut"
   // here) and arrive at this input endpoint; the network's checking build
@@ -148,7 +153,8 @@ class Layer {
   }
 
   // Adds a parameter to the network's store unless present: drawn from the
-  // spec's weights_spec when it has one, else as the store draws it.
+  // spec's weights_spec when it has one, else as the store draws it;
+  // nothing when the network does not admit its size (AdmitParameter).
   void AddParameter(const std::string& name, int rows, int cols);
   // The weighted sum of the inputs, clocked and reversed as the layer runs.
   void ComputeInput(Matrix* x) const;
@@ -217,6 +223,7 @@ class Layer {
 
  private:
   bool valid_ = true;
+  std::string refusal_;
 };
 
 }  // namespace lstm_portable

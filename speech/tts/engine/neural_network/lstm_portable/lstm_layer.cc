@@ -61,7 +61,7 @@ void LSTMLayer::SetUp() {
     if (p > 0) {
       const std::string name = param_name() + "_w_ph";
       if (lstm_spec_.has_recurrent_weights_spec()) {
-        nn_->AddParam(name,
+        if (nn_->AdmitParameter(name, p, n)) nn_->AddParam(name,
                       RandomWeights(p, n, lstm_spec_.recurrent_weights_spec()));
       } else {
         AddParameter(name, p, n);
@@ -81,7 +81,7 @@ void LSTMLayer::AddStackedRecurrentWeights(int d) {
     AddParameter(name, 4 * n, d);
     return;
   }
-  if (nn_->HasParam(name)) return;
+  if (nn_->HasParam(name) || !nn_->AdmitParameter(name, 4 * int64_t{n}, d)) return;
   const RandomMatrixSpec fallback = weights_spec();
   const RandomMatrixSpec* blocks[4] = {
       lstm_spec_.has_output_gate_weights_spec()

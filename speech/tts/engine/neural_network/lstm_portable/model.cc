@@ -87,7 +87,17 @@ const Matrix& Model::const_param(const std::string& name) const {
 
 void Model::AddParam(const std::string& name, int rows, int cols) {
   if (params_.count(name) != 0) return;
-  CHECK(rows >= 0 && cols >= 0) << " " << name << ": " << rows << "x" << cols;
+  if (rows < 0 || cols < 0) {
+    LOG(ERROR) << "The parameter " << name << " cannot be " << rows << "x" << cols;
+    return;
+  }
+  const int64_t total = NumParameters() + static_cast<int64_t>(rows) * cols;
+  if (total > kMaxParameters) {
+    LOG(ERROR) << "The parameter " << name << " of " << rows << "x" << cols
+               << " would bring the model to " << total
+               << " parameters, above the most a model may hold, " << kMaxParameters;
+    return;
+  }
   Matrix value;
   const OptimizerSpec& optimizer = model_spec_.optimizer();
   if (model_spec_.has_weights_spec()) {

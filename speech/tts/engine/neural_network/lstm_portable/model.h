@@ -32,6 +32,11 @@ class Model {
   // The 1x1 parameter that counts training steps.
   static const char kTrainingTimeStepString[];  // "{training_time_step}"
   static const char kMeansStdDevsKey[];         // "means_stddevs_key"
+  // The most weights one model may hold (2^26 floats, 256 MB): the
+  // acoustic models have a few million. A parameter drawn beyond it is
+  // refused, so that no architecture asks for more memory than a model
+  // file could justify.
+  static constexpr int64_t kMaxParameters = int64_t{1} << 26;
 
   Model();
   virtual ~Model();
@@ -52,7 +57,9 @@ class Model {
   // RandomWeights when the model spec has a weights_spec, else uniform draws
   // times the optimiser's weight_range (zeros by default; the lrand48 stream
   // still advances by rows * cols draws). Adds the optimiser state the
-  // optimiser asks for.
+  // optimiser asks for. A negative shape, or one that would bring the store
+  // above kMaxParameters, adds nothing (an ERROR line; HasParam stays
+  // false).
   virtual void AddParam(const std::string& name, int rows, int cols);
   // Inserts a copy of `value` when the name is absent (true); false, and no
   // change, when it is present.

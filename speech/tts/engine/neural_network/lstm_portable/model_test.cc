@@ -187,6 +187,31 @@ TEST(ModelTest, AddParamDrawsAndKeeps) {
   EXPECT_EQ(model.const_param("d"), gaussian);
 }
 
+TEST(ModelTest, AddParamRefusesWhatNoModelCouldHold) {
+  struct Case {
+    const char* name;
+    int rows, cols;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a negative shape", -1, 2, "The parameter w cannot be -1x2"},
+      {"one weight above 2^26", 1 << 14, 1 << 13,
+       "The parameter w of 16384x8192 would bring the model to 134217740 parameters, above the "
+       "most a model may hold, 67108864"},
+      {"2^26 beside the 12 already held", 1 << 13, 1 << 13, "would bring the model to 67108876"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model model;
+    model.AddParam("held", 3, 4);
+    android_host::ScopedLogCapture log;
+    model.AddParam("w", c.rows, c.cols);
+    EXPECT_FALSE(model.HasParam("w"));
+    EXPECT_EQ(model.NumParameters(), 12);
+    EXPECT_THAT(log.Text(), HasSubstr(c.message));
+  }
+}
+
 TEST(ModelTest, TrainingTimeStep) {
   Model model;
   EXPECT_EQ(model.training_time_step(), 0);

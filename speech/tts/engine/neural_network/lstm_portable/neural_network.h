@@ -13,7 +13,11 @@
 // first extension it carries, connects them as the ArchitectureSpec says
 // (names "layer" or "layer.endpoint"), adds the constant "bias" layer last
 // and feeds it to every layer that takes a bias, freezes the connections
-// marked constant, and sorts the layers topologically. Every problem of the
+// marked constant, and sorts the layers topologically. The sizes are
+// bounded before anything is allocated: a layer has at most
+// Layer::kMaxUnits units (its output width included), a context layer
+// stacks at most ContextLayer::kMaxFrames frames, and the weights of one
+// model number at most Model::kMaxParameters. Every problem of the
 // architecture or of the model's weights is found before anything runs:
 // CreateChecked reports it as an ERROR line and returns null; Create treats
 // it as a broken invariant and ends the process with the same text. Built
@@ -90,6 +94,12 @@ class NeuralNetwork {
   virtual void AddParam(const std::string& name, int rows, int cols);
   virtual void AddParam(const std::string& name, const Matrix& value);
   virtual bool HasParam(const std::string& name) const;
+  // Whether a parameter of rows x cols may be drawn: true when the model
+  // holds the name already or stays within Model::kMaxParameters with it.
+  // Otherwise false, and the first such refusal is what the build reports.
+  // Layers ask before they draw, so that nothing is allocated for a weight
+  // the model could never hold.
+  bool AdmitParameter(const std::string& name, int64_t rows, int64_t cols);
   virtual void RequestParameter(const std::string& name);
   virtual void RequestParameterColumn(const std::string& name, int column);
   // One optimiser step on the parameter (training).
@@ -217,6 +227,8 @@ class NeuralNetwork {
   // One flag per input column; every layer holds a pointer to it.
   std::vector<bool> step_flags_;
   std::set<std::string> frozen_weights_;
+  // The first parameter AdmitParameter refused, as the build reports it.
+  std::string parameter_refusal_;
 };
 
 }  // namespace lstm_portable

@@ -34,9 +34,7 @@ namespace {
 
 using Factory = Layer* (*)(const LayerSpec&, NeuralNetwork*, bool);
 
-// The most units of one layer (acoustic models have hundreds): four times
-// it still fits an int, and the state sequences of one step stay small.
-constexpr int kMaxUnits = 1 << 20;
+constexpr int kMaxUnits = Layer::kMaxUnits;
 // No bound on a layer's inputs.
 constexpr int kAnyNumber = 1 << 30;
 
@@ -374,9 +372,12 @@ bool NeuralNetwork::Build(const ArchitectureSpec& spec, bool build_flag,
                   error);
     }
     if (!AddLayer(layer, error)) return false;
+    if (!parameter_refusal_.empty()) {
+      return Fail("layer " + layer_spec.name() + ": " + parameter_refusal_, error);
+    }
     if (!layer->valid()) {
       return Fail("layer " + layer_spec.name() + " (" + kind_name +
-                      ") is refused by its spec",
+                      ") is refused by its spec: " + layer->refusal(),
                   error);
     }
     if (!kind.bias) without_bias.insert(layer);
@@ -487,6 +488,11 @@ bool NeuralNetwork::Connect(Layer* source, const std::string& source_endpoint,
       Layer::Connection(source, source_endpoint, target_endpoint));
   if (model_ != nullptr) {
     target->AddConnectionParameters(source, source_endpoint, target_endpoint);
+    if (!parameter_refusal_.empty()) {
+      return Fail("the connection " + source->name() + " -> " + target->name() + ": " +
+                      parameter_refusal_,
+                  error);
+    }
   }
   return true;
 }

@@ -73,6 +73,19 @@ void NeuralNetwork::AddParam(const std::string& name, const Matrix& value) {
   if (model_ != nullptr) model_->AddParam(name, value);
 }
 
+bool NeuralNetwork::AdmitParameter(const std::string& name, int64_t rows, int64_t cols) {
+  if (model_ == nullptr || model_->HasParam(name)) return true;
+  const int64_t total = model_->NumParameters() + rows * cols;
+  if (rows >= 0 && cols >= 0 && total <= Model::kMaxParameters) return true;
+  if (parameter_refusal_.empty()) {
+    parameter_refusal_ = "the weight " + name + " of " + std::to_string(rows) + "x" +
+                         std::to_string(cols) + " would bring the model to " +
+                         std::to_string(total) + " parameters, above the most a model may hold, " +
+                         std::to_string(Model::kMaxParameters) + " (2^26)";
+  }
+  return false;
+}
+
 bool NeuralNetwork::HasParam(const std::string& name) const {
   return LSTM_CONST_MODEL()->HasParam(name);
 }

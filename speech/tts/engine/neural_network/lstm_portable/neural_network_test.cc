@@ -187,6 +187,47 @@ TEST(NetworkBuildTest, CheckingBuildRefusesBadArchitectures) {
              ->MutableExtension(RecurrentOutputLayerSpec::ext);
        },
        "layer out (recurrent output) is refused"},
+      // Sizes beyond the build's bounds, refused before anything is drawn.
+      {"a context window of 66,666,662 frames (a fuzzer's find)",
+       [](ArchitectureSpec* a) {
+         *a->add_layer() = testing::Spec("c1", 3);
+         a->mutable_layer(3)->MutableExtension(ContextLayerSpec::ext)->set_window_size(66666662);
+         AddConnection(a, "in0", "c1");
+         AddConnection(a, "c1", "out");
+       },
+       "layer c1 (context) is refused by its spec: window_size 66666662 is above the most "
+       "frames a context layer stacks, 1024"},
+      {"a context offset beyond 1,024 frames",
+       [](ArchitectureSpec* a) {
+         *a->add_layer() = testing::Spec("c1", 3);
+         ContextLayerSpec* context = a->mutable_layer(3)->MutableExtension(ContextLayerSpec::ext);
+         context->add_index(0);
+         context->add_index(1024);
+         AddConnection(a, "in0", "c1");
+         AddConnection(a, "c1", "out");
+       },
+       "offset 1024 is beyond the most frames a context layer stacks, 1024"},
+      {"a context layer wider than a layer may be",
+       [](ArchitectureSpec* a) {
+         *a->add_layer() = testing::Spec("c1", 2048);
+         a->mutable_layer(3)->MutableExtension(ContextLayerSpec::ext)->set_window_size(1024);
+         AddConnection(a, "in0", "c1");
+       },
+       "1024 frames of 2048 units are above the most units of a layer, 1048576"},
+      {"an LSTM layer whose weights no model could hold",
+       [](ArchitectureSpec* a) { a->mutable_layer(1)->set_num_units(8192); },
+       "layer l1: the weight l1_w_mh of 32768x8192 would bring the model to 268435456 "
+       "parameters, above the most a model may hold, 67108864 (2^26)"},
+      {"a connection whose weight no model could hold",
+       [](ArchitectureSpec* a) {
+         *a->add_layer() = testing::Spec("wide", 1 << 19);
+         *a->add_layer() = testing::Spec("next", 129);
+         AddConnection(a, "in0", "wide");
+         AddConnection(a, "wide", "next");
+         AddConnection(a, "next", "out");
+       },
+       "the connection wide -> next: the weight next_wide of 129x524288 would bring the model "
+       "to"},
       {"a layer no model could hold",
        [](ArchitectureSpec* a) { a->mutable_layer(1)->set_num_units(1 << 30); },
        "layer l1 has more than 1048576 units"},
