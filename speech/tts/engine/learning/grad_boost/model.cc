@@ -31,8 +31,9 @@ bool Model::Load(FileResource* resource, uint32_t feature_id_count) {
     return false;
   }
   VLOG(2) << "Found " << features_ << " features " << "and " << classes_ << " classes";
-  if (classes_ < 1 || features_ < 0) {
-    LOG(ERROR) << "Bad model sizes: " << classes_ << " classes, " << features_ << " features";
+  if (classes_ < 1 || features_ < 0 || classes_ > kMaxClasses || features_ > kMaxFeatures) {
+    LOG(ERROR) << "Bad model sizes: " << classes_ << " classes, " << features_
+               << " features (at most " << kMaxClasses << " and " << kMaxFeatures << ")";
     return false;
   }
   if (!labels_.Load(resource)) {

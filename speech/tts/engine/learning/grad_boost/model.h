@@ -45,6 +45,11 @@ class Model {
  public:
   // The row-map entry of a feature without weights.
   static constexpr uint32_t kNoRow = 0xFFFFFFFFu;
+  // The largest model Load takes: weights stored in no bits at all would let
+  // a file of a few bytes claim any number of rows, each of which comparing
+  // and serializing walk.
+  static constexpr int32_t kMaxClasses = 1 << 16;
+  static constexpr int32_t kMaxFeatures = 1 << 24;
 
   Model();
   ~Model();

@@ -296,19 +296,29 @@ TEST(ModelSuiteTest, SuitesLaidOutByHandLoad) {
     const char* what;
     std::string bytes;
     bool loads;
-  } cases[] = {{"as laid out", head + blocks::CountedString("m") + model, true},
+    const char* error;  // a part of the refusal's message, or ""
+  } cases[] = {{"as laid out", head + blocks::CountedString("m") + model, true, ""},
                {"cut in the weights", head + blocks::CountedString("m") + model.substr(0, model.size() - 1),
-                false},
+                false, ""},
+               {"more rows than any model holds",
+                head + blocks::CountedString("m") + blocks::Int32(1) + blocks::Int32(1 << 25) +
+                    model.substr(8),
+                false, "Bad model sizes: 1 classes, 33554432 features (at most"},
+               {"more classes than any model holds",
+                head + blocks::CountedString("m") + blocks::Int32(1 << 17) + blocks::Int32(1) +
+                    model.substr(8),
+                false, "Bad model sizes: 131072 classes, 1 features (at most"},
                {"two models of one name",
                 blocks::DictionaryBlock(features.get()) + blocks::Int32(2) +
                     blocks::CountedString("m") + model + blocks::CountedString("m") + model,
-                false}};
+                false, ""}};
   for (const auto& c : cases) {
     BytesResource resource(c.bytes);
     ModelSuite suite;
     android_host::ScopedLogCapture log;
     speech::sonel::testing_util::ScopedSonelLog core_log;
     ASSERT_EQ(suite.Load(&resource), c.loads) << c.what << log.Text();
+    EXPECT_NE(log.Text().find(c.error), std::string::npos) << c.what << ": " << log.Text();
     if (!c.loads) continue;
     const Model* m = suite.GetModel("m");
     ASSERT_NE(m, nullptr);
