@@ -36,6 +36,12 @@ bool Model::Load(FileResource* resource, uint32_t feature_id_count) {
                << " features (at most " << kMaxClasses << " and " << kMaxFeatures << ")";
     return false;
   }
+  // Each feature id has at most one row of weights.
+  if (feature_id_count > 0 && static_cast<uint32_t>(features_) > feature_id_count) {
+    LOG(ERROR) << "Bad model sizes: " << features_ << " rows of weights for "
+               << feature_id_count << " feature ids";
+    return false;
+  }
   if (!labels_.Load(resource)) {
     LOG(ERROR) << "Failed to read labels!";
     return false;

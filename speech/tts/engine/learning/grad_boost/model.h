@@ -57,8 +57,9 @@ class Model {
   Model& operator=(const Model&) = delete;
 
   // Reads the stored form. `feature_id_count` is the number of feature ids
-  // the row map must cover (the suite's feature-dictionary size); events
-  // with other ids are refused by the scoring calls.
+  // the row map must cover (the suite's feature-dictionary size), and the
+  // most rows of weights the model may have; events with other ids are
+  // refused by the scoring calls.
   bool Load(FileResource* resource, uint32_t feature_id_count);
 
   // The best label for `events`; with `probabilities` given, it is cleared

@@ -304,6 +304,10 @@ TEST(ModelSuiteTest, SuitesLaidOutByHandLoad) {
                 head + blocks::CountedString("m") + blocks::Int32(1) + blocks::Int32(1 << 25) +
                     model.substr(8),
                 false, "Bad model sizes: 1 classes, 33554432 features (at most"},
+               {"more rows than the suite has feature ids",
+                head + blocks::CountedString("m") + blocks::Int32(1) + blocks::Int32(3) +
+                    model.substr(8),
+                false, "Bad model sizes: 3 rows of weights for 2 feature ids"},
                {"more classes than any model holds",
                 head + blocks::CountedString("m") + blocks::Int32(1 << 17) + blocks::Int32(1) +
                     model.substr(8),
