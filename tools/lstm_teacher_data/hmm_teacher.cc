@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/hmm/synthesizer/hmm_synthesis_state.h"
 #include "speech/sonel/engine/hmm/synthesizer/label_utterance.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
@@ -15,8 +16,13 @@ bool RunTeacher(speech::sonel::hmm::HmmVoice* voice, speech::sonel::TreeMap* con
   using speech::sonel::HmmSynthesisState;
   speech::sonel::LinguisticUtterance utterance;
   speech::sonel::hmm::LabelsToUtterance(labels, &utterance);
-  // Setting up the buffered state generates every parameter stream; the
+  // Setting up the buffered state generates every parameter stream of the
+  // whole sentence (not window by window, as speech that streams does); the
   // state is read and dropped before anything is vocoded.
+  if (!speech::sonel::TreeMap::StringToTreeMap("hmms.parameter_window 0;", config, nullptr)) {
+    *error = "the teacher cannot ask for whole-sentence generation";
+    return false;
+  }
   std::unique_ptr<speech::sonel::SynthesisState> base(
       voice->CreateSynthesisState(config, nullptr, &utterance));
   const HmmSynthesisState* state = dynamic_cast<const HmmSynthesisState*>(base.get());

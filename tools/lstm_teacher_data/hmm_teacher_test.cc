@@ -57,5 +57,31 @@ TEST(HmmTeacherTest, SltFramesAndDurations) {
   EXPECT_LT(voiced, frames);
 }
 
+// A sentence longer than the windows that speech is generated in: the
+// teacher still reads every frame of the whole sentence.
+TEST(HmmTeacherTest, ALongSentenceIsTaughtWhole) {
+  const char* dir = std::getenv("ENGINE_BINARY_DIR");
+  ASSERT_NE(dir, nullptr) << "run through ctest";
+  speech::sonel::hmm::SltFixture slt;
+  std::string error;
+  if (!slt.LoadVoice(std::string(dir) + "/data", &error) ||
+      !slt.LoadLexicon(std::string(dir) + "/data", &error)) {
+    GTEST_SKIP() << error;
+  }
+  std::string text;
+  for (int k = 0; k < 12; ++k) text += "the quick brown fox jumps over the lazy dog ";
+  std::vector<std::string> labels;
+  ASSERT_TRUE(slt.Labels(text, &labels, &error)) << error;
+  EnvelopeRefit refit;
+  ASSERT_TRUE(refit.Initialize());
+  TeacherUtterance teacher;
+  ASSERT_TRUE(RunTeacher(&slt.voice(), &slt.config(), labels, refit, &teacher, &error)) << error;
+  const int frames = std::accumulate(teacher.frames_per_model.begin(),
+                                     teacher.frames_per_model.end(), 0);
+  // More than two windows of 800 frames.
+  EXPECT_GT(frames, 1600);
+  EXPECT_EQ(teacher.frames.cols(), frames);
+}
+
 }  // namespace
 }  // namespace lstm_teacher_data
