@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "api/engine.h"
+#include "i18n/utf/utf.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/sonel/engine/dsp/core/polyphase_resample.h"
 
@@ -17,34 +18,17 @@ namespace {
 std::vector<char32_t> Decode(const std::string& text) {
   std::vector<char32_t> out;
   for (size_t k = 0; k < text.size();) {
-    const unsigned char c = text[k];
-    const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t value = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
-    for (int j = 1; j < length && k + j < text.size(); ++j) {
-      value = (value << 6) | (static_cast<unsigned char>(text[k + j]) & 0x3F);
-    }
-    out.push_back(value);
-    k += length;
+    Rune rune;
+    k += chartorune(&rune, text.c_str() + k);
+    out.push_back(static_cast<char32_t>(rune));
   }
   return out;
 }
 
 void Append(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
+  char bytes[UTFmax];
+  const Rune rune = static_cast<Rune>(c);
+  out->append(bytes, runetochar(bytes, &rune));
 }
 
 // --- Cyrillic ---
