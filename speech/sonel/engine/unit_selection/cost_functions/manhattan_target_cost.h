@@ -53,6 +53,9 @@ class ManhattanTargetCost {
                       bool diagnostics);
 
   bool TargetCost(LinguisticUtterance* utterance) const;
+  // The same for one specification item (TargetCost is this over every
+  // item in order).
+  bool TargetCostOfItem(LinguisticItem* item) const;
 
   // The base type of `name` (a linear search in stored order), or -1.
   int FindBaseType(const std::string& name) const;

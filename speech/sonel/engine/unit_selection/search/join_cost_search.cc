@@ -1,7 +1,10 @@
 #include "speech/sonel/engine/unit_selection/search/join_cost_search.h"
 
+#include <algorithm>
+
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/config_values.h"
+#include "speech/sonel/engine/unit_selection/cost_functions/manhattan_target_cost.h"
 
 namespace speech {
 namespace sonel {
@@ -64,7 +67,76 @@ bool RunSet(const TreeMap& config, const UnitSelectionVoice& voice, unsigned n_b
   return RunJoinCostSearch<JoinCost, Traits>(config, fast, n_best, diagnostics, utterance);
 }
 
+// The target cost and the search of one set, committing as asked.
+template <typename JoinCost, typename Traits>
+class CommittingSearch : public PendingUnits {
+ public:
+  CommittingSearch(const FastUnitSelectionVoice<Traits>* voice, const TreeMap* config,
+                   bool diagnostics, LinguisticUtterance* utterance)
+      : voice_(voice),
+        utterance_(utterance),
+        target_(voice, config, diagnostics),
+        search_(voice, config, diagnostics) {}
+
+  bool Start(int lag) {
+    return search_.StartBoundedLag(
+        utterance_, lag, [this](LinguisticItem* item) { return target_.TargetCostOfItem(item); });
+  }
+  bool Commit(const LinguisticItem* item) override {
+    return search_.CommitThrough(item) && Finished();
+  }
+  bool CommitAll() override { return search_.CommitAll() && Finished(); }
+
+ private:
+  // The working data goes once the whole path is there.
+  bool Finished() {
+    if (search_.bounded_lag_finished() && !defastified_) {
+      voice_->DefastifyUtterance(utterance_);
+      defastified_ = true;
+    }
+    return true;
+  }
+
+  const FastUnitSelectionVoice<Traits>* voice_;
+  LinguisticUtterance* utterance_;
+  ManhattanTargetCost<Traits> target_;
+  JoinCost search_;
+  bool defastified_ = false;
+};
+
+template <typename JoinCost, typename Traits>
+std::unique_ptr<PendingUnits> StartSet(const TreeMap& config, const UnitSelectionVoice& voice,
+                                       bool diagnostics, int lag,
+                                       LinguisticUtterance* utterance) {
+  const auto* fast = dynamic_cast<const FastUnitSelectionVoice<Traits>*>(&voice);
+  if (fast == nullptr) {
+    SONEL_ERROR("The voice is not of the cost-function set the search expects");
+    return nullptr;
+  }
+  auto search =
+      std::make_unique<CommittingSearch<JoinCost, Traits>>(fast, &config, diagnostics, utterance);
+  if (!search->Start(lag)) return nullptr;
+  return search;
+}
+
 }  // namespace
+
+int CommitLag(const TreeMap& config) {
+  const int64_t lag = config_values::Int(config, "search_commit_lag", kDefaultCommitLag);
+  return lag < 0 ? 0 : static_cast<int>(std::min<int64_t>(lag, 1 << 20));
+}
+
+std::unique_ptr<PendingUnits> StartCommittingSearch(const std::string& set, const TreeMap& config,
+                                                    const UnitSelectionVoice& voice,
+                                                    bool diagnostics, int lag,
+                                                    LinguisticUtterance* utterance) {
+  if (set == "D") return StartSet<JoinCostD, DVoiceTraits>(config, voice, diagnostics, lag, utterance);
+  if (set == "DI") {
+    return StartSet<JoinCostDI, DIVoiceTraits>(config, voice, diagnostics, lag, utterance);
+  }
+  SONEL_ERROR("Unknown cost function set '%s'", set.c_str());
+  return nullptr;
+}
 
 bool RunJoinCostSearch(const std::string& set, const TreeMap& config,
                        const UnitSelectionVoice& voice, unsigned n_best, bool diagnostics,

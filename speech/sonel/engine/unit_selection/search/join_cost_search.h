@@ -10,17 +10,28 @@
 // n_best is clamped to 1 ... kMaxNBest: every candidate keeps that many
 // partial paths, so a larger (or negative) request cannot exhaust memory.
 // Returns false, after an ERROR line, when the search wrote no path.
+//
+// StartCommittingSearch: the same Viterbi search for buffered generation,
+// committing units with a bounded lag (unit_selection_search.h) as the
+// wave generation asks for them, each item's Manhattan target cost
+// computed just before its column; when the path is complete the voice
+// defastifies the utterance. The lag is the configuration's
+// "search_commit_lag" (columns, default kDefaultCommitLag); 0 means the
+// whole sentence first (CommitLag then says 0 and callers search whole).
 #ifndef SPEECH_SONEL_ENGINE_UNIT_SELECTION_SEARCH_JOIN_COST_SEARCH_H_
 #define SPEECH_SONEL_ENGINE_UNIT_SELECTION_SEARCH_JOIN_COST_SEARCH_H_
 
+#include <memory>
 #include <string>
 
+#include "speech/sonel/engine/synthesizer/synthesis_output.h"
 #include "speech/sonel/engine/unit_selection/search/join_costs.h"
 
 namespace speech {
 namespace sonel {
 
 inline constexpr unsigned kMaxNBest = 16;
+inline constexpr int kDefaultCommitLag = 24;
 
 // The n_best a request asks for, in 1 ... kMaxNBest.
 unsigned ClampNBest(int64_t n_best);
@@ -34,6 +45,18 @@ bool RunJoinCostSearch(const TreeMap& config, const FastUnitSelectionVoice<Trait
 bool RunJoinCostSearch(const std::string& set, const TreeMap& config,
                        const UnitSelectionVoice& voice, unsigned n_best, bool diagnostics,
                        LinguisticUtterance* utterance);
+
+// "search_commit_lag" of the configuration (a negative value counts as 0).
+int CommitLag(const TreeMap& config);
+
+// Starts the committing search of the set named `set` ("D" or "DI") over a
+// fastified utterance that no target cost has scored yet; `lag` at least
+// 1. Null after an ERROR line (another set or voice kind, an utterance
+// without specifications).
+std::unique_ptr<PendingUnits> StartCommittingSearch(const std::string& set, const TreeMap& config,
+                                                    const UnitSelectionVoice& voice,
+                                                    bool diagnostics, int lag,
+                                                    LinguisticUtterance* utterance);
 
 }  // namespace sonel
 }  // namespace speech
