@@ -148,6 +148,12 @@ class HybridSynthesizer : public Synthesizer {
   // The join-cost search of `cost_function_set`.
   bool RunSearch(const std::string& cost_function_set, int n_best,
                  LinguisticUtterance* utterance) const;
+  // UnitSelection; with `streaming` (buffered generation) the search may
+  // be left in output->pending_units to commit units as the wave
+  // generation asks for them ("search_commit_lag" above 0, the plain
+  // Viterbi search, one path, no alternatives, a Manhattan target cost).
+  bool SelectUnits(SynthesisOutput* output, int n_best, bool streaming) const;
+  bool MayCommitAsItGoes(const SynthesisOutput& output, int n_best) const;
   // The second search for words with an "alternative" choice.
   bool SearchAlternatives(const std::string& cost_function_set, SynthesisOutput* output) const;
   // The voice configuration the HMM voice's operations take.

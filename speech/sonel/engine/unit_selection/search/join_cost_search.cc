@@ -126,6 +126,16 @@ int CommitLag(const TreeMap& config) {
   return lag < 0 ? 0 : static_cast<int>(std::min<int64_t>(lag, 1 << 20));
 }
 
+bool SearchCommitsAsItGoes(const TreeMap& config, unsigned n_best) {
+  const TreeMap* npass = config_values::Map(config, "npass");
+  const int64_t passes = npass == nullptr ? 1 : config_values::Int(*npass, "nr_passes", 1);
+  const bool prune = config.contains("file_pruning")
+                         ? config_values::Flag(config, "file_pruning", false)
+                         : config_values::Flag(config, "unit_pruning", false);
+  return CommitLag(config) > 0 && ClampNBest(n_best) == 1 && passes <= 1 &&
+         !config_values::Flag(config, "dynamic_weighting", false) && !prune;
+}
+
 std::unique_ptr<PendingUnits> StartCommittingSearch(const std::string& set, const TreeMap& config,
                                                     const UnitSelectionVoice& voice,
                                                     bool diagnostics, int lag,

@@ -48,6 +48,9 @@ bool RunJoinCostSearch(const std::string& set, const TreeMap& config,
 
 // "search_commit_lag" of the configuration (a negative value counts as 0).
 int CommitLag(const TreeMap& config);
+// Whether the driver would run the plain Viterbi search for `n_best` (no
+// n-best, n-pass, dynamic weighting or pruning) with a lag above 0.
+bool SearchCommitsAsItGoes(const TreeMap& config, unsigned n_best);
 
 // Starts the committing search of the set named `set` ("D" or "DI") over a
 // fastified utterance that no target cost has scored yet; `lag` at least
