@@ -44,7 +44,7 @@ bool Search(const std::string& set, const TreeMap& config, const UnitSelectionVo
                            utterance);
 }
 
-std::unique_ptr<PendingUnits> StartCommitting(const std::string& set, const TreeMap& config,
+std::shared_ptr<PendingUnits> StartCommitting(const std::string& set, const TreeMap& config,
                                               const UnitSelectionVoice& voice,
                                               LinguisticUtterance* utterance) {
   if (!SearchCommitsAsItGoes(config, 1)) return nullptr;

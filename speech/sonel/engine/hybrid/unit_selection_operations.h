@@ -53,7 +53,7 @@ struct UnitSelectionOperations {
   // whole sentence searched first ("search_commit_lag" 0) or asks for a
   // search that does not commit as it goes. A table without it searches
   // whole.
-  std::unique_ptr<PendingUnits> (*start_committing_search)(const std::string& cost_function_set,
+  std::shared_ptr<PendingUnits> (*start_committing_search)(const std::string& cost_function_set,
                                                            const TreeMap& config,
                                                            const UnitSelectionVoice& voice,
                                                            LinguisticUtterance* utterance) =

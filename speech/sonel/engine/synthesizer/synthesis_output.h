@@ -61,9 +61,10 @@ struct SynthesisOutput {
   // InitStreaming: the HMM roads then stop before their whole-wave pass
   // (the buffered state synthesizes the same utterance itself).
   bool buffered = false;
-  // Set by the synthesizer in buffered mode when its search commits units
-  // as the wave generation asks for them; null once everything is chosen.
-  std::unique_ptr<PendingUnits> pending_units;
+  // Set in buffered mode when the unit search commits units as the wave
+  // generation asks for them (by the synthesizer, or handed on by the
+  // join-cost stage); null when every unit was chosen first.
+  std::shared_ptr<PendingUnits> pending_units;
   // The request's own words, consulted before the voice's lexicon.
   CombinedLexicon user_lexicon;
   SpeechMorphingTransform* transform = nullptr;

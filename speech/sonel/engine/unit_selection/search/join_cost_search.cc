@@ -67,20 +67,17 @@ bool RunSet(const TreeMap& config, const UnitSelectionVoice& voice, unsigned n_b
   return RunJoinCostSearch<JoinCost, Traits>(config, fast, n_best, diagnostics, utterance);
 }
 
-// The target cost and the search of one set, committing as asked.
+// The search of one set, committing as asked, each item scored by the
+// caller's scorer first.
 template <typename JoinCost, typename Traits>
 class CommittingSearch : public PendingUnits {
  public:
   CommittingSearch(const FastUnitSelectionVoice<Traits>* voice, const TreeMap* config,
                    bool diagnostics, LinguisticUtterance* utterance)
-      : voice_(voice),
-        utterance_(utterance),
-        target_(voice, config, diagnostics),
-        search_(voice, config, diagnostics) {}
+      : voice_(voice), utterance_(utterance), search_(voice, config, diagnostics) {}
 
-  bool Start(int lag) {
-    return search_.StartBoundedLag(
-        utterance_, lag, [this](LinguisticItem* item) { return target_.TargetCostOfItem(item); });
+  bool Start(int lag, std::function<bool(LinguisticItem*)> scorer) {
+    return search_.StartBoundedLag(utterance_, lag, std::move(scorer));
   }
   bool Commit(const LinguisticItem* item) override {
     return search_.CommitThrough(item) && Finished();
@@ -99,7 +96,6 @@ class CommittingSearch : public PendingUnits {
 
   const FastUnitSelectionVoice<Traits>* voice_;
   LinguisticUtterance* utterance_;
-  ManhattanTargetCost<Traits> target_;
   JoinCost search_;
   bool defastified_ = false;
 };
@@ -113,13 +109,30 @@ std::unique_ptr<PendingUnits> StartSet(const TreeMap& config, const UnitSelectio
     SONEL_ERROR("The voice is not of the cost-function set the search expects");
     return nullptr;
   }
-  auto search =
-      std::make_unique<CommittingSearch<JoinCost, Traits>>(fast, &config, diagnostics, utterance);
-  if (!search->Start(lag)) return nullptr;
-  return search;
+  auto target = std::make_shared<ManhattanTargetCost<Traits>>(fast, &config, diagnostics);
+  return StartCommittingSearch<JoinCost, Traits>(
+      config, fast, diagnostics, lag,
+      [target](LinguisticItem* item) { return target->TargetCostOfItem(item); }, utterance);
 }
 
 }  // namespace
+
+template <typename JoinCost, typename Traits>
+std::unique_ptr<PendingUnits> StartCommittingSearch(
+    const TreeMap& config, const FastUnitSelectionVoice<Traits>* voice, bool diagnostics, int lag,
+    std::function<bool(LinguisticItem*)> scorer, LinguisticUtterance* utterance) {
+  auto search =
+      std::make_unique<CommittingSearch<JoinCost, Traits>>(voice, &config, diagnostics, utterance);
+  if (!search->Start(lag, std::move(scorer))) return nullptr;
+  return search;
+}
+
+template std::unique_ptr<PendingUnits> StartCommittingSearch<JoinCostD, DVoiceTraits>(
+    const TreeMap&, const FastUnitSelectionVoice<DVoiceTraits>*, bool, int,
+    std::function<bool(LinguisticItem*)>, LinguisticUtterance*);
+template std::unique_ptr<PendingUnits> StartCommittingSearch<JoinCostDI, DIVoiceTraits>(
+    const TreeMap&, const FastUnitSelectionVoice<DIVoiceTraits>*, bool, int,
+    std::function<bool(LinguisticItem*)>, LinguisticUtterance*);
 
 int CommitLag(const TreeMap& config) {
   const int64_t lag = config_values::Int(config, "search_commit_lag", kDefaultCommitLag);

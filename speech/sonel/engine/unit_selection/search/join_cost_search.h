@@ -21,6 +21,7 @@
 #ifndef SPEECH_SONEL_ENGINE_UNIT_SELECTION_SEARCH_JOIN_COST_SEARCH_H_
 #define SPEECH_SONEL_ENGINE_UNIT_SELECTION_SEARCH_JOIN_COST_SEARCH_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,6 +61,12 @@ std::unique_ptr<PendingUnits> StartCommittingSearch(const std::string& set, cons
                                                     const UnitSelectionVoice& voice,
                                                     bool diagnostics, int lag,
                                                     LinguisticUtterance* utterance);
+// The same with the caller's scorer of each item (null: the items carry
+// their target costs already), for a voice of the search's set.
+template <typename JoinCost, typename Traits>
+std::unique_ptr<PendingUnits> StartCommittingSearch(
+    const TreeMap& config, const FastUnitSelectionVoice<Traits>* voice, bool diagnostics, int lag,
+    std::function<bool(LinguisticItem*)> scorer, LinguisticUtterance* utterance);
 
 }  // namespace sonel
 }  // namespace speech
