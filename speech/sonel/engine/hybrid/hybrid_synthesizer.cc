@@ -238,6 +238,44 @@ class WordFactorsSetAside {
   std::vector<Kept> kept_;
 };
 
+// Vantok's HMM pass gives the units their targets (each specification's
+// durations and F0) and its audio is dropped: while this lives the
+// utterance asks the HMM voice for no waveform ("hmms.no_vocoder" in its
+// sentence controls), which saves the vocoder's run over the whole
+// sentence; the targets are the same.
+class WaveformSkipped {
+ public:
+  explicit WaveformSkipped(LinguisticUtterance* utterance) : utterance_(utterance) {
+    made_section_ = !utterance_->sentence_controls().contains("hmms");
+    TreeMap* hmms = utterance_->mutable_sentence_controls()->add("hmms");
+    if (hmms == nullptr) return;
+    if (hmms->contains("no_vocoder")) before_ = std::make_unique<Val>(*hmms->GetVal("no_vocoder"));
+    Val* skip = new Val;
+    skip->SetBool(true);
+    hmms->set_val("no_vocoder", skip);
+    set_ = true;
+  }
+  ~WaveformSkipped() {
+    if (!set_) return;
+    TreeMap* hmms = utterance_->mutable_sentence_controls()->add("hmms");
+    if (hmms == nullptr) return;
+    if (before_ != nullptr) {
+      hmms->set_val("no_vocoder", before_.release());
+    } else {
+      hmms->Erase("no_vocoder");
+    }
+    if (made_section_ && hmms->size() == 0) utterance_->mutable_sentence_controls()->Erase("hmms");
+  }
+  WaveformSkipped(const WaveformSkipped&) = delete;
+  WaveformSkipped& operator=(const WaveformSkipped&) = delete;
+
+ private:
+  LinguisticUtterance* utterance_;
+  std::unique_ptr<Val> before_;
+  bool made_section_ = false;
+  bool set_ = false;
+};
+
 }  // namespace
 
 const UnitSelectionOperations* SetUnitSelectionOperations(
@@ -561,6 +599,7 @@ bool HybridSynthesizer::Vantok(SynthesisOutput* output, int n_best, bool skip_la
   output->parametric = false;
   {
     const WordFactorsSetAside unmodified(output->utterance);
+    const WaveformSkipped prosody_only(output->utterance);
     if (!Hmm(output)) return false;
   }
   delete output->wave;
