@@ -38,7 +38,7 @@ class Sonel1JoinCostBase : public Sonel1UnitSelectionStage<Traits> {
     if (this->commits_as_it_goes()) {
       std::shared_ptr<sonel::PendingUnits> pending(sonel::StartCommittingSearch<JoinCost, Traits>(
           this->config(), this->voice(), this->diagnostics(), sonel::CommitLag(this->config()),
-          event.item_scorer(), utterance));
+          event.item_scorer(), utterance, out->utterance()));
       out->set_item_scorer(nullptr);
       if (pending == nullptr) {
         this->voice()->DefastifyUtterance(utterance);

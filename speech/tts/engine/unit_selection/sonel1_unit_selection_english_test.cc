@@ -338,6 +338,7 @@ TEST_F(EnglishUnitVoiceTest, BoundedLagPathsStayCloseToTheWholeSentencePath) {
       forced[l] += search.forced_commits();
       for (size_t i = 0; i < whole.units.size(); ++i) same[l] += bounded.units[i] == whole.units[i];
     }
+    voice->DefastifyUtterance(utterance);
   }
   std::printf("%d items; whole-sentence path cost %.1f\n", static_cast<int>(units), whole_cost);
   for (size_t l = 0; l < kLags.size(); ++l) {

@@ -192,6 +192,25 @@ TEST(EnglishUnitWaveTest, TheWaveIsTheSelectedUnitsOverlapAdded) {
       EXPECT_FALSE(item->contains("fast_mf"));
     }
   }
+  // Given up after its first buffer (a cancelled request), the search
+  // still takes the working data with it.
+  {
+    std::unique_ptr<mirel::Pipeline> cancelled_pipeline;
+    std::shared_ptr<sonel::LinguisticUtterance> cancelled;
+    sonel::SynthesisOutput output;
+    ASSERT_TRUE(Search(dir, event, &pipelines, &cancelled_pipeline, &cancelled, true,
+                       &output.pending_units));
+    output.utterance = cancelled.get();
+    sonel::UnitSelectionSynthesisState started;
+    EXPECT_EQ(generator.GenerateBuffered(&output, buffer, 100, &started), 100);
+    output.utterance = nullptr;
+    EXPECT_TRUE(cancelled->specifications()->tail()->contains("fast_mf"));
+    output.pending_units.reset();
+    for (const sonel::LinguisticItem* item = cancelled->specifications()->head();
+         item != nullptr; item = item->next()) {
+      EXPECT_FALSE(item->contains("fast_mf"));
+    }
+  }
 
   // A fresh search of the same sentence with "output_gain" 8 in the
   // utterance's parameters, which win over the voice's: loud sums saturate

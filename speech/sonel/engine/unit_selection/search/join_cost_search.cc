@@ -73,8 +73,17 @@ template <typename JoinCost, typename Traits>
 class CommittingSearch : public PendingUnits {
  public:
   CommittingSearch(const FastUnitSelectionVoice<Traits>* voice, const TreeMap* config,
-                   bool diagnostics, LinguisticUtterance* utterance)
-      : voice_(voice), utterance_(utterance), search_(voice, config, diagnostics) {}
+                   bool diagnostics, LinguisticUtterance* utterance,
+                   std::shared_ptr<const void> keep_alive)
+      : keep_alive_(std::move(keep_alive)),
+        voice_(voice),
+        utterance_(utterance),
+        search_(voice, config, diagnostics) {}
+  // A search left unfinished (a cancelled request) still removes the
+  // working data.
+  ~CommittingSearch() override {
+    if (!defastified_) voice_->DefastifyUtterance(utterance_);
+  }
 
   bool Start(int lag, std::function<bool(LinguisticItem*)> scorer) {
     return search_.StartBoundedLag(utterance_, lag, std::move(scorer));
@@ -94,6 +103,7 @@ class CommittingSearch : public PendingUnits {
     return true;
   }
 
+  std::shared_ptr<const void> keep_alive_;  // first: it outlives the rest
   const FastUnitSelectionVoice<Traits>* voice_;
   LinguisticUtterance* utterance_;
   JoinCost search_;
@@ -112,7 +122,8 @@ std::unique_ptr<PendingUnits> StartSet(const TreeMap& config, const UnitSelectio
   auto target = std::make_shared<ManhattanTargetCost<Traits>>(fast, &config, diagnostics);
   return StartCommittingSearch<JoinCost, Traits>(
       config, fast, diagnostics, lag,
-      [target](LinguisticItem* item) { return target->TargetCostOfItem(item); }, utterance);
+      [target](LinguisticItem* item) { return target->TargetCostOfItem(item); }, utterance,
+      nullptr);
 }
 
 }  // namespace
@@ -120,19 +131,20 @@ std::unique_ptr<PendingUnits> StartSet(const TreeMap& config, const UnitSelectio
 template <typename JoinCost, typename Traits>
 std::unique_ptr<PendingUnits> StartCommittingSearch(
     const TreeMap& config, const FastUnitSelectionVoice<Traits>* voice, bool diagnostics, int lag,
-    std::function<bool(LinguisticItem*)> scorer, LinguisticUtterance* utterance) {
-  auto search =
-      std::make_unique<CommittingSearch<JoinCost, Traits>>(voice, &config, diagnostics, utterance);
+    std::function<bool(LinguisticItem*)> scorer, LinguisticUtterance* utterance,
+    std::shared_ptr<const void> keep_alive) {
+  auto search = std::make_unique<CommittingSearch<JoinCost, Traits>>(
+      voice, &config, diagnostics, utterance, std::move(keep_alive));
   if (!search->Start(lag, std::move(scorer))) return nullptr;
   return search;
 }
 
 template std::unique_ptr<PendingUnits> StartCommittingSearch<JoinCostD, DVoiceTraits>(
     const TreeMap&, const FastUnitSelectionVoice<DVoiceTraits>*, bool, int,
-    std::function<bool(LinguisticItem*)>, LinguisticUtterance*);
+    std::function<bool(LinguisticItem*)>, LinguisticUtterance*, std::shared_ptr<const void>);
 template std::unique_ptr<PendingUnits> StartCommittingSearch<JoinCostDI, DIVoiceTraits>(
     const TreeMap&, const FastUnitSelectionVoice<DIVoiceTraits>*, bool, int,
-    std::function<bool(LinguisticItem*)>, LinguisticUtterance*);
+    std::function<bool(LinguisticItem*)>, LinguisticUtterance*, std::shared_ptr<const void>);
 
 int CommitLag(const TreeMap& config) {
   const int64_t lag = config_values::Int(config, "search_commit_lag", kDefaultCommitLag);

@@ -62,11 +62,15 @@ std::unique_ptr<PendingUnits> StartCommittingSearch(const std::string& set, cons
                                                     bool diagnostics, int lag,
                                                     LinguisticUtterance* utterance);
 // The same with the caller's scorer of each item (null: the items carry
-// their target costs already), for a voice of the search's set.
+// their target costs already), for a voice of the search's set;
+// `keep_alive` (may be null) is held until the search is destroyed, for a
+// caller whose utterance is shared. A search destroyed unfinished still
+// defastifies the utterance, which must then be alive.
 template <typename JoinCost, typename Traits>
 std::unique_ptr<PendingUnits> StartCommittingSearch(
     const TreeMap& config, const FastUnitSelectionVoice<Traits>* voice, bool diagnostics, int lag,
-    std::function<bool(LinguisticItem*)> scorer, LinguisticUtterance* utterance);
+    std::function<bool(LinguisticItem*)> scorer, LinguisticUtterance* utterance,
+    std::shared_ptr<const void> keep_alive);
 
 }  // namespace sonel
 }  // namespace speech
