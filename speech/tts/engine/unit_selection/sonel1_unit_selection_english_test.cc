@@ -338,6 +338,24 @@ TEST_F(EnglishUnitVoiceTest, BoundedLagPathsStayCloseToTheWholeSentencePath) {
       forced[l] += search.forced_commits();
       for (size_t i = 0; i < whole.units.size(); ++i) same[l] += bounded.units[i] == whole.units[i];
     }
+    // With diagnostics the records name each unit's join from the unit
+    // before it, which the search still holds when it commits.
+    {
+      sonel::JoinCostD search(voice, config, true);
+      ASSERT_TRUE(search.StartBoundedLag(utterance, 4, nullptr));
+      ASSERT_TRUE(search.CommitAll());
+      int joins = 0;
+      for (sonel::LinguisticItem* item = utterance->specifications()->head()->next();
+           item != nullptr; item = item->next()) {
+        joins += item->features().dot_contains("path_0.join_unit.unit_join_cost") ||
+                 item->features().dot_contains("path_0.join_basetype.splice_cost");
+      }
+      EXPECT_EQ(joins, utterance->specifications()->size() - 1);
+      for (sonel::LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
+           item = item->next()) {
+        item->features().Erase("path_0");
+      }
+    }
     voice->DefastifyUtterance(utterance);
   }
   std::printf("%d items; whole-sentence path cost %.1f\n", static_cast<int>(units), whole_cost);
