@@ -45,9 +45,16 @@ Res LstmVocodingStream::Init(const mirel::Params& params) {
 }
 
 bool LstmVocodingStream::Run() {
-  if (!resource_->algo()->Run(output_.get())) {
+  // The chunks of buffered mode, so that both modes give the same samples.
+  const int num_frames = NumFrames(*output_);
+  if (output_->parametric_synthesis_data().output_size() == 0) {
+    LOG(ERROR) << "condition failed: the utterance has parametric synthesis outputs";
     LOG(ERROR) << kFailure;
     return false;
+  }
+  frame_index_ = 0;
+  for (predicted_ = 0; predicted_ < num_frames;) {
+    if (!PredictNextChunk(num_frames)) return false;
   }
   return algo_.Run(output_.get());
 }

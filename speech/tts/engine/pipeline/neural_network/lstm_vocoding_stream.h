@@ -4,16 +4,18 @@
 // vocoder parameters with the LstmPredictSpeechParamsResource of
 // lstm_speech_model_ref and vocodes them (VocodingStream, vocoding_ref).
 //
-// Without buffered mode, Run predicts the whole utterance as one sequence
-// and vocodes it: what "LstmPredictSpeechParamsStream" followed by a
-// "VocodingStream" gives. In buffered mode FillBuffer predicts the frames
-// chunk by chunk on the stage's network, its state carried from one chunk
-// to the next, and vocodes each chunk's frames as they come: the first
-// audio waits for one short chunk, and no read does more than one chunk's
-// prediction. A causal network (every layer runs forwards, step by step)
-// gives the frames of the whole sequence; a network that looks ahead
-// (lstm_portable::IsCausal false) is predicted whole at the utterance's
-// first read.
+// The frames are predicted chunk by chunk on the stage's network, its state
+// carried from one chunk to the next. In buffered mode FillBuffer vocodes
+// each chunk's frames as they come: the first audio waits for one short
+// chunk, and no read does more than one chunk's prediction. Without
+// buffered mode, Run predicts the same chunks, then vocodes the utterance
+// whole: both modes give the same samples. A causal network (every layer
+// runs forwards, step by step) gives in chunks the frames of one run over
+// the whole sequence ("LstmPredictSpeechParamsStream" followed by a
+// "VocodingStream") but for rounding: the matrix products over a chunk's
+// columns add in another order (the English voice: audio within 1 of 32768,
+// tested); a network that looks ahead (lstm_portable::IsCausal false) is
+// predicted whole.
 //
 // Init: TTS_RUNTIME_ERROR "This stream expects resource reference params!";
 // the lookup's status (RESOURCE_NOT_DEFINED, RESOURCE_TYPE_MISMATCH for a
