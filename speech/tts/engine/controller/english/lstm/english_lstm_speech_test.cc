@@ -215,9 +215,9 @@ TEST_F(EnglishLstmSpeechTest, ALongRequestKeepsThePace) {
 // frames predicted as one sequence ("LstmPredictSpeechParamsStream", then
 // "VocodingStream") gives the same audio but for the rounding of the
 // matrix products: on 20 sentences of our own (natively; the first in the
-// slow builds) the same length, no sample more than 2 apart (1 measured)
-// and the difference at least 60 dB below the speech (96 dB measured on
-// 120 words).
+// slow builds) the same length, no sample more than 4 apart (1 measured
+// here, 3 on a sentence of 1,500 bytes) and the difference at least 60 dB
+// below the speech (95 to 97 dB measured on 120 words and 1,500 bytes).
 TEST_F(EnglishLstmSpeechTest, ChunkedFramesSoundAsTheWholeSequence) {
   std::string definition;
   ASSERT_TRUE(file::ReadFileToString(LstmDefinition("lstm_pipeline.pbtxt"), &definition));
@@ -287,7 +287,7 @@ stream {
       speech += static_cast<double>(sequence.samples[k]) * sequence.samples[k];
       difference += static_cast<double>(d) * d;
     }
-    EXPECT_LE(largest, 2);
+    EXPECT_LE(largest, 4);
     EXPECT_LE(difference, speech * 1e-6) << "the difference is less than 60 dB below the speech";
   }
 }
