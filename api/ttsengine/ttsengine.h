@@ -160,8 +160,8 @@ int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_au
  * or cuts its text) and is seen between the engine's steps: the speak call
  * returns within a few milliseconds on most voices (median 0.4 to 6 ms),
  * after the step that runs at most (up to 250 ms on
- * en-US-slt-hybrid-vantok and 200 ms on en-US-slt-lstm during a 120-word
- * sentence's synthesis). May be
+ * en-US-slt-hybrid-vantok during a 120-word sentence's synthesis; 2 ms
+ * on en-US-slt-lstm, whose steps are chunks of its frames). May be
  * called from any thread; does nothing when nothing is spoken. A cancel
  * affects only the speak call running when it is made. */
 void ttsengine_cancel(ttsengine* engine);
