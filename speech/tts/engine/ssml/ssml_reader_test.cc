@@ -104,6 +104,27 @@ const MappingCase kMappings[] = {
      "text: \"$12.50\""},
     {"say-as measure", "<speak><say-as interpret-as=\"measure\">5kg</say-as></speak>",
      "text: \"5kg\""},
+    // A time's clock as a feature of its tokens, which the verbalizer reads;
+    // a say of such a time takes no other text.
+    {"say-as time format hm24",
+     "<speak><say-as interpret-as=\"time\" format=\"hm24\">3:45pm</say-as></speak>",
+     "text: \"3:45pm\" morphosyntactic_features: \"clock24\""},
+    {"say-as time format hms12",
+     "<speak><say-as interpret-as=\"time\" format=\"hms12\">15:45</say-as> or 15:45</speak>",
+     "text: \"15:45\" morphosyntactic_features: \"clock12\" / text: \"or 15:45\""},
+    {"say-as time format hm gives no clock",
+     "<speak><say-as interpret-as=\"time\" format=\"hm\">15:45</say-as></speak>",
+     "text: \"15:45\""},
+    // A currency's code before a bare amount; a negative one with its symbol.
+    {"say-as currency format",
+     "<speak><say-as interpret-as=\"currency\" format=\"eur\">12.50</say-as></speak>",
+     "text: \"EUR 12.50\""},
+    {"say-as currency format negative",
+     "<speak><say-as interpret-as=\"currency\" format=\"GBP\">-3</say-as></speak>",
+     "text: \"-\\302\\2433\""},
+    {"say-as currency format leaves an amount with its own currency",
+     "<speak><say-as interpret-as=\"currency\" format=\"EUR\">$5</say-as></speak>",
+     "text: \"$5\""},
     {"say-as verbatim", "<speak><say-as interpret-as=\"verbatim\">a-b</say-as></speak>",
      "verbatim: \"a-b\""},
     {"unknown interpret-as is text", "<speak><say-as interpret-as=\"poem\">roses</say-as></speak>",
@@ -348,6 +369,54 @@ TEST(SsmlReaderTest, WarningsForWhatIsNotHonoured) {
   EXPECT_NE(document.warnings[0].find("startmark"), std::string::npos);
   EXPECT_NE(document.warnings[1].find("endmark"), std::string::npos);
   EXPECT_NE(document.warnings[2].find("diacritics \xcc\xa5"), std::string::npos);
+}
+
+// A say-as format or detail the classifier has no counterpart for: one
+// warning naming it, and the text read without it.
+TEST(SsmlReaderTest, FormatsWithoutACounterpartAreWarnedOnce) {
+  const struct {
+    const char* ssml;
+    const char* says;
+    const char* warning;
+  } kCases[] = {
+      {"<say-as interpret-as=\"time\" format=\"hx24\">3:45pm</say-as>", "text: \"3:45pm\"",
+       "<say-as interpret-as=\"time\"> format \"hx24\" is not known"},
+      {"<say-as interpret-as=\"time\" detail=\"1\">3:45pm</say-as>", "text: \"3:45pm\"",
+       "<say-as interpret-as=\"time\"> detail \"1\" is not honoured"},
+      {"<say-as interpret-as=\"date\" format=\"dmy\" detail=\"2\">1.2.2003</say-as>",
+       "date { day: \"1\" month: \"2\" year: \"2003\" }",
+       "<say-as interpret-as=\"date\"> detail \"2\" is not honoured"},
+      {"<say-as interpret-as=\"telephone\" format=\"39\">555-0147</say-as>",
+       "text: \"555-0147\"", "<say-as interpret-as=\"telephone\"> format \"39\" is not honoured"},
+      {"<say-as interpret-as=\"telephone\" format=\"one\">555-0147</say-as>",
+       "text: \"555-0147\"", "format \"one\" is not a country calling code"},
+      {"<say-as interpret-as=\"currency\" format=\"SEK\">5</say-as>", "text: \"5\"",
+       "format \"SEK\" is not a currency this engine names"},
+      {"<say-as interpret-as=\"currency\" format=\"CHF\">-5</say-as>", "text: \"-5\"",
+       "format \"CHF\": a negative amount of it is not read"},
+      {"<say-as interpret-as=\"measure\" format=\"kg\">5</say-as>", "text: \"5\"",
+       "<say-as interpret-as=\"measure\"> format \"kg\" is not honoured"},
+  };
+  for (const auto& c : kCases) {
+    // Twice in one document: one warning.
+    const std::string ssml = std::string("<speak><s>") + c.ssml + "</s><s>" + c.ssml + "</s></speak>";
+    SsmlDocument document;
+    ASSERT_EQ(Read(ssml, &document), "") << c.ssml;
+    EXPECT_EQ(Says(document), std::string(c.says) + " || " + c.says) << c.ssml;
+    ASSERT_EQ(document.warnings.size(), 1u) << c.ssml;
+    EXPECT_NE(document.warnings[0].find(c.warning), std::string::npos) << document.warnings[0];
+  }
+  // Honoured, without a warning: the North American code, a number that
+  // gives the format's code itself, a clock.
+  for (const char* honoured :
+       {"<say-as interpret-as=\"telephone\" format=\"1\">212-555-0147</say-as>",
+        "<say-as interpret-as=\"telephone\" format=\"+44\">+44 20 7946 0958</say-as>",
+        "<say-as interpret-as=\"time\" format=\"hms24\">3:45pm</say-as>",
+        "<say-as interpret-as=\"currency\" format=\"JPY\">500</say-as>"}) {
+    SsmlDocument document;
+    ASSERT_EQ(Read(std::string("<speak>") + honoured + "</speak>", &document), "") << honoured;
+    EXPECT_EQ(document.warnings.size(), 0u) << honoured;
+  }
 }
 
 // The seconds ReadSsml takes over `words` words, each in a <w> element or
