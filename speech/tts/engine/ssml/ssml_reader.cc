@@ -909,13 +909,30 @@ class Reader {
     }
   }
 
+  // Whether `text` is an amount without a currency: digits, with grouping
+  // commas and a decimal point, and a scale word the classifier reads
+  // after it ("3.5 billion").
+  static bool BareAmount(const std::string& text) {
+    const size_t space = text.find(' ');
+    const std::string number = text.substr(0, space);
+    if (number.empty() || Digits(number).empty()) return false;
+    for (char c : number) {
+      if (!(c >= '0' && c <= '9') && c != ',' && c != '.') return false;
+    }
+    if (space == std::string::npos) return true;
+    const std::string scale = text.substr(space + 1);
+    for (const char* word : {"thousand", "million", "billion", "trillion"}) {
+      if (scale == word) return true;
+    }
+    return false;
+  }
+
   // The text of a classified say-as as the format asks (see
   // ReadClassAttributes).
   std::string ClassifiedText(const std::string& text) {
     if (capture_currency_ != nullptr && !text.empty()) {
-      const bool negative = text[0] == '-' && text.size() > 1;
-      const char first = negative ? text[1] : text[0];
-      if ((first >= '0' && first <= '9') || first == '.') {
+      const bool negative = text[0] == '-';
+      if (BareAmount(negative ? text.substr(1) : text)) {
         if (!negative) return std::string(capture_currency_->code) + " " + text;
         if (capture_currency_->symbol != nullptr) {
           return "-" + std::string(capture_currency_->symbol) + text.substr(1);
