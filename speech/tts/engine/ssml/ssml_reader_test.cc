@@ -537,6 +537,8 @@ TEST(SsmlReaderTest, AStreamHandsOutTheRequestsOfTheWholeReading) {
       "</speak>",
       "<speak><mark name=\"only\"/></speak>",
       "<speak><p>One.</p><p><mark name=\"x\"/></p></speak>",
+      "<speak>At <say-as interpret-as=\"time\" format=\"hm24\">3pm</say-as> or 4pm. Pay "
+      "<say-as interpret-as=\"currency\" format=\"EUR\" detail=\"x\">5</say-as> now.</speak>",
   };
   for (const char* ssml : kDocuments) {
     SsmlDocument whole;
@@ -544,6 +546,7 @@ TEST(SsmlReaderTest, AStreamHandsOutTheRequestsOfTheWholeReading) {
     SsmlDocument checked;
     ASSERT_EQ(CheckSsml(ssml, kLongestSentenceBytes, &checked), "") << ssml;
     EXPECT_TRUE(checked.requests.empty());
+    EXPECT_EQ(checked.warnings, whole.warnings) << ssml;
     std::vector<SsmlRequest> streamed;
     ASSERT_EQ(StreamSsml(ssml, &CutSentences, kLongestSentenceBytes,
                          [&](SsmlRequest&& request) {
