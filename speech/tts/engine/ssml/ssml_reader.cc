@@ -943,6 +943,15 @@ class Reader {
                  "written");
       }
     }
+    if (!capture_features_.empty() && std::count(text.begin(), text.end(), ':') >= 2) {
+      // The classifier reads hours and minutes: a clock put on a time with
+      // seconds would fall between its parts.
+      capture_features_.clear();
+      Warn("say-as time seconds " + capture_format_,
+           "SSML: <say-as interpret-as=\"time\"> format \"" + Quoted(capture_format_) +
+               "\": a time with seconds is not read in another clock by this engine; the time "
+               "is read as written");
+    }
     if (!capture_country_.empty()) {
       // The number's own code, after white space.
       const size_t first = text.find_first_not_of(' ');

@@ -390,6 +390,8 @@ TEST(SsmlReaderTest, FormatsWithoutACounterpartAreWarnedOnce) {
       {"<say-as interpret-as=\"date\" format=\"dmy\" detail=\"2\">1.2.2003</say-as>",
        "date { day: \"1\" month: \"2\" year: \"2003\" }",
        "<say-as interpret-as=\"date\"> detail \"2\" is not honoured"},
+      {"<say-as interpret-as=\"time\" format=\"hms12\">14:30:15</say-as>",
+       "text: \"14:30:15\"", "format \"hms12\": a time with seconds is not read in another clock"},
       {"<say-as interpret-as=\"telephone\" format=\"39\">555-0147</say-as>",
        "text: \"555-0147\"", "<say-as interpret-as=\"telephone\"> format \"39\" is not honoured"},
       {"<say-as interpret-as=\"telephone\" format=\"one\">555-0147</say-as>",
