@@ -839,13 +839,14 @@ class Reader {
     if (!classified) return;
     const std::string element = "SSML: <say-as interpret-as=\"" + capture_interpret_ + "\"> ";
     if (const char* detail = Attribute(attributes, "detail")) {
-      Warn("say-as " + capture_interpret_ + " detail " + detail,
+      Warn("say-as " + capture_interpret_ + " detail " + Quoted(detail),
            element + "detail \"" + Quoted(detail) +
                "\" is not honoured by this engine; the text is read without it");
     }
     const std::string& format = capture_format_;
     if (format.empty() || say_class == Class::kDate) return;
-    const std::string key = "say-as " + capture_interpret_ + " format " + format;
+    // Keys cut as messages are: a long value costs no more than its message.
+    const std::string key = "say-as " + capture_interpret_ + " format " + Quoted(format);
     switch (say_class) {
       case Class::kTime: {
         std::string fields = format;
@@ -937,7 +938,7 @@ class Reader {
         if (capture_currency_->symbol != nullptr) {
           return "-" + std::string(capture_currency_->symbol) + text.substr(1);
         }
-        Warn("say-as currency negative " + capture_format_,
+        Warn("say-as currency negative " + Quoted(capture_format_),
              "SSML: <say-as interpret-as=\"currency\"> format \"" + Quoted(capture_format_) +
                  "\": a negative amount of it is not read by this engine; the amount is read as "
                  "written");
@@ -947,7 +948,7 @@ class Reader {
       // The classifier reads hours and minutes: a clock put on a time with
       // seconds would fall between its parts.
       capture_features_.clear();
-      Warn("say-as time seconds " + capture_format_,
+      Warn("say-as time seconds " + Quoted(capture_format_),
            "SSML: <say-as interpret-as=\"time\"> format \"" + Quoted(capture_format_) +
                "\": a time with seconds is not read in another clock by this engine; the time "
                "is read as written");
