@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -423,6 +426,70 @@ TEST(SsmlReaderTest, FormatsWithoutACounterpartAreWarnedOnce) {
     ASSERT_EQ(Read(std::string("<speak>") + honoured + "</speak>", &document), "") << honoured;
     EXPECT_EQ(document.warnings.size(), 0u) << honoured;
   }
+}
+
+// The rows of a table of the English text-normalization data: its first
+// column to its second.
+std::map<std::string, std::string> EnglishTable(const std::string& name) {
+  std::map<std::string, std::string> rows;
+  std::ifstream in(std::string(ENGLISH_TEXTNORM_DIR) + "/" + name);
+  for (std::string line; std::getline(in, line);) {
+    const size_t tab = line.find('\t');
+    if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+    rows[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  return rows;
+}
+
+// The say-as currency format knows the currency codes the classifier reads
+// before an amount, and writes a negative amount with a symbol the
+// classifier reads as that currency.
+TEST(SsmlReaderTest, CurrencyFormatsAreTheClassifiersCodes) {
+  const std::map<std::string, std::string> codes = EnglishTable("currency_codes.tsv");
+  const std::map<std::string, std::string> symbols = EnglishTable("currencies.tsv");
+  ASSERT_FALSE(codes.empty()) << ENGLISH_TEXTNORM_DIR;
+  size_t known = 0;
+  for (const auto& [code, currency] : codes) {
+    const std::string say_as = "<say-as interpret-as=\"currency\" format=\"" + code + "\">";
+    SsmlDocument document;
+    ASSERT_EQ(Read("<speak>" + say_as + "5</say-as> " + say_as + "-5</say-as></speak>", &document),
+              "");
+    ASSERT_EQ(document.requests.size(), 1u);
+    const Sentence& sentence = document.requests[0].sentence;
+    ASSERT_EQ(sentence.say_size(), 2) << code;
+    EXPECT_EQ(sentence.say(0).text(), code + " 5");
+    const std::string& negative = sentence.say(1).text();
+    if (negative == "-5") {
+      // No symbol: warned.
+      EXPECT_EQ(document.warnings.size(), 1u) << code;
+      continue;
+    }
+    EXPECT_TRUE(document.warnings.empty()) << code << ": " << document.warnings[0];
+    ASSERT_EQ(negative.substr(0, 1), "-") << code;
+    const std::string symbol = negative.substr(1, negative.size() - 2);
+    ASSERT_EQ(symbols.count(symbol), 1u) << code << " " << symbol;
+    EXPECT_EQ(symbols.at(symbol), currency) << code << " " << symbol;
+    ++known;
+  }
+  EXPECT_GT(known, 0u);
+  // And no code the classifier lacks: the warning for an unknown one lists
+  // the reader's codes.
+  SsmlDocument document;
+  ASSERT_EQ(Read("<speak><say-as interpret-as=\"currency\" format=\"XXX\">5</say-as></speak>",
+                 &document),
+            "");
+  ASSERT_EQ(document.warnings.size(), 1u);
+  const std::string& warning = document.warnings[0];
+  const size_t open = warning.find(" names (");
+  ASSERT_NE(open, std::string::npos) << warning;
+  std::istringstream listed(warning.substr(open + 8, warning.find(')', open) - open - 8));
+  size_t count = 0;
+  for (std::string code; std::getline(listed, code, ',');) {
+    if (!code.empty() && code[0] == ' ') code.erase(0, 1);
+    EXPECT_EQ(codes.count(code), 1u) << code;
+    ++count;
+  }
+  EXPECT_EQ(count, codes.size());
 }
 
 // The seconds ReadSsml takes over `words` words, each in a <w> element or
