@@ -238,6 +238,23 @@ class WordFactorsSetAside {
   std::vector<Kept> kept_;
 };
 
+// The HMM pass of Vantok times its specifications and phonemes by the
+// targets it plans ("start", "mid", "end"). The chosen units take other
+// times, which the wave generation writes as each unit is made; left in
+// place, the planned ones would time a buffered request's events (and its
+// marks) until the units replace them, up to a word off. Only the units'
+// times count, so the planned ones go once the targets are taken.
+void ForgetPlannedTimes(LinguisticUtterance* utterance) {
+  for (LinguisticItem* spec = utterance->specifications()->head(); spec != nullptr;
+       spec = spec->next()) {
+    for (const char* key : {"start", "mid", "end"}) spec->features().Erase(key);
+  }
+  for (LinguisticItem* phoneme = utterance->phonemes()->head(); phoneme != nullptr;
+       phoneme = phoneme->next()) {
+    for (const char* key : {"start", "end"}) phoneme->features().Erase(key);
+  }
+}
+
 }  // namespace
 
 const UnitSelectionOperations* SetUnitSelectionOperations(
@@ -546,6 +563,7 @@ bool HybridSynthesizer::Vantok(SynthesisOutput* output, int n_best, bool skip_la
   std::string unit_type;
   if (!RequiredString(*params(), "unit_type", &unit_type)) return false;
   if (!TransplantProsody(output->utterance, unit_type == "phone", "all")) return false;
+  ForgetPlannedTimes(output->utterance);
   if (!skip_last && !UnitSelection(output, n_best)) return false;
   output->parametric = false;
   return true;
