@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/hmm/labels/english_hmm_labels.h"
@@ -454,7 +455,7 @@ bool HybridSynthesizer::UnitSelection(SynthesisOutput* output, int n_best) const
       auto cost = UnitSelectionOperation(&UnitSelectionOperations::manhattan_target_cost,
                                          "target cost");
       if (cost == nullptr || !cost(cost_function_set, *usel_voice_, config, utterance)) {
-        SONEL_ERROR("Target cost failed");
+        if (!mirel::Cancelled()) SONEL_ERROR("Target cost failed");
         return false;
       }
     }
@@ -525,7 +526,7 @@ bool HybridSynthesizer::Hmm(SynthesisOutput* output) const {
   }
   // The voice takes the output's copycat flag as its argument.
   const bool ok = hmm_voice_->Synthesize(mutable_params(), output->parametric, output);
-  if (!ok) SONEL_ERROR("HMM synthesis error");
+  if (!ok && !mirel::Cancelled()) SONEL_ERROR("HMM synthesis error");
   return ok;
 }
 
@@ -553,7 +554,12 @@ bool HybridSynthesizer::Vantok(SynthesisOutput* output, int n_best, bool skip_la
   output->parametric = false;
   {
     const WordFactorsSetAside unmodified(output->utterance);
-    if (!Hmm(output)) return false;
+    // Only the predicted durations and F0 are kept: the HMM voice makes no
+    // waveform of them.
+    output->prosody_only = true;
+    const bool ok = Hmm(output);
+    output->prosody_only = false;
+    if (!ok) return false;
   }
   delete output->wave;
   output->wave = nullptr;
