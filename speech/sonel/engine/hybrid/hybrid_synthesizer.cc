@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/hmm/labels/english_hmm_labels.h"
@@ -238,6 +239,23 @@ class WordFactorsSetAside {
   std::vector<Kept> kept_;
 };
 
+// The HMM pass of Vantok times its specifications and phonemes by the
+// targets it plans ("start", "mid", "end"). The chosen units take other
+// times, which the wave generation writes as each unit is made; left in
+// place, the planned ones would time a buffered request's events (and its
+// marks) until the units replace them, up to a word off. Only the units'
+// times count, so the planned ones go once the targets are taken.
+void ForgetPlannedTimes(LinguisticUtterance* utterance) {
+  for (LinguisticItem* spec = utterance->specifications()->head(); spec != nullptr;
+       spec = spec->next()) {
+    for (const char* key : {"start", "mid", "end"}) spec->features().Erase(key);
+  }
+  for (LinguisticItem* phoneme = utterance->phonemes()->head(); phoneme != nullptr;
+       phoneme = phoneme->next()) {
+    for (const char* key : {"start", "end"}) phoneme->features().Erase(key);
+  }
+}
+
 }  // namespace
 
 const UnitSelectionOperations* SetUnitSelectionOperations(
@@ -437,7 +455,7 @@ bool HybridSynthesizer::UnitSelection(SynthesisOutput* output, int n_best) const
       auto cost = UnitSelectionOperation(&UnitSelectionOperations::manhattan_target_cost,
                                          "target cost");
       if (cost == nullptr || !cost(cost_function_set, *usel_voice_, config, utterance)) {
-        SONEL_ERROR("Target cost failed");
+        if (!mirel::Cancelled()) SONEL_ERROR("Target cost failed");
         return false;
       }
     }
@@ -508,7 +526,7 @@ bool HybridSynthesizer::Hmm(SynthesisOutput* output) const {
   }
   // The voice takes the output's copycat flag as its argument.
   const bool ok = hmm_voice_->Synthesize(mutable_params(), output->parametric, output);
-  if (!ok) SONEL_ERROR("HMM synthesis error");
+  if (!ok && !mirel::Cancelled()) SONEL_ERROR("HMM synthesis error");
   return ok;
 }
 
@@ -536,7 +554,12 @@ bool HybridSynthesizer::Vantok(SynthesisOutput* output, int n_best, bool skip_la
   output->parametric = false;
   {
     const WordFactorsSetAside unmodified(output->utterance);
-    if (!Hmm(output)) return false;
+    // Only the predicted durations and F0 are kept: the HMM voice makes no
+    // waveform of them.
+    output->prosody_only = true;
+    const bool ok = Hmm(output);
+    output->prosody_only = false;
+    if (!ok) return false;
   }
   delete output->wave;
   output->wave = nullptr;
@@ -546,6 +569,7 @@ bool HybridSynthesizer::Vantok(SynthesisOutput* output, int n_best, bool skip_la
   std::string unit_type;
   if (!RequiredString(*params(), "unit_type", &unit_type)) return false;
   if (!TransplantProsody(output->utterance, unit_type == "phone", "all")) return false;
+  ForgetPlannedTimes(output->utterance);
   if (!skip_last && !UnitSelection(output, n_best)) return false;
   output->parametric = false;
   return true;

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "file/testing/scratch_dir.h"
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/common/core/project_file.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
@@ -821,6 +823,25 @@ TEST_F(EnglishHmmTest, VantokKeepsOnlyTheHmmProsody) {
   const LinguisticItem* spec = output.utterance->specifications()->head();
   ASSERT_NE(spec, nullptr);
   EXPECT_TRUE(spec->features().dot_contains("uf.val_duration_left"));
+  // The HMM's planned times are gone: only the units' own will time the
+  // utterance.
+  for (; spec != nullptr; spec = spec->next()) {
+    for (const char* key : {"start", "mid", "end"}) EXPECT_FALSE(spec->contains(key)) << key;
+  }
+}
+
+// A cancelled request stops the HMM voice's synthesis, whole and buffered,
+// without an ERROR line (the cancel is no failure).
+TEST_F(EnglishHmmTest, ACancelledRequestStopsQuietly) {
+  Load();
+  const std::atomic<bool> cancelled{true};
+  const mirel::ScopedCancelFlag scope(&cancelled);
+  ScopedSonelLog log;
+  SynthesisOutput output;
+  output.utterance = fixture_.NewUtterance();
+  EXPECT_FALSE(synthesizer_.Synthesize(&output, 1, nullptr, nullptr));
+  EXPECT_EQ(synthesizer_.InitStreaming(&output), nullptr);
+  EXPECT_FALSE(log.Has("error") || log.Has("Failed") || log.Has("failed")) << log.Text();
 }
 
 }  // namespace

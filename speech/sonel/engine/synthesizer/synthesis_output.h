@@ -44,6 +44,10 @@ struct SynthesisOutput {
   // InitStreaming: the HMM roads then stop before their whole-wave pass
   // (the buffered state synthesizes the same utterance itself).
   bool buffered = false;
+  // Set by the caller before HMM synthesis when it keeps only the
+  // predicted durations and F0 (Vantok's targets): no waveform is made
+  // (the wave holds silence of the utterance's length).
+  bool prosody_only = false;
   // The request's own words, consulted before the voice's lexicon.
   CombinedLexicon user_lexicon;
   SpeechMorphingTransform* transform = nullptr;

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/config_values.h"
 #include "speech/sonel/engine/unit_selection/search/join_cost_search.h"
@@ -35,7 +36,9 @@ class Sonel1JoinCostBase : public Sonel1UnitSelectionStage<Traits> {
         this->config(), this->voice(), n_best, this->diagnostics(), utterance);
     this->voice()->DefastifyUtterance(utterance);
     if (!ok) {
-      LOG(ERROR) << this->name() << ": the unit selection search found no path";
+      if (!mirel::Cancelled()) {
+        LOG(ERROR) << this->name() << ": the unit selection search found no path";
+      }
       return nullptr;
     }
     return out.release();

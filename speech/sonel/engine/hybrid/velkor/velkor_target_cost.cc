@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/common/core/val.h"
 #include "speech/sonel/engine/ling_arch/linguistic_item.h"
@@ -147,8 +148,11 @@ bool VelkorTargetCost::TargetCost(LinguisticUtterance* utterance) {
   settings.diagnostics = diagnostics_ || config_values::Flag(*config_, "diag", false);
   const bool quiet = config_values::Flag(*config_, "suppress_missing_basetype_warning", false);
 
+  int scored = 0;
   for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
        item = item->next()) {
+    // A cancelled request stops here, without an ERROR line.
+    if (++scored % 8 == 0 && mirel::Cancelled()) return false;
     SetItemScores("unit_scores", {}, &item->features());
     SetItemScores("model_scores", {}, &item->features());
     if (item->contains("model_cutoff")) item->features().Erase("model_cutoff");

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/ling_arch/linguistic_item.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
@@ -101,8 +102,11 @@ bool ManhattanTargetCost<Traits>::TargetCost(LinguisticUtterance* utterance) con
   const int budget = static_cast<int>(config_values::Int(*config_, "num_search_units", 100));
   const bool unit_scoring = config_values::Flag(*config_, "unit_scoring", false);
   const bool quiet = config_values::Flag(*config_, "suppress_missing_basetype_warning", false);
+  int scored = 0;
   for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
        item = item->next()) {
+    // A cancelled request stops here, without an ERROR line.
+    if (++scored % 16 == 0 && mirel::Cancelled()) return false;
     std::string name;
     if (!item->GetString("name", &name)) {
       SONEL_ERROR("Feature '%s' not defined!", "name");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/ling_arch/linguistic_item.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
@@ -57,6 +58,11 @@ inline bool IntList(const TreeMap& map, const std::string& key, std::vector<int>
 inline std::string RecordName(const char* name) {
   return std::string(name, strnlen(name, kBaseTypeNameBytes));
 }
+
+// Whether a cancelled request (mirel::Cancelled) stops the search at
+// column `column`: looked at every 16 columns, a fraction of a
+// millisecond of lattice work.
+inline bool CancelledAt(int column) { return column % 16 == 15 && mirel::Cancelled(); }
 
 // The path record `key` of an item as a map; null when absent.
 inline TreeMap* PathOf(LinguisticItem* item, const std::string& key) {
@@ -329,6 +335,10 @@ bool UnitSelectionSearch<Traits, JoinCost>::BuildLattice(LinguisticUtterance* ut
   int i = 0;
   for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
        item = item->next(), ++i) {
+    if (search_internal::CancelledAt(i)) {
+      lattice_.clear();
+      return false;
+    }
     Column* column = &lattice_[static_cast<size_t>(i)];
     bool ok = item->GetString("name", &column->name);
     if (!ok) SONEL_ERROR("Feature '%s' not defined!", "name");
@@ -386,6 +396,7 @@ UnitSelectionSearch<Traits, JoinCost>::Viterbi() {
   auto by_score = [](const Slot& a, const Slot& b) { return a.paths[0].score < b.paths[0].score; };
   std::sort(lattice_[0].unit_slots.begin(), lattice_[0].unit_slots.end(), by_score);
   for (size_t i = 1; i < lattice_.size(); ++i) {
+    if (search_internal::CancelledAt(static_cast<int>(i))) return nullptr;
     std::vector<Slot>& previous = lattice_[i - 1].unit_slots;
     const float b = lattice_[i].base_type_join_cost;
     for (Slot& s : lattice_[i].unit_slots) {
@@ -510,6 +521,10 @@ template <typename Traits, typename JoinCost>
 bool UnitSelectionSearch<Traits, JoinCost>::SearchLattice(LinguisticUtterance* utterance, int key) {
   if (!BuildLattice(utterance, 1)) return false;
   Slot* best = Viterbi();
+  if (best == nullptr) {
+    lattice_.clear();
+    return false;
+  }
   const bool pruning = config_values::Flag(*config_, "unit_pruning", false) ||
                        config_values::Flag(*config_, "file_pruning", false);
   WritePath(utterance, best, "path_0", 0, false, pruning, key, best->paths[0].score);

@@ -194,7 +194,7 @@ class UnitSelectionSearch {
   bool JoinFeatureCosts(const Unit& previous, const Unit& unit, int column, float base,
                         const std::vector<std::string>& features, float* out) const;
   // The single best path of the built lattice (columns sorted as the
-  // Viterbi pass goes); null when none.
+  // Viterbi pass goes); null when none or when the request was cancelled.
   Slot* Viterbi();
 
   std::vector<Column> lattice_;

@@ -7,8 +7,8 @@
 //   - UNEXPECTED_INPUT (and an ERROR line) when the object is not a
 //     mirel::MessageObject<In> or there is none;
 //   - TTS_RUNTIME_ERROR "<name>: Failed to process proto!" when ModifyProto
-//     returns null, or STREAM_CANCELED when it did so with the request's
-//     cancel flag set (mirel::Cancelled: a long stage stops there, quietly);
+//     returns null (STREAM_CANCELED instead when the request was cancelled,
+//     mirel::Cancelled: a long step stopped on purpose);
 //   - otherwise success, *out holding the new message.
 // *out is written only on success; the input message, which other readers of
 // the same source may share, is never changed.
@@ -65,7 +65,8 @@ Res ProtoInputStream<In, Out>::Read(std::shared_ptr<const mirel::Object>* out) {
   Out* result = use_mutable_modify_ ? MutableModifyProto(input->message())
                                     : ModifyProto(input->message());
   if (result == nullptr) {
-    return mirel::Cancelled() ? Res(mirel::STREAM_CANCELED) : internal::FailedToProcess(name());
+    if (mirel::Cancelled()) return Res(mirel::STREAM_CANCELED);
+    return internal::FailedToProcess(name());
   }
   if (compat::FLAGS_v >= 2) LOG(INFO) << name() << " output: " << result->DebugString();
   out->reset(new mirel::MessageObject<Out>(result));
