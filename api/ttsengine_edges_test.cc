@@ -158,12 +158,12 @@ TEST_P(VoiceTest, EdgesAreTrimmedAndPausesKept) {
 // of 120 words (within its first 400 ms: the front end, the first
 // synthesis, the first audio) returns 1 soon and nothing comes after it.
 // The synthesis steps look at the cancel as they go (the HMM parameter
-// generation, the vocoder, the unit search), so it takes a few
-// milliseconds (the benchmark has the figures); the bound, 200 ms, is one
-// a loaded machine keeps. The LSTM voice's network still predicts the
-// whole sentence before it looks (about 200 ms): 2 s there.
+// generation, the vocoder, the unit search, the LSTM voice's chunks of
+// frames and durations and its specifications' features), so it takes a
+// few milliseconds (the benchmark has the figures); the bound, 200 ms, is
+// one a loaded machine keeps, on every voice.
 TEST_P(VoiceTest, CancelAtAnyPointStopsAtOnce) {
-  const double bound_ms = (GetParam() == "en-US-slt-lstm" ? 2000 : 200) * Slowness();
+  const double bound_ms = 200 * Slowness();
   const std::string text = LongSentence();
   struct Count {
     std::atomic<bool> cancelled{false};

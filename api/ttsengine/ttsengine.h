@@ -158,10 +158,10 @@ int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_au
  * delivers no more audio once ttsengine_cancel has returned. A cancel counts
  * from the moment ttsengine_speak is entered (also while it still checks
  * or cuts its text) and is seen between the engine's steps and inside the
- * long ones (parameter generation, the vocoder, the unit search): the
- * speak call returns within a few milliseconds (median 0.3 to 5.5 ms, at
- * most about 6 ms on a 120-word sentence), except on en-US-slt-lstm, whose
- * network predicts a sentence whole before it looks (up to 200 ms). May be
+ * long ones (parameter generation, the vocoder, the unit search, the LSTM
+ * voice's chunks of frames): the speak call returns within a few
+ * milliseconds (median 0.3 to 5.5 ms, at most about 6 ms on a 120-word
+ * sentence). May be
  * called from any thread; does nothing when nothing is spoken. A cancel
  * affects only the speak call running when it is made. */
 void ttsengine_cancel(ttsengine* engine);
