@@ -156,11 +156,14 @@ TEST_P(VoiceTest, EdgesAreTrimmedAndPausesKept) {
 
 // A cancel from another thread at 20 random points of speaking a sentence
 // of 120 words (within its first 400 ms: the front end, the first
-// synthesis, the first audio) returns 1 soon (a loose bound, 2 s, that a
-// loaded machine keeps: the longest step, Vantok's unit search of the
-// sentence, takes 250 ms alone; the benchmark has the figures) and nothing
-// comes after it.
+// synthesis, the first audio) returns 1 soon and nothing comes after it.
+// The synthesis steps look at the cancel as they go (the HMM parameter
+// generation, the vocoder, the unit search, the LSTM voice's chunks of
+// frames and durations and its specifications' features), so it takes a
+// few milliseconds (the benchmark has the figures); the bound, 200 ms, is
+// one a loaded machine keeps, on every voice.
 TEST_P(VoiceTest, CancelAtAnyPointStopsAtOnce) {
+  const double bound_ms = 200 * Slowness();
   const std::string text = LongSentence();
   struct Count {
     std::atomic<bool> cancelled{false};
@@ -190,7 +193,7 @@ TEST_P(VoiceTest, CancelAtAnyPointStopsAtOnce) {
     if (result == 0) continue;  // spoken before the cancel came
     EXPECT_EQ(result, 1) << ttsengine_last_error(engine_);
     const double latency = std::chrono::duration<double, std::milli>(returned - cancelled).count();
-    EXPECT_LT(latency, 2000 * Slowness());
+    EXPECT_LT(latency, bound_ms);
   }
   EXPECT_EQ(count.late.load(), 0);
 }

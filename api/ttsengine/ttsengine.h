@@ -157,11 +157,11 @@ int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_au
 /* Stops the speech in progress: the running ttsengine_speak returns 1 and
  * delivers no more audio once ttsengine_cancel has returned. A cancel counts
  * from the moment ttsengine_speak is entered (also while it still checks
- * or cuts its text) and is seen between the engine's steps: the speak call
- * returns within a few milliseconds on most voices (median 0.4 to 6 ms),
- * after the step that runs at most (up to 250 ms on
- * en-US-slt-hybrid-vantok and 200 ms on en-US-slt-lstm during a 120-word
- * sentence's synthesis). May be
+ * or cuts its text) and is seen between the engine's steps and inside the
+ * long ones (parameter generation, the vocoder, the unit search, the LSTM
+ * voice's chunks of frames): the speak call returns within a few
+ * milliseconds (median 0.3 to 5.5 ms, at most about 6 ms on a 120-word
+ * sentence). May be
  * called from any thread; does nothing when nothing is spoken. A cancel
  * affects only the speak call running when it is made. */
 void ttsengine_cancel(ttsengine* engine);

@@ -7,7 +7,8 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
-# name | SSML | the printed line (a regular expression)
+# name | SSML | the printed line (a regular expression) [| a warning on
+# standard error]
 set(cases
   "break time|<speak>Hello <break time=\"300ms\"/> world</speak>|^hello world\n$"
   "say-as characters|<speak><say-as interpret-as=\"characters\">ABC</say-as></speak>|^a b c\n$"
@@ -24,16 +25,38 @@ set(cases
   "inside a word|<speak>re<emphasis>mark</emphasis>able to<break/>day</speak>|^remarkable today\n$"
   "phoneme word|<speak><phoneme alphabet=\"ipa\" ph=\"təˈmɑːtoʊ\">tomato</phoneme></speak>|^tomato\n$"
   "namespace prefix|<ssml:speak xmlns:ssml=\"http://www.w3.org/2001/10/synthesis\"><ssml:s>Hello there</ssml:s></ssml:speak>|^hello there\n$"
-  "combining ipa|<speak><phoneme alphabet=\"ipa\" ph=\"təˈme̥ɪtoʊ\">tomato</phoneme></speak>|^tomato\n$")
+  "combining ipa|<speak><phoneme alphabet=\"ipa\" ph=\"təˈme̥ɪtoʊ\">tomato</phoneme></speak>|^tomato\n$"
+  "say-as time hms24|<speak><say-as interpret-as=\"time\" format=\"hms24\">3:45pm</say-as> or 4pm</speak>|^fifteen forty five or four p m\n$"
+  "say-as time hm24|<speak><say-as interpret-as=\"time\" format=\"hm24\">12:15am</say-as> <say-as interpret-as=\"time\" format=\"h24\">9am</say-as></speak>|^zero fifteen nine hundred\n$"
+  "say-as time hms12|<speak><say-as interpret-as=\"time\" format=\"hms12\">15:45</say-as> or 15:45</speak>|^three forty five p m or fifteen forty five\n$"
+  "say-as time hm12|<speak><say-as interpret-as=\"time\" format=\"hm12\">0:30</say-as> <say-as interpret-as=\"time\" format=\"hm12\">12:00</say-as></speak>|^twelve thirty a m twelve p m\n$"
+  "say-as time unknown format|<speak><say-as interpret-as=\"time\" format=\"hx24\">3:45pm</say-as></speak>|^three forty five p m\n$|format \"hx24\" is not known"
+  "say-as time detail|<speak><say-as interpret-as=\"time\" detail=\"2\">3:45pm</say-as></speak>|^three forty five p m\n$|detail \"2\" is not honoured"
+  "say-as currency format|<speak><say-as interpret-as=\"currency\" format=\"EUR\">12.50</say-as> <say-as interpret-as=\"currency\" format=\"gbp\">-3</say-as></speak>|^twelve euros and fifty cents minus three pounds\n$"
+  "say-as currency unknown format|<speak><say-as interpret-as=\"currency\" format=\"SEK\">5</say-as></speak>|^five\n$|format \"SEK\" is not a currency this engine names"
+  "say-as telephone format 1|<speak><say-as interpret-as=\"telephone\" format=\"1\">212-555-0147</say-as></speak>|^two one two five five five oh one four seven\n$"
+  "say-as telephone other code|<speak><say-as interpret-as=\"telephone\" format=\"39\">555-0147</say-as></speak>|^five five five oh one four seven\n$|format \"39\" is not honoured"
+  "say-as measure format|<speak><say-as interpret-as=\"measure\" format=\"kg\">5kg</say-as></speak>|^five kilograms\n$|format \"kg\" is not honoured")
 foreach(row IN LISTS cases)
   string(REPLACE "|" ";" fields "${row}")
   list(GET fields 0 name)
   list(GET fields 1 ssml)
   list(GET fields 2 expected)
+  set(warning "")
+  list(LENGTH fields field_count)
+  if(field_count GREATER 3)
+    list(GET fields 3 warning)
+  endif()
   execute_process(COMMAND ${TTS_CLI_EMULATOR} ${TTS_CLI} --print=words "${ssml}"
                   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   if(NOT status EQUAL 0 OR NOT output MATCHES "${expected}")
     message(FATAL_ERROR "${name}: status ${status}, printed [${output}], expected ${expected}\n${errors}")
+  endif()
+  if(warning)
+    string(FIND "${errors}" "${warning}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${name}: standard error [${errors}], expected ${warning}")
+    endif()
   endif()
 endforeach()
 

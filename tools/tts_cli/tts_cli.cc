@@ -143,7 +143,7 @@ constexpr char kUtteranceEventStage[] = "Sonel2UtteranceToEventStream";
 // before it there.
 constexpr const char* kAcousticStages[] = {"AddSpecificationStream", "LstmPredictDurationsStream",
                                            "LstmPredictSpeechParamsStream", "VocodingStream",
-                                           "LstmSynthesizerStream"};
+                                           "LstmVocodingStream", "LstmSynthesizerStream"};
 constexpr char kToEngineCoreStage[] = "NewUtteranceToSonel2ConverterStream";
 
 // Whether `text` is a whole decimal number.

@@ -17,6 +17,37 @@
 namespace speech {
 namespace tts {
 
+std::string MarkedUpDocument(int sentences, int run_words, std::string* plain) {
+  std::string ssml = "<speak>";
+  plain->clear();
+  for (int i = 0; i < sentences; ++i) {
+    ssml +=
+        "<s>The <emphasis>council</emphasis> met <break time=\"20ms\"/>on a <prosody "
+        "rate=\"fast\">cold</prosody> morning <mark name=\"m\"/>to discuss the <say-as "
+        "interpret-as=\"characters\">EU</say-as> budget.</s> ";
+    *plain += "The council met on a cold morning to discuss the EU budget. ";
+  }
+  // Every other word emphasized: a say each.
+  for (int i = 0; i < run_words; ++i) {
+    ssml += i % 2 == 0 ? "<emphasis>word</emphasis> " : "word ";
+    *plain += "word ";
+  }
+  return ssml + "</speak>";
+}
+
+long SpeakingPeakKib(const std::string& text, bool ssml, std::string* errors) {
+  std::vector<std::string> arguments = {"--output=-"};
+  if (ssml) arguments.push_back("--ssml");
+  arguments.push_back("-");
+  CliProcess cli(BuildTtsCli(), arguments, false);
+  const bool written = cli.Write(text);
+  cli.CloseInput();
+  const int status = cli.Wait();
+  if (errors != nullptr) *errors = cli.errors();
+  const bool ok = written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return ok ? cli.peak_kib() : 0;
+}
+
 std::string BuildTtsCli() {
   const char* dir = getenv("ENGINE_BINARY_DIR");
   return std::string(dir != nullptr ? dir : TTS_CLI_BUILD_DIR) + "/bin/tts_cli";

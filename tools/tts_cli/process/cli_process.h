@@ -65,6 +65,18 @@ class CliProcess {
   long peak_kib_ = 0;
 };
 
+// A document of `sentences` sentences of SSML markup (emphasis, prosody,
+// a break, a mark, say-as) and, after them, `run_words` words without a
+// sentence mark, every other one emphasized; *plain gets the same text without the
+// markup, its baseline. The texts the tests and benchmarks of memory speak.
+std::string MarkedUpDocument(int sentences, int run_words, std::string* plain);
+
+// The peak memory in KiB of the build's tts_cli speaking `text` from
+// standard input (`ssml`: as an SSML document), its audio on standard
+// output to nothing; 0 when it failed (*errors, if given, gets its
+// standard error).
+long SpeakingPeakKib(const std::string& text, bool ssml, std::string* errors = nullptr);
+
 // The path of the build's tts_cli ($ENGINE_BINARY_DIR/bin/tts_cli, by
 // default in the build that made this helper).
 std::string BuildTtsCli();

@@ -5,7 +5,8 @@
 // words without any punctuation; and the time from the start to the first
 // audio byte on a pipe for a 2,000-word text against a one-word run; and
 // the time of printing the words of 100 sentences against speaking them, on
-// the default definition and on the LSTM roads.
+// the default definition and on the LSTM roads; and the peak memory of
+// speaking an SSML document of many sentences against the same text plain.
 //
 // BM_UnitSentencePeak: the peak of speaking one sentence of 1,500 bytes
 // buffered on en-US-slt-unit against "Hello world.", with its units
@@ -15,7 +16,8 @@
 //
 // Counters: peak_mib, over_one_sentence_mib (the peak less the baseline's);
 // first_audio_ms, after_one_word_ms (less the one-word run's); seconds,
-// of_speaking (the run's time over the speaking run's).
+// of_speaking (the run's time over the speaking run's); over_plain_mib (the
+// SSML run's peak less the plain text's).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -238,6 +240,23 @@ BENCHMARK(BM_PrintAgainstSpeaking)
     ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// Range 0: 1 speaks an SSML document of 1,000 sentences of markup and
+// 2,000 words without a sentence mark, every other one emphasized
+// (MarkedUpDocument), 0 the same text plain (the baseline).
+void BM_SsmlPeakMemory(benchmark::State& state) {
+  static std::string plain;
+  static const std::string ssml = MarkedUpDocument(1000, 2000, &plain);
+  static const double plain_mib = SpeakingPeakKib(plain, false) / 1024.0;
+  double peak = 0;
+  for (auto _ : state) {
+    peak = state.range(0) == 1 ? SpeakingPeakKib(ssml, true) / 1024.0 : plain_mib;
+    if (peak == 0 || plain_mib == 0) return state.SkipWithError("tts_cli failed");
+  }
+  state.counters["peak_mib"] = peak;
+  state.counters["over_plain_mib"] = peak - plain_mib;
+}
+BENCHMARK(BM_SsmlPeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tts

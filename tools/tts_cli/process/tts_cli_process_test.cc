@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,26 @@ TEST(TtsCliTest, ClosedPipeEndsTheRun) {
   EXPECT_NE(cli.errors().find("tts_cli: cannot write standard output: Broken pipe"),
             std::string::npos)
       << cli.errors();
+}
+
+// An SSML document of many sentences, and a long run of inline markup
+// without a sentence mark, spoken through the engine within the memory of
+// the same text spoken plain and a small constant (held whole, or a run
+// uncut, it took several times the plain text's).
+TEST(TtsCliTest, AnSsmlDocumentIsSpokenInThePlainTextsMemory) {
+#ifdef TTS_CLI_MEMORY_NOT_MEASURED
+  GTEST_SKIP() << "the sanitizers' and the emulator's own memory hide the engine's";
+#endif
+  std::string plain;
+  const std::string ssml = MarkedUpDocument(200, 1000, &plain);
+  std::string errors;
+  const long plain_kib = SpeakingPeakKib(plain, false, &errors);
+  ASSERT_GT(plain_kib, 0) << errors;
+  const long ssml_kib = SpeakingPeakKib(ssml, true, &errors);
+  ASSERT_GT(ssml_kib, 0) << errors;
+  std::printf("%zu bytes of SSML: peak %ld KiB; the same text plain: %ld KiB\n", ssml.size(),
+              ssml_kib, plain_kib);
+  EXPECT_LT(ssml_kib, plain_kib + (16 << 10)) << "plain " << plain_kib << " KiB";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/hmm/labels/english_hmm_labels.h"
@@ -238,43 +239,22 @@ class WordFactorsSetAside {
   std::vector<Kept> kept_;
 };
 
-// Vantok's HMM pass gives the units their targets (each specification's
-// durations and F0) and its audio is dropped: while this lives the
-// utterance asks the HMM voice for no waveform ("hmms.no_vocoder" in its
-// sentence controls), which saves the vocoder's run over the whole
-// sentence; the targets are the same.
-class WaveformSkipped {
- public:
-  explicit WaveformSkipped(LinguisticUtterance* utterance) : utterance_(utterance) {
-    made_section_ = !utterance_->sentence_controls().contains("hmms");
-    TreeMap* hmms = utterance_->mutable_sentence_controls()->add("hmms");
-    if (hmms == nullptr) return;
-    if (hmms->contains("no_vocoder")) before_ = std::make_unique<Val>(*hmms->GetVal("no_vocoder"));
-    Val* skip = new Val;
-    skip->SetBool(true);
-    hmms->set_val("no_vocoder", skip);
-    set_ = true;
+// The HMM pass of Vantok times its specifications and phonemes by the
+// targets it plans ("start", "mid", "end"). The chosen units take other
+// times, which the wave generation writes as each unit is made; left in
+// place, the planned ones would time a buffered request's events (and its
+// marks) until the units replace them, up to a word off. Only the units'
+// times count, so the planned ones go once the targets are taken.
+void ForgetPlannedTimes(LinguisticUtterance* utterance) {
+  for (LinguisticItem* spec = utterance->specifications()->head(); spec != nullptr;
+       spec = spec->next()) {
+    for (const char* key : {"start", "mid", "end"}) spec->features().Erase(key);
   }
-  ~WaveformSkipped() {
-    if (!set_) return;
-    TreeMap* hmms = utterance_->mutable_sentence_controls()->add("hmms");
-    if (hmms == nullptr) return;
-    if (before_ != nullptr) {
-      hmms->set_val("no_vocoder", before_.release());
-    } else {
-      hmms->Erase("no_vocoder");
-    }
-    if (made_section_ && hmms->size() == 0) utterance_->mutable_sentence_controls()->Erase("hmms");
+  for (LinguisticItem* phoneme = utterance->phonemes()->head(); phoneme != nullptr;
+       phoneme = phoneme->next()) {
+    for (const char* key : {"start", "end"}) phoneme->features().Erase(key);
   }
-  WaveformSkipped(const WaveformSkipped&) = delete;
-  WaveformSkipped& operator=(const WaveformSkipped&) = delete;
-
- private:
-  LinguisticUtterance* utterance_;
-  std::unique_ptr<Val> before_;
-  bool made_section_ = false;
-  bool set_ = false;
-};
+}
 
 }  // namespace
 
@@ -500,7 +480,7 @@ bool HybridSynthesizer::SelectUnits(SynthesisOutput* output, int n_best, bool st
       auto cost = UnitSelectionOperation(&UnitSelectionOperations::manhattan_target_cost,
                                          "target cost");
       if (cost == nullptr || !cost(cost_function_set, *usel_voice_, config, utterance)) {
-        SONEL_ERROR("Target cost failed");
+        if (!mirel::Cancelled()) SONEL_ERROR("Target cost failed");
         return false;
       }
     }
@@ -571,7 +551,7 @@ bool HybridSynthesizer::Hmm(SynthesisOutput* output) const {
   }
   // The voice takes the output's copycat flag as its argument.
   const bool ok = hmm_voice_->Synthesize(mutable_params(), output->parametric, output);
-  if (!ok) SONEL_ERROR("HMM synthesis error");
+  if (!ok && !mirel::Cancelled()) SONEL_ERROR("HMM synthesis error");
   return ok;
 }
 
@@ -599,8 +579,12 @@ bool HybridSynthesizer::Vantok(SynthesisOutput* output, int n_best, bool skip_la
   output->parametric = false;
   {
     const WordFactorsSetAside unmodified(output->utterance);
-    const WaveformSkipped prosody_only(output->utterance);
-    if (!Hmm(output)) return false;
+    // Only the predicted durations and F0 are kept: the HMM voice makes no
+    // waveform of them.
+    output->prosody_only = true;
+    const bool ok = Hmm(output);
+    output->prosody_only = false;
+    if (!ok) return false;
   }
   delete output->wave;
   output->wave = nullptr;
@@ -610,6 +594,7 @@ bool HybridSynthesizer::Vantok(SynthesisOutput* output, int n_best, bool skip_la
   std::string unit_type;
   if (!RequiredString(*params(), "unit_type", &unit_type)) return false;
   if (!TransplantProsody(output->utterance, unit_type == "phone", "all")) return false;
+  ForgetPlannedTimes(output->utterance);
   if (!skip_last && !UnitSelection(output, n_best)) return false;
   output->parametric = false;
   return true;

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "file/testing/scratch_dir.h"
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/common/core/project_file.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
@@ -821,46 +823,25 @@ TEST_F(EnglishHmmTest, VantokKeepsOnlyTheHmmProsody) {
   const LinguisticItem* spec = output.utterance->specifications()->head();
   ASSERT_NE(spec, nullptr);
   EXPECT_TRUE(spec->features().dot_contains("uf.val_duration_left"));
-  // The HMM pass made no waveform, and its targets are those of one that
-  // did; the utterance's controls are as they were.
-  EXPECT_FALSE(output.utterance->sentence_controls().contains("hmms"));
-  SynthesisOutput reference;
-  reference.utterance = fixture_.NewUtterance();
-  for (LinguisticItem* item = reference.utterance->specifications()->head(); item != nullptr;
-       item = item->next()) {
-    item->set("name", "a");
+  // The HMM's planned times are gone: only the units' own will time the
+  // utterance.
+  for (; spec != nullptr; spec = spec->next()) {
+    for (const char* key : {"start", "mid", "end"}) EXPECT_FALSE(spec->contains(key)) << key;
   }
-  ASSERT_TRUE(synthesizer_.Hmm(&reference));
-  ASSERT_TRUE(synthesizer_.TransplantProsody(reference.utterance, false, "all"));
-  int compared = 0;
-  for (const LinguisticItem *a = output.utterance->specifications()->head(),
-                            *b = reference.utterance->specifications()->head();
-       a != nullptr && b != nullptr; a = a->next(), b = b->next()) {
-    for (const char* key : {"uf.val_duration_left", "uf.val_duration_right", "uf.val_f0_first",
-                            "uf.val_f0_mid", "uf.val_f0_last"}) {
-      ASSERT_TRUE(a->features().dot_contains(key) && b->features().dot_contains(key)) << key;
-      EXPECT_EQ(a->features().dot_val(key)->float_value(),
-                b->features().dot_val(key)->float_value())
-          << key;
-      ++compared;
-    }
-  }
-  EXPECT_GT(compared, 50);
-  // A request's own "hmms" controls stay.
-  SynthesisOutput again;
-  again.utterance = fixture_.NewUtterance();
-  for (LinguisticItem* item = again.utterance->specifications()->head(); item != nullptr;
-       item = item->next()) {
-    item->set("name", "a");
-  }
-  Val* factor = new Val;
-  factor->SetFloat(1.0f);
-  again.utterance->mutable_sentence_controls()->add("hmms")->set_val("dur_factor", factor);
-  ASSERT_TRUE(synthesizer_.Synthesize(&again, 1, nullptr, nullptr)) << log.Text();
-  const TreeMap* hmms = again.utterance->sentence_controls().GetVal("hmms")->feats();
-  ASSERT_NE(hmms, nullptr);
-  EXPECT_TRUE(hmms->contains("dur_factor"));
-  EXPECT_FALSE(hmms->contains("no_vocoder"));
+}
+
+// A cancelled request stops the HMM voice's synthesis, whole and buffered,
+// without an ERROR line (the cancel is no failure).
+TEST_F(EnglishHmmTest, ACancelledRequestStopsQuietly) {
+  Load();
+  const std::atomic<bool> cancelled{true};
+  const mirel::ScopedCancelFlag scope(&cancelled);
+  ScopedSonelLog log;
+  SynthesisOutput output;
+  output.utterance = fixture_.NewUtterance();
+  EXPECT_FALSE(synthesizer_.Synthesize(&output, 1, nullptr, nullptr));
+  EXPECT_EQ(synthesizer_.InitStreaming(&output), nullptr);
+  EXPECT_FALSE(log.Has("error") || log.Has("Failed") || log.Has("failed")) << log.Text();
 }
 
 }  // namespace

@@ -65,6 +65,10 @@ struct SynthesisOutput {
   // generation asks for them (by the synthesizer, or handed on by the
   // join-cost stage); null when every unit was chosen first.
   std::shared_ptr<PendingUnits> pending_units;
+  // Set by the caller before HMM synthesis when it keeps only the
+  // predicted durations and F0 (Vantok's targets): no waveform is made
+  // (the wave holds silence of the utterance's length).
+  bool prosody_only = false;
   // The request's own words, consulted before the voice's lexicon.
   CombinedLexicon user_lexicon;
   SpeechMorphingTransform* transform = nullptr;

@@ -11,9 +11,9 @@
 //   kQuietLevel (-60 dBFS) that lies after the leading silence
 //   specifications ("pau", "sil"; a diphone's middle) of the request's
 //   timing, when the engine times its specifications before the audio (the
-//   HMM, Japanese and hybrid voices: the first event's utterance). The
-//   level alone decides without that timing (the unit and LSTM voices,
-//   whose silences stay far below it), and the timing keeps it from taking
+//   HMM, Japanese and Pimlo voices: the first event's utterance). The
+//   level alone decides without that timing (the unit, Vantok and LSTM
+//   voices, whose silences stay far below it), and the timing keeps it from taking
 //   a silence's noise for the word (the Japanese voice's silence reaches
 //   48). Of the samples before it, the last kLeadSeconds (or the requested
 //   leading pause, padded with zeros when the voice made less) are kept.

@@ -100,6 +100,10 @@ std::unique_ptr<LstmPredictBase::Network> LstmPredictBase::NewNetwork() const {
   return Network::CreateChecked(model_->architecture_spec(), model_);
 }
 
+bool LstmPredictBase::ContinuesSequences() const {
+  return lstm_portable::IsCausal(model_->architecture_spec());
+}
+
 bool LstmPredictBase::CheckNetwork() const {
   std::unique_ptr<Network> network = NewNetwork();
   SOFT_CHECK(network != nullptr, false);

@@ -143,6 +143,16 @@ class LstmPredictBase
   static void ResetForSequence(Network* network, int length) {
     network->ResetForNewSequence(length);
   }
+  // A sequence run in chunks: the first chunk of `length` steps, then
+  // each further one, carrying the state (a causal network only).
+  static void StartSequence(Network* network, int length) {
+    network->ResetForNewSequence(length);
+  }
+  static void ContinueSequence(Network* network, int length) {
+    network->ContinueSequence(length);
+  }
+  // Whether the model's network is causal (lstm_portable::IsCausal).
+  bool ContinuesSequences() const;
   // The text of a failed whole-utterance run, for the ERROR line.
   static const char* RunBatchText() { return "RunBatch(neural_network.get(), utterance)"; }
   // Whole sequences only: the one-step calls refuse to run.
@@ -167,6 +177,9 @@ class PortableLstmPredictBase
   // when the walk fails.
   std::unique_ptr<Network> NewNetwork() const;
   static void ResetForSequence(Network*, int) {}
+  static void StartSequence(Network* network, int) { network->ClearState(); }
+  static void ContinueSequence(Network*, int) {}
+  bool ContinuesSequences() const { return true; }
   static const char* RunBatchText() { return "RunBatch(&neural_network, utterance)"; }
   // The recurrent state carries over from one Inference to the next.
   static constexpr bool kSteps = true;

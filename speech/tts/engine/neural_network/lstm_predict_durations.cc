@@ -1,8 +1,10 @@
 #include "speech/tts/engine/neural_network/lstm_predict_durations.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/utterance/request_bounds.h"
 #include "speech/tts/engine/utterance/specification_helper.h"
@@ -124,6 +126,7 @@ bool DurationPredictor<Base>::Run(Utterance* utt) const {
   std::unique_ptr<Network> neural_network = this->NewNetwork();
   SOFT_CHECK(neural_network != nullptr, false);
   if (!RunBatch(neural_network.get(), utt)) {
+    if (mirel::Cancelled()) return false;
     LOG(ERROR) << "Error: !(" << Base::RunBatchText() << ")";
     compat::BreakpointOnError();
     return false;
@@ -150,8 +153,24 @@ bool DurationPredictor<Base>::RunBatch(Network* neural_network, Utterance* utter
     SOFT_CHECK(this->nn_utils_.FeatureToFrame(spec->feature_data(), extra_features, i, &input),
                false);
   }
-  Base::ResetForSequence(neural_network, n);
-  this->Inference(/*batch=*/true, neural_network, input, output);
+  if (Base::kSteps || !this->ContinuesSequences() || n <= kCancelChunk) {
+    Base::ResetForSequence(neural_network, n);
+    this->Inference(/*batch=*/true, neural_network, input, output);
+  } else {
+    // A long sentence in chunks of the one sequence, the request's cancel
+    // seen between them.
+    for (int first = 0; first < n; first += kCancelChunk) {
+      if (mirel::Cancelled()) return false;
+      const int count = std::min(kCancelChunk, n - first);
+      if (first == 0) {
+        Base::StartSequence(neural_network, count);
+      } else {
+        Base::ContinueSequence(neural_network, count);
+      }
+      this->Inference(/*batch=*/false, neural_network, input.middleCols(first, count),
+                      output.middleCols(first, count));
+    }
+  }
   return Store(utterance, output, words);
 }
 

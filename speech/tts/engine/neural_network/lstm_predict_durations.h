@@ -16,6 +16,10 @@
 //   Run: predicts all specifications as one sequence with a network of its
 //     own, appends one duration to each, then adds the acoustic frames.
 //   RunBatch: the prediction of Run on a given network, without the frames.
+//     On a causal layer-graph network a sequence of more than kCancelChunk
+//     specifications runs in chunks that carry the network's state (the
+//     same durations), and a request cancelled in between
+//     (mirel::Cancelled) fails quietly, storing nothing.
 //   RunOneStep: one specification, continuing the network's sequence (the
 //     streaming synthesizer's CPU chain).
 //
@@ -48,6 +52,10 @@ class DurationPredictor : public Base {
   // `frame_position_code_length` is ignored: duration networks get no code.
   DurationPredictor(const typename Base::Model* model, const AcousticFrameConfig& frame_config,
                     bool apply_voicemod, int frame_position_code_length);
+
+  // The specifications a cancel may wait for (about 1 ms of the English
+  // voice's network).
+  static constexpr int kCancelChunk = 64;
 
   bool Init() const override;
   bool Run(Utterance* utterance) const override;

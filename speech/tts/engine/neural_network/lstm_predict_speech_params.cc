@@ -107,19 +107,46 @@ bool SpeechParamsPredictor<Base>::Run(Utterance* utterance) const {
 
 template <typename Base>
 bool SpeechParamsPredictor<Base>::RunBatch(Network* neural_network, Utterance* utterance) const {
+  return RunRange(neural_network, utterance, 0, -1);
+}
+
+template <typename Base>
+bool SpeechParamsPredictor<Base>::RunsInChunks() const {
+  return this->ContinuesSequences();
+}
+
+template <typename Base>
+bool SpeechParamsPredictor<Base>::RunFrames(Network* neural_network, Utterance* utterance,
+                                            int first, int count) const {
+  SOFT_CHECK_GE(first, 0, false);
+  SOFT_CHECK_GT(count, 0, false);
+  SOFT_CHECK(first == 0 || RunsInChunks(), false);
+  return RunRange(neural_network, utterance, first, count);
+}
+
+template <typename Base>
+bool SpeechParamsPredictor<Base>::RunRange(Network* neural_network, Utterance* utterance,
+                                           int first, int count) const {
   SOFT_CHECK_NE(utterance, nullptr, false);
   SOFT_CHECK_NE(neural_network, nullptr, false);
   SOFT_CHECK_GT(utterance->parametric_synthesis_data().output_size(), 0, false);
   AcousticFrameHelper frame_helper(utterance, output_index_);
   const int num_frames_in_utterance = frame_helper.Size();
-  if (num_frames_in_utterance == 0) return true;
+  const bool whole = count < 0;
+  if (whole) count = num_frames_in_utterance - first;
+  if (count == 0) return true;
+  SOFT_CHECK_LE(first + count, num_frames_in_utterance, false);
+  // A chunk that ends short of the utterance needs a network that carries
+  // its state to the next one.
+  SOFT_CHECK(first + count == num_frames_in_utterance || RunsInChunks(), false);
   SOFT_CHECK_GE(this->output_size_, LayoutOf(*frame_config_).total(), false);
-  Eigen::MatrixXf input = Eigen::MatrixXf::Zero(this->input_size_, num_frames_in_utterance);
-  Eigen::MatrixXf output = Eigen::MatrixXf::Zero(this->output_size_, num_frames_in_utterance);
+  const int end = first + count;
+  Eigen::MatrixXf input = Eigen::MatrixXf::Zero(this->input_size_, count);
+  Eigen::MatrixXf output = Eigen::MatrixXf::Zero(this->output_size_, count);
   std::vector<float> extra_features(this->nn_utils_.ExtraFeatureSize(), 0.0f);
   const SpecificationHelper spec_helper(*utterance, Specification::PARAMETRIC_SYNTHESIS);
   int frame_index = 0;
-  for (int s = 0; s < spec_helper.Size(); ++s) {
+  for (int s = 0; s < spec_helper.Size() && frame_index < end; ++s) {
     const Specification& spec = spec_helper.Get(s);
     SOFT_CHECK_GT(spec.durations_size(), 0, false);
     // The frames ParametricSynthesisUtils::AddFrame made: those of every
@@ -130,23 +157,38 @@ bool SpeechParamsPredictor<Base>::RunBatch(Network* neural_network, Utterance* u
       num_frames_in_spec += this->utils_.NumFrames(d);
       duration += d;
     }
-    for (int j = 0; j < num_frames_in_spec; ++j) {
+    if (frame_index + num_frames_in_spec <= first) {
+      frame_index += num_frames_in_spec;
+      continue;
+    }
+    for (int j = 0; j < num_frames_in_spec; ++j, ++frame_index) {
       SOFT_CHECK_LT(frame_index, num_frames_in_utterance, false);
+      if (frame_index < first) continue;
+      if (frame_index >= end) break;
       SOFT_CHECK(this->nn_utils_.SetExtraFeatures(duration, num_frames_in_spec, j,
                                                   &extra_features),
                  false);
       SOFT_CHECK(this->nn_utils_.FeatureToFrame(spec.feature_data(), extra_features,
-                                                frame_index, &input),
+                                                frame_index - first, &input),
                  false);
-      ++frame_index;
     }
   }
-  Base::ResetForSequence(neural_network, num_frames_in_utterance);
-  this->Inference(/*batch=*/true, neural_network, input, output);
+  if (whole && first == 0) {
+    Base::ResetForSequence(neural_network, count);
+    this->Inference(/*batch=*/true, neural_network, input, output);
+  } else {
+    if (first == 0) {
+      Base::StartSequence(neural_network, count);
+    } else {
+      Base::ContinueSequence(neural_network, count);
+    }
+    this->Inference(/*batch=*/false, neural_network, input, output);
+  }
   // Frames no vocoder could render fail the utterance, none is written.
   if (!this->OutputsInRange(output)) return false;
-  for (int t = 0; t < num_frames_in_utterance; ++t) {
-    SOFT_CHECK(StoreVocoderParam(output.col(t), frame_helper.GetMutableVocoderParam(t)), false);
+  for (int t = 0; t < count; ++t) {
+    SOFT_CHECK(StoreVocoderParam(output.col(t), frame_helper.GetMutableVocoderParam(first + t)),
+               false);
   }
   return true;
 }

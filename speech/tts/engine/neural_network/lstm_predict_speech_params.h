@@ -25,6 +25,11 @@
 //     are counted as the frames were made: the frames of all its durations,
 //     as one run whose duration is their sum. Columns that no specification
 //     reaches are zero. Frames are written only once everything succeeded.
+//   RunFrames: frames [first, first + count) of the output as RunBatch
+//     would make them, on a network that runs them as one chunk of the
+//     utterance's sequence: first 0 starts it, a later chunk goes on from
+//     the chunk before on the same network (RunsInChunks, a causal
+//     network; otherwise only the whole output at once).
 //   RunOneStep: frame t of a specification of NumFrames(durations(0))
 //     frames, continuing the network's sequence (the streaming synthesizer).
 //
@@ -56,6 +61,8 @@ class SpeechParamsPredictor : public Base {
   bool Init() const override;
   bool Run(Utterance* utterance) const override;
   bool RunBatch(Network* network, Utterance* utterance) const override;
+  bool RunsInChunks() const;
+  bool RunFrames(Network* network, Utterance* utterance, int first, int count) const;
   // `buffers` (may be null) are the caller's, reused from step to step.
   // The CPU chain only; the layer-graph twin fails ("Base::kSteps").
   bool RunOneStep(const Specification& spec, int t, Network* network, AcousticFrame* frame,
@@ -66,6 +73,10 @@ class SpeechParamsPredictor : public Base {
                          VocoderParam* param) const;
 
  private:
+  // Frames [first, first + count) (count -1: to the end, one whole
+  // sequence when first is 0).
+  bool RunRange(Network* network, Utterance* utterance, int first, int count) const;
+
   const AcousticFrameConfig* frame_config_;
   int output_index_ = 0;
 };

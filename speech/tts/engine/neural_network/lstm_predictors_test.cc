@@ -1,6 +1,7 @@
 // The duration and speech-parameter predictors of both network runtimes,
 // over chains written in both packages from one set of weights.
 #include <android/host_log_sink.h>
+#include <atomic>
 
 #include <cmath>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/lstm/lstm_test_util.h"
 #include "speech/tts/engine/neural_network/lstm_predict_durations.h"
 #include "speech/tts/engine/neural_network/lstm_predict_speech_params.h"
@@ -537,6 +539,88 @@ TEST(LstmPredictorsTest, BothRuntimesGiveTheSameFrames) {
   Utterance again = a;
   ASSERT_TRUE(cpu_speech.Run(&again));
   EXPECT_EQ(again.SerializeAsString(), a.SerializeAsString());
+}
+
+// The layer graph in chunks of one sequence: frames predicted chunk by
+// chunk on one network (RunFrames) are the whole run's, and a sentence of
+// more specifications than a duration chunk gets the whole sequence's
+// durations, or none once its request is cancelled.
+TEST(LstmPredictorsTest, LayerGraphChunksGiveTheWholeSequence) {
+  const AcousticFrameConfig config = FrameConfig();
+  LstmChainModel dur_chain = RandomLstmChain(kFeatures, 3, 1, 0.5f, 3, 0.04f);
+  dur_chain.output_std_devs[0] = 0.02f;
+  Models dur(dur_chain);
+  Models speech(RandomLstmChain(kAcousticInputs, 6, 7, 0.5f, 4));
+  const PortableLstmPredictDurations cpu_dur(&dur.cpu, config, false, kCode);
+  const LstmPredictDurations graph_dur(dur.graph.get(), config, false, kCode);
+  const LstmPredictSpeechParams graph_speech(speech.graph.get(), config, false, kCode);
+  ASSERT_TRUE(cpu_dur.Init() && graph_dur.Init() && graph_speech.Init());
+  ASSERT_TRUE(graph_speech.RunsInChunks());
+
+  const Utterance whole = Predict(graph_dur, graph_speech, MakeUtterance(6));
+  const auto& expected = whole.parametric_synthesis_data().output(0).frame();
+  ASSERT_GT(expected.size(), 12);
+  Utterance chunked = whole;
+  for (auto& frame : *chunked.mutable_parametric_synthesis_data()->mutable_output(0)
+                          ->mutable_frame()) {
+    frame.clear_vocoder_param();
+  }
+  std::unique_ptr<LstmPredictSpeechParams::Network> network = graph_speech.NewNetwork();
+  ASSERT_NE(network, nullptr);
+  int first = 0;
+  for (int count : {3, 5, 1, expected.size() - 9}) {
+    ASSERT_TRUE(graph_speech.RunFrames(network.get(), &chunked, first, count)) << first;
+    first += count;
+  }
+  const auto& frames = chunked.parametric_synthesis_data().output(0).frame();
+  for (int t = 0; t < frames.size(); ++t) {
+    const auto& p = frames[t].vocoder_param();
+    const auto& q = expected[t].vocoder_param();
+    ASSERT_EQ(p.amplitude_size(), 3) << t;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(p.amplitude(i), q.amplitude(i), 1e-5) << t;
+    for (int i = 0; i < 2; ++i) EXPECT_NEAR(p.aperiodicity(i), q.aperiodicity(i), 1e-5) << t;
+    EXPECT_NEAR(p.log_f0(), q.log_f0(), 1e-5) << t;
+    EXPECT_EQ(p.voiced(), q.voiced()) << t;
+  }
+  // Past the frames, or of no frames: refused.
+  {
+    ScopedLogCapture log;
+    EXPECT_FALSE(graph_speech.RunFrames(network.get(), &chunked, first, 1));
+    EXPECT_FALSE(graph_speech.RunFrames(network.get(), &chunked, 0, 0));
+  }
+
+  // Durations: the CPU chain's one sequence against the graph's chunks,
+  // on a chain whose state weighs (restarting each chunk moves them by up
+  // to 0.02 s).
+  LstmChainModel long_chain = RandomLstmChain(kFeatures, 4, 1, 1.5f, 7, 0.1f);
+  long_chain.output_std_devs[0] = 0.05f;
+  Models long_dur(long_chain);
+  const PortableLstmPredictDurations cpu_long(&long_dur.cpu, config, false, kCode);
+  const LstmPredictDurations graph_long(long_dur.graph.get(), config, false, kCode);
+  ASSERT_TRUE(cpu_long.Init() && graph_long.Init());
+  const int specs = 2 * LstmPredictDurations::kCancelChunk + 5;
+  // Features within [-1, 1], where the cells do not saturate.
+  Utterance input = MakeUtterance(specs);
+  SpecificationHelper input_helper(&input, Specification::PARAMETRIC_SYNTHESIS);
+  for (int s = 0; s < specs; ++s) {
+    FeatureData* features = input_helper.GetMutable(s)->mutable_feature_data();
+    for (int f = 0; f < features->float_features_size(); ++f) {
+      features->set_float_features(f, std::sin(0.7f * s + f));
+    }
+  }
+  Utterance a = input, b = input, c = input;
+  ASSERT_TRUE(cpu_long.Run(&a));
+  ASSERT_TRUE(graph_long.Run(&b));
+  const std::vector<float> da = Durations(a), db = Durations(b);
+  ASSERT_EQ(db.size(), static_cast<size_t>(specs));
+  for (int s = 0; s < specs; ++s) EXPECT_NEAR(da[s], db[s], 1e-5) << s;
+  // Cancelled: quietly nothing.
+  std::atomic<bool> stop{true};
+  const mirel::ScopedCancelFlag cancel(&stop);
+  ScopedLogCapture log;
+  EXPECT_FALSE(graph_long.Run(&c));
+  EXPECT_TRUE(Durations(c).empty());
+  EXPECT_EQ(log.Text(), "");
 }
 
 TEST(LstmPredictorsTest, SpeechParamsEdgeCases) {

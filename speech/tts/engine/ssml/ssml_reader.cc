@@ -94,10 +94,13 @@ const Emphasis kEmphases[] = {{"strong", 1.2f, 1.15f},
                               {"reduced", 0.9f, 0.95f}};
 
 // say-as interpret-as: the say field it fills.
-// kClassified: the text as plain text, which the engine's classifier reads
-// (a time, a telephone number, an amount of money, a measure) as it reads
-// the same text anywhere else.
-enum class Class { kLetters, kCardinal, kOrdinal, kDigits, kDate, kClassified, kVerbatim };
+// kTime, kTelephone, kCurrency, kMeasure: the text as plain text, which the
+// engine's classifier reads as it reads the same text anywhere else, with
+// what the format asks of the verbalizer put on its tokens (below).
+enum class Class {
+  kLetters, kCardinal, kOrdinal, kDigits, kDate, kTime, kTelephone, kCurrency, kMeasure,
+  kVerbatim
+};
 struct ClassRow {
   const char* interpret_as;
   Class say_class;
@@ -105,12 +108,35 @@ struct ClassRow {
 const ClassRow kClasses[] = {
     {"characters", Class::kLetters}, {"spell-out", Class::kLetters},  {"letters", Class::kLetters},
     {"cardinal", Class::kCardinal},  {"number", Class::kCardinal},    {"ordinal", Class::kOrdinal},
-    {"digits", Class::kDigits},      {"date", Class::kDate},          {"time", Class::kClassified},
-    {"telephone", Class::kClassified}, {"currency", Class::kClassified},
-    {"measure", Class::kClassified}, {"verbatim", Class::kVerbatim},
+    {"digits", Class::kDigits},      {"date", Class::kDate},          {"time", Class::kTime},
+    {"telephone", Class::kTelephone}, {"currency", Class::kCurrency},
+    {"measure", Class::kMeasure},    {"verbatim", Class::kVerbatim},
 };
 // say-as date formats.
 const char* const kDateFormats[] = {"mdy", "dmy", "ymd", "md", "dm", "ym", "my", "y", "m", "d"};
+// say-as time formats: the fields the text gives ("h", "hm", "hms"), then
+// "12" or "24" for the clock it is read by. The clock becomes a feature of
+// the time's tokens, which the verbalizer reads: "clock12" reads a time
+// without am or pm in twelve hours ("15:45" "three forty five p m"),
+// "clock24" in twenty-four ("3:45pm" "fifteen forty five").
+const char* const kTimeFields[] = {"h", "hm", "hms"};
+const char kTimeForms[] = "h, hm or hms, with 12 or 24 for the clock";
+// say-as telephone format: a country calling code. The English classifier
+// reads the North American plan's numbers, and others by the "+" code
+// written before them.
+const char kNorthAmericanCode[] = "1";
+// say-as currency format: the ISO 4217 code of an amount written without
+// its currency, as the classifier's currency codes (currency_codes.tsv of
+// the English text-normalization data) and symbols (currencies.tsv) give
+// them. A bare amount is read as "CODE amount"; a negative one as "-" and
+// the symbol, the form the classifier reads.
+struct Currency {
+  const char* code;
+  const char* symbol;  // null: none the classifier reads
+};
+const Currency kCurrencies[] = {{"USD", "$"},  {"EUR", "\xe2\x82\xac"}, {"GBP", "\xc2\xa3"},
+                                {"JPY", "\xc2\xa5"}, {"CAD", "C$"}, {"AUD", "A$"},
+                                {"INR", "\xe2\x82\xb9"}, {"CHF", nullptr}};
 
 // The values an attribute takes, for the message that refuses another.
 const char kRateForms[] = "x-slow, slow, medium, fast, x-fast, default, a number or a percentage";
@@ -356,7 +382,10 @@ bool FillClass(Class say_class, const std::string& text, const std::string& form
       }
       return true;
     }
-    case Class::kClassified:
+    case Class::kTime:
+    case Class::kTelephone:
+    case Class::kCurrency:
+    case Class::kMeasure:
       say->set_text(text);
       return true;
   }
@@ -757,6 +786,9 @@ class Reader {
     capture_ph_.clear();
     capture_alphabet_.clear();
     capture_interpret_.clear();
+    capture_features_.clear();
+    capture_country_.clear();
+    capture_currency_ = nullptr;
     if (role == Role::kSayAs) {
       const char* interpret = Attribute(attributes, "interpret-as");
       if (interpret == nullptr) {
@@ -779,6 +811,7 @@ class Reader {
                    "mdy, dmy, ymd, md, dm, ym, my, y, m or d");
         }
       }
+      if (capture_class_valid_) ReadClassAttributes(attributes);
     } else {
       const char* ph = Attribute(attributes, "ph");
       if (ph == nullptr) {
@@ -792,6 +825,150 @@ class Reader {
         BadValue("phoneme", "alphabet", capture_alphabet_, "ipa or x-ttsengine");
       }
     }
+  }
+
+  // What a say-as's format and detail ask of the classified classes (the
+  // features of the time's tokens, the currency of a bare amount, the
+  // country of a number); a value the classifier has no counterpart for is
+  // warned once and the text read without it.
+  void ReadClassAttributes(const XML_Char** attributes) {
+    const Class say_class = capture_class_;
+    const bool classified = say_class == Class::kDate || say_class == Class::kTime ||
+                            say_class == Class::kTelephone || say_class == Class::kCurrency ||
+                            say_class == Class::kMeasure;
+    if (!classified) return;
+    const std::string element = "SSML: <say-as interpret-as=\"" + capture_interpret_ + "\"> ";
+    if (const char* detail = Attribute(attributes, "detail")) {
+      Warn("say-as " + capture_interpret_ + " detail " + Quoted(detail),
+           element + "detail \"" + Quoted(detail) +
+               "\" is not honoured by this engine; the text is read without it");
+    }
+    const std::string& format = capture_format_;
+    if (format.empty() || say_class == Class::kDate) return;
+    // Keys cut as messages are: a long value costs no more than its message.
+    const std::string key = "say-as " + capture_interpret_ + " format " + Quoted(format);
+    switch (say_class) {
+      case Class::kTime: {
+        std::string fields = format;
+        std::string clock;
+        if (fields.size() > 2 &&
+            (fields.compare(fields.size() - 2, 2, "12") == 0 ||
+             fields.compare(fields.size() - 2, 2, "24") == 0)) {
+          clock = fields.substr(fields.size() - 2);
+          fields.resize(fields.size() - 2);
+        }
+        bool known = false;
+        for (const char* f : kTimeFields) known = known || fields == f;
+        if (!known) {
+          Warn(key, element + "format \"" + Quoted(format) + "\" is not known (" + kTimeForms +
+                        "); the time is read as written");
+        } else if (!clock.empty()) {
+          capture_features_ = "clock" + clock;
+        }
+        return;
+      }
+      case Class::kTelephone: {
+        const std::string code = format[0] == '+' ? format.substr(1) : format;
+        const bool digits = !code.empty() && code.size() <= 3 && Digits(code) == code;
+        if (digits && code == kNorthAmericanCode) return;
+        if (digits) {
+          // Honoured when the number gives the same code itself.
+          capture_country_ = code;
+          return;
+        }
+        Warn(key, element + "format \"" + Quoted(format) +
+                      "\" is not a country calling code; the number is read as written");
+        return;
+      }
+      case Class::kCurrency: {
+        std::string code = format;
+        for (char& c : code) {
+          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        for (const Currency& currency : kCurrencies) {
+          if (code == currency.code) {
+            capture_currency_ = &currency;
+            return;
+          }
+        }
+        std::string codes;
+        for (const Currency& currency : kCurrencies) {
+          codes += (codes.empty() ? "" : ", ") + std::string(currency.code);
+        }
+        Warn(key, element + "format \"" + Quoted(format) +
+                      "\" is not a currency this engine names (" + codes +
+                      "); the amount is read as written");
+        return;
+      }
+      case Class::kMeasure:
+        Warn(key, element + "format \"" + Quoted(format) +
+                      "\" is not honoured by this engine (the unit is read from the text); the "
+                      "text is read without it");
+        return;
+      default:
+        return;
+    }
+  }
+
+  // Whether `text` is an amount without a currency: digits, with grouping
+  // commas and a decimal point, and a scale word the classifier reads
+  // after it ("3.5 billion").
+  static bool BareAmount(const std::string& text) {
+    const size_t space = text.find(' ');
+    const std::string number = text.substr(0, space);
+    if (number.empty() || Digits(number).empty()) return false;
+    for (char c : number) {
+      if (!(c >= '0' && c <= '9') && c != ',' && c != '.') return false;
+    }
+    if (space == std::string::npos) return true;
+    const std::string scale = text.substr(space + 1);
+    for (const char* word : {"thousand", "million", "billion", "trillion"}) {
+      if (scale == word) return true;
+    }
+    return false;
+  }
+
+  // The text of a classified say-as as the format asks (see
+  // ReadClassAttributes).
+  std::string ClassifiedText(const std::string& text) {
+    if (capture_currency_ != nullptr && !text.empty()) {
+      const bool negative = text[0] == '-';
+      if (BareAmount(negative ? text.substr(1) : text)) {
+        if (!negative) return std::string(capture_currency_->code) + " " + text;
+        if (capture_currency_->symbol != nullptr) {
+          return "-" + std::string(capture_currency_->symbol) + text.substr(1);
+        }
+        Warn("say-as currency negative " + Quoted(capture_format_),
+             "SSML: <say-as interpret-as=\"currency\"> format \"" + Quoted(capture_format_) +
+                 "\": a negative amount of it is not read by this engine; the amount is read as "
+                 "written");
+      }
+    }
+    if (!capture_features_.empty() && std::count(text.begin(), text.end(), ':') >= 2) {
+      // The classifier reads hours and minutes: a clock put on a time with
+      // seconds would fall between its parts.
+      capture_features_.clear();
+      Warn("say-as time seconds " + Quoted(capture_format_),
+           "SSML: <say-as interpret-as=\"time\"> format \"" + Quoted(capture_format_) +
+               "\": a time with seconds is not read in another clock by this engine; the time "
+               "is read as written");
+    }
+    if (!capture_country_.empty()) {
+      // The number's own code, after white space.
+      const size_t first = text.find_first_not_of(' ');
+      const bool same = first != std::string::npos && text[first] == '+' &&
+                        text.compare(first + 1, capture_country_.size(), capture_country_) == 0 &&
+                        (first + 1 + capture_country_.size() == text.size() ||
+                         !(text[first + 1 + capture_country_.size()] >= '0' &&
+                           text[first + 1 + capture_country_.size()] <= '9'));
+      if (!same) {
+        Warn("say-as telephone format " + capture_country_,
+             "SSML: <say-as interpret-as=\"telephone\"> format \"" + Quoted(capture_format_) +
+                 "\" is not honoured by this engine (it reads North American numbers, and others "
+                 "by the + code written before them); the number is read as written");
+      }
+    }
+    return text;
   }
 
   void EndCapture() {
@@ -808,13 +985,14 @@ class Reader {
         return;
       }
       Say say;
-      if (!FillClass(capture_class_, text, capture_format_, &say)) {
+      if (!FillClass(capture_class_, ClassifiedText(text), capture_format_, &say)) {
         Warn("say-as " + capture_interpret_ + " " + text,
              "SSML: <say-as interpret-as=\"" + capture_interpret_ + "\"> on \"" + text +
                  "\" does not have that form; it is spoken as plain text");
         AddText(text, factors);
         return;
       }
+      if (!capture_features_.empty()) say.set_morphosyntactic_features(capture_features_);
       Say* added = NewSay(factors.volume);
       *added = say;
       SetVoiceMod(factors, added);
@@ -1026,7 +1204,9 @@ class Reader {
       const bool same_voice = n > 0 && request.voices[n - 1].language == voice.language &&
                               request.voices[n - 1].name == voice.name &&
                               request.voices[n - 1].gender == voice.gender;
+      // A say whose features a say-as asked for takes no other text.
       if (n > 0 && !mark_between && request.sentence.say(n - 1).has_text() &&
+          !request.sentence.say(n - 1).has_morphosyntactic_features() &&
           request.volume[n - 1] == factors.volume && same_voice) {
         Say probe;
         probe.set_text("");
@@ -1170,6 +1350,9 @@ class Reader {
   bool capture_class_valid_ = false;
   Class capture_class_ = Class::kLetters;
   std::string capture_interpret_, capture_format_, capture_ph_, capture_alphabet_;
+  // What the say-as's format asks (ReadClassAttributes).
+  std::string capture_features_, capture_country_;
+  const Currency* capture_currency_ = nullptr;
   // A stop asked by a handler.
   bool stopped_ = false;
   std::string error_;

@@ -6,7 +6,10 @@
 // cutter finds it) is one request. Elements become say fields by one table
 // in the source (break: the say's pause; prosody and emphasis: its voicemod
 // dur_scale and f0_scale, volume a gain beside the say; say-as: a semiotic
-// class, letters, digits or verbatim; sub: the alias as text; phoneme: a
+// class, letters, digits or verbatim, or text for the classifier with what
+// its format asks (a time's clock as the say's morphosyntactic_features,
+// a currency's code before a bare amount), a format or detail without a
+// counterpart warned once by its value; sub: the alias as text; phoneme: a
 // lexicon entry of the request, said as that word; xml:lang, and voice's
 // name and gender, the voice asked for each say). Elements the engine
 // cannot honour (audio, desc, lexicon, lookup, token, w, and

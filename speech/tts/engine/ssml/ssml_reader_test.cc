@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,6 +107,31 @@ const MappingCase kMappings[] = {
      "text: \"$12.50\""},
     {"say-as measure", "<speak><say-as interpret-as=\"measure\">5kg</say-as></speak>",
      "text: \"5kg\""},
+    // A time's clock as a feature of its tokens, which the verbalizer reads;
+    // a say of such a time takes no other text.
+    {"say-as time format hm24",
+     "<speak><say-as interpret-as=\"time\" format=\"hm24\">3:45pm</say-as></speak>",
+     "text: \"3:45pm\" morphosyntactic_features: \"clock24\""},
+    {"say-as time format hms12",
+     "<speak><say-as interpret-as=\"time\" format=\"hms12\">15:45</say-as> or 15:45</speak>",
+     "text: \"15:45\" morphosyntactic_features: \"clock12\" / text: \"or 15:45\""},
+    {"say-as time format hm gives no clock",
+     "<speak><say-as interpret-as=\"time\" format=\"hm\">15:45</say-as></speak>",
+     "text: \"15:45\""},
+    // A currency's code before a bare amount; a negative one with its symbol.
+    {"say-as currency format",
+     "<speak><say-as interpret-as=\"currency\" format=\"eur\">12.50</say-as></speak>",
+     "text: \"EUR 12.50\""},
+    {"say-as currency format negative",
+     "<speak><say-as interpret-as=\"currency\" format=\"GBP\">-3</say-as></speak>",
+     "text: \"-\\302\\2433\""},
+    {"say-as currency format leaves an amount with its own currency",
+     "<speak><say-as interpret-as=\"currency\" format=\"EUR\">$5</say-as> <say-as "
+     "interpret-as=\"currency\" format=\"EUR\">5 dollars</say-as></speak>",
+     "text: \"$5\" / text: \"5 dollars\""},
+    {"say-as currency format with a scale word",
+     "<speak><say-as interpret-as=\"currency\" format=\"USD\">3.5 billion</say-as></speak>",
+     "text: \"USD 3.5 billion\""},
     {"say-as verbatim", "<speak><say-as interpret-as=\"verbatim\">a-b</say-as></speak>",
      "verbatim: \"a-b\""},
     {"unknown interpret-as is text", "<speak><say-as interpret-as=\"poem\">roses</say-as></speak>",
@@ -350,6 +378,120 @@ TEST(SsmlReaderTest, WarningsForWhatIsNotHonoured) {
   EXPECT_NE(document.warnings[2].find("diacritics \xcc\xa5"), std::string::npos);
 }
 
+// A say-as format or detail the classifier has no counterpart for: one
+// warning naming it, and the text read without it.
+TEST(SsmlReaderTest, FormatsWithoutACounterpartAreWarnedOnce) {
+  const struct {
+    const char* ssml;
+    const char* says;
+    const char* warning;
+  } kCases[] = {
+      {"<say-as interpret-as=\"time\" format=\"hx24\">3:45pm</say-as>", "text: \"3:45pm\"",
+       "<say-as interpret-as=\"time\"> format \"hx24\" is not known"},
+      {"<say-as interpret-as=\"time\" detail=\"1\">3:45pm</say-as>", "text: \"3:45pm\"",
+       "<say-as interpret-as=\"time\"> detail \"1\" is not honoured"},
+      {"<say-as interpret-as=\"date\" format=\"dmy\" detail=\"2\">1.2.2003</say-as>",
+       "date { day: \"1\" month: \"2\" year: \"2003\" }",
+       "<say-as interpret-as=\"date\"> detail \"2\" is not honoured"},
+      {"<say-as interpret-as=\"time\" format=\"hms12\">14:30:15</say-as>",
+       "text: \"14:30:15\"", "format \"hms12\": a time with seconds is not read in another clock"},
+      {"<say-as interpret-as=\"telephone\" format=\"39\">555-0147</say-as>",
+       "text: \"555-0147\"", "<say-as interpret-as=\"telephone\"> format \"39\" is not honoured"},
+      {"<say-as interpret-as=\"telephone\" format=\"one\">555-0147</say-as>",
+       "text: \"555-0147\"", "format \"one\" is not a country calling code"},
+      {"<say-as interpret-as=\"currency\" format=\"SEK\">5</say-as>", "text: \"5\"",
+       "format \"SEK\" is not a currency this engine names"},
+      {"<say-as interpret-as=\"currency\" format=\"CHF\">-5</say-as>", "text: \"-5\"",
+       "format \"CHF\": a negative amount of it is not read"},
+      {"<say-as interpret-as=\"measure\" format=\"kg\">5</say-as>", "text: \"5\"",
+       "<say-as interpret-as=\"measure\"> format \"kg\" is not honoured"},
+  };
+  for (const auto& c : kCases) {
+    // Twice in one document: one warning.
+    const std::string ssml = std::string("<speak><s>") + c.ssml + "</s><s>" + c.ssml + "</s></speak>";
+    SsmlDocument document;
+    ASSERT_EQ(Read(ssml, &document), "") << c.ssml;
+    EXPECT_EQ(Says(document), std::string(c.says) + " || " + c.says) << c.ssml;
+    ASSERT_EQ(document.warnings.size(), 1u) << c.ssml;
+    EXPECT_NE(document.warnings[0].find(c.warning), std::string::npos) << document.warnings[0];
+  }
+  // Honoured, without a warning: the North American code, a number that
+  // gives the format's code itself, a clock.
+  for (const char* honoured :
+       {"<say-as interpret-as=\"telephone\" format=\"1\">212-555-0147</say-as>",
+        "<say-as interpret-as=\"telephone\" format=\"+44\">+44 20 7946 0958</say-as>",
+        "<say-as interpret-as=\"time\" format=\"hms24\">3:45pm</say-as>",
+        "<say-as interpret-as=\"currency\" format=\"JPY\">500</say-as>"}) {
+    SsmlDocument document;
+    ASSERT_EQ(Read(std::string("<speak>") + honoured + "</speak>", &document), "") << honoured;
+    EXPECT_EQ(document.warnings.size(), 0u) << honoured;
+  }
+}
+
+// The rows of a table of the English text-normalization data: its first
+// column to its second.
+std::map<std::string, std::string> EnglishTable(const std::string& name) {
+  std::map<std::string, std::string> rows;
+  std::ifstream in(std::string(ENGLISH_TEXTNORM_DIR) + "/" + name);
+  for (std::string line; std::getline(in, line);) {
+    const size_t tab = line.find('\t');
+    if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+    rows[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  return rows;
+}
+
+// The say-as currency format knows the currency codes the classifier reads
+// before an amount, and writes a negative amount with a symbol the
+// classifier reads as that currency.
+TEST(SsmlReaderTest, CurrencyFormatsAreTheClassifiersCodes) {
+  const std::map<std::string, std::string> codes = EnglishTable("currency_codes.tsv");
+  const std::map<std::string, std::string> symbols = EnglishTable("currencies.tsv");
+  ASSERT_FALSE(codes.empty()) << ENGLISH_TEXTNORM_DIR;
+  size_t known = 0;
+  for (const auto& [code, currency] : codes) {
+    const std::string say_as = "<say-as interpret-as=\"currency\" format=\"" + code + "\">";
+    SsmlDocument document;
+    ASSERT_EQ(Read("<speak>" + say_as + "5</say-as> " + say_as + "-5</say-as></speak>", &document),
+              "");
+    ASSERT_EQ(document.requests.size(), 1u);
+    const Sentence& sentence = document.requests[0].sentence;
+    ASSERT_EQ(sentence.say_size(), 2) << code;
+    EXPECT_EQ(sentence.say(0).text(), code + " 5");
+    const std::string& negative = sentence.say(1).text();
+    if (negative == "-5") {
+      // No symbol: warned.
+      EXPECT_EQ(document.warnings.size(), 1u) << code;
+      continue;
+    }
+    EXPECT_TRUE(document.warnings.empty()) << code << ": " << document.warnings[0];
+    ASSERT_EQ(negative.substr(0, 1), "-") << code;
+    const std::string symbol = negative.substr(1, negative.size() - 2);
+    ASSERT_EQ(symbols.count(symbol), 1u) << code << " " << symbol;
+    EXPECT_EQ(symbols.at(symbol), currency) << code << " " << symbol;
+    ++known;
+  }
+  EXPECT_GT(known, 0u);
+  // And no code the classifier lacks: the warning for an unknown one lists
+  // the reader's codes.
+  SsmlDocument document;
+  ASSERT_EQ(Read("<speak><say-as interpret-as=\"currency\" format=\"XXX\">5</say-as></speak>",
+                 &document),
+            "");
+  ASSERT_EQ(document.warnings.size(), 1u);
+  const std::string& warning = document.warnings[0];
+  const size_t open = warning.find(" names (");
+  ASSERT_NE(open, std::string::npos) << warning;
+  std::istringstream listed(warning.substr(open + 8, warning.find(')', open) - open - 8));
+  size_t count = 0;
+  for (std::string code; std::getline(listed, code, ',');) {
+    if (!code.empty() && code[0] == ' ') code.erase(0, 1);
+    EXPECT_EQ(codes.count(code), 1u) << code;
+    ++count;
+  }
+  EXPECT_EQ(count, codes.size());
+}
+
 // The seconds ReadSsml takes over `words` words, each in a <w> element or
 // all in plain text.
 double ReadingSeconds(int words, bool elements) {
@@ -464,6 +606,8 @@ TEST(SsmlReaderTest, AStreamHandsOutTheRequestsOfTheWholeReading) {
       "</speak>",
       "<speak><mark name=\"only\"/></speak>",
       "<speak><p>One.</p><p><mark name=\"x\"/></p></speak>",
+      "<speak>At <say-as interpret-as=\"time\" format=\"hm24\">3pm</say-as> or 4pm. Pay "
+      "<say-as interpret-as=\"currency\" format=\"EUR\" detail=\"x\">5</say-as> now.</speak>",
   };
   for (const char* ssml : kDocuments) {
     SsmlDocument whole;
@@ -471,6 +615,7 @@ TEST(SsmlReaderTest, AStreamHandsOutTheRequestsOfTheWholeReading) {
     SsmlDocument checked;
     ASSERT_EQ(CheckSsml(ssml, kLongestSentenceBytes, &checked), "") << ssml;
     EXPECT_TRUE(checked.requests.empty());
+    EXPECT_EQ(checked.warnings, whole.warnings) << ssml;
     std::vector<SsmlRequest> streamed;
     ASSERT_EQ(StreamSsml(ssml, &CutSentences, kLongestSentenceBytes,
                          [&](SsmlRequest&& request) {

@@ -20,6 +20,7 @@
 
 #include <memory>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/config_values.h"
 #include "speech/sonel/engine/unit_selection/search/join_cost_search.h"
@@ -62,7 +63,9 @@ class Sonel1JoinCostBase : public Sonel1UnitSelectionStage<Traits> {
                                                            this->diagnostics(), utterance);
     this->voice()->DefastifyUtterance(utterance);
     if (!ok) {
-      LOG(ERROR) << this->name() << ": the unit selection search found no path";
+      if (!mirel::Cancelled()) {
+        LOG(ERROR) << this->name() << ": the unit selection search found no path";
+      }
       return nullptr;
     }
     return out.release();

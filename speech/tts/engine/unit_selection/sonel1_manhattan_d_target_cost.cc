@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/mirel3/core/object_registry.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/manhattan_target_cost.h"
@@ -26,7 +27,7 @@ Sonel1ControllerEvent* Sonel1ManhattanDTargetCost::ModifyProto(
     return out.release();
   }
   if (!cost->TargetCost(utterance)) {
-    LOG(ERROR) << name() << ": the target cost failed";
+    if (!mirel::Cancelled()) LOG(ERROR) << name() << ": the target cost failed";
     voice()->DefastifyUtterance(utterance);
     return nullptr;
   }

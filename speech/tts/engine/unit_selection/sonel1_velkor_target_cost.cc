@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/mirel3/core/object_registry.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/sonel/engine/hybrid/velkor/velkor_target_cost.h"
@@ -42,7 +43,7 @@ Sonel1ControllerEvent* Sonel1VelkorTargetCost::ModifyProto(
     return out.release();
   }
   if (!cost->TargetCost(utterance)) {
-    LOG(ERROR) << name() << ": the target cost failed";
+    if (!mirel::Cancelled()) LOG(ERROR) << name() << ": the target cost failed";
     voice()->DefastifyUtterance(utterance);
     return nullptr;
   }

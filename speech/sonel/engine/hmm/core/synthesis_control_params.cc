@@ -289,7 +289,6 @@ bool SynthParams::UpdateAndCheck(const LinguisticUtterance& utterance) {
     ReadFloat(*section, ParamNames::kDurationFactor, &dur_factor);
     ReadFloat(*section, ParamNames::kMultiplyF0, &multiply_f0);
     ReadFloat(*section, ParamNames::kAddF0, &add_f0);
-    ReadFlag(*section, ParamNames::kNoVocoder, &no_vocoder);
   }
   return Check();
 }

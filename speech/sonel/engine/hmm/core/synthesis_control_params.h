@@ -102,9 +102,8 @@ struct SynthParams {
   bool Check() const;
 
   // Takes "output_gain", "dynamic_range_compression_type" and the "hmms"
-  // section's "dur_factor", "multiply_f0", "add_f0" and "no_vocoder" (a
-  // pass that wants the prosody alone) from the utterance's sentence
-  // controls where present, then Check().
+  // section's "dur_factor", "multiply_f0" and "add_f0" from the utterance's
+  // sentence controls where present, then Check().
   bool UpdateAndCheck(const LinguisticUtterance& utterance);
 
   // The settings of the MLSA vocoder.

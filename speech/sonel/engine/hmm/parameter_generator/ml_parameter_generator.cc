@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/sonel/engine/common/core/logger.h"
 
 namespace speech {
@@ -525,6 +526,9 @@ bool MlParameterGenerator::Run(MlParameterStream* stream, bool use_gv, bool gv_o
                          stream->gv.gv_weight != 0.0f;
   auto gv_dimension = [&](int m) { return gv_stream && (m > 0 || gv_on_first_dimension); };
   for (int m = 0; m < stream->static_size; ++m) {
+    // A dimension of a window takes a fraction of a millisecond: a cancel
+    // is seen before each.
+    if (mirel::Cancelled()) return false;
     BuildNormalEquations(stream, m);
     if (!Factorize(stream)) return false;
     Solve(*stream, stream->matrices.wum, work);
@@ -544,6 +548,7 @@ bool MlParameterGenerator::Run(MlParameterStream* stream, bool use_gv, bool gv_o
   const double share = UtteranceGvTargetShare(stream, gv_dimension, column);
   for (int m = 0; m < stream->static_size; ++m) {
     if (!gv_dimension(m)) continue;
+    if (mirel::Cancelled()) return false;
     // The GV steps need R itself, which the solve factorised: built again.
     BuildNormalEquations(stream, m);
     const size_t band = static_cast<size_t>(frames) * stream->matrices.band_stride;

@@ -194,6 +194,8 @@ class MlParameterGenerator {
   // gv.pauses; pause frames keep their ML values. False after an
   // ERROR line for a stream without a band width or a matrix that is not
   // positive definite; the dimensions before the failing one are generated.
+  // A cancelled request (mirel::Cancelled, seen before each dimension)
+  // stops it with false and no ERROR line.
   bool Run(MlParameterStream* stream, bool use_gv, bool gv_on_first_dimension,
            const BitVector* gv_frames) const;
   bool Run(MlParameterStream* stream, bool use_gv, bool gv_on_first_dimension) const {

@@ -4,12 +4,14 @@
 #include "speech/sonel/engine/hmm/parameter_generator/ml_parameter_generator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "Eigen/Dense"
 #include "gtest/gtest.h"
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
 #include "speech/sonel/engine/hmm/parameter_generator/test_streams.h"
 
@@ -68,6 +70,23 @@ TEST(MlParameterGeneratorTest, SingleStaticWindowReproducesMeans) {
     for (int m = 0; m < 2; ++m) EXPECT_FLOAT_EQ(f.parameter(t, m), 0.5f * (2 * t + m) - 1.0f);
   }
   EXPECT_EQ(f.buffer.back(), 12345.0f);
+}
+
+// A cancelled request stops the generation before its first dimension,
+// with false and no log line; once the flag is clear it runs.
+TEST(MlParameterGeneratorTest, ACancelledRequestStopsIt) {
+  std::unique_ptr<DynamicWindow> windows(DynamicWindow::FromString("1 1.0\n"));
+  ASSERT_NE(windows, nullptr);
+  StreamFixture f(windows.get(), 5, 2);
+  for (int i = 0; i < 10; ++i) f.stream.matrices.precisions[i] = 1.0f;
+  SynthParams params;
+  std::atomic<bool> cancelled{true};
+  const mirel::ScopedCancelFlag scope(&cancelled);
+  ScopedSonelLog log;
+  EXPECT_FALSE(MlParameterGenerator(params).Run(&f.stream, false, false));
+  EXPECT_EQ(log.Text(), "");
+  cancelled.store(false);
+  EXPECT_TRUE(MlParameterGenerator(params).Run(&f.stream, false, false));
 }
 
 TEST(MlParameterGeneratorTest, WorkAreaLayout) {

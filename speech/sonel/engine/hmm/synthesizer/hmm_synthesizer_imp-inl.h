@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+
+#include "speech/mirel3/core/cancel_flag.h"
 #include <vector>
 
 #include "speech/sonel/engine/common/core/logger.h"
@@ -200,6 +202,8 @@ bool HmmSynthesizerImp<Voice>::SetupModels(SynthParams* params,
   FastSpecQuery_by_Ulbrim query(trees.query_data());
   int index = 0;
   for (const LinguisticItem* item = specs.head(); item != nullptr; item = item->next(), ++index) {
+    // The trees of a few dozen models take well under a millisecond.
+    if (index % 32 == 31 && mirel::Cancelled()) return false;
     std::string name;
     if (!item->GetString(synthesis::kHmmLabel, &name)) {
       SONEL_ERROR("HTS model names not present in the utterance");
@@ -483,6 +487,8 @@ bool HmmSynthesizerImp<Voice>::Synthesize(TreeMap* config, bool copycat,
   std::unique_ptr<HmmSynthesisState> state = InitializeState(config, *utterance);
   if (state == nullptr) return false;
   SynthParams* params = &state->params;
+  // The caller keeps the durations and F0 alone: no waveform is made.
+  if (output->prosody_only) params->no_vocoder = true;
   state->converter = std::make_unique<VoiceConverter>(params, output->transform,
                                                       &voice_.regression_class_mapping());
   if (!state->converter->Initialize()) {
@@ -491,7 +497,7 @@ bool HmmSynthesizerImp<Voice>::Synthesize(TreeMap* config, bool copycat,
   }
   if (!SetupModels(params, *utterance, state->utterance_hmm, state->converter.get(), nullptr,
                    copycat, state->use_mixed_excitation)) {
-    SONEL_ERROR("Failed to setup models");
+    if (!mirel::Cancelled()) SONEL_ERROR("Failed to setup models");
     return false;
   }
   HmmVoiceModification modification(*utterance, *params, state->utterance_hmm);
@@ -528,7 +534,7 @@ bool HmmSynthesizerImp<Voice>::Synthesize(TreeMap* config, bool copycat,
   if (!Pdf2SpeechConverter<Voice>::SynthesizeWhole(state.get(), voice_, &options, modification,
                                                    output->wave, mcep_track.get(),
                                                    me_track.get(), output->track, &lmge_diags)) {
-    SONEL_ERROR("Failed to convert PDFs to speech");
+    if (!mirel::Cancelled()) SONEL_ERROR("Failed to convert PDFs to speech");
     return false;
   }
   const Val* lmge_file = config == nullptr || !config->contains("lmge_diag_file")
@@ -613,7 +619,7 @@ SynthesisState* HmmSynthesizerImp<Voice>::CreateSynthesisState(
   }
   if (!SetupModels(params, *utterance, state->utterance_hmm, state->converter.get(), nullptr,
                    true, state->use_mixed_excitation)) {
-    SONEL_ERROR("Failed to setup models");
+    if (!mirel::Cancelled()) SONEL_ERROR("Failed to setup models");
     return nullptr;
   }
   state->modification =
@@ -629,7 +635,7 @@ SynthesisState* HmmSynthesizerImp<Voice>::CreateSynthesisState(
   if (copycat) ProsodyOptions(config, true, &options);
   if (!Pdf2SpeechConverter<Voice>::InitialiseWindowed(
           state.get(), voice_, copycat ? &options : nullptr, *state->modification, nullptr)) {
-    SONEL_ERROR("Failed to initialize parameter generator");
+    if (!mirel::Cancelled()) SONEL_ERROR("Failed to initialize parameter generator");
     return nullptr;
   }
   state->set_status(SYNTHESIS_NOT_STARTED);

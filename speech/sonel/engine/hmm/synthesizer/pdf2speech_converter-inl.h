@@ -31,7 +31,10 @@
 // same context (hmm_synthesizer_imp-inl.h).
 //
 // Every failure logs its ERROR line and returns false; the utterance is
-// then abandoned by the caller.
+// then abandoned by the caller. A cancelled request (mirel::Cancelled) is
+// seen before each window, each dimension of a window's generation and
+// every kFramesBetweenCancelChecks frames of the vocoder: the step then
+// returns false without an ERROR line.
 #ifndef SPEECH_SONEL_ENGINE_HMM_SYNTHESIZER_PDF2SPEECH_CONVERTER_INL_H_
 #define SPEECH_SONEL_ENGINE_HMM_SYNTHESIZER_PDF2SPEECH_CONVERTER_INL_H_
 
@@ -41,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/common/core/wave_data.h"
@@ -81,6 +85,17 @@ inline bool IsSilenceModel(const std::string& name) { return CentrePhoneIs(name,
 // A silence or a pause ("pau").
 inline bool IsPauseModel(const std::string& name) {
   return CentrePhoneIs(name, "sil") || CentrePhoneIs(name, "pau");
+}
+
+// The vocoder looks at a cancel every this many frames (about a
+// millisecond of work at 32 kHz).
+constexpr int kFramesBetweenCancelChecks = 32;
+
+// An ERROR line for a failed step, unless the request was cancelled (the
+// step then stopped on purpose, see MlParameterGenerator::Run).
+inline bool Failed(const char* what) {
+  if (!mirel::Cancelled()) SONEL_ERROR("%s", what);
+  return false;
 }
 
 inline bool OptionFlag(const TreeMap* options, const char* key) {
@@ -421,8 +436,7 @@ bool Pdf2SpeechConverter<Voice>::GenerateWhole(HmmSynthesisState* state, const T
   MlParameterGenerator generator(params);
   if (voiced_frames > 0) {
     if (!generator.Run(&c.lf0, gv, gv)) {
-      SONEL_ERROR("Parameter generation for lf0 failed");
-      return false;
+      return pdf2speech::Failed("Parameter generation for lf0 failed");
     }
     if (!modification.ScaleF0Range(c.voiced, &c.lf0)) return false;
   }
@@ -432,8 +446,7 @@ bool Pdf2SpeechConverter<Voice>::GenerateWhole(HmmSynthesisState* state, const T
     return false;
   }
   if (!generator.Run(&c.mcep, true, false, &c.voiced)) {
-    SONEL_ERROR("Parameter generation for mcp failed");
-    return false;
+    return pdf2speech::Failed("Parameter generation for mcp failed");
   }
   if (options != nullptr && options->contains("param_scale_factors_file")) {
     const Val* path = options->GetVal("param_scale_factors_file");
@@ -451,8 +464,7 @@ bool Pdf2SpeechConverter<Voice>::GenerateWhole(HmmSynthesisState* state, const T
     preprocessor.Compute(units, &c.mcep.frame_factors);
   }
   if (c.me.num_frames > 0 && !generator.Run(&c.me, gv, gv)) {
-    SONEL_ERROR("Parameter generation for me failed");
-    return false;
+    return pdf2speech::Failed("Parameter generation for me failed");
   }
   if (lmge != nullptr) {
     if (!lmge->Init(&c.mcep, c.me.num_frames > 0 ? &c.me : nullptr)) {
@@ -544,7 +556,7 @@ template <typename Voice>
 int Pdf2SpeechConverter<Voice>::ReadyFrames(HmmSynthesisState* state, int frame) {
   Pdf2SpeechContext& c = *state->context;
   while (c.windowed && c.ready <= frame && c.ready < c.frames) {
-    if (!GenerateWindow(state)) return 0;
+    if (mirel::Cancelled() || !GenerateWindow(state)) return 0;
   }
   return c.ready;
 }
@@ -632,16 +644,13 @@ bool Pdf2SpeechConverter<Voice>::GenerateWindow(HmmSynthesisState* state) {
   };
   const bool gv = c.excitation_gv;
   if (c.voiced_frames > 0 && !run(&c.lf0, &c.lf0_output, true, gv, gv, nullptr)) {
-    SONEL_ERROR("Parameter generation for lf0 failed");
-    return false;
+    return pdf2speech::Failed("Parameter generation for lf0 failed");
   }
   if (!run(&c.mcep, &c.mcep_output, false, true, false, &c.voiced)) {
-    SONEL_ERROR("Parameter generation for mcp failed");
-    return false;
+    return pdf2speech::Failed("Parameter generation for mcp failed");
   }
   if (c.has_me && !run(&c.me, &c.me_output, false, gv, gv, nullptr)) {
-    SONEL_ERROR("Parameter generation for me failed");
-    return false;
+    return pdf2speech::Failed("Parameter generation for me failed");
   }
   MlParameterStream lf0;
   lf0.parameters = c.lf0_output.data();
@@ -720,6 +729,7 @@ bool Pdf2SpeechConverter<Voice>::SynthesizeWhole(HmmSynthesisState* state, const
     }
     copy_rows(i);
     if (params.no_vocoder) continue;
+    if (i % pdf2speech::kFramesBetweenCancelChecks == 0 && mirel::Cancelled()) return false;
     const bool silent = state->silence.test(static_cast<uint32_t>(i));
     ok = state->vocoder.ExcitationGenerateNext(inputs, excitation, !silent) && ok;
     ok = state->vocoder.SynthesisFilterGenerateSamples(inputs, static_cast<unsigned>(i),

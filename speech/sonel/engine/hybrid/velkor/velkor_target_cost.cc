@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/common/core/val.h"
 #include "speech/sonel/engine/ling_arch/linguistic_item.h"
@@ -112,8 +113,11 @@ bool VelkorTargetCost::TargetCost(LinguisticUtterance* utterance) {
   Settings settings;
   bool quiet = false;
   if (!ReadSettings(&settings, &quiet)) return false;
+  int scored = 0;
   for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
        item = item->next()) {
+    // A cancelled request stops here, without an ERROR line.
+    if (++scored % 8 == 0 && mirel::Cancelled()) return false;
     if (!ScoreOne(settings, quiet, item)) return false;
   }
   return true;

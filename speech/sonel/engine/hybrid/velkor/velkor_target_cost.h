@@ -47,6 +47,8 @@ class VelkorTargetCost {
   // whatever "diag" says (a session that asks for them).
   VelkorTargetCost(const VelkorVoice* voice, const TreeMap* config, bool diagnostics = false);
 
+  // False, without an ERROR line, also when the request is cancelled
+  // (mirel::Cancelled, seen every few specifications).
   bool TargetCost(LinguisticUtterance* utterance);
   // The same for one specification item (TargetCost is this over every
   // item in order).

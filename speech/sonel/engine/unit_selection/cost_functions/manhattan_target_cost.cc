@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/ling_arch/linguistic_item.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
@@ -91,8 +92,11 @@ bool ManhattanTargetCost<Traits>::TargetCost(LinguisticUtterance* utterance) con
     SONEL_ERROR("The voice has no base types");
     return false;
   }
+  int scored = 0;
   for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
        item = item->next()) {
+    // A cancelled request stops here, without an ERROR line.
+    if (++scored % 16 == 0 && mirel::Cancelled()) return false;
     if (!TargetCostOfItem(item)) return false;
   }
   return true;

@@ -52,6 +52,8 @@ class ManhattanTargetCost {
   ManhattanTargetCost(const FastUnitSelectionVoice<Traits>* voice, const TreeMap* config,
                       bool diagnostics);
 
+  // False, without an ERROR line, also when the request is cancelled
+  // (mirel::Cancelled, seen every few specifications).
   bool TargetCost(LinguisticUtterance* utterance) const;
   // The same for one specification item (TargetCost is this over every
   // item in order).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/config_values.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/manhattan_target_cost.h"
@@ -43,7 +44,8 @@ bool RunJoinCostSearch(const TreeMap& config, const FastUnitSelectionVoice<Trait
   } else {
     ok = search.SearchLattice(utterance, -1);
   }
-  if (!ok) SONEL_ERROR("The unit selection search found no path");
+  // A cancelled request stops the search on purpose.
+  if (!ok && !mirel::Cancelled()) SONEL_ERROR("The unit selection search found no path");
   return ok;
 }
 

@@ -9,7 +9,9 @@
 //   otherwise                                 the Viterbi search, key -1
 // n_best is clamped to 1 ... kMaxNBest: every candidate keeps that many
 // partial paths, so a larger (or negative) request cannot exhaust memory.
-// Returns false, after an ERROR line, when the search wrote no path.
+// Returns false, after an ERROR line, when the search wrote no path; false
+// without one when the request was cancelled (mirel::Cancelled, seen every
+// few columns of the single-best search's lattice and Viterbi pass).
 //
 // StartCommittingSearch: the same Viterbi search for buffered generation,
 // committing units with a bounded lag (unit_selection_search.h) as the

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/ling_arch/linguistic_item.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
@@ -57,6 +58,11 @@ inline bool IntList(const TreeMap& map, const std::string& key, std::vector<int>
 inline std::string RecordName(const char* name) {
   return std::string(name, strnlen(name, kBaseTypeNameBytes));
 }
+
+// Whether a cancelled request (mirel::Cancelled) stops the search at
+// column `column`: looked at every 16 columns, a fraction of a
+// millisecond of lattice work.
+inline bool CancelledAt(int column) { return column % 16 == 15 && mirel::Cancelled(); }
 
 // The path record `key` of an item as a map; null when absent.
 inline TreeMap* PathOf(LinguisticItem* item, const std::string& key) {
@@ -351,6 +357,10 @@ bool UnitSelectionSearch<Traits, JoinCost>::BuildLattice(LinguisticUtterance* ut
   int i = 0;
   for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
        item = item->next(), ++i) {
+    if (search_internal::CancelledAt(i)) {
+      lattice_.clear();
+      return false;
+    }
     if (!BuildColumn(item, static_cast<size_t>(i), depth)) {
       lattice_.clear();
       return false;
@@ -421,7 +431,10 @@ template <typename Traits, typename JoinCost>
 typename UnitSelectionSearch<Traits, JoinCost>::Slot*
 UnitSelectionSearch<Traits, JoinCost>::Viterbi() {
   SortColumn(0);
-  for (size_t i = 1; i < lattice_.size(); ++i) ViterbiStep(i);
+  for (size_t i = 1; i < lattice_.size(); ++i) {
+    if (search_internal::CancelledAt(static_cast<int>(i))) return nullptr;
+    ViterbiStep(i);
+  }
   return &lattice_.back().unit_slots[0];
 }
 
@@ -532,6 +545,10 @@ template <typename Traits, typename JoinCost>
 bool UnitSelectionSearch<Traits, JoinCost>::SearchLattice(LinguisticUtterance* utterance, int key) {
   if (!BuildLattice(utterance, 1)) return false;
   Slot* best = Viterbi();
+  if (best == nullptr) {
+    lattice_.clear();
+    return false;
+  }
   const bool pruning = config_values::Flag(*config_, "unit_pruning", false) ||
                        config_values::Flag(*config_, "file_pruning", false);
   WritePath(utterance, best, "path_0", 0, false, pruning, key, best->paths[0].score);
@@ -684,6 +701,9 @@ bool UnitSelectionSearch<Traits, JoinCost>::CommitAll() {
     return false;
   }
   while (!st.finished) {
+    // A cancelled request stops here, without an ERROR line; the search
+    // may go on if asked again.
+    if (search_internal::CancelledAt(static_cast<int>(st.built))) return false;
     if (!ExtendBoundedLag()) return false;
   }
   return true;

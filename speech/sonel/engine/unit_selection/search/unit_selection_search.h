@@ -193,7 +193,8 @@ class UnitSelectionSearch {
   // cover counts as committed. False after an ERROR line when the search
   // failed (then and afterwards).
   bool CommitThrough(const LinguisticItem* item);
-  // The rest of the path.
+  // The rest of the path; false without an ERROR line when the request
+  // is cancelled (mirel::Cancelled, seen every few columns).
   bool CommitAll();
   bool bounded_lag_finished() const { return streaming_.finished; }
   // Items whose unit is committed, and how many of them were forced.
@@ -227,7 +228,7 @@ class UnitSelectionSearch {
   bool JoinFeatureCosts(const Unit& previous, const Unit& unit, int column, float base,
                         const std::vector<std::string>& features, float* out) const;
   // The single best path of the built lattice (columns sorted as the
-  // Viterbi pass goes); null when none.
+  // Viterbi pass goes); null when none or when the request was cancelled.
   Slot* Viterbi();
   // Column i's candidates by ascending score.
   void SortColumn(size_t i);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/common/core/tree_map.h"
 #include "speech/sonel/engine/common/core/wave_data.h"
@@ -324,6 +325,9 @@ bool GenerateUnitWave::GenerateWhole(SynthesisOutput* output) const {
   while (synthesizer.Advance()) {
     if (i >= samples.size()) samples.resize(samples.size() + rate, 0);
     samples[i++] = synthesizer.NextSample();
+    // A cancelled request stops the wave every 4,096 samples, without an
+    // ERROR line.
+    if (i % 4096 == 0 && mirel::Cancelled()) return false;
   }
   samples.resize(i);
   if (!synthesizer.ok()) {

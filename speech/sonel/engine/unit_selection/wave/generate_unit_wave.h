@@ -112,7 +112,8 @@ class GenerateUnitWave {
                    const LinguisticAttributes* attributes, WaveCodingType coding);
   ~GenerateUnitWave();
 
-  // A new Wave (and an empty Track) in the output; false on failure.
+  // A new Wave (and an empty Track) in the output; false on failure, and
+  // when the request is cancelled (mirel::Cancelled) before the end.
   bool GenerateWhole(SynthesisOutput* output) const;
   // Samples written into `buffer` (at most `size`); 0 when finished or
   // failed (the state then says which).

@@ -27,7 +27,11 @@
 //
 // Running (neural_network_operation.cc): per sequence ResetForNewSequence
 // (length), SetInput, ForwardPass, UpdateSequence (batch index, reset),
-// DenseOutput; training adds SetTarget, BackwardPass and UpdateModel.
+// DenseOutput; training adds SetTarget, BackwardPass and UpdateModel. A
+// causal network (IsCausal) may run a sequence in chunks: the first after
+// ResetForNewSequence, each further one after UpdateSequence(0, false) and
+// ContinueSequence(chunk length); its outputs are those of one run over the
+// whole sequence.
 #ifndef SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PORTABLE_NEURAL_NETWORK_H_
 #define SPEECH_TTS_ENGINE_NEURAL_NETWORK_LSTM_PORTABLE_NEURAL_NETWORK_H_
 
@@ -49,6 +53,14 @@ class InputLayer;
 class Layer;
 class OutputLayer;
 class ScoringScratchpad;
+
+// Whether the output of every layer of the architecture at a step depends
+// on the inputs up to that step only: every layer is an input, plain
+// output, LSTM, recurrent, dropout or plain feed-forward layer running
+// forwards with a clock period of 1. Context, convolution, pooling,
+// stacking and regression layers, the output kinds that search a sequence
+// and backwards layers look ahead or across the sequence.
+bool IsCausal(const ArchitectureSpec& spec);
 
 class NeuralNetwork {
  public:
@@ -151,6 +163,10 @@ class NeuralNetwork {
   // Every layer sized for one batch entry of `length` steps (0: the
   // model's training batch size and unroll length).
   virtual void ResetForNewSequence(int length);
+  // Every layer sized for one batch entry of `length` (> 0) steps that go
+  // on from the state UpdateSequence(0, false) kept: each layer's
+  // recurrent state (GetState) survives the resizing.
+  void ContinueSequence(int length);
   virtual void DeactivateNonTargets();
   Oneof Output() const;
   Oneof Output(int index) const;

@@ -297,6 +297,29 @@ bool CheckGraph(const std::vector<Layer*>& layers, const std::vector<OutputLayer
 
 }  // namespace
 
+bool IsCausal(const ArchitectureSpec& spec) {
+  for (const LayerSpec& layer : spec.layer()) {
+    if (layer.backwards() || layer.clock_period() != 1) return false;
+    if (layer.HasExtension(OutputLayerSpec::ext)) {
+      const OutputLayerSpec& output = layer.GetExtension(OutputLayerSpec::ext);
+      if (output.HasExtension(MultiDistributionLayerSpec::ext) ||
+          output.HasExtension(CTCLayerSpec::ext) || output.HasExtension(AlignerLayerSpec::ext) ||
+          output.HasExtension(RecurrentOutputLayerSpec::ext)) {
+        return false;
+      }
+      continue;
+    }
+    if (layer.HasExtension(ContextLayerSpec::ext) ||
+        layer.HasExtension(ConvolutionLayerSpec::ext) ||
+        layer.HasExtension(RegressionLayerSpec::ext) ||
+        layer.HasExtension(PoolingLayerSpec::ext) ||
+        layer.HasExtension(StackingLayerSpec::ext)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::unique_ptr<NeuralNetwork> NeuralNetwork::Create(
     const ArchitectureSpec& spec, const Model* model) {
   std::unique_ptr<NeuralNetwork> nn(new NeuralNetwork(model));

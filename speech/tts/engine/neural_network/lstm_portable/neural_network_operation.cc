@@ -123,6 +123,16 @@ void NeuralNetwork::ResetForNewSequence(int length) {
   for (Layer* layer : sorted_layers_) layer->ResetForNewSequence(length);
 }
 
+void NeuralNetwork::ContinueSequence(int length) {
+  CHECK_GT(length, 0);
+  for (Layer* layer : sorted_layers_) {
+    std::map<std::string, Matrix> state;
+    layer->GetState(&state);
+    layer->ResetForNewSequence(length);
+    layer->SetState(state);
+  }
+}
+
 void NeuralNetwork::DeactivateNonTargets() {
   for (OutputLayer* layer : output_layers_) {
     if (layer != nullptr) layer->DeactivateNonTargets();

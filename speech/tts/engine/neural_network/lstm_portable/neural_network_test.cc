@@ -469,6 +469,92 @@ TEST(NetworkOperationTest, PredictorRoadMatchesAFreshRunPerUtterance) {
   }
 }
 
+// in0 -> l1 (LSTM with a projection) -> r1 (recurrent) -> out: a causal
+// network with state in two layers.
+ArchitectureSpec RecurrentChain() {
+  ArchitectureSpec arch;
+  arch.set_bias(true);
+  AddInput(&arch, "in0", 3);
+  AddLstm(&arch, "l1", 4, 2);
+  AddRecurrent(&arch, "r1", 3);
+  AddOutput(&arch, "out", 2);
+  AddConnection(&arch, "in0", "l1");
+  AddConnection(&arch, "l1", "r1");
+  AddConnection(&arch, "r1", "out");
+  return arch;
+}
+
+// A sequence run in chunks, each after UpdateSequence(0, false) and
+// ContinueSequence, gives the outputs of one run over it; chunks that
+// start afresh (ResetForNewSequence) do not.
+TEST(NetworkOperationTest, ACausalNetworkRunsInChunksAsOneSequence) {
+  Model model;
+  std::unique_ptr<NeuralNetwork> nn = NeuralNetwork::Create(RecurrentChain(), &model);
+  FillWeights(nn.get(), 1.0f, 11);
+  ASSERT_TRUE(IsCausal(RecurrentChain()));
+  const Matrix x = Filled(3, 11, 4);
+  nn->ResetForNewSequence(11);
+  nn->SetInput(x);
+  nn->ForwardPass();
+  const Matrix whole = nn->DenseOutput();
+  for (bool carried : {true, false}) {
+    SCOPED_TRACE(carried ? "carried" : "afresh");
+    Matrix chunked(whole.rows(), whole.cols());
+    int first = 0;
+    for (int count : {3, 4, 1, 3}) {
+      if (first == 0 || !carried) {
+        nn->ResetForNewSequence(count);
+      } else {
+        nn->ContinueSequence(count);
+      }
+      nn->SetInput(Matrix(x.middleCols(first, count)));
+      nn->ForwardPass();
+      nn->UpdateSequence(0, false);
+      chunked.middleCols(first, count) = nn->DenseOutput();
+      first += count;
+    }
+    const float difference = (chunked - whole).cwiseAbs().maxCoeff();
+    if (carried) {
+      EXPECT_LT(difference, 1e-5);
+    } else {
+      EXPECT_GT(difference, 1e-3);
+    }
+  }
+}
+
+TEST(NetworkOperationTest, OnlyForwardStepByStepLayersAreCausal) {
+  struct Case {
+    const char* name;
+    std::function<void(ArchitectureSpec*)> change;
+    bool causal;
+  };
+  const Case cases[] = {
+      {"the chain", [](ArchitectureSpec*) {}, true},
+      {"a dropout layer", [](ArchitectureSpec* a) {
+         a->mutable_layer(2)->MutableExtension(DropoutLayerSpec::ext);
+       }, true},
+      {"a backwards LSTM", [](ArchitectureSpec* a) { a->mutable_layer(1)->set_backwards(true); },
+       false},
+      {"a clock period of 2", [](ArchitectureSpec* a) {
+         a->mutable_layer(2)->set_clock_period(2);
+       }, false},
+      {"a context layer", [](ArchitectureSpec* a) {
+         LayerSpec* layer = a->mutable_layer(2);
+         layer->ClearExtension(RecurrentLayerSpec::ext);
+         layer->MutableExtension(ContextLayerSpec::ext);
+       }, false},
+      {"a CTC output", [](ArchitectureSpec* a) {
+         a->mutable_layer(3)->MutableExtension(OutputLayerSpec::ext)->MutableExtension(
+             CTCLayerSpec::ext);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    ArchitectureSpec arch = RecurrentChain();
+    c.change(&arch);
+    EXPECT_EQ(IsCausal(arch), c.causal) << c.name;
+  }
+}
+
 // Records what the network asks the store for.
 class RequestLog : public Model {
  public:

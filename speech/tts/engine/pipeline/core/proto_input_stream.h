@@ -7,7 +7,8 @@
 //   - UNEXPECTED_INPUT (and an ERROR line) when the object is not a
 //     mirel::MessageObject<In> or there is none;
 //   - TTS_RUNTIME_ERROR "<name>: Failed to process proto!" when ModifyProto
-//     returns null;
+//     returns null (STREAM_CANCELED instead when the request was cancelled,
+//     mirel::Cancelled: a long step stopped on purpose);
 //   - otherwise success, *out holding the new message.
 // *out is written only on success; the input message, which other readers of
 // the same source may share, is never changed.
@@ -18,7 +19,9 @@
 #include <string>
 
 #include "base/res.h"
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/mirel3/core/object.h"
+#include "speech/mirel3/core/status_codes.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/pipeline/core/single_source_input_stream.h"
 
@@ -61,7 +64,10 @@ Res ProtoInputStream<In, Out>::Read(std::shared_ptr<const mirel::Object>* out) {
   if (input == nullptr) return internal::UnexpectedInput(name(), StageTypeName<In>::Get());
   Out* result = use_mutable_modify_ ? MutableModifyProto(input->message())
                                     : ModifyProto(input->message());
-  if (result == nullptr) return internal::FailedToProcess(name());
+  if (result == nullptr) {
+    if (mirel::Cancelled()) return Res(mirel::STREAM_CANCELED);
+    return internal::FailedToProcess(name());
+  }
   if (compat::FLAGS_v >= 2) LOG(INFO) << name() << " output: " << result->DebugString();
   out->reset(new mirel::MessageObject<Out>(result));
   return Res(0);

@@ -1,5 +1,6 @@
 #include "speech/tts/engine/pipeline/neural_network/lstm_prediction_streams.h"
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/mirel3/core/object_registry.h"
 #include "speech/mirel3/resource/resource_manager.h"
 #include "speech/portable/compat/logging.h"
@@ -16,6 +17,7 @@ Res LstmPredictStream<Stage>::InitFromResources(const ResourceReferenceParams& r
 template <typename Stage>
 bool LstmPredictStream<Stage>::ModifyUtterance(Utterance* utterance) const {
   if (!resource_->algo()->Run(utterance)) {
+    if (mirel::Cancelled()) return false;
     LOG(ERROR) << Stage::kFailure;
     return false;
   }

@@ -10,7 +10,10 @@
 // (RESOURCE_NOT_DEFINED, or RESOURCE_TYPE_MISMATCH for a resource of the
 // CPU-chain path); a failed prediction logs "Failed to predict durations by
 // LSTM" or "Failed to predict speech parameters by LSTM" and fails the read
-// ("<name>: Failed to process proto!").
+// ("<name>: Failed to process proto!"); a request cancelled inside the
+// duration network's chunks (mirel::Cancelled) stops quietly and the read
+// gives STREAM_CANCELED. The shipped road puts "LstmVocodingStream"
+// (lstm_vocoding_stream.h) after the durations instead of the last two.
 #ifndef SPEECH_TTS_ENGINE_PIPELINE_NEURAL_NETWORK_LSTM_PREDICTION_STREAMS_H_
 #define SPEECH_TTS_ENGINE_PIPELINE_NEURAL_NETWORK_LSTM_PREDICTION_STREAMS_H_
 

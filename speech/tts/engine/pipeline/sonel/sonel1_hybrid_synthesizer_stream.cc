@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/mirel3/core/object_registry.h"
 #include "speech/mirel3/core/params.pb.h"
 #include "speech/mirel3/core/status_codes.h"
@@ -14,6 +15,13 @@
 namespace speech {
 namespace tts {
 namespace {
+
+// A failed synthesis step: the request's cancel when it was cancelled (the
+// synthesizer's long steps stop on it), else `message`.
+Res Failure(const char* message) {
+  if (mirel::Cancelled()) return Res(mirel::STREAM_CANCELED);
+  return Res(TTS_RUNTIME_ERROR, message);
+}
 
 // The string value of `key` in `map`, or null.
 const std::string* StringOf(const sonel::TreeMap& map, const std::string& key) {
@@ -106,7 +114,7 @@ Res Sonel1HybridSynthesizerStream::Synthesize(sonel::SynthesisOutput* output) co
     n_best = static_cast<int>(map.GetVal("n_best")->int_value());
   }
   if (!synthesizer_resource_->synthesizer()->Synthesize(output, n_best, nullptr, nullptr)) {
-    return Res(TTS_RUNTIME_ERROR, "Failed to run synthesis");
+    return Failure("Failed to run synthesis");
   }
   return Res(0);
 }
@@ -119,7 +127,7 @@ Res Sonel1HybridSynthesizerStream::SynthesizeNonBuffered(
   if (!res.ok()) return res;
   VLOG(2) << "Generating waveform ...";
   if (!synthesizer_resource_->synthesizer()->UnitsToWaveWhole(output)) {
-    return Res(TTS_RUNTIME_ERROR, "Failed to generate audio");
+    return Failure("Failed to generate audio");
   }
   std::unique_ptr<TtsControllerEvent> event;
   res = events_.MakeFinishedEvent(message, *output->utterance, output->wave, &event);
@@ -149,7 +157,7 @@ Res Sonel1HybridSynthesizerStream::InitializeBuffered(const sonel::UtteranceP& m
     if (!res.ok()) return res;
   }
   state_.reset(synthesizer_resource_->synthesizer()->InitStreaming(output));
-  if (state_ == nullptr) return Res(TTS_RUNTIME_ERROR, "Failed to initialize buffered synthesis");
+  if (state_ == nullptr) return Failure("Failed to initialize buffered synthesis");
   std::unique_ptr<TtsControllerEvent> event;
   Res res = events_.StartBuffered(message, *output->utterance, &event);
   if (!res.ok()) return res;
@@ -169,7 +177,7 @@ Res Sonel1HybridSynthesizerStream::SynthesizeBuffered(sonel::SynthesisOutput* ou
         return synthesizer->UnitsToWaveStreamed(output, samples, capacity, state);
       },
       &event, &finished);
-  if (!res.ok()) return res;
+  if (!res.ok()) return mirel::Cancelled() ? Res(mirel::STREAM_CANCELED) : res;
   SynthesisEvents::Emit(std::move(event), out);
   if (finished) {
     state_.reset();

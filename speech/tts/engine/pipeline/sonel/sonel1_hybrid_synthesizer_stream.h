@@ -27,8 +27,11 @@
 // TTS_RUNTIME_ERROR "Failed to convert sonel2 to sonel1 utterance",
 // "Failed to fill specifications", "Failed to run synthesis", "Failed to
 // generate audio", "Failed to initialize buffered synthesis", "Feature
-// 'synthesis_method' not defined!" and those of SynthesisEvents. After a
-// failure the stage keeps its state.
+// 'synthesis_method' not defined!" and those of SynthesisEvents;
+// STREAM_CANCELED instead when the request was cancelled
+// (mirel::Cancelled), which the synthesizer's long steps (parameter
+// generation, the vocoder, target costs, the unit search) look at as they
+// go. After a failure the stage keeps its state.
 #ifndef SPEECH_TTS_ENGINE_PIPELINE_SONEL_SONEL1_HYBRID_SYNTHESIZER_STREAM_H_
 #define SPEECH_TTS_ENGINE_PIPELINE_SONEL_SONEL1_HYBRID_SYNTHESIZER_STREAM_H_
 

@@ -1,9 +1,11 @@
 #include "speech/tts/engine/pipeline/specification/add_specification_stream.h"
 
+#include "speech/mirel3/core/cancel_flag.h"
 #include "speech/mirel3/core/object_registry.h"
 #include "speech/mirel3/resource/resource_manager.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/hmm/labels/hmm_label_generator.h"
+#include "speech/tts/engine/utterance/specification_helper.h"
 
 namespace speech {
 namespace tts {
@@ -15,7 +17,16 @@ Res AddSpecificationStream::InitFromResources(const ResourceReferenceParams& ref
 
 bool AddSpecificationStream::ModifyUtterance(Utterance* utterance) const {
   const Specification::Type type = resource_->specification_type();
-  if (!resource_->add_specification().Run(utterance, type, false)) {
+  // AddSpecification::Run, with the request's cancel seen between
+  // specifications (a long sentence's features take tens of milliseconds).
+  const AddSpecification& add_specification = resource_->add_specification();
+  bool added = add_specification.AddSpecificationStream(utterance, type, false);
+  const int size = added ? SpecificationHelper(*utterance, type).Size() : 0;
+  for (int i = 0; added && i < size; ++i) {
+    if (mirel::Cancelled()) return false;
+    added = add_specification.CalculateFeatures(utterance, type, i);
+  }
+  if (!added) {
     LOG(ERROR) << "Failed to add specification!";
     return false;
   }

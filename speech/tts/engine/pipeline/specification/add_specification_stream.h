@@ -2,7 +2,9 @@
 // specification stream of the resource's specification_type, with the
 // feature data of its feature set, and with an HMM feature set also the HMM
 // labels. Resource: the AddSpecificationResource named by
-// add_specification_ref (ResourceReferenceParams).
+// add_specification_ref (ResourceReferenceParams). A request cancelled
+// while the features are computed (mirel::Cancelled) stops between two
+// specifications, and the read gives STREAM_CANCELED.
 #ifndef SPEECH_TTS_ENGINE_PIPELINE_SPECIFICATION_ADD_SPECIFICATION_STREAM_H_
 #define SPEECH_TTS_ENGINE_PIPELINE_SPECIFICATION_ADD_SPECIFICATION_STREAM_H_
 
@@ -18,7 +20,7 @@ class AddSpecificationStream : public UtteranceUpdatingStream {
  public:
   Res InitFromResources(const ResourceReferenceParams& references) override;
   // False after "Failed to add specification!" or "Failed to add HMM
-  // features!".
+  // features!"; false without a line once the request is cancelled.
   bool ModifyUtterance(Utterance* utterance) const override;
 
  private:

@@ -56,10 +56,6 @@ struct Road {
   // Whether the definition also speaks whole requests (the embedded ones
   // are buffered only).
   bool whole = true;
-  // Whether its buffered events time the units as they are made. Vantok's
-  // carry the HMM's target times until the chosen units replace them, and
-  // the marks follow the targets (up to 80 ms off): not yet mended.
-  bool buffered_marks = true;
 };
 
 std::vector<Road> Roads() {
@@ -85,8 +81,7 @@ std::vector<Road> Roads() {
       english("unit", unit + "slt_unit_pipeline.pbtxt", data + "/en-US"),
       english("unit_di", unit + "slt_unit_di_pipeline.pbtxt", data + "/en-US"),
       english("unit_stages", unit + "slt_unit_stages_pipeline.pbtxt", data + "/en-US"),
-      {"vantok", unit + "slt_vantok_pipeline.pbtxt", data + "/en-US", kText, kBreak, kStart, true,
-       0.12, true, false},
+      english("vantok", unit + "slt_vantok_pipeline.pbtxt", data + "/en-US"),
       {"pimlo", unit + "slt_pimlo_pipeline.pbtxt", data + "/en-US", kText, kBreak, kStart, false},
       english("velkor", unit + "slt_velkor_stages_pipeline.pbtxt", data + "/en-US"),
       {"japanese", data + "/ja-JP/ja_pipeline.pbtxt", data + "/ja-JP", kJapanese, kJapaneseBreak,
@@ -304,7 +299,6 @@ TEST_P(SpeakingRoadsTest, ControlsBreaksAndMarks) {
               "%.3f s, mark at %.3f s\n",
               name.c_str(), silence, silence_end, mark, SpeechStart(started), start_mark);
   EXPECT_NEAR(silence, 0.5, 0.03) << name;
-  if (buffered && !road.buffered_marks) return;
   EXPECT_NEAR(mark, silence_end, kMarkTolerance) << name;
   EXPECT_NEAR(start_mark, SpeechStart(started), kMarkTolerance) << name;
 }

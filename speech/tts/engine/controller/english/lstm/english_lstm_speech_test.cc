@@ -1,8 +1,9 @@
 // The English LSTM voice the build made, through the controller: both of its
 // definitions speak three sentences at 16 kHz, audibly and without clipping,
 // about as long as the HMM road says them; the layer-graph definition's
-// chunks are its whole audio, and the streaming definition sends one event
-// per frame that gives samples.
+// chunks are its whole audio, its frames predicted chunk by chunk sound as
+// the whole sequence's, and the streaming definition sends one event per
+// frame that gives samples.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "file/file.h"
+#include "file/testing/scratch_dir.h"
 #include "gtest/gtest.h"
 #include "speech/tts/engine/controller/english/english_speech.h"
 
@@ -206,6 +208,88 @@ TEST_F(EnglishLstmSpeechTest, ALongRequestKeepsThePace) {
   ASSERT_GT(hmm_seconds, 0);
   const double seconds = static_cast<double>(lstm.samples.size()) / kRate;
   EXPECT_NEAR(seconds / hmm_seconds, 1.0, 0.05) << seconds << " s against " << hmm_seconds << " s";
+}
+
+// The layer-graph definition predicts its frames chunk by chunk, the
+// network's state carried between chunks; the same definition with the
+// frames predicted as one sequence ("LstmPredictSpeechParamsStream", then
+// "VocodingStream") gives the same audio but for the rounding of the
+// matrix products: on 20 sentences of our own (natively; the first in the
+// slow builds) the same length, no sample more than 4 apart (1 measured
+// here, 3 on a sentence of 1,500 bytes) and the difference at least 60 dB
+// below the speech (95 to 97 dB measured on 120 words and 1,500 bytes).
+TEST_F(EnglishLstmSpeechTest, ChunkedFramesSoundAsTheWholeSequence) {
+  std::string definition;
+  ASSERT_TRUE(file::ReadFileToString(LstmDefinition("lstm_pipeline.pbtxt"), &definition));
+  const std::string chunked = "classname: \"LstmVocodingStream\"";
+  const size_t stage = definition.find(chunked);
+  ASSERT_NE(stage, std::string::npos);
+  // The stage's stream block, and the connection into it.
+  const size_t begin = definition.rfind("stream {", stage);
+  const size_t end = definition.find("\n}\n", stage) + 3;
+  definition.replace(begin, end - begin, R"(stream {
+  name: "speech_params"
+  classname: "LstmPredictSpeechParamsStream"
+  params { [speech.tts.ResourceReferenceParams.id] { lstm_speech_model_ref: "lstm_speech" } }
+}
+stream {
+  name: "controller_events"
+  classname: "VocodingStream"
+  params { [speech.tts.ResourceReferenceParams.id] { vocoding_ref: "lstm_vocoding" } }
+}
+)");
+  const std::string into = "connect { from: \"durations\" to: \"controller_events\" }";
+  const size_t connect = definition.find(into);
+  ASSERT_NE(connect, std::string::npos);
+  definition.replace(connect, into.size(),
+                     "connect { from: \"durations\" to: \"speech_params\" }\n"
+                     "connect { from: \"speech_params\" to: \"controller_events\" }");
+  const file::ScratchDir dir;
+  TtsController whole_sequence;
+  ASSERT_TRUE(whole_sequence.Init(dir.Write("whole_sequence.pbtxt", definition),
+                                  EnglishDataDirectory()));
+  const char* const kOwnSentences[] = {
+      "Hello world.",
+      "A small boat drifted slowly past the harbour lights.",
+      "Please call me back after four in the afternoon.",
+      "The garden was full of tall yellow flowers this spring.",
+      "Nobody expected the old clock to start ticking again.",
+      "We walked along the river until the path ran out.",
+      "Her brother keeps seven noisy parrots in the kitchen.",
+      "Is the train to the coast leaving on time today?",
+      "Three cups of tea cost less than one cup of coffee.",
+      "The library opens at nine and closes at half past six.",
+      "Mountains rose behind the village like a grey wall.",
+      "Could you pass the salt and the pepper, please?",
+      "The children laughed when the puppy chased its tail.",
+      "A cold wind blew across the empty football field.",
+      "They painted the front door a bright shade of green.",
+      "My neighbour repairs bicycles in his spare time.",
+      "The museum keeps a map drawn more than four hundred years ago.",
+      "Bring a warm coat, because the evenings get chilly.",
+      "The pilot announced a short delay before landing.",
+      "Quiet music played while the guests found their seats.",
+  };
+  const int count = ENGLISH_LSTM_SENTENCES == 1 ? 1 : 20;
+  for (int i = 0; i < count; ++i) {
+    const std::string text = kOwnSentences[i];
+    SCOPED_TRACE(text);
+    const SpeechResult& chunks = GraphWhole(text);
+    const SpeechResult sequence = SpeakText(whole_sequence, text, false, 1024);
+    ASSERT_FALSE(chunks.failed);
+    ASSERT_FALSE(sequence.failed);
+    ASSERT_EQ(chunks.samples.size(), sequence.samples.size());
+    int largest = 0;
+    double speech = 0, difference = 0;
+    for (size_t k = 0; k < chunks.samples.size(); ++k) {
+      const int d = chunks.samples[k] - sequence.samples[k];
+      largest = std::max(largest, std::abs(d));
+      speech += static_cast<double>(sequence.samples[k]) * sequence.samples[k];
+      difference += static_cast<double>(d) * d;
+    }
+    EXPECT_LE(largest, 4);
+    EXPECT_LE(difference, speech * 1e-6) << "the difference is less than 60 dB below the speech";
+  }
 }
 
 }  // namespace

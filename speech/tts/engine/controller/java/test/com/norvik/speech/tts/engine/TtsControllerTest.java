@@ -687,18 +687,25 @@ public final class TtsControllerTest {
   }
 
   // Run under a lowered address-space limit (soak.oom): on each other road
-  // the long sentence either speaks or runs out of memory (the layer-graph
-  // LSTM road's does), and a good request speaks after it; the host
-  // survives both.
+  // the long sentence either speaks or runs out of memory, and a good
+  // request speaks after it; the host survives both. The layer-graph LSTM
+  // road's whole request, whose frames are predicted chunk by chunk, fits
+  // the native limit; its one event (all the audio and the utterance's
+  // frames, tens of MB) is then more than this test's 64 MB Java heap can
+  // parse, which counts as the long sentence failing.
   private static void outOfMemory() throws Exception {
     for (String[] road : otherRoads()) {
       Controller controller = roadController(road);
       byte[] options = options(Boolean.parseBoolean(road[2]), 4096);
       long start = System.nanoTime();
-      boolean spoke = speaks(controller, sentence(road[4]), options);
-      System.out.println("out of memory: " + road[0] + ": the long sentence "
-          + (spoke ? "spoke" : "failed") + " after " + (System.nanoTime() - start) / 1000000
-          + " ms");
+      String outcome;
+      try {
+        outcome = speaks(controller, sentence(road[4]), options) ? "spoke" : "failed";
+      } catch (OutOfMemoryError e) {
+        outcome = "failed in the Java heap";
+      }
+      System.out.println("out of memory: " + road[0] + ": the long sentence " + outcome
+          + " after " + (System.nanoTime() - start) / 1000000 + " ms");
       check(speaks(controller, sentence(road[3]), options), road[0] + " after the long request");
       controller.jniDelete(controller.handle);
     }
