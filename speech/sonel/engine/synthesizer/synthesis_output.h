@@ -24,15 +24,17 @@ class Wave;
 
 // A unit search that is still running while buffered wave generation plays
 // the units it has committed: the generator asks for each item's unit
-// before it reads the item's path. When the search ends it leaves the
-// utterance as a finished search would.
+// before it reads the item's path. When the search ends, or is destroyed
+// unfinished (a cancelled request), it leaves the utterance as a finished
+// search would (its working data removed).
 class PendingUnits {
  public:
   virtual ~PendingUnits() = default;
   // Searches on until `item` has its unit (an item the search does not
   // cover has it); false after an ERROR line when the search failed.
   virtual bool Commit(const LinguisticItem* item) = 0;
-  // The rest of the path.
+  // The rest of the path; false without an ERROR line when the request
+  // is cancelled.
   virtual bool CommitAll() = 0;
 };
 
