@@ -3,8 +3,10 @@
 // it). Each runs twice in the same binary: as the build's data speaks it,
 // and with the HMM voices generating their parameters for the whole
 // sentence at once (the baseline: a copy of the data whose HMM
-// configurations add "hmms.parameter_window 0;"; voices without one speak
-// alike in both). Timed (manual time): from ttsengine_speak to its first
+// configurations add "hmms.parameter_window 0;" and whose unit-selection
+// configuration adds "search_commit_lag 0;", the whole sentence searched
+// before its first unit is played; voices without either speak alike in
+// both). Timed (manual time): from ttsengine_speak to its first
 // chunk. Counters: first_audible_ms, when a player that starts with the
 // first chunk plays the first sample louder than 1,000 (the later of that
 // sample's chunk's delivery and the first chunk's time plus the sample's
@@ -75,6 +77,10 @@ const std::string& WholeSentenceDataDir() {
                  entry.path().parent_path().filename() == "hmm") {
         fs::copy_file(entry.path(), target);
         std::ofstream(target, std::ios::app) << "\nhmms.parameter_window 0;\n";
+      } else if (entry.path().extension() == ".config" &&
+                 entry.path().parent_path().filename() == "unit") {
+        fs::copy_file(entry.path(), target);
+        std::ofstream(target, std::ios::app) << "\nsearch_commit_lag 0;\n";
       } else {
         fs::create_symlink(fs::canonical(entry.path()), target);
       }

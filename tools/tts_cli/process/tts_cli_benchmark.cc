@@ -8,6 +8,12 @@
 // the default definition and on the LSTM roads; and the peak memory of
 // speaking an SSML document of many sentences against the same text plain.
 //
+// BM_UnitSentencePeak: the peak of speaking one sentence of 1,500 bytes
+// buffered on en-US-slt-unit against "Hello world.", with its units
+// searched as the audio is played and, the baseline, with the whole
+// sentence searched first (a copy of the data whose unit configuration
+// adds "search_commit_lag 0;").
+//
 // Counters: peak_mib, over_one_sentence_mib (the peak less the baseline's);
 // first_audio_ms, after_one_word_ms (less the one-word run's); seconds,
 // of_speaking (the run's time over the speaking run's); over_plain_mib (the
@@ -17,6 +23,8 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -94,6 +102,66 @@ void BM_PeakMemory(benchmark::State& state) {
   state.counters["peak_mib"] = peak;
   state.counters["over_one_sentence_mib"] = peak - baseline;
 }
+// A copy of the build's data made of links, whose unit-selection
+// configuration searches whole sentences; made once, removed at exit.
+const std::string& WholeSearchDataDir() {
+  namespace fs = std::filesystem;
+  static const std::string* dir = [] {
+    const fs::path root =
+        fs::temp_directory_path() / ("tts_cli_benchmark_data_" + std::to_string(getpid()));
+    const fs::path source = fs::canonical(TTS_CLI_DATA);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source)) {
+      const fs::path target = root / fs::relative(entry.path(), source);
+      if (entry.is_directory()) {
+        fs::create_directories(target);
+      } else if (entry.path().extension() == ".config" &&
+                 entry.path().parent_path().filename() == "unit") {
+        fs::copy_file(entry.path(), target);
+        std::ofstream(target, std::ios::app) << "\nsearch_commit_lag 0;\n";
+      } else {
+        fs::create_symlink(fs::canonical(entry.path()), target);
+      }
+    }
+    static const fs::path made = root;
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(made, ignored);
+    });
+    return new std::string(root.string());
+  }();
+  return *dir;
+}
+
+// Range 0: the text (0 "Hello world.", 1 one sentence of 1,500 bytes);
+// range 1: the search (0 committing as the audio plays, 1 whole first).
+void BM_UnitSentencePeak(benchmark::State& state) {
+  std::string text = "Hello world.";
+  if (state.range(0) == 1) {
+    const std::string words = Text(400, false);
+    text = words.substr(0, words.rfind(' ', 1499)) + ".";
+  }
+  const std::string data = state.range(1) == 0 ? std::string(TTS_CLI_DATA) : WholeSearchDataDir();
+  const std::string wav = "/tmp/tts_cli_benchmark_unit_" + std::to_string(getpid()) + ".wav";
+  double peak = 0;
+  for (auto _ : state) {
+    CliProcess cli(BuildTtsCli(),
+                   {"--buffered", "--pipeline=" + data + "/en-US/unit/slt_unit_pipeline.pbtxt",
+                    "--search_path=" + data + "/en-US", "--output=" + wav, text},
+                   false);
+    const int status = cli.Wait();
+    unlink(wav.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return state.SkipWithError(cli.errors().c_str());
+    peak = cli.peak_kib() / 1024.0;
+  }
+  state.SetLabel(std::to_string(text.size()) + " bytes" +
+                 (state.range(1) == 0 ? "" : ", searched whole"));
+  state.counters["peak_mib"] = peak;
+}
+BENCHMARK(BM_UnitSentencePeak)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // The baseline itself, then 100, 2,000 and 10,000 words.
 BENCHMARK(BM_PeakMemory)
     ->ArgsProduct({{14, 100, 2000, 10000}, {1}, {kFile, kStandardOutput}})

@@ -392,7 +392,8 @@ bool HybridSynthesizer::Synthesize(SynthesisOutput* output, int n_best,
     } else if (prosody == "copycat") {
       if (!copycat()) return false;
     }
-    ok = hybrid_type == "tavrin" ? Tavrin(output, caf_, n_best) : UnitSelection(output, n_best);
+    ok = hybrid_type == "tavrin" ? Tavrin(output, caf_, n_best)
+                                 : SelectUnits(output, n_best, output->buffered);
   } else if (method == "embedded_hmm") {
     // The embedded voices synthesize frame by frame only.
     SONEL_ERROR("Unknown synthesis method '%s' for a whole request: the embedded voice serves "
@@ -404,7 +405,8 @@ bool HybridSynthesizer::Synthesize(SynthesisOutput* output, int n_best,
     return false;
   }
   if (!ok) return false;
-  DefastifyUtterance(output->utterance);
+  // A search still committing defastifies when its path is complete.
+  if (output->pending_units == nullptr) DefastifyUtterance(output->utterance);
   return true;
 }
 
@@ -422,6 +424,22 @@ bool HybridSynthesizer::RunSearch(const std::string& cost_function_set, int n_be
 }
 
 bool HybridSynthesizer::UnitSelection(SynthesisOutput* output, int n_best) const {
+  return SelectUnits(output, n_best, false);
+}
+
+// Whether the search may commit as it goes: one best path, and no word
+// with an "alternative", whose second search needs the first path whole.
+bool HybridSynthesizer::MayCommitAsItGoes(const SynthesisOutput& output, int n_best) const {
+  if (n_best > 1) return false;
+  for (const LinguisticItem* word = output.utterance->words()->head(); word != nullptr;
+       word = word->next()) {
+    if (word->contains("alternative")) return false;
+  }
+  const UnitSelectionOperations* operations = GetUnitSelectionOperations();
+  return operations != nullptr && operations->start_committing_search != nullptr;
+}
+
+bool HybridSynthesizer::SelectUnits(SynthesisOutput* output, int n_best, bool streaming) const {
   if (usel_voice_ == nullptr) {
     SONEL_ERROR("Not a unit selection voice!");
     return false;
@@ -443,6 +461,13 @@ bool HybridSynthesizer::UnitSelection(SynthesisOutput* output, int n_best) const
   if (!RequiredString(config, "target_cost_method", &target_cost) ||
       !RequiredString(config, "cost_function_set", &cost_function_set)) {
     return false;
+  }
+  if (target_cost == "manhattan" && streaming && !usel_voice_->IsFlexible() &&
+      (cost_function_set == "D" || cost_function_set == "DI") &&
+      MayCommitAsItGoes(*output, n_best)) {
+    output->pending_units = GetUnitSelectionOperations()->start_committing_search(
+        cost_function_set, config, *usel_voice_, utterance);
+    if (output->pending_units != nullptr) return true;
   }
   if (target_cost == "manhattan") {
     if (usel_voice_->IsFlexible()) {

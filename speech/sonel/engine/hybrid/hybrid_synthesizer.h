@@ -16,7 +16,12 @@
 //                                      ("Vantok"; the HMM audio is dropped)
 //
 // Buffered HMM generation serves "hmm" and "embedded_hmm" (the latter has
-// no whole synthesis: callers go straight to InitStreaming).
+// no whole synthesis: callers go straight to InitStreaming). Buffered unit
+// selection (output->buffered; also Vantok's unit step) leaves its search
+// in output->pending_units, committing units as the wave generation asks
+// for them (join_cost_search.h), unless the search must see the whole
+// sentence (SelectUnits); the utterance is then defastified when the path
+// is complete. Vantok's HMM pass makes no waveform (its audio is dropped).
 //
 // Configuration keys: "synthesis_method" (required), "prosody_method"
 // (default none), "hybrid_type" (default "none"; "tavrin" and "faldor" are
@@ -148,6 +153,12 @@ class HybridSynthesizer : public Synthesizer {
   // The join-cost search of `cost_function_set`.
   bool RunSearch(const std::string& cost_function_set, int n_best,
                  LinguisticUtterance* utterance) const;
+  // UnitSelection; with `streaming` (buffered generation) the search may
+  // be left in output->pending_units to commit units as the wave
+  // generation asks for them ("search_commit_lag" above 0, the plain
+  // Viterbi search, one path, no alternatives, a Manhattan target cost).
+  bool SelectUnits(SynthesisOutput* output, int n_best, bool streaming) const;
+  bool MayCommitAsItGoes(const SynthesisOutput& output, int n_best) const;
   // The second search for words with an "alternative" choice.
   bool SearchAlternatives(const std::string& cost_function_set, SynthesisOutput* output) const;
   // The voice configuration the HMM voice's operations take.

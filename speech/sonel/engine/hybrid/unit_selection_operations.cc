@@ -44,6 +44,14 @@ bool Search(const std::string& set, const TreeMap& config, const UnitSelectionVo
                            utterance);
 }
 
+std::shared_ptr<PendingUnits> StartCommitting(const std::string& set, const TreeMap& config,
+                                              const UnitSelectionVoice& voice,
+                                              LinguisticUtterance* utterance) {
+  if (!SearchCommitsAsItGoes(config, 1)) return nullptr;
+  return StartCommittingSearch(set, config, voice, Diagnostics(config, *utterance),
+                               CommitLag(config), utterance);
+}
+
 bool Whole(const TreeMap& config, const AudioCollection* collection,
            const LinguisticAttributes* attributes, int coding, SynthesisOutput* output) {
   return GenerateUnitWave(&config, collection, attributes, static_cast<WaveCodingType>(coding))
@@ -74,6 +82,7 @@ const UnitSelectionOperations* LibraryUnitSelectionOperations() {
     o.new_composite_audio = &NewCompositeAudio;
     o.manhattan_target_cost = &TargetCost;
     o.join_cost_search = &Search;
+    o.start_committing_search = &StartCommitting;
     o.generate_whole = &Whole;
     o.generate_buffered = &Buffered;
     return o;

@@ -14,6 +14,7 @@
 #ifndef SPEECH_SONEL_ENGINE_HYBRID_UNIT_SELECTION_OPERATIONS_H_
 #define SPEECH_SONEL_ENGINE_HYBRID_UNIT_SELECTION_OPERATIONS_H_
 
+#include <memory>
 #include <string>
 
 #include "speech/sonel/engine/common/core/logger.h"
@@ -46,6 +47,17 @@ struct UnitSelectionOperations {
   bool (*join_cost_search)(const std::string& cost_function_set, const TreeMap& config,
                            const UnitSelectionVoice& voice, unsigned n_best,
                            LinguisticUtterance* utterance) = nullptr;
+  // Buffered generation: the same search started so that it commits units
+  // as the wave generation asks for them (join_cost_search.h), the target
+  // cost computed item by item; null when the configuration wants the
+  // whole sentence searched first ("search_commit_lag" 0) or asks for a
+  // search that does not commit as it goes. A table without it searches
+  // whole.
+  std::shared_ptr<PendingUnits> (*start_committing_search)(const std::string& cost_function_set,
+                                                           const TreeMap& config,
+                                                           const UnitSelectionVoice& voice,
+                                                           LinguisticUtterance* utterance) =
+      nullptr;
   // The whole waveform of the selected path (output->path_index) into
   // output->wave, and the buffered form of the same; `coding` is the
   // waveform coding of the unit audio (0 none, 2 8-bit mu-law).

@@ -9,20 +9,39 @@
 #ifndef SPEECH_SONEL_ENGINE_SYNTHESIZER_SYNTHESIS_OUTPUT_H_
 #define SPEECH_SONEL_ENGINE_SYNTHESIZER_SYNTHESIS_OUTPUT_H_
 
+#include <memory>
+
 #include "speech/sonel/engine/phonology/lexicon/combined_lexicon.h"
 
 namespace speech {
 namespace sonel {
 
+class LinguisticItem;
 class LinguisticUtterance;
 class SpeechMorphingTransform;
 class Track;
 class Wave;
 
+// A unit search that is still running while buffered wave generation plays
+// the units it has committed: the generator asks for each item's unit
+// before it reads the item's path. When the search ends, or is destroyed
+// unfinished (a cancelled request), it leaves the utterance as a finished
+// search would (its working data removed).
+class PendingUnits {
+ public:
+  virtual ~PendingUnits() = default;
+  // Searches on until `item` has its unit (an item the search does not
+  // cover has it); false after an ERROR line when the search failed.
+  virtual bool Commit(const LinguisticItem* item) = 0;
+  // The rest of the path; false without an ERROR line when the request
+  // is cancelled.
+  virtual bool CommitAll() = 0;
+};
+
 struct SynthesisOutput {
   SynthesisOutput() = default;
-  // Deletes the wave, both tracks, the utterance and the transform, in
-  // that order.
+  // Deletes the pending search, the wave, both tracks, the utterance and
+  // the transform, in that order.
   ~SynthesisOutput();
   SynthesisOutput(const SynthesisOutput&) = delete;
   SynthesisOutput& operator=(const SynthesisOutput&) = delete;
@@ -44,6 +63,10 @@ struct SynthesisOutput {
   // InitStreaming: the HMM roads then stop before their whole-wave pass
   // (the buffered state synthesizes the same utterance itself).
   bool buffered = false;
+  // Set in buffered mode when the unit search commits units as the wave
+  // generation asks for them (by the synthesizer, or handed on by the
+  // join-cost stage); null when every unit was chosen first.
+  std::shared_ptr<PendingUnits> pending_units;
   // Set by the caller before HMM synthesis when it keeps only the
   // predicted durations and F0 (Vantok's targets): no waveform is made
   // (the wave holds silence of the utterance's length).

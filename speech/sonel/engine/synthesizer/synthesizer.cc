@@ -58,6 +58,7 @@ bool LoadParamsFile(const ProjectFile& project, const FileResourceFactoryBase& f
 // ---- SynthesisOutput ----
 
 SynthesisOutput::~SynthesisOutput() {
+  pending_units.reset();  // it points into the utterance
   delete wave;
   delete track;
   delete second_track;

@@ -130,8 +130,9 @@ constexpr char kEnglishUnitReferences[] =
 // first definition), with the search path `dir`.
 class EnglishUnitPipelines {
  public:
+  // `buffered`: the requests' session asks for buffered audio.
   Res Build(const std::string& dir, const std::string& definition,
-            std::unique_ptr<mirel::Pipeline>* pipeline) {
+            std::unique_ptr<mirel::Pipeline>* pipeline, bool buffered = false) {
     mirel::PipelineDef def;
     if (!google::protobuf::TextFormat::ParseFromString(definition, &def)) {
       return Res(mirel::UNEXPECTED_INPUT, "definition does not parse");
@@ -145,6 +146,7 @@ class EnglishUnitPipelines {
     *pipeline = std::make_unique<mirel::Pipeline>();
     mirel::Params params;
     params.MutableExtension(SessionParams::id)->set_session_id(1);
+    params.MutableExtension(SessionParams::id)->set_buffered_mode(buffered);
     return mirel::PipelineBuilder::BuildPipeline(pipeline->get(), def, params, global_.get(),
                                                  std::make_shared<mirel::Logger>());
   }

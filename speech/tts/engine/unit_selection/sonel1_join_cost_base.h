@@ -6,6 +6,12 @@
 // voice's working data ("fast_mf", the scores) is removed. Parameters and
 // diagnostics: sonel1_unit_selection_stage.h.
 //
+// A buffered request that commits as it goes (sonel1_unit_selection_stage.h)
+// gets its search started and handed on in the event, the working data
+// removed when the path is complete; an item scorer the target-cost stage
+// left is called for every item first when the search does not commit as
+// it goes.
+//
 // A read fails with TTS_RUNTIME_ERROR "<name>: Failed to process proto!"
 // after an ERROR line when the search writes no path (the working data is
 // removed all the same); an empty specification stream passes unchanged.
@@ -30,10 +36,31 @@ class Sonel1JoinCostBase : public Sonel1UnitSelectionStage<Traits> {
     auto out = std::make_unique<Sonel1ControllerEvent>(event);
     sonel::LinguisticUtterance* utterance = out->utterance().get();
     if (utterance->specifications()->head() == nullptr) return out.release();
+    if (this->commits_as_it_goes()) {
+      std::shared_ptr<sonel::PendingUnits> pending(sonel::StartCommittingSearch<JoinCost, Traits>(
+          this->config(), this->voice(), this->diagnostics(), sonel::CommitLag(this->config()),
+          event.item_scorer(), utterance, out->utterance()));
+      out->set_item_scorer(nullptr);
+      if (pending == nullptr) {
+        this->voice()->DefastifyUtterance(utterance);
+        LOG(ERROR) << this->name() << ": the unit selection search did not start";
+        return nullptr;
+      }
+      out->set_pending_units(std::move(pending));
+      return out.release();
+    }
+    bool ok = true;
+    if (event.item_scorer()) {
+      for (sonel::LinguisticItem* item = utterance->specifications()->head();
+           item != nullptr && ok; item = item->next()) {
+        ok = event.item_scorer()(item);
+      }
+      out->set_item_scorer(nullptr);
+    }
     const unsigned n_best =
         sonel::ClampNBest(sonel::config_values::Int(this->config(), "n_best", 1));
-    const bool ok = sonel::RunJoinCostSearch<JoinCost, Traits>(
-        this->config(), this->voice(), n_best, this->diagnostics(), utterance);
+    ok = ok && sonel::RunJoinCostSearch<JoinCost, Traits>(this->config(), this->voice(), n_best,
+                                                           this->diagnostics(), utterance);
     this->voice()->DefastifyUtterance(utterance);
     if (!ok) {
       if (!mirel::Cancelled()) {

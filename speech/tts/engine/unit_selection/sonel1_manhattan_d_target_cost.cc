@@ -19,8 +19,14 @@ Sonel1ControllerEvent* Sonel1ManhattanDTargetCost::ModifyProto(
     LOG(ERROR) << name() << ": failed to attach the target features";
     return nullptr;
   }
-  sonel::ManhattanTargetCost<sonel::DVoiceTraits> cost(voice(), &config(), diagnostics());
-  if (!cost.TargetCost(utterance)) {
+  auto cost = std::make_shared<sonel::ManhattanTargetCost<sonel::DVoiceTraits>>(
+      voice(), &config(), diagnostics());
+  if (commits_as_it_goes()) {
+    out->set_item_scorer(
+        [cost](sonel::LinguisticItem* item) { return cost->TargetCostOfItem(item); });
+    return out.release();
+  }
+  if (!cost->TargetCost(utterance)) {
     if (!mirel::Cancelled()) LOG(ERROR) << name() << ": the target cost failed";
     voice()->DefastifyUtterance(utterance);
     return nullptr;

@@ -15,6 +15,7 @@
 #include "gtest/gtest.h"
 #include "speech/mirel3/pipeline/pipeline_builder.h"
 #include "speech/sonel/engine/unit_selection/core/diphone_fallback.h"
+#include "speech/sonel/engine/unit_selection/search/join_cost_search.h"
 #include "speech/sonel/engine/unit_selection/search/join_costs.h"
 #include "speech/tts/engine/controller/api/session_params.pb.h"
 #include "speech/tts/engine/pipeline/core/single_message_input_stream.h"
@@ -253,6 +254,119 @@ TEST_F(EnglishUnitVoiceTest, EverySelectedUnitIsOfItsSpecificationsDiphone) {
   std::printf("%d specifications, %d by fallback; natural joins %.3f of %d\n", specifications,
               fallbacks, joins > 0 ? static_cast<double>(natural) / joins : 0.0, joins);
   EXPECT_GT(specifications, 100);
+}
+
+// The search that commits with a bounded lag against the whole-sentence
+// Viterbi search, on 24 sentences of our own over the same scored
+// lattices: the summed path cost (target and join costs of the records)
+// and the share of items given the same unit. A sentence searched without
+// a forced commit must get the whole-sentence path exactly; at the default
+// lag the total cost stays within 0.1 % of the optimum and 99 units in 100
+// are the same (measured: from lag 16 on no commit was forced and every
+// path was the whole-sentence one; lag 8 gave 1.0003 and 0.996, lag 4
+// 1.0155 and 0.869).
+TEST_F(EnglishUnitVoiceTest, BoundedLagPathsStayCloseToTheWholeSentencePath) {
+  const char* const kWords[] = {
+      "morning", "light",  "fell",    "across", "the",     "kitchen", "table",  "where",
+      "my",      "sister", "counted", "seven",  "coins",   "beside",  "a",      "jar",
+      "of",      "honey",  "and",     "spoke",  "quietly", "about",   "trains", "leaving",
+      "town",    "before", "noon",    "while",  "thunder", "rolled",  "over",   "distant",
+      "hills",   "every",  "evening", "people", "gather",  "near",    "bright", "lamps"};
+  const int kCount = sizeof kWords / sizeof kWords[0];
+  const sonel::DUnitSelectionVoice* voice = nullptr;
+  const sonel::TreeMap* config = nullptr;
+  struct Path {
+    std::vector<int> units;
+    double cost = 0;
+  };
+  auto read_path = [](sonel::LinguisticUtterance* utterance, Path* path) {
+    for (sonel::LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
+         item = item->next()) {
+      const sonel::Val* unit = item->features().dot_val("path_0.unit_id");
+      const sonel::Val* target = item->features().dot_val("path_0.selected.target_cost");
+      const sonel::Val* join = item->features().dot_val("path_0.selected.join_cost");
+      if (unit == nullptr || target == nullptr || join == nullptr) return false;
+      path->units.push_back(static_cast<int>(unit->int_value()));
+      path->cost += target->float_value() + join->float_value();
+      item->features().Erase("path_0");
+    }
+    return true;
+  };
+  const std::vector<int> kLags = {4, 8, 16, sonel::kDefaultCommitLag, 48};
+  std::vector<double> cost(kLags.size()), same(kLags.size()), forced(kLags.size());
+  double whole_cost = 0, units = 0;
+  for (int sentence = 0; sentence < 24; ++sentence) {
+    std::vector<std::string> words;
+    const int length = 8 + (sentence * 5) % 23;
+    for (int w = 0; w < length; ++w) words.push_back(kWords[(sentence * 11 + w * 7) % kCount]);
+    SCOPED_TRACE(words[0] + " " + words[1] + " ...");
+    TtsControllerEvent event;
+    std::string error;
+    ASSERT_TRUE(testing::EnglishWordsEvent(data_, words, &event, nullptr, &error)) << error;
+    const Sonel1ControllerEvent* scored = Select(event, false);
+    ASSERT_NE(scored, nullptr);
+    voice = Voice();
+    config = Config();
+    ASSERT_NE(voice, nullptr);
+    ASSERT_NE(config, nullptr);
+    sonel::LinguisticUtterance* utterance = scored->utterance().get();
+    Path whole;
+    {
+      sonel::JoinCostD search(voice, config, false);
+      ASSERT_TRUE(search.SearchLattice(utterance, -1));
+      ASSERT_TRUE(read_path(utterance, &whole));
+    }
+    whole_cost += whole.cost;
+    units += static_cast<double>(whole.units.size());
+    for (size_t l = 0; l < kLags.size(); ++l) {
+      sonel::JoinCostD search(voice, config, false);
+      ASSERT_TRUE(search.StartBoundedLag(utterance, kLags[l], nullptr));
+      // Each item has its unit once asked for, and the search never runs
+      // more than the lag ahead of the newest item asked for.
+      const sonel::LinguisticItem* third = utterance->specifications()->head()->next()->next();
+      ASSERT_TRUE(search.CommitThrough(third));
+      EXPECT_TRUE(third->contains("path_0"));
+      EXPECT_GE(search.committed(), 3u);
+      ASSERT_TRUE(search.CommitAll());
+      EXPECT_TRUE(search.bounded_lag_finished());
+      Path bounded;
+      ASSERT_TRUE(read_path(utterance, &bounded));
+      ASSERT_EQ(bounded.units.size(), whole.units.size());
+      if (search.forced_commits() == 0) EXPECT_EQ(bounded.units, whole.units);
+      EXPECT_GE(bounded.cost, whole.cost * (1 - 1e-5));
+      cost[l] += bounded.cost;
+      forced[l] += search.forced_commits();
+      for (size_t i = 0; i < whole.units.size(); ++i) same[l] += bounded.units[i] == whole.units[i];
+    }
+    // With diagnostics the records name each unit's join from the unit
+    // before it, which the search still holds when it commits.
+    {
+      sonel::JoinCostD search(voice, config, true);
+      ASSERT_TRUE(search.StartBoundedLag(utterance, 4, nullptr));
+      ASSERT_TRUE(search.CommitAll());
+      int joins = 0;
+      for (sonel::LinguisticItem* item = utterance->specifications()->head()->next();
+           item != nullptr; item = item->next()) {
+        joins += item->features().dot_contains("path_0.join_unit.unit_join_cost") ||
+                 item->features().dot_contains("path_0.join_basetype.splice_cost");
+      }
+      EXPECT_EQ(joins, utterance->specifications()->size() - 1);
+      for (sonel::LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
+           item = item->next()) {
+        item->features().Erase("path_0");
+      }
+    }
+    voice->DefastifyUtterance(utterance);
+  }
+  std::printf("%d items; whole-sentence path cost %.1f\n", static_cast<int>(units), whole_cost);
+  for (size_t l = 0; l < kLags.size(); ++l) {
+    std::printf("lag %2d: cost ratio %.4f, same units %.3f, forced commits %.0f\n", kLags[l],
+                cost[l] / whole_cost, same[l] / units, forced[l]);
+    if (kLags[l] == sonel::kDefaultCommitLag) {
+      EXPECT_LT(cost[l] / whole_cost, 1.001);
+      EXPECT_GT(same[l] / units, 0.99);
+    }
+  }
 }
 
 }  // namespace

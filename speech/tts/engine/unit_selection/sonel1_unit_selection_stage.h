@@ -9,7 +9,11 @@
 // TTS_INITIALIZATION_ERROR "<name>: the voice is not a unit-selection voice
 // of set <set>". A session asking for diagnostics (generate_diagnostics)
 // turns them on for this stage's requests only: the shared configuration
-// is never written.
+// is never written. A buffered session whose configuration runs the plain
+// Viterbi search with a lag ("search_commit_lag", join_cost_search.h)
+// commits units as it goes: the target-cost stage then leaves each item's
+// scoring to the search, and the join-cost stage leaves the search to the
+// wave generation (sonel1_controller_event.h).
 #ifndef SPEECH_TTS_ENGINE_UNIT_SELECTION_SONEL1_UNIT_SELECTION_STAGE_H_
 #define SPEECH_TTS_ENGINE_UNIT_SELECTION_SONEL1_UNIT_SELECTION_STAGE_H_
 
@@ -18,7 +22,9 @@
 #include "base/res.h"
 #include "speech/mirel3/core/params.pb.h"
 #include "speech/mirel3/core/status_codes.h"
+#include "speech/sonel/engine/unit_selection/cost_functions/config_values.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/unit_selection_voices.h"
+#include "speech/sonel/engine/unit_selection/search/join_cost_search.h"
 #include "speech/tts/engine/controller/api/session_params.pb.h"
 #include "speech/tts/engine/pipeline/core/proto_input_stream.h"
 #include "speech/tts/engine/pipeline/resources/resource_reference_params.pb.h"
@@ -50,8 +56,13 @@ class Sonel1UnitSelectionStage
       return Res(speech::TTS_INITIALIZATION_ERROR, message);
     }
     const sonel::TreeMap& map = config_->tree_map();
-    diagnostics_ = params.GetExtension(SessionParams::id).generate_diagnostics() ||
+    const SessionParams& session = params.GetExtension(SessionParams::id);
+    diagnostics_ = session.generate_diagnostics() ||
                    (map.contains("diag") && map.GetVal("diag")->bool_value());
+    commits_as_it_goes_ =
+        session.buffered_mode() &&
+        sonel::SearchCommitsAsItGoes(
+            map, sonel::ClampNBest(sonel::config_values::Int(map, "n_best", 1)));
     return Res(0);
   }
 
@@ -63,11 +74,13 @@ class Sonel1UnitSelectionStage
   const sonel::LinguisticAttributes& attributes() const { return config_->linguistic_attributes(); }
   const sonel::FastUnitSelectionVoice<Traits>* voice() const { return voice_; }
   bool diagnostics() const { return diagnostics_; }
+  bool commits_as_it_goes() const { return commits_as_it_goes_; }
 
  private:
   const TreeMapConfigResource* config_ = nullptr;
   const sonel::FastUnitSelectionVoice<Traits>* voice_ = nullptr;
   bool diagnostics_ = false;
+  bool commits_as_it_goes_ = false;
 };
 
 }  // namespace tts

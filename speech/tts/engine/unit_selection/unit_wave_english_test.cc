@@ -68,13 +68,15 @@ std::vector<int16_t> Concatenated(const std::vector<std::unique_ptr<sonel::UnitA
 }
 
 
-// The searched utterance of `event` through SearchChain().
+// The searched utterance of `event` through SearchChain(); `buffered`, a
+// buffered request, whose search is left committing in *pending.
 bool Search(const std::string& dir, const TtsControllerEvent& event,
             testing::EnglishUnitPipelines* pipelines, std::unique_ptr<mirel::Pipeline>* pipeline,
-            std::shared_ptr<sonel::LinguisticUtterance>* utterance) {
+            std::shared_ptr<sonel::LinguisticUtterance>* utterance, bool buffered = false,
+            std::shared_ptr<sonel::PendingUnits>* pending = nullptr) {
   std::shared_ptr<mirel::InputStream> stream;
   std::shared_ptr<const mirel::Object> out;
-  if (!pipelines->Build(dir, SearchChain(), pipeline).ok() ||
+  if (!pipelines->Build(dir, SearchChain(), pipeline, buffered).ok() ||
       !(*pipeline)
            ->ConnectInput(std::make_shared<SingleMessageInputStream<TtsControllerEvent>>(event),
                           "input")
@@ -86,6 +88,7 @@ bool Search(const std::string& dir, const TtsControllerEvent& event,
       dynamic_cast<const mirel::MessageObject<Sonel1ControllerEvent>*>(out.get());
   if (searched == nullptr) return false;
   *utterance = searched->message().utterance();
+  if (pending != nullptr) *pending = searched->message().pending_units();
   return true;
 }
 
@@ -160,6 +163,54 @@ TEST(EnglishUnitWaveTest, TheWaveIsTheSelectedUnitsOverlapAdded) {
   EXPECT_EQ(testing::Difference(buffered, expected), "");
   EXPECT_EQ(generator.GenerateBuffered(&whole, buffer, 100, &state), 0);
   whole.utterance = nullptr;
+
+  // A buffered request: the stages leave the search committing units as
+  // the generation reads them (the first buffers come before the last
+  // items have a unit, nothing is scored ahead of the search), and the
+  // samples are the same; the working data goes at the end.
+  {
+    std::unique_ptr<mirel::Pipeline> streamed_pipeline;
+    std::shared_ptr<sonel::LinguisticUtterance> streamed;
+    sonel::SynthesisOutput output;
+    ASSERT_TRUE(Search(dir, event, &pipelines, &streamed_pipeline, &streamed, true,
+                       &output.pending_units));
+    ASSERT_NE(output.pending_units, nullptr);
+    EXPECT_FALSE(streamed->specifications()->tail()->contains("model_scores"));
+    output.utterance = streamed.get();
+    sonel::UnitSelectionSynthesisState streaming;
+    std::vector<int16_t> samples;
+    for (int calls = 0; calls < 100000 && !streaming.finished() && !streaming.failed(); ++calls) {
+      const int written = generator.GenerateBuffered(&output, buffer, 100, &streaming);
+      if (calls == 0) EXPECT_FALSE(streamed->specifications()->tail()->contains("path_0"));
+      samples.insert(samples.end(), buffer, buffer + written);
+    }
+    output.utterance = nullptr;
+    EXPECT_TRUE(streaming.finished());
+    EXPECT_EQ(testing::Difference(samples, expected), "");
+    for (const sonel::LinguisticItem* item = streamed->specifications()->head(); item != nullptr;
+         item = item->next()) {
+      EXPECT_FALSE(item->contains("fast_mf"));
+    }
+  }
+  // Given up after its first buffer (a cancelled request), the search
+  // still takes the working data with it.
+  {
+    std::unique_ptr<mirel::Pipeline> cancelled_pipeline;
+    std::shared_ptr<sonel::LinguisticUtterance> cancelled;
+    sonel::SynthesisOutput output;
+    ASSERT_TRUE(Search(dir, event, &pipelines, &cancelled_pipeline, &cancelled, true,
+                       &output.pending_units));
+    output.utterance = cancelled.get();
+    sonel::UnitSelectionSynthesisState started;
+    EXPECT_EQ(generator.GenerateBuffered(&output, buffer, 100, &started), 100);
+    output.utterance = nullptr;
+    EXPECT_TRUE(cancelled->specifications()->tail()->contains("fast_mf"));
+    output.pending_units.reset();
+    for (const sonel::LinguisticItem* item = cancelled->specifications()->head();
+         item != nullptr; item = item->next()) {
+      EXPECT_FALSE(item->contains("fast_mf"));
+    }
+  }
 
   // A fresh search of the same sentence with "output_gain" 8 in the
   // utterance's parameters, which win over the voice's: loud sums saturate

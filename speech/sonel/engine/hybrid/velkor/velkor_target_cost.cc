@@ -110,6 +110,26 @@ int VelkorTargetCost::ResolveBaseType(const std::string& name, bool quiet) const
 }
 
 bool VelkorTargetCost::TargetCost(LinguisticUtterance* utterance) {
+  Settings settings;
+  bool quiet = false;
+  if (!ReadSettings(&settings, &quiet)) return false;
+  int scored = 0;
+  for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
+       item = item->next()) {
+    // A cancelled request stops here, without an ERROR line.
+    if (++scored % 8 == 0 && mirel::Cancelled()) return false;
+    if (!ScoreOne(settings, quiet, item)) return false;
+  }
+  return true;
+}
+
+bool VelkorTargetCost::TargetCostOfItem(LinguisticItem* item) {
+  Settings settings;
+  bool quiet = false;
+  return ReadSettings(&settings, &quiet) && ScoreOne(settings, quiet, item);
+}
+
+bool VelkorTargetCost::ReadSettings(Settings* out, bool* quiet_out) const {
   if (!config_->contains("unit_type")) {
     SONEL_ERROR("No unit_type in params");
     return false;
@@ -122,7 +142,7 @@ bool VelkorTargetCost::TargetCost(LinguisticUtterance* utterance) {
       !Required(velkor, "use_prosody_for_silences", &prosody)) {
     return false;
   }
-  Settings settings;
+  Settings& settings = *out;
   settings.weights.similarity = VelkorSimilarityType(config_values::Int(*velkor, "model_score_type", 4));
   settings.rewrite_silences = prosody->bool_value();
   for (const char* key : {"target_weights", "stream_weights"}) {
@@ -146,27 +166,24 @@ bool VelkorTargetCost::TargetCost(LinguisticUtterance* utterance) {
   settings.has_scale = config_values::Number(*config_, "target_distance_scale", &settings.scale);
   settings.unit_scoring = config_values::Flag(*config_, "unit_scoring", false);
   settings.diagnostics = diagnostics_ || config_values::Flag(*config_, "diag", false);
-  const bool quiet = config_values::Flag(*config_, "suppress_missing_basetype_warning", false);
+  *quiet_out = config_values::Flag(*config_, "suppress_missing_basetype_warning", false);
+  return true;
+}
 
-  int scored = 0;
-  for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
-       item = item->next()) {
-    // A cancelled request stops here, without an ERROR line.
-    if (++scored % 8 == 0 && mirel::Cancelled()) return false;
-    SetItemScores("unit_scores", {}, &item->features());
-    SetItemScores("model_scores", {}, &item->features());
-    if (item->contains("model_cutoff")) item->features().Erase("model_cutoff");
-    if (!item->contains("hmm_label")) {
-      SONEL_ERROR("HMM specification is missing");
-      continue;  // This item fails; the others are still scored.
-    }
-    std::string name;
-    if (!item->GetString("name", &name)) {
-      SONEL_ERROR("Feature '%s' not defined!", "name");
-      return false;
-    }
-    ScoreItem(settings, ResolveBaseType(name, quiet), item);  // Failures are logged.
+bool VelkorTargetCost::ScoreOne(const Settings& settings, bool quiet, LinguisticItem* item) {
+  SetItemScores("unit_scores", {}, &item->features());
+  SetItemScores("model_scores", {}, &item->features());
+  if (item->contains("model_cutoff")) item->features().Erase("model_cutoff");
+  if (!item->contains("hmm_label")) {
+    SONEL_ERROR("HMM specification is missing");
+    return true;  // This item fails; the others are still scored.
   }
+  std::string name;
+  if (!item->GetString("name", &name)) {
+    SONEL_ERROR("Feature '%s' not defined!", "name");
+    return false;
+  }
+  ScoreItem(settings, ResolveBaseType(name, quiet), item);  // Failures are logged.
   return true;
 }
 

@@ -50,9 +50,14 @@ class VelkorTargetCost {
   // False, without an ERROR line, also when the request is cancelled
   // (mirel::Cancelled, seen every few specifications).
   bool TargetCost(LinguisticUtterance* utterance);
+  // The same for one specification item (TargetCost is this over every
+  // item in order).
+  bool TargetCostOfItem(LinguisticItem* item);
 
  private:
   struct Settings;
+  bool ReadSettings(Settings* settings, bool* quiet) const;
+  bool ScoreOne(const Settings& settings, bool quiet, LinguisticItem* item);
   int ResolveBaseType(const std::string& name, bool quiet) const;
   bool ScoreItem(const Settings& settings, int base_type, LinguisticItem* item);
   bool ContextMatches(const LinguisticItem& item, const VelkorModel& model) const;

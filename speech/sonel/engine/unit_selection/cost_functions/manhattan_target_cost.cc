@@ -88,12 +88,27 @@ int ManhattanTargetCost<Traits>::FindBaseType(const std::string& name) const {
 
 template <typename Traits>
 bool ManhattanTargetCost<Traits>::TargetCost(LinguisticUtterance* utterance) const {
+  if (voice_->records().base_types().size() == 0) {
+    SONEL_ERROR("The voice has no base types");
+    return false;
+  }
+  int scored = 0;
+  for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
+       item = item->next()) {
+    // A cancelled request stops here, without an ERROR line.
+    if (++scored % 16 == 0 && mirel::Cancelled()) return false;
+    if (!TargetCostOfItem(item)) return false;
+  }
+  return true;
+}
+
+template <typename Traits>
+bool ManhattanTargetCost<Traits>::TargetCostOfItem(LinguisticItem* item) const {
   const auto& base_types = voice_->records().base_types();
   if (base_types.size() == 0) {
     SONEL_ERROR("The voice has no base types");
     return false;
   }
-  const std::string last_resort = RecordName(base_types.at(0).name);
   float scale = 0;
   if (!config_values::Number(*config_, "target_distance_scale", &scale)) {
     SONEL_ERROR("Feature '%s' not defined!", "target_distance_scale");
@@ -102,53 +117,47 @@ bool ManhattanTargetCost<Traits>::TargetCost(LinguisticUtterance* utterance) con
   const int budget = static_cast<int>(config_values::Int(*config_, "num_search_units", 100));
   const bool unit_scoring = config_values::Flag(*config_, "unit_scoring", false);
   const bool quiet = config_values::Flag(*config_, "suppress_missing_basetype_warning", false);
-  int scored = 0;
-  for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
-       item = item->next()) {
-    // A cancelled request stops here, without an ERROR line.
-    if (++scored % 16 == 0 && mirel::Cancelled()) return false;
-    std::string name;
-    if (!item->GetString("name", &name)) {
-      SONEL_ERROR("Feature '%s' not defined!", "name");
-      return false;
-    }
-    if (!item->contains("fast_mf")) {
-      SONEL_ERROR("Feature '%s' not defined!", "fast_mf");
-      return false;
-    }
-    int base_type = FindBaseType(name);
-    if (base_type < 0 && use_fallback_) {
-      std::vector<std::string> alternatives;
-      if (fallback_.Alternatives(name, &alternatives)) {
-        for (const std::string& alternative : alternatives) {
-          base_type = FindBaseType(alternative);
-          if (base_type < 0) continue;
-          if (!quiet) {
-            SONEL_WARN("Trying to get Basetype %s, not in voice, using fallback %s instead",
-                       name.c_str(), alternative.c_str());
-          }
-          break;
+  std::string name;
+  if (!item->GetString("name", &name)) {
+    SONEL_ERROR("Feature '%s' not defined!", "name");
+    return false;
+  }
+  if (!item->contains("fast_mf")) {
+    SONEL_ERROR("Feature '%s' not defined!", "fast_mf");
+    return false;
+  }
+  int base_type = FindBaseType(name);
+  if (base_type < 0 && use_fallback_) {
+    std::vector<std::string> alternatives;
+    if (fallback_.Alternatives(name, &alternatives)) {
+      for (const std::string& alternative : alternatives) {
+        base_type = FindBaseType(alternative);
+        if (base_type < 0) continue;
+        if (!quiet) {
+          SONEL_WARN("Trying to get Basetype %s, not in voice, using fallback %s instead",
+                     name.c_str(), alternative.c_str());
         }
-      } else {
-        SONEL_WARN("Diphone fallback failed");
+        break;
       }
+    } else {
+      SONEL_WARN("Diphone fallback failed");
     }
-    bool mute = name == "sil-sil";
-    if (base_type < 0) {
-      if (!quiet) {
-        SONEL_WARN("Trying to get Basetype %s, not in voice, using %s instead", name.c_str(),
-                   last_resort.c_str());
-      }
-      base_type = 0;
-      mute = true;
+  }
+  bool mute = name == "sil-sil";
+  if (base_type < 0) {
+    if (!quiet) {
+      SONEL_WARN("Trying to get Basetype %s, not in voice, using %s instead", name.c_str(),
+                 RecordName(base_types.at(0).name).c_str());
     }
-    if (mute) Mute(item);
-    std::unique_ptr<TreeMap> diagnostics(diagnostics_ ? new TreeMap : nullptr);
-    if (!ModelTargetCost(item, base_type, scale, budget, diagnostics.get())) return false;
-    if (unit_scoring && !UnitCost(item, scale, diagnostics.get())) return false;
-    if (diagnostics != nullptr) {
-      item->set_val("model_scores_diag", new Val(Val::FEATS, diagnostics.release()));
-    }
+    base_type = 0;
+    mute = true;
+  }
+  if (mute) Mute(item);
+  std::unique_ptr<TreeMap> diagnostics(diagnostics_ ? new TreeMap : nullptr);
+  if (!ModelTargetCost(item, base_type, scale, budget, diagnostics.get())) return false;
+  if (unit_scoring && !UnitCost(item, scale, diagnostics.get())) return false;
+  if (diagnostics != nullptr) {
+    item->set_val("model_scores_diag", new Val(Val::FEATS, diagnostics.release()));
   }
   return true;
 }

@@ -55,6 +55,9 @@ class ManhattanTargetCost {
   // False, without an ERROR line, also when the request is cancelled
   // (mirel::Cancelled, seen every few specifications).
   bool TargetCost(LinguisticUtterance* utterance) const;
+  // The same for one specification item (TargetCost is this over every
+  // item in order).
+  bool TargetCostOfItem(LinguisticItem* item) const;
 
   // The base type of `name` (a linear search in stored order), or -1.
   int FindBaseType(const std::string& name) const;

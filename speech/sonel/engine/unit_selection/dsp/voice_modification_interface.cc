@@ -161,6 +161,23 @@ bool VoiceModificationInterface::CheckAndInitialize(const AudioCollection* audio
   return CompileVoiceModificationFactorsToSpecification(utt);
 }
 
+bool VoiceModificationInterface::MayModify(const TreeMap& params, const LinguisticUtterance& utt) {
+  for (const TreeMap* map : {&params, &utt.sentence_controls()}) {
+    const TreeMap* voicemod = SubMap(*map, kVoicemod);
+    if (voicemod != nullptr && voicemod->contains("output_diagnostics") &&
+        voicemod->flag("output_diagnostics")) {
+      return true;
+    }
+  }
+  for (const LinguisticStream* stream :
+       {utt.phrases(), utt.words(), utt.syllables(), utt.phonemes()}) {
+    for (const LinguisticItem* item = stream->head(); item != nullptr; item = item->next()) {
+      if (SubMap(item, kVoicemod) != nullptr) return true;
+    }
+  }
+  return false;
+}
+
 bool VoiceModificationInterface::CheckAndInitializeJointSmoothing(const TreeMap& params,
                                                                   LinguisticUtterance* utt) {
   joint_smoothing_params_ = MergeLocalParametersWithGlobalParameters(

@@ -88,6 +88,11 @@ class VoiceModificationInterface {
   // "voicemod" parameters.
   bool CheckAndInitialize(const AudioCollection* audio, const std::string& path,
                           const TreeMap& params, LinguisticUtterance* utt);
+  // Whether CheckAndInitialize might modify `utt`, and so read every
+  // item's unit first: some phrase, word, syllable or phoneme carries
+  // "voicemod", or the "voicemod" parameters (of `params` or of the
+  // utterance) ask for diagnostics. False means it certainly will not.
+  static bool MayModify(const TreeMap& params, const LinguisticUtterance& utt);
   // Merges the "joint_smoothing" parameters; whether prosodic or spectral
   // joint smoothing is asked for (false when neither side has them).
   bool CheckAndInitializeJointSmoothing(const TreeMap& params, LinguisticUtterance* utt);

@@ -315,6 +315,28 @@ void UnitSelectionSearch<Traits, JoinCost>::AllocatePaths(Column* column, unsign
 }
 
 template <typename Traits, typename JoinCost>
+bool UnitSelectionSearch<Traits, JoinCost>::BuildColumn(LinguisticItem* item, size_t i,
+                                                        unsigned depth) {
+  Column* column = &lattice_[i];
+  bool ok = item->GetString("name", &column->name);
+  if (!ok) SONEL_ERROR("Feature '%s' not defined!", "name");
+  ok = ok && (unit_scoring_ ? FillUnitSlots(item, column) : FillModelSlots(item, column));
+  if (!ok) {
+    SONEL_ERROR("Failed to fill lattice slots!");
+    return false;
+  }
+  if (column->unit_slots.empty()) {
+    SONEL_ERROR("No candidate is left for unit \"%s\"", column->name.c_str());
+    return false;
+  }
+  if (i > 0 && !join().BaseTypeJoinCost(column->name, &column->base_type_join_cost)) {
+    return false;
+  }
+  AllocatePaths(column, depth, i == 0);
+  return true;
+}
+
+template <typename Traits, typename JoinCost>
 bool UnitSelectionSearch<Traits, JoinCost>::BuildLattice(LinguisticUtterance* utterance,
                                                          unsigned depth) {
   lattice_.clear();
@@ -339,25 +361,10 @@ bool UnitSelectionSearch<Traits, JoinCost>::BuildLattice(LinguisticUtterance* ut
       lattice_.clear();
       return false;
     }
-    Column* column = &lattice_[static_cast<size_t>(i)];
-    bool ok = item->GetString("name", &column->name);
-    if (!ok) SONEL_ERROR("Feature '%s' not defined!", "name");
-    ok = ok && (unit_scoring_ ? FillUnitSlots(item, column) : FillModelSlots(item, column));
-    if (!ok) {
-      SONEL_ERROR("Failed to fill lattice slots!");
+    if (!BuildColumn(item, static_cast<size_t>(i), depth)) {
       lattice_.clear();
       return false;
     }
-    if (column->unit_slots.empty()) {
-      SONEL_ERROR("No candidate is left for unit \"%s\"", column->name.c_str());
-      lattice_.clear();
-      return false;
-    }
-    if (i > 0 && !join().BaseTypeJoinCost(column->name, &column->base_type_join_cost)) {
-      lattice_.clear();
-      return false;
-    }
-    AllocatePaths(column, depth, i == 0);
   }
   if (count == 0) {
     SONEL_ERROR("No specifications to search");
@@ -391,32 +398,42 @@ float UnitSelectionSearch<Traits, JoinCost>::CandidateJoinCost(const Unit& previ
 }
 
 template <typename Traits, typename JoinCost>
+void UnitSelectionSearch<Traits, JoinCost>::SortColumn(size_t i) {
+  auto by_score = [](const Slot& a, const Slot& b) { return a.paths[0].score < b.paths[0].score; };
+  std::sort(lattice_[i].unit_slots.begin(), lattice_[i].unit_slots.end(), by_score);
+}
+
+template <typename Traits, typename JoinCost>
+void UnitSelectionSearch<Traits, JoinCost>::ViterbiStep(size_t i) {
+  std::vector<Slot>& previous = lattice_[i - 1].unit_slots;
+  const float b = lattice_[i].base_type_join_cost;
+  for (Slot& s : lattice_[i].unit_slots) {
+    PartialPath<Unit>& path = s.paths[0];
+    path.previous = &previous[0];
+    float d = FLT_MAX;
+    for (Slot& q : previous) {
+      float e = q.paths[0].score;
+      if (d <= e) break;
+      const float j = CandidateJoinCost(*q.unit, *s.unit, static_cast<int>(i), b, nullptr);
+      e += j;
+      if (d <= e) continue;
+      path.previous = &q;
+      path.score = e + s.target_cost;
+      path.join_cost = j;
+      path.prosody_cost = 0;
+      d = e;
+    }
+  }
+  SortColumn(i);
+}
+
+template <typename Traits, typename JoinCost>
 typename UnitSelectionSearch<Traits, JoinCost>::Slot*
 UnitSelectionSearch<Traits, JoinCost>::Viterbi() {
-  auto by_score = [](const Slot& a, const Slot& b) { return a.paths[0].score < b.paths[0].score; };
-  std::sort(lattice_[0].unit_slots.begin(), lattice_[0].unit_slots.end(), by_score);
+  SortColumn(0);
   for (size_t i = 1; i < lattice_.size(); ++i) {
     if (search_internal::CancelledAt(static_cast<int>(i))) return nullptr;
-    std::vector<Slot>& previous = lattice_[i - 1].unit_slots;
-    const float b = lattice_[i].base_type_join_cost;
-    for (Slot& s : lattice_[i].unit_slots) {
-      PartialPath<Unit>& path = s.paths[0];
-      path.previous = &previous[0];
-      float d = FLT_MAX;
-      for (Slot& q : previous) {
-        float e = q.paths[0].score;
-        if (d <= e) break;
-        const float j = CandidateJoinCost(*q.unit, *s.unit, static_cast<int>(i), b, nullptr);
-        e += j;
-        if (d <= e) continue;
-        path.previous = &q;
-        path.score = e + s.target_cost;
-        path.join_cost = j;
-        path.prosody_cost = 0;
-        d = e;
-      }
-    }
-    std::sort(lattice_[i].unit_slots.begin(), lattice_[i].unit_slots.end(), by_score);
+    ViterbiStep(i);
   }
   return &lattice_.back().unit_slots[0];
 }
@@ -485,6 +502,20 @@ void UnitSelectionSearch<Traits, JoinCost>::AddDiagnostics(LinguisticItem* item,
 }
 
 template <typename Traits, typename JoinCost>
+void UnitSelectionSearch<Traits, JoinCost>::FillRecord(LinguisticItem* item, TreeMap* path,
+                                                       const Slot& slot, int column,
+                                                       int rank) const {
+  SetUnitItemData(slot.unit->f, path);
+  if (diagnostics_) {
+    AddDiagnostics(item, path, slot, column, rank);
+  } else {
+    TreeMap* selected = path->add("selected");
+    search_internal::SetFloat(selected, "join_cost", slot.paths[rank].join_cost);
+    search_internal::SetFloat(selected, "target_cost", slot.target_cost);
+  }
+}
+
+template <typename Traits, typename JoinCost>
 void UnitSelectionSearch<Traits, JoinCost>::WritePath(LinguisticUtterance* utterance, Slot* best,
                                                       const std::string& key, int rank,
                                                       bool counted, bool pruning_total,
@@ -505,14 +536,7 @@ void UnitSelectionSearch<Traits, JoinCost>::WritePath(LinguisticUtterance* utter
     TreeMap* path = item->features().add(key);
     if (path == nullptr) return;  // Logged: the key holds another kind of value.
     if (pruning_total) search_internal::SetFloat(path, std::to_string(search_key), total);
-    SetUnitItemData(slot->unit->f, path);
-    if (diagnostics_) {
-      AddDiagnostics(item, path, *slot, column, r);
-    } else {
-      TreeMap* selected = path->add("selected");
-      search_internal::SetFloat(selected, "join_cost", slot->paths[r].join_cost);
-      search_internal::SetFloat(selected, "target_cost", slot->target_cost);
-    }
+    FillRecord(item, path, *slot, column, r);
     slot = slot->paths[r].previous;
   }
 }
@@ -529,6 +553,159 @@ bool UnitSelectionSearch<Traits, JoinCost>::SearchLattice(LinguisticUtterance* u
                        config_values::Flag(*config_, "file_pruning", false);
   WritePath(utterance, best, "path_0", 0, false, pruning, key, best->paths[0].score);
   lattice_.clear();
+  return true;
+}
+
+template <typename Traits, typename JoinCost>
+bool UnitSelectionSearch<Traits, JoinCost>::StartBoundedLag(LinguisticUtterance* utterance,
+                                                            int lag, ItemScorer scorer) {
+  lattice_.clear();
+  stats_ = LatticeStats();
+  streaming_ = Streaming();
+  streaming_.started = true;
+  streaming_.failed = true;  // until the checks below pass
+  streaming_.utterance = utterance;
+  streaming_.scorer = std::move(scorer);
+  streaming_.lag = static_cast<size_t>(std::max(lag, 1));
+  if (!config_->contains("unit_type")) {
+    SONEL_ERROR("Feature '%s' not defined!", "unit_type");
+    return false;
+  }
+  if (!join().Init(*utterance)) return false;
+  for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
+       item = item->next()) {
+    streaming_.items.push_back(item);
+  }
+  if (streaming_.items.empty()) {
+    SONEL_ERROR("No specifications to search");
+    return false;
+  }
+  stats_.number_of_slots = static_cast<int>(streaming_.items.size());
+  lattice_.resize(streaming_.items.size());
+  streaming_.failed = false;
+  return true;
+}
+
+template <typename Traits, typename JoinCost>
+bool UnitSelectionSearch<Traits, JoinCost>::ExtendBoundedLag() {
+  Streaming& st = streaming_;
+  const size_t i = st.built;
+  LinguisticItem* item = st.items[i];
+  if ((st.scorer && !st.scorer(item)) || !BuildColumn(item, i, 1)) {
+    st.failed = true;
+    lattice_.clear();
+    return false;
+  }
+  if (i == 0) {
+    SortColumn(0);
+  } else {
+    ViterbiStep(i);
+  }
+  ++st.built;
+  if (st.built == st.items.size()) {
+    CommitUpTo(i, &lattice_[i].unit_slots[0]);
+    st.finished = true;
+    st.utterance->mutable_sentence_controls()->set_val("lattice_stats",
+                                                       new Val(stats_.ToString()));
+    lattice_.clear();
+    return true;
+  }
+  CommitConverged();
+  if (st.built - st.committed > st.lag) {
+    ForceOldest();
+    CommitConverged();
+  }
+  return true;
+}
+
+template <typename Traits, typename JoinCost>
+void UnitSelectionSearch<Traits, JoinCost>::CommitConverged() {
+  Streaming& st = streaming_;
+  const size_t newest = st.built - 1;
+  std::vector<Slot*> survivors;
+  for (Slot& s : lattice_[newest].unit_slots) survivors.push_back(&s);
+  for (size_t k = newest;; --k) {
+    if (survivors.size() == 1) {
+      CommitUpTo(k, survivors[0]);
+      return;
+    }
+    if (k == st.committed) return;
+    for (Slot*& s : survivors) s = s->paths[0].previous;
+    std::sort(survivors.begin(), survivors.end());
+    survivors.erase(std::unique(survivors.begin(), survivors.end()), survivors.end());
+  }
+}
+
+template <typename Traits, typename JoinCost>
+void UnitSelectionSearch<Traits, JoinCost>::ForceOldest() {
+  Streaming& st = streaming_;
+  const size_t newest = st.built - 1;
+  Slot* chosen = &lattice_[newest].unit_slots[0];  // the cheapest survivor
+  for (size_t k = newest; k > st.committed; --k) chosen = chosen->paths[0].previous;
+  std::vector<Slot>& oldest = lattice_[st.committed].unit_slots;
+  const Slot kept = *chosen;
+  oldest.assign(1, kept);
+  for (size_t k = st.committed + 1; k <= newest; ++k) ViterbiStep(k);
+  ++st.forced;
+}
+
+template <typename Traits, typename JoinCost>
+void UnitSelectionSearch<Traits, JoinCost>::CommitUpTo(size_t last, Slot* slot) {
+  Streaming& st = streaming_;
+  if (last + 1 <= st.committed) return;
+  std::vector<Slot*> chain(last + 1 - st.committed);
+  for (size_t k = last + 1; k-- > st.committed;) {
+    chain[k - st.committed] = slot;
+    slot = slot->paths[0].previous;
+  }
+  for (size_t k = st.committed; k <= last; ++k) {
+    LinguisticItem* item = st.items[k];
+    TreeMap* path = item->features().add("path_0");
+    if (path != nullptr) FillRecord(item, path, *chain[k - st.committed], static_cast<int>(k), 0);
+  }
+  // A record names its predecessor (diagnostics): the newest committed
+  // column stays, the older ones are done with.
+  for (size_t k = st.committed == 0 ? 0 : st.committed - 1; k < last; ++k) {
+    std::vector<Slot>().swap(lattice_[k].unit_slots);
+    std::vector<PartialPath<Unit>>().swap(lattice_[k].path_pool);
+  }
+  st.committed = last + 1;
+}
+
+template <typename Traits, typename JoinCost>
+bool UnitSelectionSearch<Traits, JoinCost>::CommitThrough(const LinguisticItem* item) {
+  Streaming& st = streaming_;
+  if (!st.started || st.failed) {
+    SONEL_ERROR("The unit selection search failed");
+    return false;
+  }
+  size_t index = st.items.size();
+  for (size_t k = st.committed; k < st.items.size(); ++k) {
+    if (st.items[k] == item) {
+      index = k;
+      break;
+    }
+  }
+  if (index == st.items.size()) return true;  // committed, or not an item of the search
+  while (st.committed <= index) {
+    if (!ExtendBoundedLag()) return false;
+  }
+  return true;
+}
+
+template <typename Traits, typename JoinCost>
+bool UnitSelectionSearch<Traits, JoinCost>::CommitAll() {
+  Streaming& st = streaming_;
+  if (!st.started || st.failed) {
+    SONEL_ERROR("The unit selection search failed");
+    return false;
+  }
+  while (!st.finished) {
+    // A cancelled request stops here, without an ERROR line; the search
+    // may go on if asked again.
+    if (search_internal::CancelledAt(static_cast<int>(st.built))) return false;
+    if (!ExtendBoundedLag()) return false;
+  }
   return true;
 }
 

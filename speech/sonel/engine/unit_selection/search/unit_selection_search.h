@@ -38,12 +38,26 @@
 // "unit_pruning" or "file_pruning" true the path's total cost is stored in
 // the record under the search key ("-1" for an ordinary search).
 //
+// Committing as it goes (StartBoundedLag, CommitThrough, CommitAll): the
+// Viterbi search of the same lattice, built and searched one column at a
+// time, each item scored first by the caller's scorer. A column's unit is
+// committed ("path_0" written on its item) as soon as every candidate of
+// the newest column descends from one candidate of it: that unit is then
+// on the whole-sentence path too. When the newest column is `lag` columns
+// past the oldest uncommitted one and the survivors still differ, the
+// oldest takes the unit of the cheapest survivor's path and the columns
+// after it are searched again from that unit alone. So a path differs from
+// the whole-sentence one only where such a forced choice was made; columns
+// older than the committed ones are freed as the search goes. Records,
+// diagnostics included, are those of SearchLattice; no pruning totals.
+//
 // Ownership: the search reads the voice and the configuration (both must
 // outlive it) and writes only into the utterance it is given.
 #ifndef SPEECH_SONEL_ENGINE_UNIT_SELECTION_SEARCH_UNIT_SELECTION_SEARCH_H_
 #define SPEECH_SONEL_ENGINE_UNIT_SELECTION_SEARCH_UNIT_SELECTION_SEARCH_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -167,6 +181,26 @@ class UnitSelectionSearch {
   // weight of its column).
   bool DynamicWeightingSearchLattice(LinguisticUtterance* utterance);
 
+  // ---- The search that commits as it goes (see the top of this file) ----
+  // Scores an item (its target cost) before its column is built; false
+  // stops the search. Null: the items carry their scores already.
+  typedef std::function<bool(LinguisticItem*)> ItemScorer;
+  // Starts over `utterance`, which must outlive the search and keep its
+  // specifications; `lag` below 1 counts as 1. False after an ERROR line
+  // (no specifications, no join flags).
+  bool StartBoundedLag(LinguisticUtterance* utterance, int lag, ItemScorer scorer);
+  // Searches on until `item` has its unit; an item the search does not
+  // cover counts as committed. False after an ERROR line when the search
+  // failed (then and afterwards).
+  bool CommitThrough(const LinguisticItem* item);
+  // The rest of the path; false without an ERROR line when the request
+  // is cancelled (mirel::Cancelled, seen every few columns).
+  bool CommitAll();
+  bool bounded_lag_finished() const { return streaming_.finished; }
+  // Items whose unit is committed, and how many of them were forced.
+  size_t committed() const { return streaming_.committed; }
+  int forced_commits() const { return streaming_.forced; }
+
  protected:
   const FastUnitSelectionVoice<Traits>* voice() const { return voice_; }
   const TreeMap& config() const { return *config_; }
@@ -196,6 +230,22 @@ class UnitSelectionSearch {
   // The single best path of the built lattice (columns sorted as the
   // Viterbi pass goes); null when none or when the request was cancelled.
   Slot* Viterbi();
+  // Column i's candidates by ascending score.
+  void SortColumn(size_t i);
+  // The best way into every candidate of column i from column i - 1
+  // (sorted), then column i sorted.
+  void ViterbiStep(size_t i);
+  // Column i of `item`, its candidates and partial paths of `depth`.
+  bool BuildColumn(LinguisticItem* item, size_t i, unsigned depth);
+  // The unit's fields and "selected" (or the diagnostics) into `path`.
+  void FillRecord(LinguisticItem* item, TreeMap* path, const Slot& slot, int column,
+                  int rank) const;
+  // The bounded-lag steps: the next column; the commits it allows; the
+  // units of columns committed .. last (inclusive) from `slot` back.
+  bool ExtendBoundedLag();
+  void CommitConverged();
+  void ForceOldest();
+  void CommitUpTo(size_t last, Slot* slot);
 
   std::vector<Column> lattice_;
   LatticeStats stats_;
@@ -206,6 +256,18 @@ class UnitSelectionSearch {
   int num_search_units_ = 100;
   bool hard_prune_search_units_ = true;
   bool unit_scoring_ = false;
+  struct Streaming {
+    LinguisticUtterance* utterance = nullptr;
+    std::vector<LinguisticItem*> items;
+    ItemScorer scorer;
+    size_t lag = 1;
+    size_t built = 0;      // columns built and searched
+    size_t committed = 0;  // columns whose unit is written
+    int forced = 0;
+    bool started = false;
+    bool finished = false;
+    bool failed = false;
+  } streaming_;
 };
 
 }  // namespace sonel

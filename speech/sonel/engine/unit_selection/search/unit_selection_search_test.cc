@@ -629,11 +629,11 @@ RandomLattice MakeRandomLattice(int columns, int per_column, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> mfc(-20, 20), f0(80, 160), cost(0, 5);
   RandomLattice r;
-  const char* phones[] = {"a", "t", "n", "s", "e", "k"};  // columns <= 6
+  const char* phones[] = {"a", "t", "n", "s", "e", "k"};
   int next = 0;
   for (int c = 0; c < columns; ++c) {
     r.names.push_back(phones[c % 6]);
-    r.builder.AddModel(r.builder.AddBaseType(phones[c]));
+    r.builder.AddModel(r.builder.AddBaseType(phones[c % 6]));
     std::vector<ItemScore> s;
     for (int k = 0; k < per_column; ++k) {
       FixtureUnit u;
@@ -738,6 +738,115 @@ TYPED_TEST(SearchTest, ViterbiFindsTheBruteForceBest) {
     const std::vector<int> found = PathOf(&utterance);
     EXPECT_NEAR(CostOf(search, *voice, r, found), all[0].cost, 1e-3);
   }
+}
+
+// The search that commits with a bounded lag: with a lag as long as the
+// sentence it never forces a commit and finds the whole-sentence path
+// (the brute-force best on small lattices); with short lags every item
+// still gets a unit, the records' costs are those of the path they
+// describe, no path is cheaper than the whole-sentence one, the scorer
+// meets each item once, in order, and no further ahead than the lag.
+TYPED_TEST(SearchTest, BoundedLagCommitsAConsistentPathWithinTheLag) {
+  auto config = Config("unit_scoring true ;");
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    const int columns = seed <= 3 ? 5 : 60;
+    RandomLattice r = MakeRandomLattice(columns, seed <= 3 ? 4 : 8, seed);
+    auto voice = r.builder.Build<typename TestFixture::Traits>(*config);
+    ASSERT_NE(voice, nullptr);
+    LinguisticUtterance utterance;
+    AppendSpecifications(r.names, &utterance);
+    const std::vector<LinguisticItem*> items = Items(&utterance);
+    typename TestFixture::Join whole(voice.get(), config.get(), false);
+    ASSERT_TRUE(whole.Init(utterance));
+    for (size_t c = 0; c < items.size(); ++c) {
+      SetItemScores("unit_scores", r.scores[c], &items[c]->features());
+    }
+    ASSERT_TRUE(whole.SearchLattice(&utterance, -1));
+    const std::vector<int> best = PathOf(&utterance);
+    const float best_cost = CostOf(whole, *voice, r, best);
+    if (columns == 5) EXPECT_NEAR(best_cost, BruteForce(whole, *voice, r)[0].cost, 1e-3);
+    int forced = 0;
+    for (int lag : {1, 2, 3, columns}) {
+      SCOPED_TRACE(lag);
+      for (LinguisticItem* item : items) {
+        item->features().Erase("path_0");
+        item->features().Erase("unit_scores");
+      }
+      std::vector<const LinguisticItem*> scored;
+      typename TestFixture::Join search(voice.get(), config.get(), false);
+      ASSERT_TRUE(search.StartBoundedLag(&utterance, lag, [&](LinguisticItem* item) {
+        const size_t c = scored.size();
+        scored.push_back(item);
+        SetItemScores("unit_scores", r.scores[c], &item->features());
+        return true;
+      }));
+      for (size_t k = 0; k < items.size(); k += 7) {
+        ASSERT_TRUE(search.CommitThrough(items[k]));
+        EXPECT_GE(search.committed(), k + 1);
+        EXPECT_LE(scored.size(), k + 1 + static_cast<size_t>(lag));
+        for (size_t j = 0; j <= k; ++j) EXPECT_NE(PathUnit(*items[j]), -1) << j;
+      }
+      ASSERT_TRUE(search.CommitAll());
+      EXPECT_TRUE(search.bounded_lag_finished());
+      EXPECT_EQ(scored, std::vector<const LinguisticItem*>(items.begin(), items.end()));
+      const std::vector<int> found = PathOf(&utterance);
+      float recorded = 0;
+      for (LinguisticItem* item : items) {
+        recorded += PathFloat(*item, "path_0.selected.target_cost") +
+                    PathFloat(*item, "path_0.selected.join_cost");
+      }
+      const float cost = CostOf(search, *voice, r, found);
+      EXPECT_NEAR(recorded, cost, 1e-3);
+      EXPECT_GE(cost, best_cost - 1e-3);
+      if (lag == columns || search.forced_commits() == 0) EXPECT_EQ(found, best);
+      if (lag == columns) EXPECT_EQ(search.forced_commits(), 0);
+      forced += search.forced_commits();
+      // An item of another utterance is not the search's to commit.
+      LinguisticUtterance other;
+      AppendSpecifications({"a"}, &other);
+      EXPECT_TRUE(search.CommitThrough(other.specifications()->head()));
+    }
+    if (columns > 5) EXPECT_GT(forced, 0);  // the forced commits were exercised
+  }
+}
+
+// A scorer that fails, a lattice column without candidates and an empty
+// utterance stop the search; every later request fails too.
+TYPED_TEST(SearchTest, BoundedLagStopsOnFailures) {
+  auto config = Config("unit_scoring true ;");
+  RandomLattice r = MakeRandomLattice(6, 3, 1);
+  auto voice = r.builder.Build<typename TestFixture::Traits>(*config);
+  ASSERT_NE(voice, nullptr);
+  for (const char* failure : {"scorer", "no candidate"}) {
+    SCOPED_TRACE(failure);
+    LinguisticUtterance utterance;
+    AppendSpecifications(r.names, &utterance);
+    const std::vector<LinguisticItem*> items = Items(&utterance);
+    typename TestFixture::Join search(voice.get(), config.get(), false);
+    size_t calls = 0;
+    ASSERT_TRUE(search.StartBoundedLag(&utterance, 2, [&](LinguisticItem* item) {
+      const size_t c = calls++;
+      SetItemScores("unit_scores", c == 3 && std::string(failure) == "no candidate"
+                                       ? std::vector<ItemScore>{}
+                                       : r.scores[c],
+                    &item->features());
+      return !(c == 3 && std::string(failure) == "scorer");
+    }));
+    ScopedSonelLog log;
+    EXPECT_TRUE(search.CommitThrough(items[0]));
+    EXPECT_FALSE(search.CommitAll());
+    EXPECT_FALSE(search.CommitThrough(items[5]));
+    EXPECT_TRUE(log.Has("The unit selection search failed"));
+    EXPECT_FALSE(search.bounded_lag_finished());
+    EXPECT_EQ(PathUnit(*items[5]), -1);
+  }
+  LinguisticUtterance empty;
+  typename TestFixture::Join search(voice.get(), config.get(), false);
+  ScopedSonelLog log;
+  EXPECT_FALSE(search.StartBoundedLag(&empty, 4, nullptr));
+  EXPECT_TRUE(log.Has("No specifications to search"));
+  EXPECT_FALSE(search.CommitAll());
 }
 
 TYPED_TEST(SearchTest, NaiveNBestOfTwoColumnsAreTheBestPairs) {

@@ -103,6 +103,10 @@ UnitAudio* ConcatenativeWaveSynthesizer::LoadUnitAudio(int extra, LinguisticItem
   if (item->contains("nbest_use_path") && item->GetVal("nbest_use_path")->type() == Val::INT) {
     path = PathName(static_cast<int>(item->GetVal("nbest_use_path")->int_value()));
   }
+  if (pending_ != nullptr && !pending_->Commit(item)) {
+    ok_ = false;
+    return nullptr;
+  }
   unit->SetSpec(item, path);
   if (extra > 0) {
     unit->leading_extra_samples.assign(extra, 0);
@@ -306,6 +310,7 @@ bool GenerateUnitWave::GenerateWhole(SynthesisOutput* output) const {
     output->wave->copy_data(empty);
     return true;
   }
+  if (output->pending_units != nullptr && !output->pending_units->CommitAll()) return false;
   std::vector<int16_t> samples(3 * rate, 0);
   const std::string path = PathName(output->path_index);
   bool voice_modification = false, joint_smoothing = false;
@@ -350,18 +355,30 @@ int GenerateUnitWave::GenerateBuffered(SynthesisOutput* output, int16_t* buffer,
     state->set_status(SYNTHESIS_FAILED);
     return 0;
   }
+  PendingUnits* pending = output->pending_units.get();
   if (!UtteranceHasSpeech(*output->utterance, attributes_)) {
+    if (pending != nullptr && !pending->CommitAll()) {
+      state->set_status(SYNTHESIS_FAILED);
+      return 0;
+    }
     state->set_status(SYNTHESIS_FINISHED);
     return 0;
   }
   const std::string path = PathName(output->path_index);
   bool voice_modification = false, joint_smoothing = false;
   if (state->status() == SYNTHESIS_NOT_STARTED) {
+    if (pending != nullptr &&
+        voicemod::VoiceModificationInterface::MayModify(*config_, *output->utterance) &&
+        !pending->CommitAll()) {
+      state->set_status(SYNTHESIS_FAILED);
+      return 0;
+    }
     Prepare(path, output->utterance, &voice_modification, &joint_smoothing);
   }
   std::fill(buffer, buffer + size, 0);
   ConcatenativeWaveSynthesizer synthesizer(collection_, attributes_,
                                            &output->utterance->sentence_controls(), path);
+  synthesizer.set_pending_units(pending);
   if (!synthesizer.Initialize(joint_smoothing, voice_modification, output->utterance, state)) {
     SONEL_ERROR(
         "error occurred during the initialization of the streamed concatenative wave synthesizer");

@@ -10,6 +10,11 @@
 // "dynamic_range_compression_type" compressor, and writes the unit's output
 // "mid" and "end" (seconds) into its specification item.
 //
+// A search that is still committing units (output->pending_units) is asked
+// for each item's unit before the item is read; when voice modification may
+// apply (it reads every unit at the start), or for whole generation, the
+// whole path is committed first.
+//
 // Overlap-add sums in 32 bits and every output sample saturates at
 // +-32767, after the compressor too. A unit whose audio cannot be read
 // fails the synthesis ("error occurred during loading unit audio"): whole
@@ -62,6 +67,9 @@ class ConcatenativeWaveSynthesizer {
   int16_t NextSample();
   // False after a unit could not be read or processed.
   bool ok() const { return ok_; }
+  // A search still running: each item's unit is asked of it before the
+  // item is read (not owned; null: every unit is chosen).
+  void set_pending_units(PendingUnits* pending) { pending_ = pending; }
 
  private:
   UnitAudio* LoadUnitAudio(int extra, LinguisticItem* item);
@@ -83,6 +91,7 @@ class ConcatenativeWaveSynthesizer {
   LinguisticItem* first_ = nullptr;
   const AudioCollection* collection_;
   float gain_ = 1.0f;
+  PendingUnits* pending_ = nullptr;
   int loaded_ = 0;
   bool ok_ = true;
 };

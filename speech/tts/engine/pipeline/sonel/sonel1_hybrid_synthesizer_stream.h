@@ -8,7 +8,9 @@
 // phonology); the synthesizer searches its units (n best from "n_best",
 // default 1) and makes the audio, which leaves the stage as the events
 // of SynthesisEvents: whole, or buffered in chunks of at most
-// audio_buffer_size samples, one event per Read. With
+// audio_buffer_size samples, one event per Read (buffered unit selection
+// may go on searching as the chunks are made: the synthesizer leaves its
+// search in the output, hybrid_synthesizer.h). With
 // generate_diagnostics the request's linguistic utterance carries the
 // sentence control "diag" = true.
 //

@@ -80,6 +80,7 @@ Res Sonel1WaveGenStream::Read(std::shared_ptr<const mirel::Object>* out) {
     return res;
   }
   linguistic_utterance_ = pair.utterance();
+  output_->pending_units = pair.pending_units();
   return InitializeBuffered(*pair.event(), output_.get(), out);
 }
 

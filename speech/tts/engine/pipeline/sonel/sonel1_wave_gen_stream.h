@@ -5,7 +5,8 @@
 // voice's wave generator turns it into audio, which leaves the stage as
 // the events of SynthesisEvents (whole, or buffered, one event per Read).
 // The utterance id of the events is the linguistic utterance's runtime
-// id. With generate_diagnostics, whole-mode specifications also get the
+// id. A buffered event that carries a unit search still committing has
+// its units played as the search commits them. With generate_diagnostics, whole-mode specifications also get the
 // `filename` of the audio file their unit's "path_0.filename_id" (its low
 // 16 bits) names, when the voice has a file list.
 //
