@@ -17,7 +17,14 @@
 // and parameter_window_context frames on either side (its GV scaling
 // taking in the ML values of the frames before it, the GV steps of log F0
 // their final values), and cross-faded
-// into the last window over the context after that one's end. The
+// into the last window over the context after that one's end. The spectra
+// (cepstrum, mixed excitation) and the log F0 go by windows of their own:
+// the first spectral window is parameter_first_window frames, so that the
+// vocoder can start sooner (the F0, whose GV a short window would bend
+// most, keeps windows of parameter_window frames; one F0 window costs a
+// fraction of a spectral one). The cepstrum and mixed-excitation pdfs of a
+// model are looked up when a window first reaches it
+// (HmmSynthesisState::setup_spectra). The
 // trajectories then differ from those of the whole sentence by what a GV
 // that cannot see ahead changes (within 1 dB of log-spectral distance and
 // an F0 correlation above 0.98 on the shipped voices:
