@@ -35,6 +35,7 @@ const char ParamNames::kGvStepSize[] = "gv_step_size";
 const char ParamNames::kNumRLSDelayFrames[] = "num_rls_delay_frame";
 const char ParamNames::kParameterWindow[] = "parameter_window";
 const char ParamNames::kParameterWindowContext[] = "parameter_window_context";
+const char ParamNames::kParameterFirstWindow[] = "parameter_first_window";
 const char ParamNames::kOutputGain[] = "output_gain";
 const char ParamNames::kUseLinearAperiodicity[] = "use_linear_ap";
 const char ParamNames::kSaveGenParams[] = "save_gen_params";
@@ -178,6 +179,7 @@ SynthParams::SynthParams(const HmmVoice& voice, const TreeMap& config) {
   ReadInt(s, ParamNames::kNumRLSDelayFrames, &num_rls_delay_frame);
   ReadInt(s, ParamNames::kParameterWindow, &parameter_window);
   ReadInt(s, ParamNames::kParameterWindowContext, &parameter_window_context);
+  ReadInt(s, ParamNames::kParameterFirstWindow, &parameter_first_window);
   ReadString(config, ParamNames::kDynamicRangeCompressionType, &dynamic_range_compression_type);
   ReadFlag(s, ParamNames::kProcessSilences, &process_silences);
   ReadFlag(s, ParamNames::kUseMcepWlf, &mcep_wlf);
@@ -274,6 +276,8 @@ bool SynthParams::Check() const {
     failure = "Number of RLS delay frames should be larger than 0";
   } else if (parameter_window < 0 || parameter_window_context < 0) {
     failure = "Parameter window and its context should not be negative";
+  } else if (parameter_first_window <= 0) {
+    failure = "The first parameter window should be longer than 0";
   }
   if (failure == nullptr) return true;
   SONEL_ERROR("%s", failure);

@@ -46,6 +46,7 @@ struct ParamNames {
   static const char kNumRLSDelayFrames[];     // "num_rls_delay_frame"
   static const char kParameterWindow[];       // "parameter_window"
   static const char kParameterWindowContext[];  // "parameter_window_context"
+  static const char kParameterFirstWindow[];   // "parameter_first_window"
   static const char kOutputGain[];
   static const char kUseLinearAperiodicity[];  // "use_linear_ap"
   static const char kSaveGenParams[];
@@ -151,8 +152,11 @@ struct SynthParams {
   // by window: parameter_window frames at a time (0: the whole sentence at
   // once), each solved with parameter_window_context frames of the
   // sentence on either side and cross-faded over the context after it.
+  // The first window is parameter_first_window frames (at most
+  // parameter_window), so that the vocoder starts sooner.
   int parameter_window = 800;
   int parameter_window_context = 200;
+  int parameter_first_window = 200;
   bool cmllr_accurate_cov_diag = false;
   float corvane_maximum_voiced_frequency = 5200;
   float corvane_aperiodicity_boost = 10;

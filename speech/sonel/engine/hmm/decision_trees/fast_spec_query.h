@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -70,8 +71,20 @@ class FastSpecQueryBase {
   // False for an index the data do not hold.
   virtual bool Query(uint16_t index, bool* answer) = 0;
 
+  // The answers a regular tree set's questions gave one name, by question,
+  // kept for the other trees asked about that name (a name's trees of all
+  // streams and states share most of their questions).
+  struct QuestionAnswers {
+    std::string name;
+    std::unordered_map<const void*, bool> answers;
+  };
+  QuestionAnswers* question_answers() { return &question_answers_; }
+
  protected:
   std::string name_;
+
+ private:
+  QuestionAnswers question_answers_;
 };
 
 // Indexes the name's characters (the first 15 positions of each byte) and

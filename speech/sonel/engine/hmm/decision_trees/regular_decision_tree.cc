@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/engine/hmm/decision_trees/fast_spec_query.h"
 
 namespace speech {
 namespace sonel {
@@ -112,6 +113,23 @@ const RegularTreeNode* RegularDecisionTree::FindAndTrace(const PattMatchPredicte
   return node;
 }
 
+const RegularTreeNode* RegularDecisionTree::FindRemembering(
+    const PattMatchPredictee& predictee, std::unordered_map<const void*, bool>* answers) const {
+  const RegularTreeNode* node = root_node();
+  while (node != nullptr && !node->IsLeaf()) {
+    const auto known = answers->find(node->question());
+    bool answer;
+    if (known != answers->end()) {
+      answer = known->second;
+    } else {
+      answer = node->Satisfies(predictee);
+      answers->emplace(node->question(), answer);
+    }
+    node = answer ? node->yes() : node->no();
+  }
+  return node;
+}
+
 RegularDecisionTreeSet::~RegularDecisionTreeSet() {
   for (RegularDecisionTree* tree : trees_) delete tree;
   questions_.clear();
@@ -120,9 +138,19 @@ RegularDecisionTreeSet::~RegularDecisionTreeSet() {
 bool RegularDecisionTreeSet::FindPdfId(const RegularDecisionTreeRegistry& /*registry*/,
                                        const std::string& name, unsigned short state,
                                        unsigned int& pdf,
-                                       FastSpecQuery_by_Ulbrim* /*query*/) const {
+                                       FastSpecQuery_by_Ulbrim* query) const {
   if (state >= trees_.size()) return false;
-  const RegularTreeNode* leaf = trees_[state]->Find(PattMatchPredictee(name));
+  const RegularTreeNode* leaf = nullptr;
+  if (query == nullptr) {
+    leaf = trees_[state]->Find(PattMatchPredictee(name));
+  } else {
+    FastSpecQueryBase::QuestionAnswers* known = query->question_answers();
+    if (known->name != name) {
+      known->name = name;
+      known->answers.clear();
+    }
+    leaf = trees_[state]->FindRemembering(PattMatchPredictee(name), &known->answers);
+  }
   if (leaf == nullptr) return false;
   pdf = static_cast<unsigned int>(leaf->pdf_index());
   return true;

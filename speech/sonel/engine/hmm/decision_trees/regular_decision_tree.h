@@ -99,6 +99,10 @@ class RegularDecisionTree : public DecisionTreeBase {
 
   // The leaf reached by the name, or null for a tree without root.
   const RegularTreeNode* Find(const PattMatchPredictee& predictee) const;
+  // The same, answering each question from `answers` when it holds it and
+  // recording the answers it computes.
+  const RegularTreeNode* FindRemembering(const PattMatchPredictee& predictee,
+                                         std::unordered_map<const void*, bool>* answers) const;
   // The same, recording the question names asked and their answers.
   const RegularTreeNode* FindAndTrace(const PattMatchPredictee& predictee,
                                       std::vector<std::string>* names,
@@ -143,9 +147,10 @@ class RegularDecisionTreeSet {
   void AddTree(RegularDecisionTree* tree) { trees_.push_back(tree); }
 
   // The pdf index of `name` in the tree of `state`; false (pdf unchanged)
-  // when the state has no tree or no leaf is reached. The registry and
-  // the matcher are not used (they give regular and compact sets one
-  // calling shape; the matcher may be null).
+  // when the state has no tree or no leaf is reached. The registry is not
+  // used (it gives regular and compact sets one calling shape); the
+  // matcher (may be null) keeps the answers of the questions asked about
+  // `name` for the next lookups of that name.
   bool FindPdfId(const RegularDecisionTreeRegistry& registry, const std::string& name,
                  unsigned short state, unsigned int& pdf,
                  FastSpecQuery_by_Ulbrim* query) const;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "speech/sonel/engine/hmm/decision_trees/fast_spec_query.h"
 #include "speech/sonel/engine/hmm/decision_trees/regular_decision_tree_registry.h"
 #include "speech/sonel/engine/hmm/decision_trees/tree_test_util.h"
 
@@ -51,9 +52,14 @@ TEST_F(RegularDecisionTreeTest, FindPdfIdAndTrace) {
       {"x^y-o+c=", 1, true, 7, {}, {}},
       {"x^y-o+c=", 2, false, 99, {}, {}},  // a state beyond the trees
   };
+  // One matcher for every case: the answers it keeps belong to one name.
+  FastSpecQuery_by_Ulbrim query(registry_.query_data());
   for (const Case& c : cases) {
     unsigned int pdf = 99;
     EXPECT_EQ(set_->FindPdfId(registry_, c.name, c.state, pdf, nullptr), c.found) << c.name;
+    EXPECT_EQ(pdf, c.pdf) << c.name;
+    pdf = 99;
+    EXPECT_EQ(set_->FindPdfId(registry_, c.name, c.state, pdf, &query), c.found) << c.name;
     EXPECT_EQ(pdf, c.pdf) << c.name;
     pdf = 99;
     std::vector<std::string> names = {"stale"};

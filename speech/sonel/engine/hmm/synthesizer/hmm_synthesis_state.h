@@ -9,7 +9,9 @@
 #ifndef SPEECH_SONEL_ENGINE_HMM_SYNTHESIZER_HMM_SYNTHESIS_STATE_H_
 #define SPEECH_SONEL_ENGINE_HMM_SYNTHESIZER_HMM_SYNTHESIS_STATE_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,6 +49,12 @@ class HmmSynthesisState : public hmm::CommonHmmSynthesisState {
   std::unique_ptr<hmm::VoiceConverter> converter;
   // Set once the parameters of the context are generated.
   bool parameters_ready = false;
+  // When set (buffered synthesis), the models' cepstrum and
+  // mixed-excitation pdfs are looked up as parameter generation reaches
+  // them: setup_spectra(i) gives them to models spectra_ready .. i and
+  // advances spectra_ready; false after an ERROR line.
+  std::function<bool(size_t model)> setup_spectra;
+  size_t spectra_ready = 0;
   // Unvoiced frames of silence models (with process_silences).
   BitVector silence;
   // One frame period of excitation.

@@ -127,10 +127,19 @@ class HmmSynthesizerImp {
   std::unique_ptr<HmmSynthesisState> InitializeState(const TreeMap* config,
                                                      const LinguisticUtterance& utterance) const;
   // One model per specification item into `models` (see the source).
+  // With `defer_spectra` the models get their durations and log-F0 pdfs
+  // only; SetupSpectra gives each its cepstrum and mixed-excitation pdfs
+  // later (buffered synthesis looks them up window by window).
   bool SetupModels(SynthParams* params, const LinguisticUtterance& utterance,
                    UtteranceHmm* models, VoiceConverter* converter,
                    const std::vector<Hmm<MultiSpaceState>>* custom_models, bool copycat,
-                   bool mixed_excitation) const;
+                   bool mixed_excitation, bool defer_spectra = false) const;
+  // The cepstrum (and with `mixed_excitation` the mixed-excitation) pdfs
+  // of every state of `model` from the trees, through `converter` (may be
+  // null); `query` is initialised with the model's name. False after an
+  // ERROR line.
+  bool SetupSpectra(MultiSpaceModel* model, FastSpecQuery_by_Ulbrim* query,
+                    VoiceConverter* converter, bool mixed_excitation) const;
   // "uf" of every unit: "unit_name", "duration" and the mean F0 of its
   // states; false after an ERROR line for models of neither 3 nor 5 states.
   static bool AddUnitFeatures(float seconds_per_frame, const UtteranceHmm& models,
@@ -169,7 +178,8 @@ bool HmmSynthesizerImp<Voice>::SetupModels(SynthParams* params,
                                            const LinguisticUtterance& utterance,
                                            UtteranceHmm* models, VoiceConverter* converter,
                                            const std::vector<Hmm<MultiSpaceState>>* custom_models,
-                                           bool copycat, bool mixed_excitation) const {
+                                           bool copycat, bool mixed_excitation,
+                                           bool defer_spectra) const {
   using synthesis::FindPdf;
   const LinguisticStream& specs = *utterance.specifications();
   const int num_specs = specs.size();
@@ -185,20 +195,7 @@ bool HmmSynthesizerImp<Voice>::SetupModels(SynthParams* params,
   float remainder = 0;
   double mean_sum = 0, variance_sum = 0;
   const auto* duration_trees = trees.Find(kModelDur);
-  struct SpectralStream {
-    ModelType type;
-    const char* missing;
-    const char* mismatch;
-    const char* what;  // in "Could not find <what> for model ..."
-  };
-  const SpectralStream kStreams[] = {
-      {kModelLf0, "log(F0) trees not loaded", "Mismatching models and trees for LF0",
-       "log F0"},
-      {kModelMcp, "MCP trees not loaded", "Mismatching models and trees for MCP",
-       "cepstrum"},
-      {kModelMe, "ME trees not loaded", "Mismatching models and trees for ME",
-       "mixed excitation"},
-  };
+  const auto* lf0_trees = trees.Find(kModelLf0);
   FastSpecQuery_by_Ulbrim query(trees.query_data());
   int index = 0;
   for (const LinguisticItem* item = specs.head(); item != nullptr; item = item->next(), ++index) {
@@ -256,49 +253,27 @@ bool HmmSynthesizerImp<Voice>::SetupModels(SynthParams* params,
         return false;
       }
     } else {
-      for (const auto& stream : kStreams) {
-        if (stream.type == kModelMe && !mixed_excitation) continue;
-        const auto* set = trees.Find(stream.type);
-        if (set == nullptr) {
-          SONEL_ERROR("%s", stream.missing);
+      if (lf0_trees == nullptr) {
+        SONEL_ERROR("log(F0) trees not loaded");
+        return false;
+      }
+      if (synthesis::TreeCount(*lf0_trees) != num_states) {
+        SONEL_ERROR("Mismatching models and trees for LF0");
+        return false;
+      }
+      for (uint32_t s = 0; s < num_states; ++s) {
+        uint32_t pdf = 0;
+        if (!FindPdf(*lf0_trees, trees, name, s, &query, &pdf)) {
+          SONEL_ERROR("Could not find log F0 for model \"%s\"", name.c_str());
           return false;
         }
-        if (synthesis::TreeCount(*set) != num_states) {
-          SONEL_ERROR("%s", stream.mismatch);
+        if (!model->SetupF0(pools, pdf, s, name)) {
+          SONEL_ERROR("Failed to initialize F0 PDF!");
           return false;
         }
-        for (uint32_t s = 0; s < num_states; ++s) {
-          uint32_t pdf = 0;
-          if (!FindPdf(*set, trees, name, s, &query, &pdf)) {
-            SONEL_ERROR("Could not find %s for model \"%s\"", stream.what, name.c_str());
-            return false;
-          }
-          MultiSpaceState* st = model->mutable_state(s);
-          if (stream.type == kModelLf0) {
-            if (!model->SetupF0(pools, pdf, s, name)) {
-              SONEL_ERROR("Failed to initialize F0 PDF!");
-              return false;
-            }
-          } else if (stream.type == kModelMcp) {
-            st->mcep_pdf_id = static_cast<int>(pdf);
-            synthesis::CopyPdf(pools.cepstra(), s, pdf, &st->mcep_pdf);
-            if (converter != nullptr &&
-                !converter->ConvertMcep(static_cast<int>(pdf), static_cast<int>(s), name,
-                                        &st->mcep_pdf)) {
-              SONEL_ERROR("Failed to initialize spectral PDF!");
-              return false;
-            }
-          } else {
-            st->me_pdf_id = static_cast<int>(pdf);
-            synthesis::CopyPdf(pools.mixed_excitation(), s, pdf, &st->me_pdf);
-            if (converter != nullptr &&
-                !converter->ConvertAperiodicity(static_cast<int>(pdf), static_cast<int>(s), name,
-                                                &st->me_pdf)) {
-              SONEL_ERROR("Failed to initialize mixed excitation PDF!");
-              return false;
-            }
-          }
-        }
+      }
+      if (!defer_spectra && !SetupSpectra(model.get(), &query, converter, mixed_excitation)) {
+        return false;
       }
     }
     models->total_states += model->num_states();
@@ -598,6 +573,61 @@ void HmmSynthesizerImp<Voice>::ProsodyOptions(const TreeMap* config, bool copyca
 }
 
 template <typename Voice>
+bool HmmSynthesizerImp<Voice>::SetupSpectra(MultiSpaceModel* model,
+                                            FastSpecQuery_by_Ulbrim* query,
+                                            VoiceConverter* converter,
+                                            bool mixed_excitation) const {
+  using synthesis::FindPdf;
+  const auto& trees = voice_.trees();
+  const auto& pools = voice_.pools();
+  const uint32_t num_states = pools.num_states();
+  const std::string& name = model->name();
+  for (const ModelType type : {kModelMcp, kModelMe}) {
+    if (type == kModelMe && !mixed_excitation) continue;
+    const bool mcp = type == kModelMcp;
+    const auto* set = trees.Find(type);
+    if (set == nullptr) {
+      SONEL_ERROR("%s", mcp ? "MCP trees not loaded" : "ME trees not loaded");
+      return false;
+    }
+    if (synthesis::TreeCount(*set) != num_states) {
+      SONEL_ERROR("%s", mcp ? "Mismatching models and trees for MCP"
+                            : "Mismatching models and trees for ME");
+      return false;
+    }
+    for (uint32_t s = 0; s < num_states; ++s) {
+      uint32_t pdf = 0;
+      if (!FindPdf(*set, trees, name, s, query, &pdf)) {
+        SONEL_ERROR("Could not find %s for model \"%s\"", mcp ? "cepstrum" : "mixed excitation",
+                    name.c_str());
+        return false;
+      }
+      MultiSpaceState* st = model->mutable_state(s);
+      if (mcp) {
+        st->mcep_pdf_id = static_cast<int>(pdf);
+        synthesis::CopyPdf(pools.cepstra(), s, pdf, &st->mcep_pdf);
+        if (converter != nullptr &&
+            !converter->ConvertMcep(static_cast<int>(pdf), static_cast<int>(s), name,
+                                    &st->mcep_pdf)) {
+          SONEL_ERROR("Failed to initialize spectral PDF!");
+          return false;
+        }
+      } else {
+        st->me_pdf_id = static_cast<int>(pdf);
+        synthesis::CopyPdf(pools.mixed_excitation(), s, pdf, &st->me_pdf);
+        if (converter != nullptr &&
+            !converter->ConvertAperiodicity(static_cast<int>(pdf), static_cast<int>(s), name,
+                                            &st->me_pdf)) {
+          SONEL_ERROR("Failed to initialize mixed excitation PDF!");
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+template <typename Voice>
 SynthesisState* HmmSynthesizerImp<Voice>::CreateSynthesisState(
     TreeMap* config, const SpeechMorphingTransform* transform, LinguisticUtterance* utterance,
     bool copycat) const {
@@ -617,10 +647,33 @@ SynthesisState* HmmSynthesizerImp<Voice>::CreateSynthesisState(
     SONEL_ERROR("Error: !(voice_converter.Initialize())");
     return nullptr;
   }
+  // The spectra of a model are looked up when a window first needs them:
+  // the first window waits for its own models' only.
   if (!SetupModels(params, *utterance, state->utterance_hmm, state->converter.get(), nullptr,
-                   true, state->use_mixed_excitation)) {
+                   true, state->use_mixed_excitation, true)) {
     if (!mirel::Cancelled()) SONEL_ERROR("Failed to setup models");
     return nullptr;
+  }
+  {
+    const HmmSynthesizerImp synthesizer(voice_);
+    auto query = std::make_shared<FastSpecQuery_by_Ulbrim>(voice_.trees().query_data());
+    HmmSynthesisState* raw = state.get();
+    state->setup_spectra = [synthesizer, query, raw](size_t model) {
+      const UtteranceHmm& models = *raw->utterance_hmm;
+      for (; raw->spectra_ready <= model && raw->spectra_ready < models.models.size();
+           ++raw->spectra_ready) {
+        MultiSpaceModel* m = models.models[raw->spectra_ready];
+        if (!query->Initialize(m->name())) {
+          SONEL_ERROR("Error: !(query_engine.Initialize(model_name))");
+          return false;
+        }
+        if (!synthesizer.SetupSpectra(m, query.get(), raw->converter.get(),
+                                      raw->use_mixed_excitation)) {
+          return false;
+        }
+      }
+      return true;
+    };
   }
   state->modification =
       std::make_unique<HmmVoiceModification>(*utterance, *params, state->utterance_hmm);

@@ -725,6 +725,11 @@ struct GeneratedParameters {
   int order = 0;  // cepstra per frame
   std::vector<float> mcep;
   std::vector<float> f0;
+  // When the state was made: the frames with their final parameters, and
+  // the models given their spectral pdfs, of `models`.
+  int ready_at_start = 0;
+  size_t spectra_at_start = 0;
+  size_t models = 0;
 };
 
 template <typename Voice>
@@ -737,6 +742,11 @@ GeneratedParameters Generate(Voice* voice, TreeMap* config, const std::vector<st
   EXPECT_NE(state, nullptr);
   if (state == nullptr) return out;
   out.frames = state->num_frames();
+  out.ready_at_start = state->context->ready;
+  for (const MultiSpaceModel* model : state->utterance_hmm->models) {
+    if (!model->state(0).mcep_pdf.empty()) ++out.spectra_at_start;
+  }
+  out.models = state->utterance_hmm->models.size();
   EXPECT_EQ(Pdf2SpeechConverter<Voice>::ReadyFrames(state, out.frames - 1), out.frames);
   out.order = state->context->mcep.static_size;
   const float* mcep = state->context->mcep_parameters;
@@ -818,8 +828,18 @@ WindowFigures CompareWindows(Voice* voice, const std::string& config_path,
     const GeneratedParameters b = Generate(voice, whole.get(), sentences[i]);
     EXPECT_EQ(a.frames, b.frames);
     if (a.frames != b.frames || a.frames == 0) continue;
+    EXPECT_EQ(b.ready_at_start, b.frames);
     if (a.frames >= 2 * defaults.parameter_window) {
       ++figures.windowed_sentences;
+      // The vocoder may start after the first, short, spectral window,
+      // whose models alone have their spectra.
+      EXPECT_EQ(a.ready_at_start, defaults.parameter_first_window);
+      EXPECT_LT(a.spectra_at_start, a.models / 2);
+    } else {
+      // Shorter sentences are generated whole: the same parameters.
+      EXPECT_EQ(a.ready_at_start, a.frames);
+      EXPECT_EQ(a.mcep, b.mcep);
+      EXPECT_EQ(a.f0, b.f0);
     }
     double sentence = 0;
     for (int t = 0; t < a.frames; ++t) {

@@ -65,8 +65,11 @@ struct Pdf2SpeechContext {
   // log-F0 row of frame t (the voiced frames before it, or t itself when
   // the stream holds every frame), t from 0 to the frame count. `saved`
   // keeps the rows of the last window that the next one covers again.
+  // The spectra (cepstrum, mixed excitation) and the log F0 go by windows
+  // of their own: `ready` is the lesser of spectra_ready and f0_ready.
   bool windowed = false;
   int ready = 0;
+  int spectra_ready = 0, f0_ready = 0;
   int frames = 0;       // of the sentence
   bool has_me = false;  // a mixed-excitation stream
   // The generated parameters of every frame (frames x static size): the
@@ -84,10 +87,11 @@ struct Pdf2SpeechContext {
   bool excitation_gv = true;  // GV on log F0 and mixed excitation
   bool copycat_edges = false;  // copycat prosody without targets (CopycatEdges)
   std::vector<int> lf0_rows;
-  // The final frames [0, history_end) that the GV of later windows takes in.
+  // The final frames [0, *_history_end) that the GV of later windows of
+  // each lane takes in.
   GvHistory mcep_history, lf0_history, me_history;
   GvHistory mcep_ml_history, lf0_ml_history, me_ml_history;  // their ML values
-  int history_end = 0;
+  int spectra_history_end = 0, f0_history_end = 0;
 
  private:
   std::unique_ptr<float[]> shared_buffer_;

@@ -17,7 +17,14 @@
 // and parameter_window_context frames on either side (its GV scaling
 // taking in the ML values of the frames before it, the GV steps of log F0
 // their final values), and cross-faded
-// into the last window over the context after that one's end. The
+// into the last window over the context after that one's end. The spectra
+// (cepstrum, mixed excitation) and the log F0 go by windows of their own:
+// the first spectral window is parameter_first_window frames, so that the
+// vocoder can start sooner (the F0, whose GV a short window would bend
+// most, keeps windows of parameter_window frames; one F0 window costs a
+// fraction of a spectral one). The cepstrum and mixed-excitation pdfs of a
+// model are looked up when a window first reaches it
+// (HmmSynthesisState::setup_spectra). The
 // trajectories then differ from those of the whole sentence by what a GV
 // that cannot see ahead changes (within 1 dB of log-spectral distance and
 // an F0 correlation above 0.98 on the shipped voices:
@@ -191,22 +198,27 @@ class Pdf2SpeechConverter {
                       const HmmVoiceModification& modification, std::unique_ptr<Lmge>* lmge,
                       bool* windowed);
   // The rows of frames [low, high) from the state pdfs, into rows 0 ..
-  // of the streams (log F0: its rows of those frames); `lmge` (may be
-  // null) records the frames' pdfs. False after an ERROR line for a state
-  // without pdfs of the stream sizes.
+  // of the streams (log F0: its rows of those frames): the cepstrum and
+  // mixed-excitation rows with `spectra`, the log-F0 rows with `f0`;
+  // `lmge` (may be null) records the frames' pdfs. False after an ERROR
+  // line for a state without pdfs of the stream sizes.
   static bool FillRows(HmmSynthesisState* state, const HmmVoiceModification& modification,
-                       int low, int high, Lmge* lmge);
+                       int low, int high, Lmge* lmge, bool spectra = true, bool f0 = true);
   // The generation of the whole sentence after Prepare, with the f0 range
   // of the markup.
   static bool GenerateWhole(HmmSynthesisState* state, const TreeMap* options,
                             const HmmVoiceModification& modification, Lmge* lmge,
                             LmgeDiags* diags);
-  // The next window after Prepare: frames [ready, ready + parameter_window)
-  // (the rest of the sentence when less than a window would be left),
-  // solved with the context on either side; rows the last
-  // window also generated are kept before the window's start and
+  // The next window of one lane after Prepare (the spectra: cepstrum and
+  // mixed excitation; or the log F0 and the F0): frames [ready, ready +
+  // parameter_window) of that lane (the first spectral window
+  // parameter_first_window long; the rest of the sentence when less than a
+  // window would be left), solved with the context on either side; rows
+  // the last window also generated are kept before the window's start and
   // cross-faded over the context after it.
-  static bool GenerateWindow(HmmSynthesisState* state);
+  static bool GenerateWindow(HmmSynthesisState* state, bool spectra);
+  // The window of the lane that is behind (the spectra when both are).
+  static bool GenerateNextWindow(HmmSynthesisState* state);
 };
 
 template <typename Voice>
@@ -338,7 +350,7 @@ bool Pdf2SpeechConverter<Voice>::Prepare(HmmSynthesisState* state, const Voice& 
 template <typename Voice>
 bool Pdf2SpeechConverter<Voice>::FillRows(HmmSynthesisState* state,
                                           const HmmVoiceModification& modification, int low,
-                                          int high, Lmge* lmge) {
+                                          int high, Lmge* lmge, bool spectra, bool f0) {
   const SynthParams& params = state->params;
   const UtteranceHmm& models = *state->utterance_hmm;
   Pdf2SpeechContext& c = *state->context;
@@ -366,11 +378,15 @@ bool Pdf2SpeechConverter<Voice>::FillRows(HmmSynthesisState* state,
         }
         continue;
       }
+      if (spectra && state->setup_spectra && i >= state->spectra_ready &&
+          !state->setup_spectra(i)) {
+        return false;
+      }
       const bool edge = (i == 0 && s == 0) ||
                         (i + 1 == models.models.size() && s + 1 == model.num_states());
-      if (st.mcep_pdf.size() < static_cast<size_t>(c.mcep.vector_size) ||
-          (c.has_me && st.me_pdf.size() < static_cast<size_t>(c.me.vector_size)) ||
-          st.lf0_pdf.dimensions.size() < static_cast<size_t>(c.lf0.vector_size)) {
+      if ((spectra && (st.mcep_pdf.size() < static_cast<size_t>(c.mcep.vector_size) ||
+                       (c.has_me && st.me_pdf.size() < static_cast<size_t>(c.me.vector_size)))) ||
+          (f0 && st.lf0_pdf.dimensions.size() < static_cast<size_t>(c.lf0.vector_size))) {
         SONEL_ERROR("State %u of model \"%s\" has no pdfs of the stream sizes", s,
                     model.name().c_str());
         return false;
@@ -396,8 +412,11 @@ bool Pdf2SpeechConverter<Voice>::FillRows(HmmSynthesisState* state,
           if (gtd || c.voiced.test(static_cast<uint32_t>(t))) ++v;
           continue;
         }
-        pdf2speech::FillRow(st.mcep_pdf, edge, slowing, t - low, &c.mcep);
-        if (c.has_me) pdf2speech::FillRow(st.me_pdf, edge, slowing, t - low, &c.me);
+        if (spectra) {
+          pdf2speech::FillRow(st.mcep_pdf, edge, slowing, t - low, &c.mcep);
+          if (c.has_me) pdf2speech::FillRow(st.me_pdf, edge, slowing, t - low, &c.me);
+        }
+        if (!f0) continue;
         const std::vector<OneDimPdf>& lf0 = st.lf0_pdf.dimensions;
         if (gtd) {
           pdf2speech::FillRow(lf0, false, slowing, t - low, &c.lf0);
@@ -528,9 +547,12 @@ bool Pdf2SpeechConverter<Voice>::InitialiseWindowed(HmmSynthesisState* state, co
   c.copycat_edges = pdf2speech::OptionFlag(options, "copycat");
   c.windowed = true;
   c.ready = 0;
+  c.spectra_ready = 0;
+  c.f0_ready = 0;
   // Each window's GV takes in the frames before it as they came out, and
   // leaves out the dynamic features cut off at its ends.
-  c.history_end = 0;
+  c.spectra_history_end = 0;
+  c.f0_history_end = 0;
   c.mcep_history.Clear(c.mcep.static_size);
   c.lf0_history.Clear(c.lf0.static_size);
   c.me_history.Clear(c.me.static_size);
@@ -547,7 +569,9 @@ bool Pdf2SpeechConverter<Voice>::InitialiseWindowed(HmmSynthesisState* state, co
   c.lf0.gv.ml_history = c.lf0.gv.ml_record = &c.lf0_ml_history;
   c.me.gv.ml_history = c.me.gv.ml_record = &c.me_ml_history;
   for (MlParameterStream* stream : {&c.mcep, &c.lf0, &c.me}) stream->only_whole_windows = true;
-  if (!GenerateWindow(state)) return false;
+  while (c.ready == 0) {
+    if (!GenerateNextWindow(state)) return false;
+  }
   state->parameters_ready = true;
   return true;
 }
@@ -556,19 +580,32 @@ template <typename Voice>
 int Pdf2SpeechConverter<Voice>::ReadyFrames(HmmSynthesisState* state, int frame) {
   Pdf2SpeechContext& c = *state->context;
   while (c.windowed && c.ready <= frame && c.ready < c.frames) {
-    if (mirel::Cancelled() || !GenerateWindow(state)) return 0;
+    if (mirel::Cancelled() || !GenerateNextWindow(state)) return 0;
   }
   return c.ready;
 }
 
 template <typename Voice>
-bool Pdf2SpeechConverter<Voice>::GenerateWindow(HmmSynthesisState* state) {
+bool Pdf2SpeechConverter<Voice>::GenerateNextWindow(HmmSynthesisState* state) {
+  Pdf2SpeechContext& c = *state->context;
+  if (!GenerateWindow(state, c.spectra_ready <= c.f0_ready)) return false;
+  c.ready = std::min(c.spectra_ready, c.f0_ready);
+  return true;
+}
+
+template <typename Voice>
+bool Pdf2SpeechConverter<Voice>::GenerateWindow(HmmSynthesisState* state, bool spectra) {
   const SynthParams& params = state->params;
   Pdf2SpeechContext& c = *state->context;
   const int frames = c.frames;
   const int context = params.parameter_window_context;
-  const int begin = c.ready;
-  int end = std::min(frames, begin + params.parameter_window);
+  int& ready = spectra ? c.spectra_ready : c.f0_ready;
+  int& history_end = spectra ? c.spectra_history_end : c.f0_history_end;
+  const int begin = ready;
+  const int length = begin == 0 && spectra
+                         ? std::min(params.parameter_first_window, params.parameter_window)
+                         : params.parameter_window;
+  int end = std::min(frames, begin + length);
   // No window shorter than parameter_window: the last takes the rest. (The
   // GV of a short stretch would stretch the few frames the HMM holds
   // weakly, at the sentence's end.)
@@ -586,31 +623,34 @@ bool Pdf2SpeechConverter<Voice>::GenerateWindow(HmmSynthesisState* state) {
   // takes in.
   auto remember = [&](const std::vector<float>& output, int statics, bool by_row,
                       GvHistory* history, const BitVector* pauses) {
-    for (int t = c.history_end; t < low; ++t) {
+    for (int t = history_end; t < low; ++t) {
       if (by_row && lf0_rows[t + 1] == lf0_rows[t]) continue;  // no row of its own
       if (pauses != nullptr && pauses->test(static_cast<uint32_t>(t))) continue;
       const int r = by_row ? lf0_rows[t] : t;
       for (int m = 0; m < statics; ++m) history->Add(m, output[r * statics + m]);
     }
   };
-  if (c.mcep.gv.trajectory != nullptr) {
+  if (spectra && c.mcep.gv.trajectory != nullptr) {
     remember(c.mcep_output, c.mcep.static_size, false, &c.mcep_history, &c.pauses);
   }
-  if (c.lf0.gv.trajectory != nullptr) {
+  if (!spectra && c.lf0.gv.trajectory != nullptr) {
     remember(c.lf0_output, c.lf0.static_size, true, &c.lf0_history, nullptr);
   }
-  if (c.has_me && c.me.gv.trajectory != nullptr) {
+  if (spectra && c.has_me && c.me.gv.trajectory != nullptr) {
     remember(c.me_output, c.me.static_size, false, &c.me_history, &c.pauses);
   }
-  c.history_end = std::max(c.history_end, low);
+  history_end = std::max(history_end, low);
 
-  c.mcep.num_frames = high - low;
-  if (c.has_me) c.me.num_frames = high - low;
-  c.lf0.num_frames = lf0_rows[high] - lf0_rows[low];
-  c.mcep.gv.first_frame = low;
-  c.me.gv.first_frame = low;
-  if (!FillRows(state, *c.modification, low, high, nullptr)) return false;
-  if (c.lf0.num_frames > 0 &&
+  if (spectra) {
+    c.mcep.num_frames = high - low;
+    if (c.has_me) c.me.num_frames = high - low;
+    c.mcep.gv.first_frame = low;
+    c.me.gv.first_frame = low;
+  } else {
+    c.lf0.num_frames = lf0_rows[high] - lf0_rows[low];
+  }
+  if (!FillRows(state, *c.modification, low, high, nullptr, spectra, !spectra)) return false;
+  if (!spectra && c.lf0.num_frames > 0 &&
       !c.modification->ModifyF0Rows(c.voiced, static_cast<size_t>(lf0_rows[low]), &c.lf0)) {
     SONEL_ERROR("Failed to perform F0 modification.");
     return false;
@@ -643,14 +683,18 @@ bool Pdf2SpeechConverter<Voice>::GenerateWindow(HmmSynthesisState* state) {
     return true;
   };
   const bool gv = c.excitation_gv;
+  if (spectra) {
+    if (!run(&c.mcep, &c.mcep_output, false, true, false, &c.voiced)) {
+      return pdf2speech::Failed("Parameter generation for mcp failed");
+    }
+    if (c.has_me && !run(&c.me, &c.me_output, false, gv, gv, nullptr)) {
+      return pdf2speech::Failed("Parameter generation for me failed");
+    }
+    ready = end;
+    return true;
+  }
   if (c.voiced_frames > 0 && !run(&c.lf0, &c.lf0_output, true, gv, gv, nullptr)) {
     return pdf2speech::Failed("Parameter generation for lf0 failed");
-  }
-  if (!run(&c.mcep, &c.mcep_output, false, true, false, &c.voiced)) {
-    return pdf2speech::Failed("Parameter generation for mcp failed");
-  }
-  if (c.has_me && !run(&c.me, &c.me_output, false, gv, gv, nullptr)) {
-    return pdf2speech::Failed("Parameter generation for me failed");
   }
   MlParameterStream lf0;
   lf0.parameters = c.lf0_output.data();
@@ -658,7 +702,7 @@ bool Pdf2SpeechConverter<Voice>::GenerateWindow(HmmSynthesisState* state) {
   int row = lf0_rows[begin];
   ModelF0(params, lf0, c.voiced, state->f0_gtd, begin, end, &row, &c.f0);
   if (c.copycat_edges) CopycatEdges(params, frames, begin, end, &c.f0);
-  c.ready = end;
+  ready = end;
   return true;
 }
 
