@@ -23,7 +23,8 @@
 // an F0 correlation above 0.98 on the shipped voices:
 // hmm_synthesizer_test). Whole synthesis goes window by window too, so
 // that both modes give the same samples. parameter_window 0 keeps
-// whole-sentence generation.
+// whole-sentence generation. Without the vocoder (a hybrid's prosody pass)
+// only the durations and log F0 are solved (SpectraUnused).
 //
 // SynthesizeWhole then drives the vocoder over frames 1 .. N-2 into a wave
 // of N frame periods (the last two stay silent) and fills the optional
@@ -96,6 +97,14 @@ constexpr int kFramesBetweenCancelChecks = 32;
 inline bool Failed(const char* what) {
   if (!mirel::Cancelled()) SONEL_ERROR("%s", what);
   return false;
+}
+
+// Without the vocoder and without the generated parameters kept, nothing
+// reads the spectra (the prosody pass of a hybrid voice, which keeps the
+// durations and F0 alone): the cepstrum and mixed-excitation streams are
+// laid out but not solved.
+inline bool SpectraUnused(const SynthParams& params) {
+  return params.no_vocoder && !params.save_gen_params;
 }
 
 inline bool OptionFlag(const TreeMap* options, const char* key) {
@@ -445,7 +454,8 @@ bool Pdf2SpeechConverter<Voice>::GenerateWhole(HmmSynthesisState* state, const T
                              gtd, &c.f0)) {
     return false;
   }
-  if (!generator.Run(&c.mcep, true, false, &c.voiced)) {
+  const bool spectra = lmge != nullptr || !pdf2speech::SpectraUnused(params);
+  if (spectra && !generator.Run(&c.mcep, true, false, &c.voiced)) {
     return pdf2speech::Failed("Parameter generation for mcp failed");
   }
   if (options != nullptr && options->contains("param_scale_factors_file")) {
@@ -463,7 +473,7 @@ bool Pdf2SpeechConverter<Voice>::GenerateWhole(HmmSynthesisState* state, const T
     }
     preprocessor.Compute(units, &c.mcep.frame_factors);
   }
-  if (c.me.num_frames > 0 && !generator.Run(&c.me, gv, gv)) {
+  if (spectra && c.me.num_frames > 0 && !generator.Run(&c.me, gv, gv)) {
     return pdf2speech::Failed("Parameter generation for me failed");
   }
   if (lmge != nullptr) {
@@ -646,10 +656,11 @@ bool Pdf2SpeechConverter<Voice>::GenerateWindow(HmmSynthesisState* state) {
   if (c.voiced_frames > 0 && !run(&c.lf0, &c.lf0_output, true, gv, gv, nullptr)) {
     return pdf2speech::Failed("Parameter generation for lf0 failed");
   }
-  if (!run(&c.mcep, &c.mcep_output, false, true, false, &c.voiced)) {
+  const bool spectra = !pdf2speech::SpectraUnused(params);
+  if (spectra && !run(&c.mcep, &c.mcep_output, false, true, false, &c.voiced)) {
     return pdf2speech::Failed("Parameter generation for mcp failed");
   }
-  if (c.has_me && !run(&c.me, &c.me_output, false, gv, gv, nullptr)) {
+  if (spectra && c.has_me && !run(&c.me, &c.me_output, false, gv, gv, nullptr)) {
     return pdf2speech::Failed("Parameter generation for me failed");
   }
   MlParameterStream lf0;
