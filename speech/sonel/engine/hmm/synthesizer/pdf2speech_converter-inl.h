@@ -11,7 +11,8 @@
 // InitialiseWindowed does the same window by window, so that buffered
 // synthesis can start the vocoder after the first window (unless
 // LMGE, a pole-scaling file, an f0 range of the markup or an F0 that copycat
-// prosody takes from the whole sentence needs the sentence whole, or the
+// prosody takes from the whole sentence's means needs the sentence whole
+// (copycat targets alone go window by window: F0NeedsWholeSentence), or the
 // sentence is shorter than two windows): each window of parameter_window
 // frames is laid out from the models and solved (ML and GV) over itself
 // and parameter_window_context frames on either side (its GV scaling
@@ -535,7 +536,8 @@ bool Pdf2SpeechConverter<Voice>::InitialiseWindowed(HmmSynthesisState* state, co
   c.modification = &modification;
   c.f0.assign(frames, 0.0f);
   c.excitation_gv = !pdf2speech::OptionFlag(options, "no_gv_for_excitation_and_f0");
-  c.copycat_edges = pdf2speech::OptionFlag(options, "copycat");
+  c.copycat_targets = CopycatTargetsNeeded(*state->utterance_hmm, options);
+  c.copycat_edges = !c.copycat_targets && pdf2speech::OptionFlag(options, "copycat");
   c.windowed = true;
   c.ready = 0;
   // Each window's GV takes in the frames before it as they came out, and
@@ -666,9 +668,15 @@ bool Pdf2SpeechConverter<Voice>::GenerateWindow(HmmSynthesisState* state) {
   MlParameterStream lf0;
   lf0.parameters = c.lf0_output.data();
   lf0.parameter_stride = c.lf0.static_size;
-  int row = lf0_rows[begin];
-  ModelF0(params, lf0, c.voiced, state->f0_gtd, begin, end, &row, &c.f0);
-  if (c.copycat_edges) CopycatEdges(params, frames, begin, end, &c.f0);
+  if (c.copycat_targets) {
+    // The rows of the frames after the window are this window's so far.
+    CopycatTargetF0(params, *state->utterance, *state->utterance_hmm, lf0, c.voiced,
+                    state->f0_gtd, frames, begin, end, high, &c.f0);
+  } else {
+    int row = lf0_rows[begin];
+    ModelF0(params, lf0, c.voiced, state->f0_gtd, begin, end, &row, &c.f0);
+    if (c.copycat_edges) CopycatEdges(params, frames, begin, end, &c.f0);
+  }
   c.ready = end;
   return true;
 }
