@@ -404,10 +404,11 @@ bool HybridSynthesizer::Synthesize(SynthesisOutput* output, int n_best,
     SONEL_ERROR("Unknown synthesis method '%s'", method.c_str());
     return false;
   }
-  if (!ok) return false;
-  // A search still committing defastifies when its path is complete.
+  // The target features are freed however the request ends (a cancel
+  // stops the target cost or the search midway); a search still committing
+  // frees them when its path is complete.
   if (output->pending_units == nullptr) DefastifyUtterance(output->utterance);
-  return true;
+  return ok;
 }
 
 bool HybridSynthesizer::RunSearch(const std::string& cost_function_set, int n_best,
