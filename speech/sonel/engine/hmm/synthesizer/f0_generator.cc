@@ -166,7 +166,7 @@ void F0Emphasis(const LinguisticUtterance& utterance, const UtteranceHmm& models
   }
 }
 
-bool F0NeedsWholeSentence(const LinguisticUtterance& utterance, const UtteranceHmm& models,
+bool F0NeedsWholeSentence(const LinguisticUtterance& utterance, const UtteranceHmm& /*models*/,
                           const TreeMap* prosody) {
   if (prosody == nullptr || !prosody->flag("copycat")) return false;
   float alpha = 1.0f;
@@ -174,7 +174,6 @@ bool F0NeedsWholeSentence(const LinguisticUtterance& utterance, const UtteranceH
       (Number(*prosody, "f0_alpha_m", &alpha) && alpha != 1.0f)) {
     return true;
   }
-  (void)models;
   for (const LinguisticItem* segment = utterance.specifications()->head(); segment != nullptr;
        segment = segment->next()) {
     const TreeMap* uf = NestedMap(segment->features(), "uf");
