@@ -213,6 +213,8 @@ struct DispatchCase {
   const char* error;
 };
 
+// A road that fails after its method was dispatched frees the target
+// features too ("defastify"), as a cancel midway must.
 TEST(HybridSynthesizerTest, SynthesizeDispatchesEveryMethod) {
   const std::string us = kUnitSelection;
   const DispatchCase kCases[] = {
@@ -220,19 +222,20 @@ TEST(HybridSynthesizerTest, SynthesizeDispatchesEveryMethod) {
        "fastify target_cost:D search:D:2 defastify", nullptr},
       {"unit selection DI", us + "cost_function_set \"DI\" ;", true, false, false, true,
        "fastify target_cost:DI search:DI:2 defastify", nullptr},
-      {"unknown set", us + "cost_function_set \"X\" ;", true, false, false, false, "fastify",
-       "Unknown cost function set 'X' for Manhattan"},
-      {"velkor", us + "target_cost_method \"velkor\" ;", true, false, false, false, "fastify",
+      {"unknown set", us + "cost_function_set \"X\" ;", true, false, false, false,
+       "fastify defastify", "Unknown cost function set 'X' for Manhattan"},
+      {"velkor", us + "target_cost_method \"velkor\" ;", true, false, false, false,
+       "fastify defastify",
        "Velkor currently not supported on Android devices!"},
       {"unknown target cost", us + "target_cost_method \"odd\" ;", true, false, false, false,
-       "fastify", "Unknown target cost method: odd"},
-      {"flexible voice", us, true, true, false, false, "fastify",
+       "fastify defastify", "Unknown target cost method: odd"},
+      {"flexible voice", us, true, true, false, false, "fastify defastify",
        "Flexible join cost is not supported for synthesis"},
       {"no unit-selection voice", us, false, false, false, false, "",
        "Not a unit selection voice!"},
       {"missing target cost method", "synthesis_method \"unit_selection\" ;", true, false, false,
-       false, "fastify", "Feature 'target_cost_method' not defined!"},
-      {"tavrin", us + "hybrid_type \"tavrin\" ;", true, false, false, false, "",
+       false, "fastify defastify", "Feature 'target_cost_method' not defined!"},
+      {"tavrin", us + "hybrid_type \"tavrin\" ;", true, false, false, false, "defastify",
        "Tavrin: Currently not supported"},
       {"unknown method", "synthesis_method \"odd\" ;", true, false, false, false, "",
        "Unknown synthesis method 'odd'"},
@@ -253,11 +256,13 @@ TEST(HybridSynthesizerTest, SynthesizeDispatchesEveryMethod) {
       // Pimlo: unit selection and its prosody onto the targets, then HMM
       // synthesis, which fails without an HMM voice.
       {"pimlo without HMM voice", us + "synthesis_method \"hmm\" ; prosody_method \"unit_selection\" ;",
-       true, false, false, false, "fastify target_cost:D search:D:2", "HMM synthesis error"},
+       true, false, false, false, "fastify target_cost:D search:D:2 defastify",
+       "HMM synthesis error"},
       // Vantok starts with HMM synthesis.
       {"vantok without HMM voice", us + "prosody_method \"hmm\" ;", true, false, false, false, "",
        "HMM synthesis error"},
-      {"hmm without HMM voice", "synthesis_method \"hmm\" ;", true, false, false, false, "",
+      {"hmm without HMM voice", "synthesis_method \"hmm\" ;", true, false, false, false,
+       "defastify",
        "HMM synthesis error"},
   };
   const UnitSelectionOperations operations = FakeOperations();
