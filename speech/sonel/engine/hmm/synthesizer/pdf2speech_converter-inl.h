@@ -25,7 +25,7 @@
 // hmm_synthesizer_test). Whole synthesis goes window by window too, so
 // that both modes give the same samples. parameter_window 0 keeps
 // whole-sentence generation. Without the vocoder (a hybrid's prosody pass)
-// only the durations and log F0 are solved (SpectraUnused).
+// only the durations and log F0 are laid out and solved (SpectraUnused).
 //
 // SynthesizeWhole then drives the vocoder over frames 1 .. N-2 into a wave
 // of N frame periods (the last two stay silent) and fills the optional
@@ -103,7 +103,7 @@ inline bool Failed(const char* what) {
 // Without the vocoder and without the generated parameters kept, nothing
 // reads the spectra (the prosody pass of a hybrid voice, which keeps the
 // durations and F0 alone): the cepstrum and mixed-excitation streams are
-// laid out but not solved.
+// neither laid out nor solved.
 inline bool SpectraUnused(const SynthParams& params) {
   return params.no_vocoder && !params.save_gen_params;
 }
@@ -364,6 +364,7 @@ bool Pdf2SpeechConverter<Voice>::FillRows(HmmSynthesisState* state,
   int t = 0;
   int v = 0;
   const int first_row = c.windowed ? c.lf0_rows[low] : 0;
+  const bool spectra = lmge != nullptr || !pdf2speech::SpectraUnused(params);
   for (size_t i = 0; i < models.models.size() && t < high; ++i) {
     const MultiSpaceModel& model = *models.models[i];
     const float slowing = modification.DynamicsScale(i, 1);
@@ -406,8 +407,10 @@ bool Pdf2SpeechConverter<Voice>::FillRows(HmmSynthesisState* state,
           if (gtd || c.voiced.test(static_cast<uint32_t>(t))) ++v;
           continue;
         }
-        pdf2speech::FillRow(st.mcep_pdf, edge, slowing, t - low, &c.mcep);
-        if (c.has_me) pdf2speech::FillRow(st.me_pdf, edge, slowing, t - low, &c.me);
+        if (spectra) {
+          pdf2speech::FillRow(st.mcep_pdf, edge, slowing, t - low, &c.mcep);
+          if (c.has_me) pdf2speech::FillRow(st.me_pdf, edge, slowing, t - low, &c.me);
+        }
         const std::vector<OneDimPdf>& lf0 = st.lf0_pdf.dimensions;
         if (gtd) {
           pdf2speech::FillRow(lf0, false, slowing, t - low, &c.lf0);
