@@ -355,6 +355,16 @@ bool HybridSynthesizer::Synthesize(SynthesisOutput* output, int n_best,
     SONEL_ERROR("Synthesis needs an utterance and a voice configuration");
     return false;
   }
+  // The target features are freed however synthesis ends (a cancel stops
+  // the target cost or the search midway); a search still committing frees
+  // them when its path is complete.
+  struct FreeTargetFeatures {
+    const HybridSynthesizer* synthesizer;
+    SynthesisOutput* output;
+    ~FreeTargetFeatures() {
+      if (output->pending_units == nullptr) synthesizer->DefastifyUtterance(output->utterance);
+    }
+  } free_target_features{this, output};
   const TreeMap& config = *params();
   std::string method;
   if (!RequiredString(config, "synthesis_method", &method)) return false;
@@ -404,10 +414,6 @@ bool HybridSynthesizer::Synthesize(SynthesisOutput* output, int n_best,
     SONEL_ERROR("Unknown synthesis method '%s'", method.c_str());
     return false;
   }
-  // The target features are freed however the request ends (a cancel
-  // stops the target cost or the search midway); a search still committing
-  // frees them when its path is complete.
-  if (output->pending_units == nullptr) DefastifyUtterance(output->utterance);
   return ok;
 }
 

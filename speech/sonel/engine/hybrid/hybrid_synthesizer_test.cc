@@ -213,8 +213,6 @@ struct DispatchCase {
   const char* error;
 };
 
-// A road that fails after its method was dispatched frees the target
-// features too ("defastify"), as a cancel midway must.
 TEST(HybridSynthesizerTest, SynthesizeDispatchesEveryMethod) {
   const std::string us = kUnitSelection;
   const DispatchCase kCases[] = {
@@ -223,7 +221,8 @@ TEST(HybridSynthesizerTest, SynthesizeDispatchesEveryMethod) {
       {"unit selection DI", us + "cost_function_set \"DI\" ;", true, false, false, true,
        "fastify target_cost:DI search:DI:2 defastify", nullptr},
       {"unknown set", us + "cost_function_set \"X\" ;", true, false, false, false,
-       "fastify defastify", "Unknown cost function set 'X' for Manhattan"},
+       "fastify defastify",
+       "Unknown cost function set 'X' for Manhattan"},
       {"velkor", us + "target_cost_method \"velkor\" ;", true, false, false, false,
        "fastify defastify",
        "Velkor currently not supported on Android devices!"},
@@ -237,21 +236,21 @@ TEST(HybridSynthesizerTest, SynthesizeDispatchesEveryMethod) {
        false, "fastify defastify", "Feature 'target_cost_method' not defined!"},
       {"tavrin", us + "hybrid_type \"tavrin\" ;", true, false, false, false, "defastify",
        "Tavrin: Currently not supported"},
-      {"unknown method", "synthesis_method \"odd\" ;", true, false, false, false, "",
+      {"unknown method", "synthesis_method \"odd\" ;", true, false, false, false, "defastify",
        "Unknown synthesis method 'odd'"},
-      {"missing method", "unit_type \"phone\" ;", true, false, false, false, "",
+      {"missing method", "unit_type \"phone\" ;", true, false, false, false, "defastify",
        "Feature 'synthesis_method' not defined!"},
       {"embedded_hmm has no whole synthesis", "synthesis_method \"embedded_hmm\" ;", true, false,
-       false, false, "",
+       false, false, "defastify",
        "Unknown synthesis method 'embedded_hmm' for a whole request: the embedded voice serves "
        "buffered requests only"},
       // The copycat road without its reference fails instead of reading it.
       {"copycat without reference", us + "prosody_method \"copycat\" ;", true, false, false,
-       false, "", "Copycat prosody needs a prosody track and a prosody utterance"},
-      {"copycat track without utterance", us, true, false, true, false, "",
+       false, "defastify", "Copycat prosody needs a prosody track and a prosody utterance"},
+      {"copycat track without utterance", us, true, false, true, false, "defastify",
        "Copycat prosody needs a prosody track and a prosody utterance"},
       {"hmm copycat without reference", "synthesis_method \"hmm\" ; prosody_method \"copycat\" ;",
-       true, false, false, false, "",
+       true, false, false, false, "defastify",
        "Copycat prosody needs a prosody track and a prosody utterance"},
       // Pimlo: unit selection and its prosody onto the targets, then HMM
       // synthesis, which fails without an HMM voice.
@@ -259,7 +258,8 @@ TEST(HybridSynthesizerTest, SynthesizeDispatchesEveryMethod) {
        true, false, false, false, "fastify target_cost:D search:D:2 defastify",
        "HMM synthesis error"},
       // Vantok starts with HMM synthesis.
-      {"vantok without HMM voice", us + "prosody_method \"hmm\" ;", true, false, false, false, "",
+      {"vantok without HMM voice", us + "prosody_method \"hmm\" ;", true, false, false, false,
+       "defastify",
        "HMM synthesis error"},
       {"hmm without HMM voice", "synthesis_method \"hmm\" ;", true, false, false, false,
        "defastify",
