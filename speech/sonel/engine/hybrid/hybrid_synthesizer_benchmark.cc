@@ -4,7 +4,9 @@
 // whole Synthesize called directly on the same utterance. The unit step
 // "Synthesize" runs the HMM voice and whole-wave generation keeps its wave,
 // so the whole figure matches the baseline; a third figure times
-// Synthesize alone. Counter: audio seconds per iteration.
+// Synthesize alone, and a fourth the voice's Synthesize without the
+// vocoder (Vantok's prosody pass: durations and F0, no spectra solved).
+// Counter: audio seconds per iteration.
 #include <memory>
 #include <string>
 
@@ -37,8 +39,9 @@ Setup& GetSetup() {
 }
 
 // kVoice: the voice's Synthesize; kSynthesize: the synthesizer's
-// Synthesize; kWhole: Synthesize then UnitsToWaveWhole.
-enum Road { kVoice, kSynthesize, kWhole };
+// Synthesize; kWhole: Synthesize then UnitsToWaveWhole; kProsody: the
+// voice's Synthesize of durations and F0 alone.
+enum Road { kVoice, kSynthesize, kWhole, kProsody };
 
 void Run(benchmark::State& state, Road road) {
   Setup& setup = GetSetup();
@@ -51,7 +54,8 @@ void Run(benchmark::State& state, Road road) {
     SynthesisOutput output;
     output.utterance = setup.fixture.NewUtterance();
     bool ok = false;
-    if (road == kVoice) {
+    if (road == kVoice || road == kProsody) {
+      output.prosody_only = road == kProsody;
       ok = setup.fixture.voice->Synthesize(&setup.fixture.config, false, &output);
     } else {
       ok = setup.synthesizer.Synthesize(&output, 1, nullptr, nullptr) &&
@@ -70,10 +74,12 @@ void Run(benchmark::State& state, Road road) {
 void BM_VoiceSynthesizeBaseline(benchmark::State& state) { Run(state, kVoice); }
 void BM_HybridSynthesize(benchmark::State& state) { Run(state, kSynthesize); }
 void BM_HybridSynthesizeAndUnitsToWaveWhole(benchmark::State& state) { Run(state, kWhole); }
+void BM_VoiceProsodyOnly(benchmark::State& state) { Run(state, kProsody); }
 
 BENCHMARK(BM_VoiceSynthesizeBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HybridSynthesize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HybridSynthesizeAndUnitsToWaveWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VoiceProsodyOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sonel

@@ -835,6 +835,39 @@ TEST_F(EnglishHmmTest, VantokKeepsOnlyTheHmmProsody) {
   }
 }
 
+// Vantok's prosody pass solves no spectra, yet the durations, times and F0
+// that the unit targets are made of are those of a full synthesis of the
+// same utterance, so that the units chosen and their audio stay the same:
+// on a sentence generated whole and on one of several windows.
+TEST(EnglishHmmProsodyTest, TheProsodyPassGivesTheFullSynthesisProsody) {
+  const std::string twenty = testing_util::kTwentyWords;
+  for (const std::string& text : {twenty, twenty + " " + twenty + " " + twenty}) {
+    SCOPED_TRACE(text.size());
+    testing_util::EnglishHmmFixture fixture;
+    std::string error;
+    if (!fixture.Load(ENGINE_DATA_DIR, text, &error)) GTEST_SKIP() << error;
+    SynthesisOutput full;
+    full.utterance = fixture.NewUtterance();
+    ASSERT_TRUE(fixture.voice->Synthesize(&fixture.config, false, &full));
+    SynthesisOutput prosody;
+    prosody.utterance = fixture.NewUtterance();
+    prosody.prosody_only = true;
+    ASSERT_TRUE(fixture.voice->Synthesize(&fixture.config, false, &prosody));
+    ASSERT_NE(prosody.track, nullptr);
+    ASSERT_NE(full.track, nullptr);
+    EXPECT_GT(full.track->num_frames(), 100);
+    EXPECT_EQ(prosody.track->ToString(), full.track->ToString());
+    const LinguisticItem* a = prosody.utterance->specifications()->head();
+    const LinguisticItem* b = full.utterance->specifications()->head();
+    ASSERT_NE(a, nullptr);
+    for (; a != nullptr && b != nullptr; a = a->next(), b = b->next()) {
+      EXPECT_EQ(a->features().ToString(), b->features().ToString());
+    }
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(b, nullptr);
+  }
+}
+
 // A cancelled request stops the HMM voice's synthesis, whole and buffered,
 // without an ERROR line (the cancel is no failure).
 TEST_F(EnglishHmmTest, ACancelledRequestStopsQuietly) {

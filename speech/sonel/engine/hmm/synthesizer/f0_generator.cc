@@ -50,6 +50,57 @@ const TreeMap* NestedMap(const TreeMap& map, const char* key) {
 
 bool IsSilence(const LinguisticItem& segment) { return segment.HasString("name", "sil"); }
 
+// The copycat target knots, segment by segment: the "val_f0_*" targets of
+// F0-controlled segments, the model F0 of the others' voiced frames. Model
+// F0 is read only below frame `known_end` (the log F0 of later frames is not
+// generated yet); past it only F0-controlled segments are read, and only
+// until a knot lies at or after `wanted_end`.
+void CollectKnots(const SynthParams& params, const LinguisticUtterance& utterance,
+                  const UtteranceHmm& models, const MlParameterStream& lf0,
+                  const BitVector& voiced, bool full_stream, int num_frames, int known_end,
+                  int wanted_end, Knots* knots) {
+  static const char* const kTargetKeys[] = {"val_f0_first", "val_f0_leftmid", "val_f0_mid",
+                                            "val_f0_rightmid", "val_f0_last"};
+  std::vector<float> segment_f0(num_frames, 0.0f);
+  int row = 0;
+  int start = 0;
+  const LinguisticItem* segment = utterance.specifications()->head();
+  for (size_t m = 0; m < models.models.size() && segment != nullptr;
+       ++m, segment = segment->next()) {
+    if (start >= known_end && !knots->positions.empty() &&
+        knots->positions.back() >= static_cast<float>(wanted_end)) {
+      break;
+    }
+    const MultiSpaceModel& model = *models.models[m];
+    const int frames = static_cast<int>(model.total_dur());
+    const int end = std::min(start + frames, num_frames);
+    const int type = model.copycat_type();
+    if (type == 1 || type == 3) {
+      const double s = start, n = frames;
+      const double positions[] = {s + n / 6, s + 1.0 / 6 + n / 4, s + n / 2, s + 2 * n / 3,
+                                  s + 5 * n / 6};
+      const TreeMap* uf = NestedMap(segment->features(), "uf");
+      for (int j = 0; j < 5 && uf != nullptr; ++j) {
+        float value = 0;
+        if (Number(*uf, kTargetKeys[j], &value) && value >= kMinF0) knots->Add(positions[j], value);
+      }
+      for (int i = start; i < end; ++i) {
+        if (voiced.test(static_cast<uint32_t>(i))) ++row;
+      }
+    } else {
+      const int known = std::min(end, known_end);
+      if (start < known) ModelF0(params, lf0, voiced, full_stream, start, known, &row, &segment_f0);
+      for (int k = start; k < known; ++k) {
+        if (segment_f0[k] >= kMinF0) knots->Add(k, segment_f0[k]);
+      }
+      for (int i = std::max(start, known); i < end; ++i) {
+        if (full_stream || voiced.test(static_cast<uint32_t>(i))) ++row;
+      }
+    }
+    start += frames;
+  }
+}
+
 }  // namespace
 
 void ModelF0(const SynthParams& params, const MlParameterStream& lf0, const BitVector& voiced,
@@ -115,16 +166,13 @@ void F0Emphasis(const LinguisticUtterance& utterance, const UtteranceHmm& models
   }
 }
 
-bool F0NeedsWholeSentence(const LinguisticUtterance& utterance, const UtteranceHmm& models,
+bool F0NeedsWholeSentence(const LinguisticUtterance& utterance, const UtteranceHmm& /*models*/,
                           const TreeMap* prosody) {
   if (prosody == nullptr || !prosody->flag("copycat")) return false;
   float alpha = 1.0f;
   if ((Number(*prosody, "f0_alpha_e", &alpha) && alpha != 1.0f) ||
       (Number(*prosody, "f0_alpha_m", &alpha) && alpha != 1.0f)) {
     return true;
-  }
-  for (const MultiSpaceModel* model : models.models) {
-    if (model->copycat_type() == 1 || model->copycat_type() == 3) return true;
   }
   for (const LinguisticItem* segment = utterance.specifications()->head(); segment != nullptr;
        segment = segment->next()) {
@@ -156,40 +204,9 @@ bool GenerateF0WithProsody(const SynthParams& params, const LinguisticUtterance&
     return true;
   }
 
-  // Target knots, segment by segment.
-  static const char* const kTargetKeys[] = {"val_f0_first", "val_f0_leftmid", "val_f0_mid",
-                                            "val_f0_rightmid", "val_f0_last"};
   Knots knots;
-  std::vector<float> segment_f0(num_frames, 0.0f);
-  row = 0;
-  int start = 0;
-  const LinguisticItem* segment = utterance.specifications()->head();
-  for (size_t m = 0; m < models.models.size() && segment != nullptr;
-       ++m, segment = segment->next()) {
-    const MultiSpaceModel& model = *models.models[m];
-    const int frames = static_cast<int>(model.total_dur());
-    const int end = std::min(start + frames, num_frames);
-    const int type = model.copycat_type();
-    if (type == 1 || type == 3) {
-      const double s = start, n = frames;
-      const double positions[] = {s + n / 6, s + 1.0 / 6 + n / 4, s + n / 2, s + 2 * n / 3,
-                                  s + 5 * n / 6};
-      const TreeMap* uf = NestedMap(segment->features(), "uf");
-      for (int j = 0; j < 5 && uf != nullptr; ++j) {
-        float value = 0;
-        if (Number(*uf, kTargetKeys[j], &value) && value >= kMinF0) knots.Add(positions[j], value);
-      }
-      for (int i = start; i < end; ++i) {
-        if (voiced.test(static_cast<uint32_t>(i))) ++row;
-      }
-    } else {
-      ModelF0(params, lf0, voiced, full_stream, start, end, &row, &segment_f0);
-      for (int k = start; k < end; ++k) {
-        if (segment_f0[k] >= kMinF0) knots.Add(k, segment_f0[k]);
-      }
-    }
-    start += frames;
-  }
+  CollectKnots(params, utterance, models, lf0, voiced, full_stream, num_frames, num_frames,
+               num_frames, &knots);
 
   std::vector<float> target(num_frames, kMinF0);
   if (knots.values.size() == static_cast<size_t>(num_frames)) {
@@ -239,6 +256,42 @@ bool GenerateF0WithProsody(const SynthParams& params, const LinguisticUtterance&
   }
   *f0 = std::move(out);
   return true;
+}
+
+bool CopycatTargetsNeeded(const UtteranceHmm& models, const TreeMap* prosody) {
+  if (prosody == nullptr || !prosody->flag("copycat")) return false;
+  for (const MultiSpaceModel* model : models.models) {
+    if (model->copycat_type() == 1 || model->copycat_type() == 3) return true;
+  }
+  return false;
+}
+
+void CopycatTargetF0(const SynthParams& params, const LinguisticUtterance& utterance,
+                     const UtteranceHmm& models, const MlParameterStream& lf0,
+                     const BitVector& voiced, bool full_stream, int num_frames, int begin,
+                     int end, int known_end, std::vector<float>* f0) {
+  Knots all;
+  CollectKnots(params, utterance, models, lf0, voiced, full_stream, num_frames, known_end, end,
+               &all);
+  // Only the knots about the frames: from the last at or before `begin`
+  // (two at least, so that the curve past the last knot extends the same
+  // line) to the first after `end`, so that the curve is the one through all.
+  const int size = static_cast<int>(all.positions.size());
+  int first = 0;
+  while (first + 1 < size && all.positions[first + 1] <= static_cast<float>(begin)) ++first;
+  first = std::max(0, std::min(first, size - 2));
+  int last = first;
+  while (last + 1 < size && all.positions[last] <= static_cast<float>(end)) ++last;
+  Knots knots;
+  for (int i = first; i <= last && i < size; ++i) knots.Add(all.positions[i], all.values[i]);
+  const int margin = static_cast<int>(static_cast<double>(params.sample_rate) * 0.035 /
+                                      static_cast<double>(params.frame_period));
+  for (int k = begin; k < end; ++k) {
+    const float target = knots.values.empty() ? kMinF0 : knots.At(static_cast<float>(k));
+    const bool keep = voiced.test(static_cast<uint32_t>(k)) && k >= margin &&
+                      k <= num_frames - margin && target >= kMinF0;
+    (*f0)[k] = keep ? target : 0.0f;
+  }
 }
 
 }  // namespace hmm

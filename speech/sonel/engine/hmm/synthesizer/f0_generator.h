@@ -44,11 +44,26 @@ void ModelF0(const SynthParams& params, const MlParameterStream& lf0, const BitV
              bool full_stream, int begin, int end, int* row, std::vector<float>* out);
 
 // Whether GenerateF0WithProsody with `prosody` needs the whole sentence:
-// with "copycat" set, when an F0-controlled segment, an F0 emphasis or an
-// alpha other than 1 moves the F0 from the model's. Otherwise its copycat
-// F0 is the model F0 that CopycatEdges leaves, frame by frame.
+// with "copycat" set, when an F0 emphasis or an alpha other than 1 moves
+// the F0 from the targets by the sentence's means. Otherwise its copycat F0
+// is, frame by frame, the targets' (CopycatTargetF0) when an F0-controlled
+// segment gives targets (CopycatTargetsNeeded), else the model F0 that
+// CopycatEdges leaves.
 bool F0NeedsWholeSentence(const LinguisticUtterance& utterance, const UtteranceHmm& models,
                           const TreeMap* prosody);
+// Whether `prosody` sets "copycat" and a segment's model is F0-controlled.
+bool CopycatTargetsNeeded(const UtteranceHmm& models, const TreeMap* prosody);
+// The copycat F0 of frames [begin, end) of `num_frames` into `f0` (indexed
+// by frame) when F0NeedsWholeSentence is false: the curve through the
+// targets about those frames, cleared as GenerateF0WithProsody clears it.
+// The log-F0 stream (rows as for GenerateF0WithProsody) is read below frame
+// `known_end` only; the model F0 of later frames gives no targets, so a
+// frame whose next target would be one of them follows the next target
+// that is known instead.
+void CopycatTargetF0(const SynthParams& params, const LinguisticUtterance& utterance,
+                     const UtteranceHmm& models, const MlParameterStream& lf0,
+                     const BitVector& voiced, bool full_stream, int num_frames, int begin,
+                     int end, int known_end, std::vector<float>* f0);
 // What copycat prosody without targets does to the model F0: clears that
 // of frames [begin, end) of `num_frames` within 35 ms of either end or
 // below 50 Hz.

@@ -169,6 +169,56 @@ TEST(GenerateF0WithProsodyTest, CopycatTargetsInterpolateAndMix) {
   EXPECT_EQ(untouched, (std::vector<float>{1, 2}));
 }
 
+// The copycat F0 window by window is the whole sentence's: segments with
+// targets, without (model F0 knots, a voiceless pause) and the ends (the
+// curve extended past the first and the last knot), for windows of several
+// sizes, the model F0 known everywhere; and a window whose model F0 is known
+// only as far as its next knot.
+TEST(CopycatTargetF0Test, WindowsGiveTheWholeSentencesF0) {
+  F0Fixture fixture;
+  const int types[] = {1, 0, 3, 1, 0, 1, 3, 1};
+  const uint32_t lengths[] = {30, 12, 25, 40, 20, 18, 33, 60};
+  for (int i = 0; i < 8; ++i) fixture.AddSegment(i == 4 ? "pau" : "a", lengths[i], types[i]);
+  fixture.SetModelF0(120);
+  for (int i = 0; i < 8; ++i) {
+    TreeMap* uf = fixture.segment(i)->features().add("uf");
+    SetNumber(uf, "val_f0_first", 150.0f + 10 * i);
+    // Below 50: absent (the last segment's curve extends its first two
+    // knots' line past its first target).
+    SetNumber(uf, "val_f0_mid", i == 3 || i == 7 ? 30.0f : 190.0f - 5 * i);
+    SetNumber(uf, "val_f0_last", i == 7 ? 30.0f : 170.0f + 3 * i);
+  }
+  // The pause is voiceless.
+  for (int k = 30 + 12 + 25 + 40; k < 30 + 12 + 25 + 40 + 20; ++k) {
+    fixture.voiced_[static_cast<uint32_t>(k)] = false;
+  }
+  TreeMap prosody;
+  SetFlag(&prosody, "copycat");
+  ASSERT_TRUE(CopycatTargetsNeeded(fixture.models_, &prosody));
+  ASSERT_FALSE(F0NeedsWholeSentence(fixture.utterance_, fixture.models_, &prosody));
+  std::vector<float> whole;
+  ASSERT_TRUE(fixture.Generate(&prosody, &whole));
+  const int n = fixture.num_frames_;
+  for (int window : {1, 7, 40, 100, n}) {
+    SCOPED_TRACE(window);
+    std::vector<float> f0(n, -1.0f);
+    for (int begin = 0; begin < n; begin += window) {
+      CopycatTargetF0(fixture.params_, fixture.utterance_, fixture.models_, fixture.stream_,
+                      fixture.voiced_, true, n, begin, std::min(n, begin + window), n, &f0);
+    }
+    for (int k = 0; k < n; ++k) ASSERT_NEAR(f0[k], whole[k], 1e-3) << k;
+  }
+  // Frames 0 .. 29 with the model F0 known to the end of the second
+  // segment (frame 42), whose model F0 gives the next knot.
+  std::vector<float> f0(n, -1.0f);
+  CopycatTargetF0(fixture.params_, fixture.utterance_, fixture.models_, fixture.stream_,
+                  fixture.voiced_, true, n, 0, 30, 42, &f0);
+  for (int k = 0; k < 30; ++k) ASSERT_NEAR(f0[k], whole[k], 1e-3) << k;
+
+  TreeMap plain;
+  EXPECT_FALSE(CopycatTargetsNeeded(fixture.models_, &plain));
+}
+
 TEST(F0EmphasisTest, WeightsAreLinearBetweenCentresAndNeverBelowOne) {
   F0Fixture fixture;
   fixture.AddSegment("a", 10, 0);  // no "uf": 1.0 at frame 5

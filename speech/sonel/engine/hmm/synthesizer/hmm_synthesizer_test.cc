@@ -732,12 +732,43 @@ struct GeneratedParameters {
   size_t models = 0;
 };
 
+// Unit prosody as a hybrid copies it into every segment: 80 ms and five F0
+// targets that rise and fall from segment to segment.
+void AddUnitProsody(LinguisticUtterance* utterance) {
+  int i = 0;
+  for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
+       item = item->next(), ++i) {
+    TreeMap* morph = item->features().add("morph");
+    for (const char* key : {"f0", "duration"}) {
+      Val* flag = new Val;
+      flag->SetBool(true);
+      morph->set_val(key, flag);
+    }
+    TreeMap* uf = item->features().add("uf");
+    const float f0 = 170.0f + 40.0f * std::sin(0.9f * static_cast<float>(i));
+    const std::pair<const char*, float> values[] = {
+        {"val_duration", 0.08f},    {"val_f0_first", f0},      {"val_f0_leftmid", f0 + 4},
+        {"val_f0_mid", f0 + 8},     {"val_f0_rightmid", f0 + 4}, {"val_f0_last", f0}};
+    for (const auto& value : values) {
+      Val* val = new Val;
+      val->SetFloat(value.second);
+      uf->set_val(value.first, val);
+    }
+  }
+}
+
+// With `copycat`, the sentence takes AddUnitProsody's prosody and the
+// copycat state (a hybrid's that speaks with its units' prosody).
 template <typename Voice>
-GeneratedParameters Generate(Voice* voice, TreeMap* config, const std::vector<std::string>& labels) {
+GeneratedParameters Generate(Voice* voice, TreeMap* config, const std::vector<std::string>& labels,
+                             bool copycat = false) {
   GeneratedParameters out;
   LinguisticUtterance utterance;
   LabelsToUtterance(labels, &utterance);
-  std::unique_ptr<SynthesisState> base(voice->CreateSynthesisState(config, nullptr, &utterance));
+  if (copycat) AddUnitProsody(&utterance);
+  std::unique_ptr<SynthesisState> base(
+      copycat ? voice->CreateCopycatSynthesisState(config, nullptr, &utterance)
+              : voice->CreateSynthesisState(config, nullptr, &utterance));
   auto* state = dynamic_cast<HmmSynthesisState*>(base.get());
   EXPECT_NE(state, nullptr);
   if (state == nullptr) return out;
@@ -815,7 +846,8 @@ struct WindowFigures {
 
 template <typename Voice>
 WindowFigures CompareWindows(Voice* voice, const std::string& config_path,
-                             const std::vector<std::vector<std::string>>& sentences) {
+                             const std::vector<std::vector<std::string>>& sentences,
+                             bool copycat = false) {
   WindowFigures figures;
   std::unique_ptr<TreeMap> windowed = WindowConfig(config_path, -1);
   std::unique_ptr<TreeMap> whole = WindowConfig(config_path, 0);
@@ -824,8 +856,8 @@ WindowFigures CompareWindows(Voice* voice, const std::string& config_path,
   int frames_seen = 0;
   for (size_t i = 0; i < sentences.size(); ++i) {
     SCOPED_TRACE(i);
-    const GeneratedParameters a = Generate(voice, windowed.get(), sentences[i]);
-    const GeneratedParameters b = Generate(voice, whole.get(), sentences[i]);
+    const GeneratedParameters a = Generate(voice, windowed.get(), sentences[i], copycat);
+    const GeneratedParameters b = Generate(voice, whole.get(), sentences[i], copycat);
     EXPECT_EQ(a.frames, b.frames);
     if (a.frames != b.frames || a.frames == 0) continue;
     EXPECT_EQ(b.ready_at_start, b.frames);
@@ -938,6 +970,24 @@ TEST_F(ConvertedVoiceTest, WindowedGenerationFollowsTheWholeSentenceOnEveryFullV
     ++tested;
   }
   if (tested == 0) GTEST_SKIP() << "no full HMM voice is built";
+}
+
+// The same with the units' prosody copied (the Pimlo hybrid's road): the
+// copycat F0 follows the targets window by window.
+TEST_F(ConvertedVoiceTest, CopycatWindowedGenerationFollowsTheWholeSentence) {
+  SltFixture english;
+  std::string error;
+  if (!english.LoadLexicon(BinaryDir() + "/data", &error)) GTEST_SKIP() << error;
+  const std::string base = BinaryDir() + "/data/en-US/hmm/slt";
+  if (!file::Exists(base + ".voice")) GTEST_SKIP() << "the slt voice is not built";
+  std::vector<std::vector<std::string>> labels;
+  for (const std::string& sentence : EnglishSentences()) {
+    labels.emplace_back();
+    ASSERT_TRUE(english.Labels(sentence, &labels.back(), &error)) << error;
+  }
+  StandardHmmVoice voice;
+  ASSERT_TRUE(static_cast<HmmVoice&>(voice).Load(base + ".voice"));
+  ExpectWithinTolerance(CompareWindows(&voice, base + ".config", labels, true), "slt copycat");
 }
 
 }  // namespace

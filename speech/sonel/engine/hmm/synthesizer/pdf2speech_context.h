@@ -86,6 +86,7 @@ struct Pdf2SpeechContext {
   int voiced_frames = 0;      // of the whole sentence
   bool excitation_gv = true;  // GV on log F0 and mixed excitation
   bool copycat_edges = false;  // copycat prosody without targets (CopycatEdges)
+  bool copycat_targets = false;  // copycat prosody with targets (CopycatTargetF0)
   std::vector<int> lf0_rows;
   // The final frames [0, *_history_end) that the GV of later windows of
   // each lane takes in.

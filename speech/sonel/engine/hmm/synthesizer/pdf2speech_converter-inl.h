@@ -11,7 +11,8 @@
 // InitialiseWindowed does the same window by window, so that buffered
 // synthesis can start the vocoder after the first window (unless
 // LMGE, a pole-scaling file, an f0 range of the markup or an F0 that copycat
-// prosody takes from the whole sentence needs the sentence whole, or the
+// prosody takes from the whole sentence's means needs the sentence whole
+// (copycat targets alone go window by window: F0NeedsWholeSentence), or the
 // sentence is shorter than two windows): each window of parameter_window
 // frames is laid out from the models and solved (ML and GV) over itself
 // and parameter_window_context frames on either side (its GV scaling
@@ -30,7 +31,8 @@
 // an F0 correlation above 0.98 on the shipped voices:
 // hmm_synthesizer_test). Whole synthesis goes window by window too, so
 // that both modes give the same samples. parameter_window 0 keeps
-// whole-sentence generation.
+// whole-sentence generation. Without the vocoder (a hybrid's prosody pass)
+// only the durations and log F0 are laid out and solved (SpectraUnused).
 //
 // SynthesizeWhole then drives the vocoder over frames 1 .. N-2 into a wave
 // of N frame periods (the last two stay silent) and fills the optional
@@ -103,6 +105,14 @@ constexpr int kFramesBetweenCancelChecks = 32;
 inline bool Failed(const char* what) {
   if (!mirel::Cancelled()) SONEL_ERROR("%s", what);
   return false;
+}
+
+// Without the vocoder and without the generated parameters kept, nothing
+// reads the spectra (the prosody pass of a hybrid voice, which keeps the
+// durations and F0 alone): the cepstrum and mixed-excitation streams are
+// neither laid out nor solved.
+inline bool SpectraUnused(const SynthParams& params) {
+  return params.no_vocoder && !params.save_gen_params;
 }
 
 inline bool OptionFlag(const TreeMap* options, const char* key) {
@@ -366,6 +376,8 @@ bool Pdf2SpeechConverter<Voice>::FillRows(HmmSynthesisState* state,
   int t = 0;
   int v = 0;
   const int first_row = c.windowed ? c.lf0_rows[low] : 0;
+  // A prosody pass without a vocoder lays out no spectral rows.
+  spectra = spectra && (lmge != nullptr || !pdf2speech::SpectraUnused(params));
   for (size_t i = 0; i < models.models.size() && t < high; ++i) {
     const MultiSpaceModel& model = *models.models[i];
     const float slowing = modification.DynamicsScale(i, 1);
@@ -464,7 +476,8 @@ bool Pdf2SpeechConverter<Voice>::GenerateWhole(HmmSynthesisState* state, const T
                              gtd, &c.f0)) {
     return false;
   }
-  if (!generator.Run(&c.mcep, true, false, &c.voiced)) {
+  const bool spectra = lmge != nullptr || !pdf2speech::SpectraUnused(params);
+  if (spectra && !generator.Run(&c.mcep, true, false, &c.voiced)) {
     return pdf2speech::Failed("Parameter generation for mcp failed");
   }
   if (options != nullptr && options->contains("param_scale_factors_file")) {
@@ -482,7 +495,7 @@ bool Pdf2SpeechConverter<Voice>::GenerateWhole(HmmSynthesisState* state, const T
     }
     preprocessor.Compute(units, &c.mcep.frame_factors);
   }
-  if (c.me.num_frames > 0 && !generator.Run(&c.me, gv, gv)) {
+  if (spectra && c.me.num_frames > 0 && !generator.Run(&c.me, gv, gv)) {
     return pdf2speech::Failed("Parameter generation for me failed");
   }
   if (lmge != nullptr) {
@@ -544,7 +557,8 @@ bool Pdf2SpeechConverter<Voice>::InitialiseWindowed(HmmSynthesisState* state, co
   c.modification = &modification;
   c.f0.assign(frames, 0.0f);
   c.excitation_gv = !pdf2speech::OptionFlag(options, "no_gv_for_excitation_and_f0");
-  c.copycat_edges = pdf2speech::OptionFlag(options, "copycat");
+  c.copycat_targets = CopycatTargetsNeeded(*state->utterance_hmm, options);
+  c.copycat_edges = !c.copycat_targets && pdf2speech::OptionFlag(options, "copycat");
   c.windowed = true;
   c.ready = 0;
   c.spectra_ready = 0;
@@ -684,11 +698,14 @@ bool Pdf2SpeechConverter<Voice>::GenerateWindow(HmmSynthesisState* state, bool s
   };
   const bool gv = c.excitation_gv;
   if (spectra) {
-    if (!run(&c.mcep, &c.mcep_output, false, true, false, &c.voiced)) {
-      return pdf2speech::Failed("Parameter generation for mcp failed");
-    }
-    if (c.has_me && !run(&c.me, &c.me_output, false, gv, gv, nullptr)) {
-      return pdf2speech::Failed("Parameter generation for me failed");
+    // A prosody pass without a vocoder solves no spectra.
+    if (!pdf2speech::SpectraUnused(params)) {
+      if (!run(&c.mcep, &c.mcep_output, false, true, false, &c.voiced)) {
+        return pdf2speech::Failed("Parameter generation for mcp failed");
+      }
+      if (c.has_me && !run(&c.me, &c.me_output, false, gv, gv, nullptr)) {
+        return pdf2speech::Failed("Parameter generation for me failed");
+      }
     }
     ready = end;
     return true;
@@ -699,9 +716,15 @@ bool Pdf2SpeechConverter<Voice>::GenerateWindow(HmmSynthesisState* state, bool s
   MlParameterStream lf0;
   lf0.parameters = c.lf0_output.data();
   lf0.parameter_stride = c.lf0.static_size;
-  int row = lf0_rows[begin];
-  ModelF0(params, lf0, c.voiced, state->f0_gtd, begin, end, &row, &c.f0);
-  if (c.copycat_edges) CopycatEdges(params, frames, begin, end, &c.f0);
+  if (c.copycat_targets) {
+    // The rows of the frames after the window are this window's so far.
+    CopycatTargetF0(params, *state->utterance, *state->utterance_hmm, lf0, c.voiced,
+                    state->f0_gtd, frames, begin, end, high, &c.f0);
+  } else {
+    int row = lf0_rows[begin];
+    ModelF0(params, lf0, c.voiced, state->f0_gtd, begin, end, &row, &c.f0);
+    if (c.copycat_edges) CopycatEdges(params, frames, begin, end, &c.f0);
+  }
   ready = end;
   return true;
 }
