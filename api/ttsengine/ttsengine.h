@@ -121,11 +121,13 @@ enum {
  * byte-order mark at the start of the text is dropped.
  * A plain text is cut into sentences as it is spoken, so the first audio
  * of a long text waits for its first sentence only; the edges of the
- * speech are trimmed (see ttsengine_set_keep_edges). The first audible
- * sample (|s| > 1000) of "Hello world." comes 40 to 85 ms after the call
- * on every voice, most of it the soft onset of its /h/ (200 to 300 ms with
- * the voice's own edges); that of a sentence of 120 words 50 to 370 ms
- * after, as the voice's synthesis of a sentence takes (the README's
+ * speech are trimmed (see ttsengine_set_keep_edges), and every voice
+ * starts its audio before it has synthesized the whole sentence. The first
+ * audio of "Hello world." comes 2 to 5 ms after the call, its onset
+ * (|s| > 100) 12 to 19 ms after, and its first sample louder than 1000
+ * 40 to 83 ms after, most of it the soft onset of its /h/ (200 to 300 ms
+ * with the voice's own edges); the first sample louder than 1000 of a
+ * sentence of 120 words 47 to 106 ms after the call (the README's
  * "Measurements" has the figures voice by voice).
  * Returns 0 when all was spoken (an empty text or one without words, such
  * as "...", "?!", "-" or white space, speaks nothing: no audio, returns 0),
@@ -160,9 +162,8 @@ int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_au
  * or cuts its text) and is seen between the engine's steps and inside the
  * long ones (parameter generation, the vocoder, the unit search, the LSTM
  * voice's chunks of frames): the speak call returns within a few
- * milliseconds (median 0.3 to 5.5 ms, at most about 6 ms on a 120-word
- * sentence). May be
- * called from any thread; does nothing when nothing is spoken. A cancel
+ * milliseconds (median 0.4 to 4.5 ms, at most 6 ms on a 120-word
+ * sentence). May be called from any thread; does nothing when nothing is spoken. A cancel
  * affects only the speak call running when it is made. */
 void ttsengine_cancel(ttsengine* engine);
 
