@@ -27,8 +27,10 @@ void FreeValues(StringHashMap<Val*>* map) {
 
 // The references of one parameter file copy at most this many values (list
 // items and nested entries included): each may copy a map holding earlier
-// copies, so a few lines could otherwise ask for exponentially many.
-constexpr uint64_t kMaxReferencedValues = uint64_t{1} << 20;
+// copies, so a few lines could otherwise ask for exponentially many. The
+// engine's own files copy none; a file of a few hundred bytes that copies
+// 2^20 took seconds to load.
+constexpr uint64_t kMaxReferencedValues = uint64_t{1} << 14;
 
 // The number of values in `value`, counting stopped once past `limit`.
 uint64_t CountValues(const Val& value, uint64_t limit) {

@@ -104,7 +104,7 @@ TEST(TreeMapTest, ReferencesThatCopyTooManyValuesFail) {
     ScopedSonelLog log;
     TreeMap map;
     EXPECT_FALSE(LoadText(text, &map, true));
-    EXPECT_TRUE(log.Has("References of params file copy more than 1048576 values")) << log.Text();
+    EXPECT_TRUE(log.Has("References of params file copy more than 16384 values")) << log.Text();
   }
 }
 
