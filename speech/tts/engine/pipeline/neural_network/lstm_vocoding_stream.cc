@@ -76,34 +76,19 @@ bool LstmVocodingStream::PredictNextChunk(int num_frames) {
 }
 
 bool LstmVocodingStream::FillBuffer(bool* done) {
-  *done = false;
   if (output_->parametric_synthesis_data().output_size() == 0) {
+    *done = false;
     LOG(ERROR) << "condition failed: the utterance has parametric synthesis outputs";
     LOG(ERROR) << kFailure;
     return false;
   }
-  const int num_frames = NumFrames(*output_);
-  // A new utterance: no frame vocoded yet.
-  if (frame_index_ == 0) predicted_ = 0;
-  while (frame_index_ < num_frames) {
-    if (frame_index_ == predicted_ && !PredictNextChunk(num_frames)) return false;
-    const Vocoding::VocoderParam& vocoder_param =
-        output_->parametric_synthesis_data().output(0).frame(frame_index_).vocoder_param();
-    if (!algo_.RunOneFrame(*output_, vocoder_param, frame_index_, -1, &waveform_)) {
-      LOG(ERROR) << "Error: !(algo_.RunOneFrame( *output_, vocoder_param, frame_index_, -1, "
-                    "&sample))";
-      compat::BreakpointOnError();
-      frame_index_ += 1;
-      return false;
-    }
-    frame_index_ += 1;
-    if (!waveform_.empty()) return Vocoding::AppendPcm16(waveform_, &samples_);
-  }
-  // Past the last frame: the samples the vocoder still owes.
-  if (!algo_.Flush(&waveform_)) return false;
-  if (!waveform_.empty()) return Vocoding::AppendPcm16(waveform_, &samples_);
-  *done = true;
-  return true;
+  return VocodingStream::FillBuffer(done);
+}
+
+bool LstmVocodingStream::BeforeFrame(int frame) {
+  // A new utterance: no frame predicted yet.
+  if (frame == 0) predicted_ = 0;
+  return frame < predicted_ || PredictNextChunk(NumFrames(*output_));
 }
 
 REGISTER_CLASS(LstmVocodingStream);

@@ -52,6 +52,8 @@ class LstmVocodingStream : public VocodingStream {
  protected:
   bool Run() override;
   bool FillBuffer(bool* done) override;
+  // Predicts the next chunk when `frame` is past the predicted frames.
+  bool BeforeFrame(int frame) override;
 
  private:
   // Predicts the frames from predicted_ on: the next chunk, or all of them
@@ -63,7 +65,6 @@ class LstmVocodingStream : public VocodingStream {
   bool chunks_ = false;
   // Frames of output_ whose vocoder parameters are predicted.
   int predicted_ = 0;
-  std::vector<float> waveform_;
 };
 
 }  // namespace tts

@@ -132,6 +132,7 @@ bool VocodingStream::FillBuffer(bool* done) {
                          ? output_->parametric_synthesis_data().output(0).frame_size()
                          : 0;
   while (frame_index_ < frames) {
+    if (!BeforeFrame(frame_index_)) return false;
     const Vocoding::VocoderParam& vocoder_param =
         output_->parametric_synthesis_data().output(0).frame(frame_index_).vocoder_param();
     if (!algo_.RunOneFrame(*output_, vocoder_param, frame_index_, -1, &waveform_)) {

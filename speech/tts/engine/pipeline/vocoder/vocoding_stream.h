@@ -13,8 +13,8 @@
 // frames), so that a host can place marks before the audio they precede.
 //
 // A derived stage (a neural acoustic model that predicts the frames)
-// replaces Run and FillBuffer and shares Init, Read and the events; it ends
-// an utterance's frames with algo_.Flush like the stage's own FillBuffer.
+// replaces Run, predicts each frame in BeforeFrame before FillBuffer
+// vocodes it, and shares Init, Read and the events.
 #ifndef SPEECH_TTS_ENGINE_PIPELINE_VOCODER_VOCODING_STREAM_H_
 #define SPEECH_TTS_ENGINE_PIPELINE_VOCODER_VOCODING_STREAM_H_
 
@@ -52,6 +52,9 @@ class VocodingStream : public SingleSourceInputStream {
   // Appends the samples of the next frame that releases any to samples_,
   // and at the end the flushed tail; *done when nothing is left.
   virtual bool FillBuffer(bool* done);
+  // Called by FillBuffer before frame `frame` of output_ is vocoded (0 for
+  // a new utterance); false fails the fill.
+  virtual bool BeforeFrame(int /*frame*/) { return true; }
 
   // A new event of the type whose output utterance carries the session id.
   std::unique_ptr<TtsControllerEvent> MakeEvent(TtsControllerEventType type) const;
