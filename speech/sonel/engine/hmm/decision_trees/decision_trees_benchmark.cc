@@ -12,6 +12,7 @@
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/hmm/decision_trees/compact_decision_tree_registry.h"
 #include "speech/sonel/engine/hmm/decision_trees/fast_spec_query.h"
+#include "speech/sonel/engine/hmm/decision_trees/regular_decision_tree_io.h"
 #include "speech/sonel/engine/hmm/decision_trees/regular_decision_tree_registry.h"
 #include "speech/tts/engine/pipeline/resources/memory_file_resource.h"
 #include "speech/tts/engine/pipeline/resources/simple_file_resource.h"
@@ -92,12 +93,21 @@ struct Fixture {
   Fixture() {
     Logger::SetLevel(LOG_LEVEL_ERROR);
     std::mt19937 random(814);
+    std::mt19937 stream_random(814);
     const std::string section = "<TREES>\n<mcp>\n" + StreamText(&random) + "</mcp>\n</TREES>\n";
     file::ScratchDir dir;
     tts::SimpleFileResource file;
     file.Get(dir.Write("trees", section), tts::FileResource::READ,
              tts::FileResource::DEFAULT_HINT);
     if (!regular.Load(&file, {kModelMcp})) abort();
+    {
+      // The same stream read alone: a set without the registry's index.
+      const std::string stream = StreamText(&stream_random);
+      tts::SimpleFileResource alone;
+      alone.Get(dir.Write("stream", stream), tts::FileResource::READ,
+                tts::FileResource::DEFAULT_HINT);
+      if (!LoadHts(&alone, "", &unindexed)) abort();
+    }
     CompactDecisionTreeRegistry compiled;
     if (!compiled.Compile(regular)) abort();
     const std::string path = dir.Path("compact");
@@ -113,6 +123,7 @@ struct Fixture {
   }
 
   RegularDecisionTreeRegistry regular;
+  RegularDecisionTreeSet unindexed;
   std::unique_ptr<tts::FileResource> mapped;
   CompactDecisionTreeRegistry compact;
   std::vector<std::string> labels;
@@ -196,6 +207,37 @@ void BM_LookupRegularTrees(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * f.labels.size() * kStates);
 }
 BENCHMARK(BM_LookupRegularTrees);
+
+// As the synthesizer looks up: one matcher, every state of each label. The
+// registry's set answers from its question index; the set read alone
+// remembers each question's answer and matches every pattern.
+void LookupWithMatcher(benchmark::State& state, const RegularDecisionTreeSet& set) {
+  Fixture& f = GetFixture();
+  FastSpecQuery_by_Ulbrim query(f.regular.query_data());
+  for (auto _ : state) {
+    unsigned int sum = 0;
+    for (const std::string& label : f.labels) {
+      query.Initialize(label);
+      for (unsigned short s = 0; s < kStates; ++s) {
+        unsigned int pdf = 0;
+        set.FindPdfId(f.regular, label, s, pdf, &query);
+        sum += pdf;
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * f.labels.size() * kStates);
+}
+
+void BM_LookupRegularTreesIndexed(benchmark::State& state) {
+  LookupWithMatcher(state, *GetFixture().regular.Find(kModelMcp));
+}
+BENCHMARK(BM_LookupRegularTreesIndexed);
+
+void BM_LookupRegularTreesRemembering(benchmark::State& state) {
+  LookupWithMatcher(state, GetFixture().unindexed);
+}
+BENCHMARK(BM_LookupRegularTreesRemembering);
 
 void BM_LookupCompactTrees(benchmark::State& state) {
   Fixture& f = GetFixture();

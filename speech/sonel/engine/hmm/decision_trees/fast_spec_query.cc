@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "speech/portable/compat/logging.h"
+#include "speech/sonel/engine/hmm/decision_trees/question_text_index.h"
 
 namespace speech {
 namespace sonel {
@@ -27,6 +28,11 @@ std::string WithoutStars(const std::string& pattern) {
 }
 
 }  // namespace
+
+FastSpecQueryBase::QuestionAnswers::QuestionAnswers() = default;
+FastSpecQueryBase::QuestionAnswers::~QuestionAnswers() = default;
+FastSpecQueryBase::FastSpecQueryBase() = default;
+FastSpecQueryBase::~FastSpecQueryBase() = default;
 
 bool FastSpecQueryData::Initialize(const std::vector<std::string>& patterns) {
   Clear();

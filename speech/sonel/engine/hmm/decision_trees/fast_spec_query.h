@@ -29,6 +29,8 @@ namespace speech {
 namespace sonel {
 namespace hmm {
 
+class QuestionTextAnswers;
+
 class FastSpecQueryData {
  public:
   FastSpecQueryData() = default;
@@ -61,7 +63,8 @@ class FastSpecQueryData {
 // A matcher for one model name.
 class FastSpecQueryBase {
  public:
-  virtual ~FastSpecQueryBase() = default;
+  FastSpecQueryBase();
+  virtual ~FastSpecQueryBase();
   // Prepares the matcher for `name`; call once.
   virtual bool Initialize(const std::string& name) = 0;
   // *answer: whether `text` occurs in the name. False on an unsupported
@@ -73,10 +76,15 @@ class FastSpecQueryBase {
 
   // The answers a regular tree set's questions gave one name, by question,
   // kept for the other trees asked about that name (a name's trees of all
-  // streams and states share most of their questions).
+  // streams and states share most of their questions). A set whose
+  // questions are indexed answers from `text_answers` instead, made for its
+  // index at the first lookup.
   struct QuestionAnswers {
+    QuestionAnswers();
+    ~QuestionAnswers();
     std::string name;
     std::unordered_map<const void*, bool> answers;
+    std::unique_ptr<QuestionTextAnswers> text_answers;
   };
   QuestionAnswers* question_answers() { return &question_answers_; }
 

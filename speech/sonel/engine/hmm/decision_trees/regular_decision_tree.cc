@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/hmm/decision_trees/fast_spec_query.h"
+#include "speech/sonel/engine/hmm/decision_trees/question_text_index.h"
 
 namespace speech {
 namespace sonel {
@@ -130,6 +132,38 @@ const RegularTreeNode* RegularDecisionTree::FindRemembering(
   return node;
 }
 
+const RegularTreeNode* RegularDecisionTree::FindAnswering(const PattMatchPredictee& predictee,
+                                                          QuestionTextAnswers* answers) const {
+  const QuestionTextIndex& index = *answers->index();
+  const RegularTreeNode* node = root_node();
+  while (node != nullptr && !node->IsLeaf()) {
+    const int slot = node->question_slot();
+    const bool answer = slot >= 0 && static_cast<size_t>(slot) < index.question_count() &&
+                                index.question(slot) == node->question()
+                            ? answers->Answer(slot)
+                            : node->Satisfies(predictee);
+    node = answer ? node->yes() : node->no();
+  }
+  return node;
+}
+
+void RegularDecisionTreeSet::IndexQuestions(QuestionTextIndex* index) {
+  for (RegularDecisionTree* tree : trees_) {
+    // An explicit stack: trees read from files may be deep.
+    std::vector<RegularTreeNode*> stack = {tree->root_node()};
+    while (!stack.empty()) {
+      RegularTreeNode* node = stack.back();
+      stack.pop_back();
+      if (node == nullptr || node->IsLeaf()) continue;
+      node->set_question_slot(
+          index->AddQuestion(dynamic_cast<const PattMatchQuestion*>(node->question())));
+      stack.push_back(node->no());
+      stack.push_back(node->yes());
+    }
+  }
+  question_index_ = index;
+}
+
 RegularDecisionTreeSet::~RegularDecisionTreeSet() {
   for (RegularDecisionTree* tree : trees_) delete tree;
   questions_.clear();
@@ -145,11 +179,22 @@ bool RegularDecisionTreeSet::FindPdfId(const RegularDecisionTreeRegistry& /*regi
     leaf = trees_[state]->Find(PattMatchPredictee(name));
   } else {
     FastSpecQueryBase::QuestionAnswers* known = query->question_answers();
-    if (known->name != name) {
-      known->name = name;
-      known->answers.clear();
+    if (question_index_ != nullptr && question_index_->finished()) {
+      std::unique_ptr<QuestionTextAnswers>& answers = known->text_answers;
+      if (answers == nullptr || answers->index() != question_index_) {
+        answers.reset(new QuestionTextAnswers(*question_index_));
+        answers->Reset(name);
+      } else if (answers->name() != name) {
+        answers->Reset(name);
+      }
+      leaf = trees_[state]->FindAnswering(PattMatchPredictee(name), answers.get());
+    } else {
+      if (known->name != name) {
+        known->name = name;
+        known->answers.clear();
+      }
+      leaf = trees_[state]->FindRemembering(PattMatchPredictee(name), &known->answers);
     }
-    leaf = trees_[state]->FindRemembering(PattMatchPredictee(name), &known->answers);
   }
   if (leaf == nullptr) return false;
   pdf = static_cast<unsigned int>(leaf->pdf_index());

@@ -22,6 +22,8 @@ namespace sonel {
 namespace hmm {
 
 class FastSpecQuery_by_Ulbrim;
+class QuestionTextAnswers;
+class QuestionTextIndex;
 class RegularDecisionTreeRegistry;
 
 // Pdf index to leaf name.
@@ -69,6 +71,10 @@ class RegularTreeNode : public DecisionTreeNodeBase {
   // For a leaf: the pdf's name as written in the text.
   const std::string& leaf_name() const { return leaf_name_; }
   void set_leaf_name(const std::string& name) { leaf_name_ = name; }
+  // For an internal node of an indexed tree set: its question's slot in
+  // the set's QuestionTextIndex; -1 otherwise.
+  int question_slot() const { return question_slot_; }
+  void set_question_slot(int slot) { question_slot_ = slot; }
 
   // Inserts (pdf index, leaf name) for every leaf child of the internal
   // nodes of this subtree (no child first, then yes child; the first name
@@ -80,6 +86,7 @@ class RegularTreeNode : public DecisionTreeNodeBase {
   RegularTreeNode* pending_ = nullptr;
   int node_number_ = 0;
   int pdf_index_ = 0;
+  int question_slot_ = -1;
   std::string leaf_name_;
 };
 
@@ -103,6 +110,10 @@ class RegularDecisionTree : public DecisionTreeBase {
   // recording the answers it computes.
   const RegularTreeNode* FindRemembering(const PattMatchPredictee& predictee,
                                          std::unordered_map<const void*, bool>* answers) const;
+  // The same, answering each question of a node with a slot in `answers`'
+  // index from `answers`.
+  const RegularTreeNode* FindAnswering(const PattMatchPredictee& predictee,
+                                       QuestionTextAnswers* answers) const;
   // The same, recording the question names asked and their answers.
   const RegularTreeNode* FindAndTrace(const PattMatchPredictee& predictee,
                                       std::vector<std::string>* names,
@@ -146,6 +157,12 @@ class RegularDecisionTreeSet {
   // Appends a tree and takes it.
   void AddTree(RegularDecisionTree* tree) { trees_.push_back(tree); }
 
+  // Gives every internal node of the trees the slot of its question in
+  // `index` (not owned; it must outlive the set), which the lookups with a
+  // matcher then answer from. The index is finished by the caller.
+  void IndexQuestions(QuestionTextIndex* index);
+  const QuestionTextIndex* question_index() const { return question_index_; }
+
   // The pdf index of `name` in the tree of `state`; false (pdf unchanged)
   // when the state has no tree or no leaf is reached. The registry is not
   // used (it gives regular and compact sets one calling shape); the
@@ -167,6 +184,7 @@ class RegularDecisionTreeSet {
  private:
   std::vector<RegularDecisionTree*> trees_;
   PattMatchQuestions questions_;
+  const QuestionTextIndex* question_index_ = nullptr;
 };
 
 }  // namespace hmm

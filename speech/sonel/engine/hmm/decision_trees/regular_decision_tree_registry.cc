@@ -74,6 +74,11 @@ bool RegularDecisionTreeRegistry::Load(tts::FileResource* file,
     return false;
   }
   SOFT_CHECK(query_data_.Initialize(collected_questions), false);
+  // One index for all streams: their trees share most questions, and a
+  // name's texts are then searched once for all its lookups.
+  question_index_.reset(new QuestionTextIndex);
+  for (auto& entry : *this) entry.second->IndexQuestions(question_index_.get());
+  question_index_->Finish();
   return true;
 }
 
