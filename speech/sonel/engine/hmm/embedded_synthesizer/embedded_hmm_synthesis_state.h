@@ -19,6 +19,7 @@
 
 #include "speech/sonel/engine/common/core/bit_vector.h"
 #include "speech/sonel/engine/hmm/core/common_hmm_synthesis_state.h"
+#include "speech/sonel/engine/hmm/embedded_synthesizer/frame_pdfs.h"
 #include "speech/sonel/engine/hmm/embedded_synthesizer/vocoder_data.h"
 #include "speech/sonel/engine/hmm/parameter_generator/rls_parameter_generator.h"
 #include "speech/sonel/engine/hmm/pdf_pools/pdf.h"
@@ -49,11 +50,11 @@ struct Pdf2SpeechContext {
   unsigned next_frame = 0;        // 0: not started
   std::vector<int16_t> pending_samples;  // one frame that did not fit
   unsigned pending_offset = 0;    // samples of it delivered; 0: none pending
-  // (mean, precision) pairs per frame (cepstrum, aperiodicity) and per
-  // voiced frame (log F0).
-  std::vector<std::vector<OneDimPdf>> mcep_pdfs;
+  // (mean, precision) pairs per frame (cepstrum, aperiodicity; one list
+  // per state) and per voiced frame (log F0).
+  FramePdfs mcep_pdfs;
   std::vector<std::vector<OneDimPdf>> lf0_pdfs;
-  std::vector<std::vector<OneDimPdf>> me_pdfs;
+  FramePdfs me_pdfs;
   bool initialised = false;  // the pdf lists and streams are set up
 };
 

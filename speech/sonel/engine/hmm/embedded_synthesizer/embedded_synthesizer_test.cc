@@ -120,6 +120,31 @@ class EmbeddedFixtureTest : public ::testing::Test {
   LinguisticUtterance utterance_;
 };
 
+TEST(FramePdfsTest, FramesReadTheirStatesList) {
+  hmm::embedded::FramePdfs pdfs;
+  const std::vector<OneDimPdf> a = {{1.0f, 2.0f}};
+  const std::vector<OneDimPdf> b = {{3.0f, 4.0f}, {5.0f, 6.0f}};
+  pdfs.Append(a, 2);
+  pdfs.Append(b, 0);  // a state of no frame
+  pdfs.Append(b, 3);
+  ASSERT_EQ(pdfs.size(), 5u);
+  for (size_t t = 0; t < pdfs.size(); ++t) {
+    const std::vector<OneDimPdf>& want = t < 2 ? a : b;
+    ASSERT_EQ(pdfs[t].size(), want.size()) << t;
+    for (size_t d = 0; d < want.size(); ++d) EXPECT_EQ(pdfs[t][d].mean, want[d].mean) << t;
+  }
+  pdfs.resize(3);
+  EXPECT_EQ(pdfs.size(), 3u);
+  EXPECT_EQ(pdfs[2].size(), 2u);
+  pdfs.resize(4);
+  EXPECT_TRUE(pdfs[3].empty());
+  pdfs.assign(2, a);
+  EXPECT_EQ(pdfs.size(), 2u);
+  EXPECT_EQ(pdfs[1][0].variance, 2.0f);
+  pdfs.clear();
+  EXPECT_TRUE(pdfs.empty());
+}
+
 TEST_F(EmbeddedFixtureTest, WholeSynthesisIsRefused) {
   ScopedSonelLog log;
   SynthesisOutput output;
@@ -295,10 +320,9 @@ class EmbeddedExcitationTest : public EmbeddedFixtureTest {
     hmm::embedded::Pdf2SpeechContext& c = *state_->context;
     c.me_stream.windows = &window_;
     ASSERT_TRUE(c.me_stream.Initialize(3 * statics, statics, 2, nullptr));
-    c.me_pdfs.assign(c.num_frames(), std::vector<OneDimPdf>(3 * statics));
-    for (auto& frame : c.me_pdfs) {
-      for (int d = 0; d < 3 * statics; ++d) frame[d] = {d < statics ? -10.0f - d : 0.0f, 1.0f};
-    }
+    std::vector<OneDimPdf> frame(3 * statics);
+    for (int d = 0; d < 3 * statics; ++d) frame[d] = {d < statics ? -10.0f - d : 0.0f, 1.0f};
+    c.me_pdfs.assign(c.num_frames(), frame);
   }
 
   static double Energy(const std::vector<float>& frame) {
@@ -447,10 +471,9 @@ TEST_F(EmbeddedFixtureTest, CorvaneTypesSpeakBuffered) {
       ASSERT_TRUE(window.InitFromString("1 1\n3 -0.5 0 0.5\n3 1 -2 1"));
       c.me_stream.windows = &window;
       ASSERT_TRUE(c.me_stream.Initialize(3 * statics, statics, 2, nullptr));
-      c.me_pdfs.assign(c.num_frames(), std::vector<OneDimPdf>(3 * statics));
-      for (auto& frame : c.me_pdfs) {
-        for (int d = 0; d < 3 * statics; ++d) frame[d] = {d < statics ? -10.0f - d : 0.0f, 1.0f};
-      }
+      std::vector<OneDimPdf> frame(3 * statics);
+      for (int d = 0; d < 3 * statics; ++d) frame[d] = {d < statics ? -10.0f - d : 0.0f, 1.0f};
+      c.me_pdfs.assign(c.num_frames(), frame);
     }
     std::vector<int16_t> samples;
     std::vector<int16_t> buffer(100);

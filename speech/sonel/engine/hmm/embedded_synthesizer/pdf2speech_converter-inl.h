@@ -65,9 +65,10 @@ inline std::vector<OneDimPdf> FramePdf(const std::vector<OneDimPdf>& pdf, int st
 // the GV dimensions (from `first_gv_dimension` on) is asked proportionally
 // less, as on the whole road: the stream's GV means are lowered by that
 // share. A single mora asked the full means took its spectra to full scale.
-inline void StoreReferenceStatistics(const std::vector<std::vector<OneDimPdf>>& pdfs,
-                                     const std::vector<bool>* pauses, int first_gv_dimension,
-                                     RlsMlParameterStream* stream) {
+// Pdfs is a FramePdfs or a list of per-frame lists.
+template <typename Pdfs>
+void StoreReferenceStatistics(const Pdfs& pdfs, const std::vector<bool>* pauses,
+                              int first_gv_dimension, RlsMlParameterStream* stream) {
   // The statistics have entries only in a stream with a GV model, so
   // gv_mean holds one for each of them.
   const int dims = static_cast<int>(stream->reference_statistics.size());
@@ -220,14 +221,15 @@ bool Pdf2SpeechConverter<Voice>::Initialise(EmbeddedHmmSynthesisState* state, co
                     model.name().c_str());
         return false;
       }
-      const std::vector<OneDimPdf> mcep =
-          FramePdf(st.mcep_pdf, c.mcep_stream.static_size, edge, slowing);
-      std::vector<OneDimPdf> me;
-      if (with_me) me = FramePdf(st.me_pdf, c.me_stream.static_size, edge, slowing);
+      // One list per state, read by all its frames.
+      c.mcep_pdfs.Append(FramePdf(st.mcep_pdf, c.mcep_stream.static_size, edge, slowing),
+                         st.duration);
+      if (with_me) {
+        c.me_pdfs.Append(FramePdf(st.me_pdf, c.me_stream.static_size, edge, slowing),
+                         st.duration);
+      }
+      pause_frames.insert(pause_frames.end(), st.duration, pause_model);
       for (uint32_t k = 0; k < st.duration; ++k, ++t) {
-        c.mcep_pdfs.push_back(mcep);
-        pause_frames.push_back(pause_model);
-        if (with_me) c.me_pdfs.push_back(me);
         if (!c.voiced.test(static_cast<uint32_t>(t))) continue;
         const std::vector<OneDimPdf>& lf0 = st.lf0_pdf.dimensions;
         std::vector<OneDimPdf> pdf(c.lf0_stream.vector_size);

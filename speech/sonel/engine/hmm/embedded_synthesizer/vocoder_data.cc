@@ -28,9 +28,12 @@ int StreamLag(const RlsMlParameterStream& stream) {
   return stream.delay + stream.windows->max_offset();
 }
 
-bool AdvanceStream(const SynthParams& params, const std::vector<std::vector<OneDimPdf>>& pdfs,
-                   size_t index, bool gv_on_first_dimension, const BitVector* voiced,
-                   RlsMlParameterStream* stream) {
+namespace {
+
+template <typename Pdfs>
+bool AdvanceStreamOf(const SynthParams& params, const Pdfs& pdfs, size_t index,
+                     bool gv_on_first_dimension, const BitVector* voiced,
+                     RlsMlParameterStream* stream) {
   if (index < pdfs.size() && !pdfs[index].empty()) {
     if (!stream->UpdateInput(pdfs[index])) return false;
   } else {
@@ -42,18 +45,43 @@ bool AdvanceStream(const SynthParams& params, const std::vector<std::vector<OneD
   return true;
 }
 
-bool PrimeStream(const SynthParams& params, const std::vector<std::vector<OneDimPdf>>& pdfs,
-                 bool gv_on_first_dimension, const BitVector* voiced,
-                 RlsMlParameterStream* stream) {
+template <typename Pdfs>
+bool PrimeStreamOf(const SynthParams& params, const Pdfs& pdfs, bool gv_on_first_dimension,
+                   const BitVector* voiced, RlsMlParameterStream* stream) {
   for (int i = 0; i <= StreamLag(*stream); ++i) {
-    if (!AdvanceStream(params, pdfs, static_cast<size_t>(i), gv_on_first_dimension, voiced,
-                       stream)) {
+    if (!AdvanceStreamOf(params, pdfs, static_cast<size_t>(i), gv_on_first_dimension, voiced,
+                         stream)) {
       return false;
     }
   }
   return true;
 }
 
+}  // namespace
+
+bool AdvanceStream(const SynthParams& params, const std::vector<std::vector<OneDimPdf>>& pdfs,
+                   size_t index, bool gv_on_first_dimension, const BitVector* voiced,
+                   RlsMlParameterStream* stream) {
+  return AdvanceStreamOf(params, pdfs, index, gv_on_first_dimension, voiced, stream);
+}
+
+bool AdvanceStream(const SynthParams& params, const hmm::embedded::FramePdfs& pdfs, size_t index,
+                   bool gv_on_first_dimension, const BitVector* voiced,
+                   RlsMlParameterStream* stream) {
+  return AdvanceStreamOf(params, pdfs, index, gv_on_first_dimension, voiced, stream);
+}
+
+bool PrimeStream(const SynthParams& params, const std::vector<std::vector<OneDimPdf>>& pdfs,
+                 bool gv_on_first_dimension, const BitVector* voiced,
+                 RlsMlParameterStream* stream) {
+  return PrimeStreamOf(params, pdfs, gv_on_first_dimension, voiced, stream);
+}
+
+bool PrimeStream(const SynthParams& params, const hmm::embedded::FramePdfs& pdfs,
+                 bool gv_on_first_dimension, const BitVector* voiced,
+                 RlsMlParameterStream* stream) {
+  return PrimeStreamOf(params, pdfs, gv_on_first_dimension, voiced, stream);
+}
 
 unsigned CosineF0LookAhead(unsigned frame_period) {
   if (frame_period == 0) return 2;

@@ -31,6 +31,7 @@
 #include "speech/sonel/engine/dsp/core/low_shelf_equalizer.h"
 #include "speech/sonel/engine/hmm/core/synthesis_control_params.h"
 #include "speech/sonel/engine/hmm/embedded_synthesizer/corvane_synthesizer.h"
+#include "speech/sonel/engine/hmm/embedded_synthesizer/frame_pdfs.h"
 #include "speech/sonel/engine/hmm/dsp/matrix_proxy.h"
 #include "speech/sonel/engine/hmm/dsp/me_ap_excitation.h"
 #include "speech/sonel/engine/hmm/dsp/me_embedded.h"
@@ -58,8 +59,14 @@ int StreamLag(const RlsMlParameterStream& stream);
 bool AdvanceStream(const SynthParams& params, const std::vector<std::vector<OneDimPdf>>& pdfs,
                    size_t index, bool gv_on_first_dimension, const BitVector* voiced,
                    RlsMlParameterStream* stream);
+bool AdvanceStream(const SynthParams& params, const hmm::embedded::FramePdfs& pdfs, size_t index,
+                   bool gv_on_first_dimension, const BitVector* voiced,
+                   RlsMlParameterStream* stream);
 // Feeds the first StreamLag + 1 entries, so that the output is frame 0.
 bool PrimeStream(const SynthParams& params, const std::vector<std::vector<OneDimPdf>>& pdfs,
+                 bool gv_on_first_dimension, const BitVector* voiced,
+                 RlsMlParameterStream* stream);
+bool PrimeStream(const SynthParams& params, const hmm::embedded::FramePdfs& pdfs,
                  bool gv_on_first_dimension, const BitVector* voiced,
                  RlsMlParameterStream* stream);
 
