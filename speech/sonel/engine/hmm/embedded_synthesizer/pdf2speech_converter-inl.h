@@ -72,20 +72,24 @@ void StoreReferenceStatistics(const Pdfs& pdfs, const std::vector<bool>* pauses,
   // The statistics have entries only in a stream with a GV model, so
   // gv_mean holds one for each of them.
   const int dims = static_cast<int>(stream->reference_statistics.size());
+  // Frame by frame, each dimension summing its frames in order.
+  std::vector<double> sums(dims, 0.0), squares(dims, 0.0);
+  std::vector<size_t> counts(dims, 0);
+  for (size_t t = 0; t < pdfs.size(); ++t) {
+    if (pauses != nullptr && t < pauses->size() && (*pauses)[t]) continue;
+    const std::vector<OneDimPdf>& frame = pdfs[t];
+    const int present = std::min(dims, static_cast<int>(frame.size()));
+    for (int d = 0; d < present; ++d) {
+      sums[d] += frame[d].mean;
+      squares[d] += static_cast<double>(frame[d].mean) * frame[d].mean;
+      ++counts[d];
+    }
+  }
   double variances = 0, expected = 0;
   for (int d = 0; d < dims; ++d) {
-    double sum = 0, squares = 0;
-    size_t n = 0;
-    for (size_t t = 0; t < pdfs.size(); ++t) {
-      const std::vector<OneDimPdf>& frame = pdfs[t];
-      if (static_cast<int>(frame.size()) <= d) continue;
-      if (pauses != nullptr && t < pauses->size() && (*pauses)[t]) continue;
-      sum += frame[d].mean;
-      squares += static_cast<double>(frame[d].mean) * frame[d].mean;
-      ++n;
-    }
-    const double mean = n == 0 ? 0.0 : sum / n;
-    const double variance = n == 0 ? 0.0 : std::max(squares / n - mean * mean, 0.0);
+    const size_t n = counts[d];
+    const double mean = n == 0 ? 0.0 : sums[d] / n;
+    const double variance = n == 0 ? 0.0 : std::max(squares[d] / n - mean * mean, 0.0);
     stream->reference_statistics[d].mean = static_cast<float>(mean);
     stream->reference_statistics[d].variance = static_cast<float>(variance);
     if (d >= first_gv_dimension && n > 0 && stream->gv.gv_mean[d] > 0) {
