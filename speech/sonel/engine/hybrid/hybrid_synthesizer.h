@@ -20,8 +20,8 @@
 // selection (output->buffered; also Vantok's unit step) leaves its search
 // in output->pending_units, committing units as the wave generation asks
 // for them (join_cost_search.h), unless the search must see the whole
-// sentence (SelectUnits); the utterance is then defastified when the path
-// is complete. Vantok's HMM pass makes no waveform (its audio is dropped).
+// sentence (SelectUnits); each item's target features and scores then go
+// once its unit is committed. Vantok's HMM pass makes no waveform (its audio is dropped).
 //
 // Configuration keys: "synthesis_method" (required), "prosody_method"
 // (default none), "hybrid_type" (default "none"; "tavrin" and "faldor" are

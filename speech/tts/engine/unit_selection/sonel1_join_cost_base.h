@@ -7,8 +7,8 @@
 // diagnostics: sonel1_unit_selection_stage.h.
 //
 // A buffered request that commits as it goes (sonel1_unit_selection_stage.h)
-// gets its search started and handed on in the event, the working data
-// removed when the path is complete; an item scorer the target-cost stage
+// gets its search started and handed on in the event, an item's working
+// data removed once its unit is committed; an item scorer the target-cost stage
 // left is called for every item first when the search does not commit as
 // it goes.
 //

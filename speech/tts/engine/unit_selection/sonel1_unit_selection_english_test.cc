@@ -369,6 +369,54 @@ TEST_F(EnglishUnitVoiceTest, BoundedLagPathsStayCloseToTheWholeSentencePath) {
   }
 }
 
+// The committing search keeps the target costs' scores and the target
+// features only of the items it has not committed yet.
+TEST_F(EnglishUnitVoiceTest, CommittedItemsGiveUpTheirScoresAndTargetFeatures) {
+  const std::vector<std::string> words = {"morning", "light", "fell",    "across", "the",
+                                          "kitchen", "table", "where",   "my",     "sister",
+                                          "counted", "seven", "coins",   "beside", "a",
+                                          "jar",     "of",    "honey"};
+  TtsControllerEvent event;
+  std::string error;
+  ASSERT_TRUE(testing::EnglishWordsEvent(data_, words, &event, nullptr, &error)) << error;
+  const Sonel1ControllerEvent* scored = Select(event, false);
+  ASSERT_NE(scored, nullptr);
+  const sonel::DUnitSelectionVoice* voice = Voice();
+  const sonel::TreeMap* config = Config();
+  ASSERT_NE(voice, nullptr);
+  ASSERT_NE(config, nullptr);
+  sonel::LinguisticUtterance* utterance = scored->utterance().get();
+  const int lag = 4;
+  ASSERT_GT(utterance->specifications()->size(), 3 + lag + 1);
+  auto working_data = [](const sonel::LinguisticItem* item) {
+    int held = 0;
+    for (const char* key : {"model_scores", "unit_scores", "fast_mf"}) held += item->contains(key);
+    return held;
+  };
+  std::unique_ptr<sonel::PendingUnits> search =
+      sonel::StartCommittingSearch<sonel::JoinCostD, sonel::DVoiceTraits>(
+          *config, voice, false, lag, nullptr, utterance, nullptr);
+  ASSERT_NE(search, nullptr);
+  const sonel::LinguisticItem* third = utterance->specifications()->head()->next()->next();
+  ASSERT_TRUE(search->Commit(third));
+  bool committed = true;
+  for (const sonel::LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
+       item = item->next()) {
+    // Committed items are a prefix of the stream.
+    if (!item->contains("path_0")) committed = false;
+    SCOPED_TRACE(item->features().ToString().substr(0, 60));
+    if (committed) EXPECT_EQ(working_data(item), 0);
+    if (!committed) EXPECT_GT(working_data(item), 0);
+  }
+  EXPECT_GT(working_data(utterance->specifications()->tail()), 0);
+  ASSERT_TRUE(search->CommitAll());
+  for (const sonel::LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
+       item = item->next()) {
+    EXPECT_TRUE(item->contains("path_0"));
+    EXPECT_EQ(working_data(item), 0);
+  }
+}
+
 }  // namespace
 }  // namespace tts
 }  // namespace speech

@@ -4,6 +4,8 @@
 
 #include "speech/mirel3/core/cancel_flag.h"
 #include "speech/sonel/engine/common/core/logger.h"
+#include "speech/sonel/engine/ling_arch/linguistic_item.h"
+#include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/config_values.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/manhattan_target_cost.h"
 
@@ -88,7 +90,9 @@ class CommittingSearch : public PendingUnits {
   }
 
   bool Start(int lag, std::function<bool(LinguisticItem*)> scorer) {
-    return search_.StartBoundedLag(utterance_, lag, std::move(scorer));
+    if (!search_.StartBoundedLag(utterance_, lag, std::move(scorer))) return false;
+    unreleased_ = utterance_->specifications()->head();
+    return true;
   }
   bool Commit(const LinguisticItem* item) override {
     return search_.CommitThrough(item) && Finished();
@@ -96,19 +100,41 @@ class CommittingSearch : public PendingUnits {
   bool CommitAll() override { return search_.CommitAll() && Finished(); }
 
  private:
-  // The working data goes once the whole path is there.
+  // A committed item's scores and target features are read no more (its
+  // record is written, its column holds the candidates it still needs):
+  // they go at once, so that only the columns within the lag keep theirs;
+  // the rest of the working data goes once the whole path is there.
   bool Finished() {
+    for (; released_ < search_.committed() && unreleased_ != nullptr;
+         ++released_, unreleased_ = unreleased_->next()) {
+      ReleaseWorkingData(unreleased_);
+    }
     if (search_.bounded_lag_finished() && !defastified_) {
       voice_->DefastifyUtterance(utterance_);
       defastified_ = true;
     }
     return true;
   }
+  // The target costs' scores and the voice's target features ("fast_mf",
+  // a Traits::ModelRecord, as DefastifyUtterance frees it) of one item;
+  // "dynamic_unit" belongs to its maker and is forgotten at the end.
+  static void ReleaseWorkingData(LinguisticItem* item) {
+    TreeMap& features = item->features();
+    for (const char* key : {"model_scores", "model_scores_diag", "unit_scores"}) {
+      if (features.contains(key)) features.Erase(key);
+    }
+    if (features.contains("fast_mf")) {
+      delete static_cast<typename Traits::ModelRecord*>(item->GetVal("fast_mf")->void_value());
+      features.Erase("fast_mf");
+    }
+  }
 
   std::shared_ptr<const void> keep_alive_;  // first: it outlives the rest
   const FastUnitSelectionVoice<Traits>* voice_;
   LinguisticUtterance* utterance_;
   JoinCost search_;
+  LinguisticItem* unreleased_ = nullptr;  // the first item still holding its working data
+  size_t released_ = 0;
   bool defastified_ = false;
 };
 

@@ -16,7 +16,10 @@
 // StartCommittingSearch: the same Viterbi search for buffered generation,
 // committing units with a bounded lag (unit_selection_search.h) as the
 // wave generation asks for them, each item's Manhattan target cost
-// computed just before its column; when the path is complete the voice
+// computed just before its column. A committed item's scores and target
+// features ("model_scores", "model_scores_diag", "unit_scores", "fast_mf")
+// are freed as soon as its unit is committed, so that only the columns
+// within the lag hold theirs; when the path is complete the voice
 // defastifies the utterance. The lag is the configuration's
 // "search_commit_lag" (columns, default kDefaultCommitLag); 0 means the
 // whole sentence first (CommitLag then says 0 and callers search whole).
