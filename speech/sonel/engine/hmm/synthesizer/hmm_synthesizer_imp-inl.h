@@ -470,8 +470,11 @@ bool HmmSynthesizerImp<Voice>::Synthesize(TreeMap* config, bool copycat,
     SONEL_ERROR("Error: !(voice_converter.Initialize())");
     return false;
   }
+  // A pass that reads no spectra looks none up either (Tavrin's LMGE reads
+  // them).
   if (!SetupModels(params, *utterance, state->utterance_hmm, state->converter.get(), nullptr,
-                   copycat, state->use_mixed_excitation)) {
+                   copycat, state->use_mixed_excitation,
+                   pdf2speech::SpectraUnused(*params) && !params->tavrin_hybrid)) {
     if (!mirel::Cancelled()) SONEL_ERROR("Failed to setup models");
     return false;
   }
