@@ -857,6 +857,10 @@ TEST(EnglishHmmProsodyTest, TheProsodyPassGivesTheFullSynthesisProsody) {
     ASSERT_NE(full.track, nullptr);
     EXPECT_GT(full.track->num_frames(), 100);
     EXPECT_EQ(prosody.track->ToString(), full.track->ToString());
+    // The pass holds no samples: only the full synthesis has a wave.
+    EXPECT_EQ(prosody.wave == nullptr ? 0 : prosody.wave->num_samples(), 0);
+    ASSERT_NE(full.wave, nullptr);
+    EXPECT_GT(full.wave->num_samples(), 0);
     const LinguisticItem* a = prosody.utterance->specifications()->head();
     const LinguisticItem* b = full.utterance->specifications()->head();
     ASSERT_NE(a, nullptr);

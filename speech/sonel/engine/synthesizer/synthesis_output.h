@@ -69,7 +69,7 @@ struct SynthesisOutput {
   std::shared_ptr<PendingUnits> pending_units;
   // Set by the caller before HMM synthesis when it keeps only the
   // predicted durations and F0 (Vantok's targets): no waveform is made
-  // (the wave holds silence of the utterance's length).
+  // (the wave stays empty).
   bool prosody_only = false;
   // The request's own words, consulted before the voice's lexicon.
   CombinedLexicon user_lexicon;

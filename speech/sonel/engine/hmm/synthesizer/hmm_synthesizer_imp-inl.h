@@ -470,8 +470,11 @@ bool HmmSynthesizerImp<Voice>::Synthesize(TreeMap* config, bool copycat,
     SONEL_ERROR("Error: !(voice_converter.Initialize())");
     return false;
   }
+  // A pass that reads no spectra looks none up either (Tavrin's LMGE reads
+  // them).
   if (!SetupModels(params, *utterance, state->utterance_hmm, state->converter.get(), nullptr,
-                   copycat, state->use_mixed_excitation)) {
+                   copycat, state->use_mixed_excitation,
+                   pdf2speech::SpectraUnused(*params) && !params->tavrin_hybrid)) {
     if (!mirel::Cancelled()) SONEL_ERROR("Failed to setup models");
     return false;
   }
@@ -502,12 +505,15 @@ bool HmmSynthesizerImp<Voice>::Synthesize(TreeMap* config, bool copycat,
   diags.reset();
 
   const bool mixed = state->use_mixed_excitation;
+  // The spectral tracks are kept only to be stored; a prosody-only pass
+  // makes no samples either.
   std::unique_ptr<Track> mcep_track, me_track;
-  if (params->save_gen_params || mixed) mcep_track = std::make_unique<Track>();
-  if (mixed) me_track = std::make_unique<Track>();
+  if (params->save_gen_params) mcep_track = std::make_unique<Track>();
+  if (params->save_gen_params && mixed) me_track = std::make_unique<Track>();
   LmgeDiags lmge_diags;
+  Wave* wave = output->prosody_only ? nullptr : output->wave;
   if (!Pdf2SpeechConverter<Voice>::SynthesizeWhole(state.get(), voice_, &options, modification,
-                                                   output->wave, mcep_track.get(),
+                                                   wave, mcep_track.get(),
                                                    me_track.get(), output->track, &lmge_diags)) {
     if (!mirel::Cancelled()) SONEL_ERROR("Failed to convert PDFs to speech");
     return false;

@@ -191,7 +191,9 @@ class Pdf2SpeechConverter {
   // InitialiseWindowed and every window (the parameters of buffered
   // synthesis, so that both give the same samples), then the wave and the
   // optional tracks (may be null; the
-  // mixed-excitation track is used only with the cepstrum track).
+  // mixed-excitation track is used only with the cepstrum track). A null
+  // `wave` asks for the tracks alone: nothing is vocoded and no samples are
+  // held (with no_vocoder and a wave, the wave is the frames' silence).
   static bool SynthesizeWhole(HmmSynthesisState* state, const Voice& voice,
                               const TreeMap* options, const HmmVoiceModification& modification,
                               Wave* wave, Track* mcep_track, Track* me_track, Track* f0_track,
@@ -746,9 +748,10 @@ bool Pdf2SpeechConverter<Voice>::SynthesizeWhole(HmmSynthesisState* state, const
     SONEL_ERROR("No frames found in spectral stream!");
     return false;
   }
+  const bool vocode = wave != nullptr && !params.no_vocoder;
   WaveData data;
   data.set_sample_rate(params.sample_rate);
-  data.samples().assign(total, 0);
+  if (wave != nullptr) data.samples().assign(total, 0);
 
   const bool with_me = me_track != nullptr && mcep_track != nullptr &&
                        state->use_mixed_excitation && c.me_parameters != nullptr;
@@ -773,7 +776,7 @@ bool Pdf2SpeechConverter<Voice>::SynthesizeWhole(HmmSynthesisState* state, const
   const dsp::VocoderInputs inputs = state->vocoder_inputs();
   float* excitation = state->excitation.data();
   bool ok = true;
-  if (!params.no_vocoder) {
+  if (vocode) {
     if (options != nullptr && options->contains("param_scale_factors_file")) {
       const Val* scale = options->GetVal("param_scale_over_emphasis");
       ok = state->vocoder.SynthesisFilterPrepare(
@@ -795,7 +798,7 @@ bool Pdf2SpeechConverter<Voice>::SynthesizeWhole(HmmSynthesisState* state, const
       f0_track->set_voiced(i, value != 0.0f);
     }
     copy_rows(i);
-    if (params.no_vocoder) continue;
+    if (!vocode) continue;
     if (i % pdf2speech::kFramesBetweenCancelChecks == 0 && mirel::Cancelled()) return false;
     const bool silent = state->silence.test(static_cast<uint32_t>(i));
     ok = state->vocoder.ExcitationGenerateNext(inputs, excitation, !silent) && ok;
@@ -805,7 +808,7 @@ bool Pdf2SpeechConverter<Voice>::SynthesizeWhole(HmmSynthesisState* state, const
     out += period;
   }
   if (f0_track != nullptr) f0_track->set_voicing_enabled(true);
-  wave->copy_data(data);
+  if (wave != nullptr) wave->copy_data(data);
   if (!ok) {
     SONEL_ERROR("Failed to synthesize the waveform");
     return false;
