@@ -23,10 +23,23 @@ float DescriptorDistance(const sonel::PhonPos& p, const sonel::PhonPos& r) {
   return d;
 }
 
+namespace {
+
+uint64_t PairBits(const PhonPosPair& pair) {
+  uint64_t bits;
+  static_assert(sizeof(bits) == sizeof(pair), "a pair is eight bytes");
+  std::memcpy(&bits, &pair, sizeof(bits));
+  return bits;
+}
+
+}  // namespace
+
 float PhonPos(const PhonPosPair& a, const PhonPosPair& b, const PhonPosWeights& weights) {
   if (std::memcmp(&a, &b, sizeof(PhonPosPair)) == 0) return 0.0f;
   const std::vector<PhonPosWeightRecord>& records = weights.records();
   if (records.empty()) return weights.scale() * weights.default_weight();
+  // Every record would give the same weight.
+  if (weights.one_weight()) return weights.scale() * records[0].weight;
   float best = FLT_MAX;
   float weight = 0.0f;
   for (const PhonPosWeightRecord& r : records) {
@@ -40,6 +53,44 @@ float PhonPos(const PhonPosPair& a, const PhonPosPair& b, const PhonPosWeights& 
     }
   }
   return weights.scale() * weight;
+}
+
+PhonPosOfTarget::PhonPosOfTarget(const PhonPosPair& target, const PhonPosWeights& weights)
+    : target_(target), weights_(weights) {}
+
+float PhonPosOfTarget::Cost(const PhonPosPair& candidate) {
+  const std::vector<PhonPosWeightRecord>& records = weights_.records();
+  // The cases PhonPos settles without a match.
+  if (records.empty() || weights_.one_weight() ||
+      std::memcmp(&target_, &candidate, sizeof(PhonPosPair)) == 0) {
+    return PhonPos(target_, candidate, weights_);
+  }
+  const uint64_t bits = PairBits(candidate);
+  for (const auto& [seen, cost] : seen_) {
+    if (seen == bits) return cost;
+  }
+  if (target_sums_.empty()) {
+    target_sums_.resize(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      target_sums_[i] = DescriptorDistance(target_.left, records[i].descriptors[0]) +
+                        DescriptorDistance(target_.right, records[i].descriptors[1]);
+    }
+  }
+  // PhonPos's match, its sum added up in the same order.
+  float best = FLT_MAX;
+  float weight = 0.0f;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const PhonPosWeightRecord& r = records[i];
+    const float sum = target_sums_[i] + DescriptorDistance(candidate.left, r.descriptors[2]) +
+                      DescriptorDistance(candidate.right, r.descriptors[3]);
+    if (sum < best) {
+      best = sum;
+      weight = r.weight;
+    }
+  }
+  const float cost = weights_.scale() * weight;
+  if (seen_.size() < kRemembered) seen_.emplace_back(bits, cost);
+  return cost;
 }
 
 float Table(int x, int y, const TableWeights& table) { return table.Weight(x, y); }

@@ -5,6 +5,8 @@
 #ifndef SPEECH_SONEL_ENGINE_UNIT_SELECTION_COST_FUNCTIONS_GLOBAL_COST_FUNCTIONS_H_
 #define SPEECH_SONEL_ENGINE_UNIT_SELECTION_COST_FUNCTIONS_GLOBAL_COST_FUNCTIONS_H_
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "speech/sonel/engine/unit_selection/core/phon_pos.h"
@@ -25,6 +27,26 @@ float DescriptorDistance(const PhonPos& p, const PhonPos& r);
 // descriptors are nearest to (a.left, a.right, b.left, b.right), the
 // earlier one on a tie; the default weight when there are no records.
 float PhonPos(const PhonPosPair& a, const PhonPosPair& b, const PhonPosWeights& weights);
+
+// PhonPos of one target pair against many candidate pairs, with the same
+// results: the target's half of every record's distance is summed once,
+// and each distinct candidate pair is matched once (the candidates of a
+// target share few pairs). Both arguments must outlive the object.
+class PhonPosOfTarget {
+ public:
+  PhonPosOfTarget(const PhonPosPair& target, const PhonPosWeights& weights);
+  float Cost(const PhonPosPair& candidate);
+
+ private:
+  // Pairs beyond this many are matched without being remembered.
+  static constexpr size_t kRemembered = 64;
+
+  const PhonPosPair& target_;
+  const PhonPosWeights& weights_;
+  // Per record, the distances of the target's left and right descriptors.
+  std::vector<float> target_sums_;
+  std::vector<std::pair<uint64_t, float>> seen_;
+};
 float Table(int x, int y, const TableWeights& table);
 float ScaledTable(int x, int y, const TableWeights& table);
 float EuclideanDist_MFC(const float* p, const float* q);
