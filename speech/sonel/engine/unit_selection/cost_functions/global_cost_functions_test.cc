@@ -167,7 +167,8 @@ uint32_t Bits(float x) {
 // target remembers) against several targets.
 TEST(GlobalCostFunctionsTest, PhonPosShortcutsKeepTheDefinitionsValue) {
   ScopedSonelLog log;
-  const char* texts[] = {"sil", "v", "#v", "v#", "#v#", "i11", "#i12", "f11#", "*f23", "c12", "#i**~"};
+  const char* texts[] = {"sil",  "v",    "#v",   "v#",  "#v#",  "i11",
+                         "#i12", "f11#", "*f23", "c12", "#i**~"};
   std::vector<PhonPosPair> pairs;
   for (const char* left : texts) {
     for (const char* right : texts) pairs.push_back(Pair(left, right));
@@ -179,8 +180,12 @@ TEST(GlobalCostFunctionsTest, PhonPosShortcutsKeepTheDefinitionsValue) {
     bool one_weight;
   } tables[] = {
       {"weights that differ",
-       {{"v-v%v-v", 0.0f}, {"#v-f11%#v-f11", 3.0f}, {"i11-v%c12-v", 4.0f}, {"sil-v%#i**~-v#", 2.5f},
-        {"f11#-#i12%f11#-#i12", 1.0f}, {"default", 9.0f}},
+       {{"v-v%v-v", 0.0f},
+        {"#v-f11%#v-f11", 3.0f},
+        {"i11-v%c12-v", 4.0f},
+        {"sil-v%#i**~-v#", 2.5f},
+        {"f11#-#i12%f11#-#i12", 1.0f},
+        {"default", 9.0f}},
        false},
       {"one weight", {{"v-v%v-v", 0.5f}, {"#v-f11%#v-f11", 0.5f}, {"default", 9.0f}}, true},
       {"0 and -0", {{"v-v%v-v", 0.0f}, {"#v-f11%#v-f11", -0.0f}}, false},
