@@ -1,5 +1,6 @@
 #include "speech/sonel/engine/unit_selection/search/join_costs.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +99,49 @@ float JoinCostD::UnitJoinCost(const IOUnitD& left, const IOUnitD& right, int pos
     SetFloat(p, "cost", f0);
   }
   return w.join_add + mfc + f0;
+}
+
+void JoinCostD::SetLeftUnits(const std::vector<UnitSlot<IOUnitD>>& left) {
+  left_count_ = left.size();
+  left_mfc_.resize(kMfcCount * left_count_);
+  left_f0_.resize(left_count_);
+  for (size_t q = 0; q < left_count_; ++q) {
+    const IOUnitD& unit = *left[q].unit;
+    float last[kMfcCount];
+    memcpy(last, unit.mfc_last, sizeof(last));
+    for (int k = 0; k < kMfcCount; ++k) left_mfc_[k * left_count_ + q] = last[k];
+    left_f0_[q] = unit.f.f0_last;
+  }
+}
+
+void JoinCostD::UnitJoinCosts(size_t first, size_t count, const IOUnitD& right, int position,
+                              float* out) const {
+  if (flags_.free_join(position)) {
+    for (size_t q = 0; q < count; ++q) out[q] = 0.0f;
+    return;
+  }
+  namespace g = global_cost_functions;
+  const JoinWeightsUnit& w = voice()->records().voice_data().weights().join;
+  const bool o = flags_.obstruent(position);
+  float next[kMfcCount];
+  memcpy(next, right.mfc_first, sizeof(next));
+  // EuclideanDist_MFC's sums, one per left unit, each added up in the same
+  // order.
+  float sums[kJoinBlock] = {};
+  for (int k = 0; k < kMfcCount; ++k) {
+    const float* last = &left_mfc_[k * left_count_ + first];
+    for (size_t q = 0; q < count; ++q) {
+      const float d = last[q] - next[k];
+      sums[q] += d * d;
+    }
+  }
+  const float f0_first = right.f.f0_first;
+  for (size_t q = 0; q < count; ++q) {
+    const float mfc = w.mfc * g::FlagScale(std::sqrt(sums[q]), w.sub_obstruent_mfc, w.sub_mfc, o);
+    const float f0 = w.f0 * g::FlagScale(g::AbsDiff(left_f0_[first + q], f0_first),
+                                         w.sub_obstruent_f0, w.sub_f0, o);
+    out[q] = w.join_add + mfc + f0;
+  }
 }
 
 void JoinCostD::AddDiagnostics(TreeMap* selected, const IOUnitD& unit) const {
