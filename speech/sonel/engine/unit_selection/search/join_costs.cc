@@ -102,14 +102,16 @@ float JoinCostD::UnitJoinCost(const IOUnitD& left, const IOUnitD& right, int pos
 }
 
 void JoinCostD::SetLeftUnits(const std::vector<UnitSlot<IOUnitD>>& left) {
-  left_count_ = left.size();
-  left_mfc_.resize(kMfcCount * left_count_);
-  left_f0_.resize(left_count_);
-  for (size_t q = 0; q < left_count_; ++q) {
+  // Rows of whole blocks, the lanes past the last unit 0, so that a block
+  // is always worked out whole.
+  left_stride_ = (left.size() + kJoinBlock - 1) / kJoinBlock * kJoinBlock;
+  left_mfc_.assign(kMfcCount * left_stride_, 0.0f);
+  left_f0_.resize(left.size());
+  for (size_t q = 0; q < left.size(); ++q) {
     const IOUnitD& unit = *left[q].unit;
     float last[kMfcCount];
     memcpy(last, unit.mfc_last, sizeof(last));
-    for (int k = 0; k < kMfcCount; ++k) left_mfc_[k * left_count_ + q] = last[k];
+    for (int k = 0; k < kMfcCount; ++k) left_mfc_[k * left_stride_ + q] = last[k];
     left_f0_[q] = unit.f.f0_last;
   }
 }
@@ -129,8 +131,8 @@ void JoinCostD::UnitJoinCosts(size_t first, size_t count, const IOUnitD& right, 
   // order.
   float sums[kJoinBlock] = {};
   for (int k = 0; k < kMfcCount; ++k) {
-    const float* last = &left_mfc_[k * left_count_ + first];
-    for (size_t q = 0; q < count; ++q) {
+    const float* last = &left_mfc_[k * left_stride_ + first];
+    for (size_t q = 0; q < kJoinBlock; ++q) {
       const float d = last[q] - next[k];
       sums[q] += d * d;
     }

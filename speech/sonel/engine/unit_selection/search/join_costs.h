@@ -68,7 +68,7 @@ class JoinCostD : public UnitSelectionSearch<DVoiceTraits, JoinCostD> {
   // so that UnitJoinCosts works out several distances at once.
   void SetLeftUnits(const std::vector<UnitSlot<IOUnitD>>& left);
   // out[k] = UnitJoinCost(left unit first + k, right, position), k < count
-  // (at most kJoinBlock).
+  // (at most kJoinBlock; first a multiple of kJoinBlock).
   void UnitJoinCosts(size_t first, size_t count, const IOUnitD& right, int position,
                      float* out) const;
   // "filename_id" of the unit.
@@ -77,10 +77,10 @@ class JoinCostD : public UnitSelectionSearch<DVoiceTraits, JoinCostD> {
  private:
   JoinFlags flags_;
   // The left units' last MFC vectors, coefficient by coefficient (entry
-  // k * left_count_ + q), and their last f0.
+  // k * left_stride_ + q), and their last f0.
   std::vector<float> left_mfc_;
   std::vector<float> left_f0_;
-  size_t left_count_ = 0;
+  size_t left_stride_ = 0;
 };
 
 class JoinCostDI : public UnitSelectionSearch<DIVoiceTraits, JoinCostDI> {

@@ -8,9 +8,9 @@
 //   void SetLeftUnits(const std::vector<UnitSlot<Unit>>&)  a column's
 //                                                candidates, for
 //   void UnitJoinCosts(first, count, right, column, float* out) const
-//        UnitJoinCost of left units first ... first + count - 1 (count at
-//        most kJoinBlock) and right, the same values, which the Viterbi
-//        step then takes;
+//        UnitJoinCost of left units first ... first + count - 1 (first a
+//        multiple of kJoinBlock, count at most kJoinBlock) and right, the
+//        same values, which the Viterbi step then takes;
 //   void AddDiagnostics(TreeMap* selected, const Unit&) const.
 // Both sets have no prosody cost, so every prosody term here is 0.
 //
