@@ -415,7 +415,7 @@ void UnitSelectionSearch<Traits, JoinCost>::ViterbiStep(size_t i) {
   // worked out a block of left units at a time as the scan reaches them.
   constexpr bool kBlocks = JoinCost::kJoinsInBlocks;
   if constexpr (kBlocks) join().SetLeftUnits(previous);
-  float unit_join_costs[kJoinBlock];
+  [[maybe_unused]] float unit_join_costs[kJoinBlock];
   for (Slot& s : lattice_[i].unit_slots) {
     PartialPath<Unit>& path = s.paths[0];
     path.previous = &previous[0];
