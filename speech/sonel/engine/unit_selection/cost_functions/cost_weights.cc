@@ -1,6 +1,7 @@
 #include "speech/sonel/engine/unit_selection/cost_functions/cost_weights.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "speech/sonel/engine/common/core/logger.h"
@@ -53,6 +54,7 @@ std::vector<std::pair<std::string, const Val*>> Sorted(const TreeMap& map) {
 
 bool PhonPosWeights::Populate(const TreeMap& params) {
   records_.clear();
+  one_weight_ = false;
   default_weight_ = 0.0f;
   const TreeMap* sub = nullptr;
   if (!ScaleAndSub(params, &scale_, &sub)) return false;
@@ -87,6 +89,11 @@ bool PhonPosWeights::Populate(const TreeMap& params) {
     }
     record.weight = weight;
     records_.push_back(record);
+  }
+  // Compared as bits, so that 0 and -0 (and NaNs) count as different.
+  one_weight_ = !records_.empty();
+  for (const PhonPosWeightRecord& r : records_) {
+    one_weight_ = one_weight_ && std::memcmp(&r.weight, &records_[0].weight, sizeof(float)) == 0;
   }
   return true;
 }

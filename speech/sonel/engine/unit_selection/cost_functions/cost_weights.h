@@ -36,11 +36,15 @@ class PhonPosWeights {
   float scale() const { return scale_; }
   float default_weight() const { return default_weight_; }
   const std::vector<PhonPosWeightRecord>& records() const { return records_; }
+  // True when there are records and all their weights are the same bits:
+  // then whichever record matches best, its weight is records()[0].weight.
+  bool one_weight() const { return one_weight_; }
 
  private:
   float scale_ = 1.0f;
   float default_weight_ = 0.0f;
   std::vector<PhonPosWeightRecord> records_;
+  bool one_weight_ = false;
 };
 
 class TableWeights {

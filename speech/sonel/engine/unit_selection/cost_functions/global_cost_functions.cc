@@ -8,25 +8,23 @@ namespace speech {
 namespace sonel {
 namespace global_cost_functions {
 
-float DescriptorDistance(const sonel::PhonPos& p, const sonel::PhonPos& r) {
-  if (p.phone_type != r.phone_type) {
-    return (p.phone_type == 2 || p.phone_type == 3) && r.phone_type == 4 ? 1.0f : 20.0f;
-  }
-  float d = 0.0f;
-  if (p.phone_boundary_before != r.phone_boundary_before) {
-    d += r.phone_boundary_before == 2 ? 1.0f : 5.0f;
-  }
-  if (p.phone_boundary_after != r.phone_boundary_after) {
-    d += r.phone_boundary_after == 2 ? 1.0f : 5.0f;
-  }
-  if (p.phone_pos_number != r.phone_pos_number) d += r.phone_pos_number == 0 ? 1.0f : 5.0f;
-  return d;
+namespace {
+
+uint64_t PairBits(const PhonPosPair& pair) {
+  uint64_t bits;
+  static_assert(sizeof(bits) == sizeof(pair), "a pair is eight bytes");
+  std::memcpy(&bits, &pair, sizeof(bits));
+  return bits;
 }
+
+}  // namespace
 
 float PhonPos(const PhonPosPair& a, const PhonPosPair& b, const PhonPosWeights& weights) {
   if (std::memcmp(&a, &b, sizeof(PhonPosPair)) == 0) return 0.0f;
   const std::vector<PhonPosWeightRecord>& records = weights.records();
   if (records.empty()) return weights.scale() * weights.default_weight();
+  // Every record would give the same weight.
+  if (weights.one_weight()) return weights.scale() * records[0].weight;
   float best = FLT_MAX;
   float weight = 0.0f;
   for (const PhonPosWeightRecord& r : records) {
@@ -42,20 +40,42 @@ float PhonPos(const PhonPosPair& a, const PhonPosPair& b, const PhonPosWeights& 
   return weights.scale() * weight;
 }
 
-float Table(int x, int y, const TableWeights& table) { return table.Weight(x, y); }
+PhonPosOfTarget::PhonPosOfTarget(const PhonPosPair& target, const PhonPosWeights& weights)
+    : target_(target), weights_(weights) {}
 
-float ScaledTable(int x, int y, const TableWeights& table) {
-  return table.Weight(x, y) * table.scale();
-}
-
-float EuclideanDist_MFC(const float* p, const float* q) {
-  float sum = 0.0f;
-  for (int i = 0; i < kMfcCoefficients; ++i) sum += (p[i] - q[i]) * (p[i] - q[i]);
-  return std::sqrt(sum);
-}
-
-float EuclideanDist_MFC(const std::vector<float>& p, const std::vector<float>& q) {
-  return EuclideanDist_MFC(p.data(), q.data());
+float PhonPosOfTarget::Cost(const PhonPosPair& candidate) {
+  const std::vector<PhonPosWeightRecord>& records = weights_.records();
+  // The cases PhonPos settles without a match.
+  if (records.empty() || weights_.one_weight() ||
+      std::memcmp(&target_, &candidate, sizeof(PhonPosPair)) == 0) {
+    return PhonPos(target_, candidate, weights_);
+  }
+  const uint64_t bits = PairBits(candidate);
+  for (const auto& [seen, cost] : seen_) {
+    if (seen == bits) return cost;
+  }
+  if (target_sums_.empty()) {
+    target_sums_.resize(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      target_sums_[i] = DescriptorDistance(target_.left, records[i].descriptors[0]) +
+                        DescriptorDistance(target_.right, records[i].descriptors[1]);
+    }
+  }
+  // PhonPos's match, its sum added up in the same order.
+  float best = FLT_MAX;
+  float weight = 0.0f;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const PhonPosWeightRecord& r = records[i];
+    const float sum = target_sums_[i] + DescriptorDistance(candidate.left, r.descriptors[2]) +
+                      DescriptorDistance(candidate.right, r.descriptors[3]);
+    if (sum < best) {
+      best = sum;
+      weight = r.weight;
+    }
+  }
+  const float cost = weights_.scale() * weight;
+  if (seen_.size() < kRemembered) seen_.emplace_back(bits, cost);
+  return cost;
 }
 
 float NormEuclideanDist_MFCP(const float* p, const float* q, const float* sd) {
@@ -78,10 +98,6 @@ float NormEuclidean_MFC(const float* p, const float* q, const float* sd, float m
   if (d == 0) return 0.0f;
   return std::fabs(ZScoreP(d, mean, dev));
 }
-
-float AbsDiff(float x, float y) { return std::fabs(x - y); }
-
-float FlagScale(float x, float a, float b, bool flag) { return flag ? x * a : x * b; }
 
 float Or(bool f, bool g) { return f || g ? 1.0f : 0.0f; }
 

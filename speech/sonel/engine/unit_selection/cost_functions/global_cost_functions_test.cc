@@ -1,6 +1,10 @@
 #include "speech/sonel/engine/unit_selection/cost_functions/global_cost_functions.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,6 +135,83 @@ TEST(GlobalCostFunctionsTest, PhonPosBestRecord) {
   TreeMap no_scale;
   EXPECT_FALSE(none.Populate(no_scale));
   EXPECT_TRUE(log.Has("Feature 'scale' not defined!"));
+}
+
+// PhonPos as its definition reads: every record matched, the nearest
+// (the earliest on a tie) gives its weight.
+float PhonPosByDefinition(const PhonPosPair& a, const PhonPosPair& b, const PhonPosWeights& w) {
+  if (std::memcmp(&a, &b, sizeof(a)) == 0) return 0.0f;
+  if (w.records().empty()) return w.scale() * w.default_weight();
+  float best = FLT_MAX, weight = 0.0f;
+  for (const PhonPosWeightRecord& r : w.records()) {
+    const float sum = gcf::DescriptorDistance(a.left, r.descriptors[0]) +
+                      gcf::DescriptorDistance(a.right, r.descriptors[1]) +
+                      gcf::DescriptorDistance(b.left, r.descriptors[2]) +
+                      gcf::DescriptorDistance(b.right, r.descriptors[3]);
+    if (sum < best) {
+      best = sum;
+      weight = r.weight;
+    }
+  }
+  return w.scale() * weight;
+}
+
+uint32_t Bits(float x) {
+  uint32_t bits;
+  std::memcpy(&bits, &x, sizeof(bits));
+  return bits;
+}
+
+// PhonPos and PhonPosOfTarget give the definition's value to the bit, for
+// every pair of a set of descriptors (more distinct candidates than a
+// target remembers) against several targets.
+TEST(GlobalCostFunctionsTest, PhonPosShortcutsKeepTheDefinitionsValue) {
+  ScopedSonelLog log;
+  const char* texts[] = {"sil",  "v",    "#v",   "v#",  "#v#",  "i11",
+                         "#i12", "f11#", "*f23", "c12", "#i**~"};
+  std::vector<PhonPosPair> pairs;
+  for (const char* left : texts) {
+    for (const char* right : texts) pairs.push_back(Pair(left, right));
+  }
+  ASSERT_GT(pairs.size(), 64u);
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, float>> sub;
+    bool one_weight;
+  } tables[] = {
+      {"weights that differ",
+       {{"v-v%v-v", 0.0f},
+        {"#v-f11%#v-f11", 3.0f},
+        {"i11-v%c12-v", 4.0f},
+        {"sil-v%#i**~-v#", 2.5f},
+        {"f11#-#i12%f11#-#i12", 1.0f},
+        {"default", 9.0f}},
+       false},
+      {"one weight", {{"v-v%v-v", 0.5f}, {"#v-f11%#v-f11", 0.5f}, {"default", 9.0f}}, true},
+      {"0 and -0", {{"v-v%v-v", 0.0f}, {"#v-f11%#v-f11", -0.0f}}, false},
+      {"no records", {{"default", 0.25f}}, false},
+  };
+  for (const auto& table : tables) {
+    std::unique_ptr<TreeMap> params(Params(2.0f, table.sub));
+    PhonPosWeights weights;
+    ASSERT_TRUE(weights.Populate(*params)) << table.name;
+    EXPECT_EQ(weights.one_weight(), table.one_weight) << table.name;
+    for (size_t t = 0; t < pairs.size(); t += 7) {
+      gcf::PhonPosOfTarget of_target(pairs[t], weights);
+      // Twice over, so that the second round reads what the first remembered.
+      for (int round = 0; round < 2; ++round) {
+        for (const PhonPosPair& candidate : pairs) {
+          const float expected = PhonPosByDefinition(pairs[t], candidate, weights);
+          EXPECT_EQ(Bits(gcf::PhonPos(pairs[t], candidate, weights)), Bits(expected))
+              << table.name << " " << pairs[t].left.Generate() << "-"
+              << pairs[t].right.Generate() << " " << candidate.left.Generate() << "-"
+              << candidate.right.Generate();
+          EXPECT_EQ(Bits(of_target.Cost(candidate)), Bits(expected))
+              << table.name << " round " << round;
+        }
+      }
+    }
+  }
 }
 
 TEST(GlobalCostFunctionsTest, TableWeights) {

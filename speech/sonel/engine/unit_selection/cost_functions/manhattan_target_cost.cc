@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "speech/mirel3/core/cancel_flag.h"
 #include "speech/sonel/engine/common/core/logger.h"
 #include "speech/sonel/engine/ling_arch/linguistic_item.h"
 #include "speech/sonel/engine/ling_arch/linguistic_utterance.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/config_values.h"
+#include "speech/sonel/engine/unit_selection/cost_functions/target_costs.h"
 
 namespace speech {
 namespace sonel {
@@ -168,6 +170,13 @@ bool ManhattanTargetCost<Traits>::ModelTargetCost(LinguisticItem* item, int base
   const auto& records = voice_->records();
   const std::vector<int32_t>& models = records.models_of(static_cast<uint32_t>(base_type));
   std::vector<ItemScore> scores(models.size());
+  // SingleModelTargetCost of every model, with the target looked up once.
+  std::optional<ModelTargetCostOfTarget> cost_of;
+  if (!models.empty()) {
+    const typename Traits::ModelRecord* target = costs_.TargetModelRecord(*item);
+    if (target == nullptr) return false;  // Logged: the item lost its target features.
+    cost_of.emplace(*target, costs_.model_weights());
+  }
   for (size_t j = 0; j < models.size(); ++j) {
     TreeMap* record = nullptr;
     TreeMap* terms = nullptr;
@@ -175,8 +184,7 @@ bool ManhattanTargetCost<Traits>::ModelTargetCost(LinguisticItem* item, int base
       record = DiagnosticsRecord(diagnostics, models[j], scale);
       terms = record->add("features");
     }
-    const float cost = costs_.SingleModelTargetCost(*item, records.models().at(models[j]), terms);
-    if (cost < 0) return false;  // Logged: the item lost its target features.
+    const float cost = cost_of->Cost(records.models().at(models[j]), terms);
     scores[j] = {models[j], scale * cost};
     if (record != nullptr) SetFloat(record, "score", scores[j].score);
   }

@@ -185,8 +185,11 @@ const CodeBytes& Bytes() {
 
 }  // namespace
 
-float ModelTargetCost(const IOModelD& t, const IOModelD& m, const TargetWeightsModel& w,
-                      TreeMap* diagnostics) {
+namespace {
+
+// ModelTargetCost with its phone-position term given.
+float ModelCost(const IOModelD& t, const IOModelD& m, const TargetWeightsModel& w, float phon_pos,
+                TreeMap* diagnostics) {
   // The scaled terms in cost order, as indices into kModelScaleKeys.
   static const int kCostOrder[kModelScales] = {1, 0, 3, 4, 2};
   const CodeBytes& bytes = Bytes();
@@ -197,7 +200,6 @@ float ModelTargetCost(const IOModelD& t, const IOModelD& m, const TargetWeightsM
     if (diagnostics != nullptr) Note(diagnostics, DiagName(kModelScaleKeys[k]).c_str(), term);
     cost += term;
   }
-  const float phon_pos = global_cost_functions::PhonPos(t.head.pair, m.head.pair, w.phon_pos);
   Note(diagnostics, "phon_pos", phon_pos);
   cost += phon_pos;
   for (int i = 0; i < kModelTables; ++i) {
@@ -208,6 +210,23 @@ float ModelTargetCost(const IOModelD& t, const IOModelD& m, const TargetWeightsM
     cost += term;
   }
   return cost;
+}
+
+}  // namespace
+
+float ModelTargetCost(const IOModelD& t, const IOModelD& m, const TargetWeightsModel& w,
+                      TreeMap* diagnostics) {
+  return ModelCost(t, m, w, global_cost_functions::PhonPos(t.head.pair, m.head.pair, w.phon_pos),
+                   diagnostics);
+}
+
+ModelTargetCostOfTarget::ModelTargetCostOfTarget(const IOModelD& target,
+                                                 const TargetWeightsModel& weights)
+    : target_(target), weights_(weights), phon_pos_(target.head.pair, weights.phon_pos) {}
+
+float ModelTargetCostOfTarget::Cost(const IOModelD& candidate, TreeMap* diagnostics) {
+  return ModelCost(target_, candidate, weights_, phon_pos_.Cost(candidate.head.pair),
+                   diagnostics);
 }
 
 float UnitTargetCost(const TreeMap& uf, const IOUnitFields& unit, const std::string& base_type,

@@ -23,6 +23,7 @@
 
 #include "speech/sonel/engine/unit_selection/cost_functions/cost_function_sets.h"
 #include "speech/sonel/engine/unit_selection/cost_functions/cost_weights.h"
+#include "speech/sonel/engine/unit_selection/cost_functions/global_cost_functions.h"
 
 namespace speech {
 namespace sonel {
@@ -77,6 +78,20 @@ struct SetWeights {
 
 float ModelTargetCost(const IOModelD& target, const IOModelD& candidate,
                       const TargetWeightsModel& weights, TreeMap* diagnostics);
+
+// ModelTargetCost of one target against many candidates, the same costs
+// with the target's part of the phone-position match done once. Both
+// arguments must outlive the object.
+class ModelTargetCostOfTarget {
+ public:
+  ModelTargetCostOfTarget(const IOModelD& target, const TargetWeightsModel& weights);
+  float Cost(const IOModelD& candidate, TreeMap* diagnostics);
+
+ private:
+  const IOModelD& target_;
+  const TargetWeightsModel& weights_;
+  global_cost_functions::PhonPosOfTarget phon_pos_;
+};
 
 float UnitTargetCost(const TreeMap& uf, const IOUnitFields& unit, const std::string& base_type,
                      const LinguisticAttributes& attributes, const TargetWeightsUnit& weights,

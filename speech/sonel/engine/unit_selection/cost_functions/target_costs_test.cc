@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "speech/sonel/engine/common/core/core_test_util.h"
@@ -65,6 +66,28 @@ TEST_F(TargetCostsTest, ModelCost) {
   m = t;
   ASSERT_TRUE(m.head.pair.left.Parse("f12"));
   EXPECT_FLOAT_EQ(ModelTargetCost(t, m, weights_.model, nullptr), 15.0f);
+}
+
+// One target against many candidates costs what ModelTargetCost gives
+// each, diagnostics included.
+TEST_F(TargetCostsTest, ModelCostOfOneTargetIsModelCost) {
+  IOModelD t = NewModelRecord();
+  ASSERT_TRUE(t.head.pair.left.Parse("#i12"));
+  t.codes[ModelFeatureIndex("left+segment+this+stress")] = 1;
+  t.codes[ModelFeatureIndex("left+segment+prev+poa")] = Code("left+segment+prev+poa", "labial");
+  std::vector<IOModelD> candidates(4, t);
+  ASSERT_TRUE(candidates[1].head.pair.left.Parse("f12"));
+  candidates[2].codes[ModelFeatureIndex("left+segment+this+stress")] = 0;
+  candidates[3].codes[ModelFeatureIndex("left+segment+prev+poa")] =
+      Code("left+segment+prev+poa", "velar");
+  ASSERT_TRUE(candidates[3].head.pair.left.Parse("f12"));
+  ModelTargetCostOfTarget of_target(t, weights_.model);
+  for (const IOModelD& m : candidates) {
+    TreeMap expected, got;
+    const float cost = ModelTargetCost(t, m, weights_.model, &expected);
+    EXPECT_EQ(of_target.Cost(m, &got), cost);
+    EXPECT_EQ(got.ToString(), expected.ToString());
+  }
 }
 
 TEST_F(TargetCostsTest, UnitCost) {

@@ -377,14 +377,25 @@ SetManhattanTargetCost<Traits>::SetManhattanTargetCost(
 }
 
 template <typename Traits>
+const typename Traits::ModelRecord* SetManhattanTargetCost<Traits>::TargetModelRecord(
+    const LinguisticItem& target) const {
+  const Val* fast = target.GetVal("fast_mf");  // Logs a missing name.
+  if (fast == nullptr || fast->void_value() == nullptr) return nullptr;
+  return static_cast<const typename Traits::ModelRecord*>(fast->void_value());
+}
+
+template <typename Traits>
+const TargetWeightsModel& SetManhattanTargetCost<Traits>::model_weights() const {
+  return voice_->records().voice_data().weights().model;
+}
+
+template <typename Traits>
 float SetManhattanTargetCost<Traits>::SingleModelTargetCost(
     const LinguisticItem& target, const typename Traits::ModelRecord& candidate,
     TreeMap* diagnostics) const {
-  const Val* fast = target.GetVal("fast_mf");  // Logs a missing name.
-  if (fast == nullptr || fast->void_value() == nullptr) return -1.0f;
-  const auto* t = static_cast<const typename Traits::ModelRecord*>(fast->void_value());
-  return ModelTargetCost(*t, candidate, voice_->records().voice_data().weights().model,
-                         diagnostics);
+  const auto* t = TargetModelRecord(target);
+  if (t == nullptr) return -1.0f;
+  return ModelTargetCost(*t, candidate, model_weights(), diagnostics);
 }
 
 template <typename Traits>

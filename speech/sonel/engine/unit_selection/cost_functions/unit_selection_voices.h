@@ -30,6 +30,7 @@ namespace speech {
 namespace sonel {
 
 class LinguisticItem;
+struct TargetWeightsModel;
 
 class FlexibleUnitSelectionVoice : public UnitSelectionVoice {
  public:
@@ -123,6 +124,12 @@ class SetManhattanTargetCost {
   float SingleModelTargetCost(const LinguisticItem& target,
                               const typename Traits::ModelRecord& candidate,
                               TreeMap* diagnostics) const;
+  // The model record of the target item ("fast_mf"): what
+  // SingleModelTargetCost compares, for a caller that scores many
+  // candidates of one item (ModelTargetCostOfTarget with model_weights()).
+  // Null when SingleModelTargetCost would give -1 (and after the same log).
+  const typename Traits::ModelRecord* TargetModelRecord(const LinguisticItem& target) const;
+  const TargetWeightsModel& model_weights() const;
   float UnitTargetCost(const TreeMap& uf, const typename Traits::UnitRecord& candidate,
                        TreeMap* diagnostics) const;
   const std::string& first_base_type_name() const { return first_base_type_name_; }

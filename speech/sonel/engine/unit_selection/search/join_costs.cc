@@ -1,5 +1,6 @@
 #include "speech/sonel/engine/unit_selection/search/join_costs.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +99,51 @@ float JoinCostD::UnitJoinCost(const IOUnitD& left, const IOUnitD& right, int pos
     SetFloat(p, "cost", f0);
   }
   return w.join_add + mfc + f0;
+}
+
+void JoinCostD::SetLeftUnits(const std::vector<UnitSlot<IOUnitD>>& left) {
+  // Rows of whole blocks, the lanes past the last unit 0, so that a block
+  // is always worked out whole.
+  left_stride_ = (left.size() + kJoinBlock - 1) / kJoinBlock * kJoinBlock;
+  left_mfc_.assign(kMfcCount * left_stride_, 0.0f);
+  left_f0_.resize(left.size());
+  for (size_t q = 0; q < left.size(); ++q) {
+    const IOUnitD& unit = *left[q].unit;
+    float last[kMfcCount];
+    memcpy(last, unit.mfc_last, sizeof(last));
+    for (int k = 0; k < kMfcCount; ++k) left_mfc_[k * left_stride_ + q] = last[k];
+    left_f0_[q] = unit.f.f0_last;
+  }
+}
+
+void JoinCostD::UnitJoinCosts(size_t first, size_t count, const IOUnitD& right, int position,
+                              float* out) const {
+  if (flags_.free_join(position)) {
+    for (size_t q = 0; q < count; ++q) out[q] = 0.0f;
+    return;
+  }
+  namespace g = global_cost_functions;
+  const JoinWeightsUnit& w = voice()->records().voice_data().weights().join;
+  const bool o = flags_.obstruent(position);
+  float next[kMfcCount];
+  memcpy(next, right.mfc_first, sizeof(next));
+  // EuclideanDist_MFC's sums, one per left unit, each added up in the same
+  // order.
+  float sums[kJoinBlock] = {};
+  for (int k = 0; k < kMfcCount; ++k) {
+    const float* last = &left_mfc_[k * left_stride_ + first];
+    for (size_t q = 0; q < kJoinBlock; ++q) {
+      const float d = last[q] - next[k];
+      sums[q] += d * d;
+    }
+  }
+  const float f0_first = right.f.f0_first;
+  for (size_t q = 0; q < count; ++q) {
+    const float mfc = w.mfc * g::FlagScale(std::sqrt(sums[q]), w.sub_obstruent_mfc, w.sub_mfc, o);
+    const float f0 = w.f0 * g::FlagScale(g::AbsDiff(left_f0_[first + q], f0_first),
+                                         w.sub_obstruent_f0, w.sub_f0, o);
+    out[q] = w.join_add + mfc + f0;
+  }
 }
 
 void JoinCostD::AddDiagnostics(TreeMap* selected, const IOUnitD& unit) const {

@@ -50,6 +50,8 @@ class JoinFlags {
 
 class JoinCostD : public UnitSelectionSearch<DVoiceTraits, JoinCostD> {
  public:
+  static constexpr bool kJoinsInBlocks = true;
+
   JoinCostD(const FastUnitSelectionVoice<DVoiceTraits>* voice, const TreeMap* config,
             bool diagnostics)
       : UnitSelectionSearch(voice, config, diagnostics) {}
@@ -61,15 +63,30 @@ class JoinCostD : public UnitSelectionSearch<DVoiceTraits, JoinCostD> {
     return flags_.BaseTypeJoinCost(config(), voice()->attributes(), name, cost);
   }
   float UnitJoinCost(const IOUnitD& left, const IOUnitD& right, int position, TreeMap* diag) const;
+  // UnitJoinCost of many left units against one right unit, the same
+  // values: SetLeftUnits keeps the left units' last vectors side by side,
+  // so that UnitJoinCosts works out several distances at once.
+  void SetLeftUnits(const std::vector<UnitSlot<IOUnitD>>& left);
+  // out[k] = UnitJoinCost(left unit first + k, right, position), k < count
+  // (at most kJoinBlock; first a multiple of kJoinBlock).
+  void UnitJoinCosts(size_t first, size_t count, const IOUnitD& right, int position,
+                     float* out) const;
   // "filename_id" of the unit.
   void AddDiagnostics(TreeMap* selected, const IOUnitD& unit) const;
 
  private:
   JoinFlags flags_;
+  // The left units' last MFC vectors, coefficient by coefficient (entry
+  // k * left_stride_ + q), and their last f0.
+  std::vector<float> left_mfc_;
+  std::vector<float> left_f0_;
+  size_t left_stride_ = 0;
 };
 
 class JoinCostDI : public UnitSelectionSearch<DIVoiceTraits, JoinCostDI> {
  public:
+  // Its integer distance is as quick one pair at a time.
+  static constexpr bool kJoinsInBlocks = false;
   static constexpr float kNonObstruentF0Weight = 0.6f;
   static constexpr uint8_t kObstruentF0RightShift = 2;
 

@@ -379,17 +379,20 @@ float UnitSelectionSearch<Traits, JoinCost>::CandidateJoinCost(const Unit& previ
                                                                const Unit& unit, int column,
                                                                float base_type_join_cost,
                                                                TreeMap* diag) const {
-  if (previous.f.head.unit_id == unit.f.head.prev_unit_id &&
-      previous.f.head.filename_id == unit.f.head.filename_id) {
-    return 0.0f;
-  }
+  if (IsNaturalJoin(previous, unit)) return 0.0f;
   const float c = join().UnitJoinCost(previous, unit, column, diag);
   if (diag != nullptr) {
     search_internal::SetFloat(diag, "model_join_cost", 0.0f);
     search_internal::SetFloat(diag, "unit_join_cost", c);
     search_internal::SetFloat(diag, "base_type_join_cost", base_type_join_cost);
   }
-  const float cost = c + base_type_join_cost;
+  return JoinCostOfUnitJoinCost(c, base_type_join_cost);
+}
+
+template <typename Traits, typename JoinCost>
+float UnitSelectionSearch<Traits, JoinCost>::JoinCostOfUnitJoinCost(float unit_join_cost,
+                                                                    float base_type_join_cost) {
+  const float cost = unit_join_cost + base_type_join_cost;
   if (cost < 0) {
     SONEL_ERROR("Negative join cost %f", cost);
     return 0.0f;
@@ -407,14 +410,32 @@ template <typename Traits, typename JoinCost>
 void UnitSelectionSearch<Traits, JoinCost>::ViterbiStep(size_t i) {
   std::vector<Slot>& previous = lattice_[i - 1].unit_slots;
   const float b = lattice_[i].base_type_join_cost;
+  const int column = static_cast<int>(i);
+  // CandidateJoinCost of each pair; in blocks, its unit join costs are
+  // worked out a block of left units at a time as the scan reaches them.
+  constexpr bool kBlocks = JoinCost::kJoinsInBlocks;
+  if constexpr (kBlocks) join().SetLeftUnits(previous);
+  [[maybe_unused]] float unit_join_costs[kJoinBlock];
   for (Slot& s : lattice_[i].unit_slots) {
     PartialPath<Unit>& path = s.paths[0];
     path.previous = &previous[0];
     float d = FLT_MAX;
-    for (Slot& q : previous) {
+    for (size_t k = 0; k < previous.size(); ++k) {
+      Slot& q = previous[k];
       float e = q.paths[0].score;
       if (d <= e) break;
-      const float j = CandidateJoinCost(*q.unit, *s.unit, static_cast<int>(i), b, nullptr);
+      float j;
+      if constexpr (kBlocks) {
+        if (k % kJoinBlock == 0) {
+          join().UnitJoinCosts(k, std::min(kJoinBlock, previous.size() - k), *s.unit, column,
+                               unit_join_costs);
+        }
+        j = IsNaturalJoin(*q.unit, *s.unit)
+                ? 0.0f
+                : JoinCostOfUnitJoinCost(unit_join_costs[k % kJoinBlock], b);
+      } else {
+        j = CandidateJoinCost(*q.unit, *s.unit, column, b, nullptr);
+      }
       e += j;
       if (d <= e) continue;
       path.previous = &q;

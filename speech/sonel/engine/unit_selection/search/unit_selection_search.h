@@ -4,6 +4,13 @@
 //   bool Init(const LinguisticUtterance&)        per utterance;
 //   bool BaseTypeJoinCost(name, float*) const    the fixed cost of a column;
 //   float UnitJoinCost(left, right, column, TreeMap* diag) const;
+//   static constexpr bool kJoinsInBlocks        and when it is true
+//   void SetLeftUnits(const std::vector<UnitSlot<Unit>>&)  a column's
+//                                                candidates, for
+//   void UnitJoinCosts(first, count, right, column, float* out) const
+//        UnitJoinCost of left units first ... first + count - 1 (first a
+//        multiple of kJoinBlock, count at most kJoinBlock) and right, the
+//        same values, which the Viterbi step then takes;
 //   void AddDiagnostics(TreeMap* selected, const Unit&) const.
 // Both sets have no prosody cost, so every prosody term here is 0.
 //
@@ -72,6 +79,9 @@ class LinguisticUtterance;
 
 template <typename Unit>
 struct UnitSlot;
+
+// The most join costs a join-cost class's UnitJoinCosts gives at once.
+inline constexpr size_t kJoinBlock = 16;
 
 // The best ways found to reach a candidate, best first.
 template <typename Unit>
@@ -145,6 +155,14 @@ class UnitSelectionSearch {
   // join cost %f". `diag` gets the terms unless it is null.
   float CandidateJoinCost(const Unit& previous, const Unit& unit, int column,
                           float base_type_join_cost, TreeMap* diag) const;
+  // Whether `previous` was recorded just before `unit`.
+  static bool IsNaturalJoin(const Unit& previous, const Unit& unit) {
+    return previous.f.head.unit_id == unit.f.head.prev_unit_id &&
+           previous.f.head.filename_id == unit.f.head.filename_id;
+  }
+  // CandidateJoinCost of a pair that is no natural join, from its unit join
+  // cost.
+  static float JoinCostOfUnitJoinCost(float unit_join_cost, float base_type_join_cost);
 
   // The searches; each returns false (no path written) when the lattice
   // cannot be built or the search finds no path.

@@ -6,7 +6,10 @@
 //   one join cost per set beside a 13-float Euclidean distance;
 //   the Manhattan target cost of an item with 500 models and 1000
 //   phone-position weight records beside a linear scan of the records for
-//   every model.
+//   every model;
+//   the phone-position cost of one target against 500 candidates of 12
+//   distinct pairs, over 1000 records of differing weights: PhonPos for
+//   each (arg 0) beside PhonPosOfTarget (arg 1).
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -241,6 +244,47 @@ void BM_PhonPosLinearScan500(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 500);
 }
 BENCHMARK(BM_PhonPosLinearScan500)->Unit(benchmark::kMicrosecond);
+
+void BM_PhonPosOfTarget500(benchmark::State& state) {
+  // The same keys with weights that differ, so that the match decides.
+  TreeMap params;
+  std::string text = "scale 2 ;\n";
+  int k = 0;
+  for (const std::string& key : PhonPosKeys()) {
+    text += "sub." + key + " " + std::to_string(k++ % 7) + " ;\n";
+  }
+  testing_util::ParseParams(text, &params);
+  PhonPosWeights weights;
+  if (!weights.Populate(params) || weights.one_weight()) {
+    state.SkipWithError("no weights that differ");
+    return;
+  }
+  const char* texts[] = {"#i12", "v", "f11#", "c13", "#v#", "i11"};
+  PhonPosPair target;
+  target.left.Parse("f12");
+  target.right.Parse("v");
+  std::vector<PhonPosPair> candidates(500);
+  for (size_t m = 0; m < candidates.size(); ++m) {
+    candidates[m].left.Parse(texts[m % 6]);
+    candidates[m].right.Parse(texts[(m / 6) % 2]);
+  }
+  const bool of_target = state.range(0) == 1;
+  for (auto _ : state) {
+    float sum = 0;
+    if (of_target) {
+      global_cost_functions::PhonPosOfTarget cost(target, weights);
+      for (const PhonPosPair& c : candidates) sum += cost.Cost(c);
+    } else {
+      for (const PhonPosPair& c : candidates) {
+        sum += global_cost_functions::PhonPos(target, c, weights);
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["records"] = weights.records().size();
+  state.SetItemsProcessed(state.iterations() * candidates.size());
+}
+BENCHMARK(BM_PhonPosOfTarget500)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace sonel

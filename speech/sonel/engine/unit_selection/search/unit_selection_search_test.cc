@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -574,6 +575,50 @@ TEST(JoinCostTest, SetDAgainstHandComputedValues) {
   EXPECT_EQ(b, 0.0f);
   EXPECT_TRUE(join.BaseTypeJoinCost("n-a", &b));
   EXPECT_EQ(b, 0.25f);
+}
+
+// UnitJoinCosts gives UnitJoinCost's values to the bit, in a full block
+// and a part of one, at free, obstruent and plain joins.
+TEST(JoinCostTest, SetDInBlocksIsOnePairAtATime) {
+  auto config = Config(
+      "join_function.unit.mfc.sub.obstruent_mfc 2 ; join_function.unit.f0.sub.obstruent_f0 3 ;"
+      "join_function.unit.mfc.scale 0.5 ; join_function.join_add 0.25 ;");
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> mfc(-20, 20), f0(80, 300);
+  std::vector<FixtureUnit> extra(kJoinBlock + 5);
+  for (FixtureUnit& u : extra) {
+    for (float& x : u.mfc_first) x = mfc(rng);
+    for (float& x : u.mfc_last) x = mfc(rng);
+    u.f0_first = f0(rng);
+    u.f0_last = f0(rng);
+    u.file = 1;
+  }
+  auto voice = JoinVoice(extra).Build<DVoiceTraits>(*config);
+  ASSERT_NE(voice, nullptr);
+  LinguisticUtterance utterance;
+  AppendSpecifications(kJoinNames, &utterance);
+  JoinCostD join(voice.get(), config.get(), false);
+  ASSERT_TRUE(join.Init(utterance));
+  const auto& units = voice->records().units();
+  std::vector<UnitSlot<IOUnitD>> left(units.size());
+  for (uint32_t u = 0; u < units.size(); ++u) left[u].unit = &units.at(u);
+  join.SetLeftUnits(left);
+  for (int position = 0; position < 6; ++position) {
+    for (uint32_t right = 0; right < units.size(); ++right) {
+      for (size_t first = 0; first < left.size(); first += kJoinBlock) {
+        const size_t count = std::min(kJoinBlock, left.size() - first);
+        float costs[kJoinBlock];
+        join.UnitJoinCosts(first, count, units.at(right), position, costs);
+        for (size_t k = 0; k < count; ++k) {
+          const float one = join.UnitJoinCost(*left[first + k].unit, units.at(right), position,
+                                              nullptr);
+          EXPECT_EQ(std::memcmp(&costs[k], &one, sizeof(float)), 0)
+              << kJoinNames[position] << " " << first + k << " " << right << ": " << costs[k]
+              << " " << one;
+        }
+      }
+    }
+  }
 }
 
 TEST(JoinCostTest, SetDIAgainstHandComputedValues) {
