@@ -118,13 +118,18 @@ void DefastifyItem(LinguisticItem* item) {
 // The working data of the target costs and the search off every
 // specification; "fast_mf" holds a `Features` object.
 template <typename Features>
+void ReleaseItemWorkingData(LinguisticItem* item) {
+  for (const char* key : {"model_scores", "model_scores_diag", "unit_scores"}) {
+    Forget(item, key);
+  }
+  DefastifyItem<Features>(item);
+}
+
+template <typename Features>
 void DefastifyItems(LinguisticUtterance* utterance) {
   for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
        item = item->next()) {
-    for (const char* key : {"model_scores", "model_scores_diag", "unit_scores"}) {
-      Forget(item, key);
-    }
-    DefastifyItem<Features>(item);
+    ReleaseItemWorkingData<Features>(item);
     Forget(item, "dynamic_unit");
   }
 }
@@ -363,6 +368,11 @@ bool FastUnitSelectionVoice<Traits>::FastifyUtterance(
 template <typename Traits>
 void FastUnitSelectionVoice<Traits>::DefastifyUtterance(LinguisticUtterance* utterance) const {
   DefastifyItems<typename Traits::ModelRecord>(utterance);
+}
+
+template <typename Traits>
+void FastUnitSelectionVoice<Traits>::ReleaseWorkingData(LinguisticItem* item) const {
+  ReleaseItemWorkingData<typename Traits::ModelRecord>(item);
 }
 
 template <typename Traits>

@@ -93,6 +93,9 @@ class FastUnitSelectionVoice : public UnitSelectionVoice {
   bool FastifyUtterance(LinguisticUtterance* utterance,
                         const LinguisticAttributes* attributes) const override;
   void DefastifyUtterance(LinguisticUtterance* utterance) const override;
+  // DefastifyUtterance's work on one item but "dynamic_unit": for a search
+  // done with the item before the utterance is.
+  void ReleaseWorkingData(LinguisticItem* item) const;
   // A model's "desc" holds its coded features and phone positions, read
   // through the voice's attributes.
   std::string GetDebugString(int kind, unsigned row) const override;

@@ -107,26 +107,13 @@ class CommittingSearch : public PendingUnits {
   bool Finished() {
     for (; released_ < search_.committed() && unreleased_ != nullptr;
          ++released_, unreleased_ = unreleased_->next()) {
-      ReleaseWorkingData(unreleased_);
+      voice_->ReleaseWorkingData(unreleased_);
     }
     if (search_.bounded_lag_finished() && !defastified_) {
       voice_->DefastifyUtterance(utterance_);
       defastified_ = true;
     }
     return true;
-  }
-  // The target costs' scores and the voice's target features ("fast_mf",
-  // a Traits::ModelRecord, as DefastifyUtterance frees it) of one item;
-  // "dynamic_unit" belongs to its maker and is forgotten at the end.
-  static void ReleaseWorkingData(LinguisticItem* item) {
-    TreeMap& features = item->features();
-    for (const char* key : {"model_scores", "model_scores_diag", "unit_scores"}) {
-      if (features.contains(key)) features.Erase(key);
-    }
-    if (features.contains("fast_mf")) {
-      delete static_cast<typename Traits::ModelRecord*>(item->GetVal("fast_mf")->void_value());
-      features.Erase("fast_mf");
-    }
   }
 
   std::shared_ptr<const void> keep_alive_;  // first: it outlives the rest
