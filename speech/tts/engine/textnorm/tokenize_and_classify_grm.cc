@@ -233,13 +233,13 @@ bool TokenizeAndClassifyGrm::TokenizeText(const std::string& text, Utterance* ut
     const bool accepted = result.Start() != nlp_fst::kNoStateId &&
                           result.Properties(nlp_fst::kError, false) == 0;
     // The best path is searched once: the rule's output string is read off
-    // that path (its own shortest path is itself), not off the lattice again.
+    // that path, not off the lattice again.
     nlp_fst::StdVectorFst path;
     std::string output;
     if (accepted) {
       nlp_fst::ShortestPath(result, &path, 1, false, false, nlp_fst::StdArc::Weight::Zero(),
                             nlp_fst::kNoStateId, nlp_fst::kDelta);
-      FstToString(path, &output, false);
+      PathToString(path, &output);
     }
     if (diagnostics != nullptr) {
       LogGrmRewrite(rule_names_[i], rule_input, output, accepted, diagnostics);
