@@ -135,8 +135,13 @@ bool GrmAlgorithm::FstToString(const nlp_fst::StdFst& fst, std::string* text,
   nlp_fst::StdVectorFst path;
   nlp_fst::ShortestPath(fst, &path, 1, false, false, nlp_fst::StdArc::Weight::Zero(),
                         nlp_fst::kNoStateId, nlp_fst::kDelta);
-  nlp_fst::Project(&path, input_side ? nlp_fst::ProjectType::INPUT : nlp_fst::ProjectType::OUTPUT);
-  nlp_fst::RmEpsilon(&path);
+  // The path's states are final at its end only, and the walk skips empty
+  // labels: no epsilon removal is needed.
+  if (input_side) nlp_fst::Project(&path, nlp_fst::ProjectType::INPUT);
+  return PathToString(path, text);
+}
+
+bool GrmAlgorithm::PathToString(const nlp_fst::StdFst& path, std::string* text) const {
   if (!nlp_grm_language::PrintBytes(path, text)) {
     FORM_LOG(form_, ERROR, "Failed to print FST to string.", "Failed to print FST to string.");
     return false;

@@ -96,6 +96,9 @@ class GrmAlgorithm {
   // after "Failed to print FST to string." when it has no path.
   bool FstToString(const nlp_fst::StdFst& fst, std::string* text, bool input_side) const;
   bool FstToString(const nlp_fst::StdFst& fst, std::string* text) const;
+  // The same for `path`, a best path already (ShortestPath's output): its
+  // output labels as bytes, without searching again.
+  bool PathToString(const nlp_fst::StdFst& path, std::string* text) const;
 
   // The message in protobuf text format on one line.
   std::string ToString(const Token& token) const;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grammar/compact/lookahead_grammar_fst.h"
@@ -231,8 +232,15 @@ bool TokenizeAndClassifyGrm::TokenizeText(const std::string& text, Utterance* ut
     nlp_fst::Connect(&result);
     const bool accepted = result.Start() != nlp_fst::kNoStateId &&
                           result.Properties(nlp_fst::kError, false) == 0;
+    // The best path is searched once: the rule's output string is read off
+    // that path, not off the lattice again.
+    nlp_fst::StdVectorFst path;
     std::string output;
-    if (accepted) FstToString(result, &output, false);
+    if (accepted) {
+      nlp_fst::ShortestPath(result, &path, 1, false, false, nlp_fst::StdArc::Weight::Zero(),
+                            nlp_fst::kNoStateId, nlp_fst::kDelta);
+      PathToString(path, &output);
+    }
     if (diagnostics != nullptr) {
       LogGrmRewrite(rule_names_[i], rule_input, output, accepted, diagnostics);
     }
@@ -241,11 +249,8 @@ bool TokenizeAndClassifyGrm::TokenizeText(const std::string& text, Utterance* ut
                "Failed to tokenize input: [%s]", text.c_str());
       return false;
     }
-    nlp_fst::StdVectorFst path;
-    nlp_fst::ShortestPath(result, &path, 1, false, false, nlp_fst::StdArc::Weight::Zero(),
-                          nlp_fst::kNoStateId, nlp_fst::kDelta);
-    input = path;
-    rule_input = output;
+    input = std::move(path);
+    rule_input = std::move(output);
   }
   const int first = utterance->linguistic().tokens_size();
   ProtobufParser parser(&input);

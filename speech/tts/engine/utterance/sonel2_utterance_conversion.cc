@@ -1,9 +1,14 @@
 #include "speech/tts/engine/utterance/sonel2_utterance_conversion.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "google/protobuf/descriptor.h"
 #include "google/protobuf/io/tokenizer.h"
+#include "google/protobuf/message.h"
 #include "google/protobuf/text_format.h"
 #include "speech/portable/compat/logging.h"
 #include "speech/tts/engine/phonology/base/phonology_defs.pb.h"
@@ -43,16 +48,130 @@ class CopyErrorCollector : public google::protobuf::io::ErrorCollector {
   const std::string type_;
 };
 
+using google::protobuf::Descriptor;
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+using google::protobuf::Reflection;
+
+// Copies fields by name through reflection, as printing a message in text
+// format and parsing the text into another type does, where that is plain:
+// a source field whose namesake in the target has the same type and label
+// (an enum value by its name, a message field recursively), outside a oneof,
+// neither a map nor a group. For each pair of message types (a source type,
+// its target type) reached from one pair, the namesake of each source field
+// (by the field's index) where it is plain, else null. Built once,
+// read-only afterwards.
+class NameCopy {
+ public:
+  NameCopy(const Descriptor* from, const Descriptor* to) { Add(from, to); }
+
+  // Copies the fields set in `from` into the cleared `to`; false when one
+  // is not plain, or `from` or a message it holds has unknown fields (which
+  // the text form prints by number) or extensions (printed by the source
+  // type's names): then `to` is partly written and the text form decides.
+  bool Copy(const Message& from, Message* to) const {
+    const Reflection* source = from.GetReflection();
+    if (!source->GetUnknownFields(from).empty()) return false;
+    const auto namesakes = namesakes_.find({from.GetDescriptor(), to->GetDescriptor()});
+    if (namesakes == namesakes_.end()) return false;
+    const Reflection* target = to->GetReflection();
+    std::vector<const FieldDescriptor*> fields;
+    source->ListFields(from, &fields);
+    for (const FieldDescriptor* field : fields) {
+      if (field->is_extension()) return false;
+      const FieldDescriptor* other = namesakes->second[field->index()];
+      if (other == nullptr) return false;
+      const int count = field->is_repeated() ? source->FieldSize(from, field) : 1;
+      for (int i = 0; i < count; ++i) {
+        if (!CopyValue(from, field, field->is_repeated() ? i : -1, to, other, source, target)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+ private:
+  // Copies one value (`index` of a repeated field, -1 for a singular one).
+  bool CopyValue(const Message& from, const FieldDescriptor* field, int index, Message* to,
+                 const FieldDescriptor* other, const Reflection* source,
+                 const Reflection* target) const {
+    const bool repeated = index >= 0;
+#define ENGINE_COPY_SCALAR(CPPTYPE, Name)                                        \
+  case FieldDescriptor::CPPTYPE:                                                 \
+    if (repeated) {                                                              \
+      target->Add##Name(to, other, source->GetRepeated##Name(from, field, index)); \
+    } else {                                                                     \
+      target->Set##Name(to, other, source->Get##Name(from, field));              \
+    }                                                                            \
+    return true;
+    switch (field->cpp_type()) {
+      ENGINE_COPY_SCALAR(CPPTYPE_INT32, Int32)
+      ENGINE_COPY_SCALAR(CPPTYPE_INT64, Int64)
+      ENGINE_COPY_SCALAR(CPPTYPE_UINT32, UInt32)
+      ENGINE_COPY_SCALAR(CPPTYPE_UINT64, UInt64)
+      ENGINE_COPY_SCALAR(CPPTYPE_FLOAT, Float)
+      ENGINE_COPY_SCALAR(CPPTYPE_DOUBLE, Double)
+      ENGINE_COPY_SCALAR(CPPTYPE_BOOL, Bool)
+      ENGINE_COPY_SCALAR(CPPTYPE_STRING, String)
+#undef ENGINE_COPY_SCALAR
+      case FieldDescriptor::CPPTYPE_ENUM: {
+        const google::protobuf::EnumValueDescriptor* value =
+            repeated ? source->GetRepeatedEnum(from, field, index) : source->GetEnum(from, field);
+        const google::protobuf::EnumValueDescriptor* namesake =
+            other->enum_type()->FindValueByName(value->name());
+        if (namesake == nullptr) return false;
+        if (repeated) {
+          target->AddEnum(to, other, namesake);
+        } else {
+          target->SetEnum(to, other, namesake);
+        }
+        return true;
+      }
+      case FieldDescriptor::CPPTYPE_MESSAGE:
+        return Copy(repeated ? source->GetRepeatedMessage(from, field, index)
+                             : source->GetMessage(from, field),
+                    repeated ? target->AddMessage(to, other) : target->MutableMessage(to, other));
+    }
+    return false;
+  }
+
+  void Add(const Descriptor* from, const Descriptor* to) {
+    if (namesakes_.count({from, to}) != 0) return;
+    namesakes_[{from, to}].assign(from->field_count(), nullptr);
+    for (int i = 0; i < from->field_count(); ++i) {
+      const FieldDescriptor* field = from->field(i);
+      const FieldDescriptor* other = to->FindFieldByName(field->name());
+      if (other == nullptr || other->type() != field->type() ||
+          other->is_repeated() != field->is_repeated() || field->is_map() || other->is_map() ||
+          field->type() == FieldDescriptor::TYPE_GROUP || other->containing_oneof() != nullptr ||
+          field->containing_oneof() != nullptr) {
+        continue;
+      }
+      namesakes_[{from, to}][i] = other;
+      if (field->message_type() != nullptr) Add(field->message_type(), other->message_type());
+    }
+  }
+
+  std::map<std::pair<const Descriptor*, const Descriptor*>, std::vector<const FieldDescriptor*>>
+      namesakes_;
+};
+
 // Copies every field of `source` into `target` by name: a copy of the
 // source is cleaned, loses its links, is printed in text format and parsed
 // into the target (which the parse clears). Missing required fields are
-// accepted; a field name the target type lacks fails.
+// accepted; a field name the target type lacks fails. Where every field of
+// the copy is plain (NameCopy) it is copied through reflection instead: the
+// same target at a fraction of the cost.
 template <typename From, typename To>
 bool CopyByName(const From& source, void (*cleanup)(From*), void (*strip_links)(From*),
                 To* target) {
+  static const NameCopy name_copy(From::descriptor(), To::descriptor());
   From copy(source);
   cleanup(&copy);
   strip_links(&copy);
+  target->Clear();
+  if (name_copy.Copy(copy, target)) return true;
   std::string item_as_text;
   if (!google::protobuf::TextFormat::PrintToString(copy, &item_as_text)) {
     LogError("Error: !(norvik::protobuf::TextFormat::PrintToString(copy, &item_as_text))");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "google/protobuf/descriptor.h"
+#include "google/protobuf/io/tokenizer.h"
 #include "google/protobuf/message.h"
 #include "google/protobuf/text_format.h"
 #include "google/protobuf/unknown_field_set.h"
@@ -372,6 +373,89 @@ TEST(Sonel2UtteranceConversionTest, RoundTripFromTheEngineCoreKeepsEveryCarriedI
   MessageDifferencer differencer;
   differencer.ReportDifferencesToString(&differences);
   EXPECT_TRUE(differencer.Compare(original, *back)) << differences;
+}
+
+// Text-format errors fail the test; warnings (of deprecated fields) pass.
+class QuietAboutDeprecatedFields : public google::protobuf::io::ErrorCollector {
+ public:
+  void AddError(int line, google::protobuf::io::ColumnNumber column,
+                const std::string& message) override {
+    ADD_FAILURE() << line << ":" << column << ": " << message;
+  }
+  void AddWarning(int, google::protobuf::io::ColumnNumber, const std::string&) override {}
+};
+
+// The oracle of an item's copy by name: the item without its links (and
+// without the fields translated apart) printed in text format and parsed
+// into the twin type.
+template <typename To, typename From>
+To TextFormCopy(From item, const std::set<std::string>& cleared) {
+  const Descriptor* descriptor = item.GetDescriptor();
+  for (const std::string& name : cleared) {
+    const FieldDescriptor* field = descriptor->FindFieldByName(name);
+    if (field != nullptr) item.GetReflection()->ClearField(&item, field);
+  }
+  std::string text;
+  EXPECT_TRUE(TextFormat::PrintToString(item, &text));
+  To copy;
+  TextFormat::Parser parser;
+  QuietAboutDeprecatedFields errors;
+  parser.RecordErrorsTo(&errors);
+  parser.AllowPartialMessage(true);
+  EXPECT_TRUE(parser.ParseFromString(text, &copy)) << text;
+  return copy;
+}
+
+template <typename To, typename From>
+void ExpectTextFormCopies(const google::protobuf::RepeatedPtrField<From>& items,
+                          const google::protobuf::RepeatedPtrField<To>& copies,
+                          const std::set<std::string>& cleared) {
+  ASSERT_EQ(items.size(), copies.size());
+  for (int i = 0; i < items.size(); ++i) {
+    To copy = copies.Get(i);
+    for (const std::string& name : cleared) {
+      const FieldDescriptor* field = copy.GetDescriptor()->FindFieldByName(name);
+      if (field != nullptr) copy.GetReflection()->ClearField(&copy, field);
+    }
+    std::string differences;
+    MessageDifferencer differencer;
+    differencer.ReportDifferencesToString(&differences);
+    EXPECT_TRUE(differencer.Compare(TextFormCopy<To>(items.Get(i), cleared), copy))
+        << From::descriptor()->full_name() << " " << i << ": " << differences;
+  }
+}
+
+TEST(Sonel2UtteranceConversionTest, ItemsAreCopiedAsTheirTextFormReads) {
+  // Every field of the pipeline items (all have engine-core namesakes),
+  // also nested ones, enums and repeated ones; the links and the fields
+  // translated apart are left to the tests above.
+  const std::set<std::string> links = {"links", "parent", "first_daughter", "last_daughter"};
+  const std::set<std::string> translated = {"stress", "tone", "aligner_stats", "stats"};
+  std::set<std::string> cleared = links;
+  cleared.insert(translated.begin(), translated.end());
+  Utterance pipeline;
+  int counter = 0;
+  const std::set<std::string> skip = {"speech.tts.Token.links", "speech.tts.Word.links",
+                                      "speech.tts.Syllable.links", "speech.tts.Phoneme.links"};
+  LinguisticStructure* linguistic = pipeline.mutable_linguistic();
+  FillItems(3, linguistic->mutable_tokens(), &counter, skip);
+  FillItems(3, linguistic->mutable_words(), &counter, skip);
+  FillItems(3, linguistic->mutable_syllables(), &counter, skip);
+  FillItems(3, linguistic->mutable_phonemes(), &counter, skip);
+  std::unique_ptr<sonel::UtteranceP> engine_core =
+      ConvertToSonel2Utterance(pipeline, Specification::NONE);
+  ASSERT_NE(engine_core, nullptr);
+  ExpectTextFormCopies(linguistic->tokens(), engine_core->tokens(), cleared);
+  ExpectTextFormCopies(linguistic->words(), engine_core->words(), cleared);
+  ExpectTextFormCopies(linguistic->syllables(), engine_core->syllables(), cleared);
+  ExpectTextFormCopies(linguistic->phonemes(), engine_core->phonemes(), cleared);
+
+  std::unique_ptr<Utterance> back = ConvertFromSonel2Utterance(*engine_core, Specification::NONE);
+  ASSERT_NE(back, nullptr);
+  ExpectTextFormCopies(engine_core->tokens(), back->linguistic().tokens(), cleared);
+  ExpectTextFormCopies(engine_core->words(), back->linguistic().words(), cleared);
+  ExpectTextFormCopies(engine_core->syllables(), back->linguistic().syllables(), cleared);
+  ExpectTextFormCopies(engine_core->phonemes(), back->linguistic().phonemes(), cleared);
 }
 
 }  // namespace

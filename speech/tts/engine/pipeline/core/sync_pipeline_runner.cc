@@ -130,7 +130,13 @@ ReadStatus SyncPipelineRunner::ReadGuarded(mirel::Pipeline* pipeline,
     MarkEventError("Unexpected result - expected controller event!", event);
     return READ_STATUS_ERROR;
   }
-  event->CopyFrom(message->message());
+  if (object.use_count() == 1) {
+    // Nothing else holds the event (made by the last stage for this read):
+    // it is moved out instead of copied, its utterance with it.
+    event->Swap(const_cast<mirel::MessageObject<TtsControllerEvent>*>(message)->mutable_message());
+  } else {
+    event->CopyFrom(message->message());
+  }
   event->set_read_status(READ_STATUS_SUCCESS);
   return READ_STATUS_SUCCESS;
 }
