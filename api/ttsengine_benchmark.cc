@@ -10,8 +10,8 @@
 //     chunk;
 //   BM_CancelLatency/<voice>: from ttsengine_cancel at a random point of
 //     speaking the 120-word sentence to the return (median, maximum);
-//   BM_FirstAudioOfAMegabyte: the first chunk of 1 MB of text, split as it
-//     is spoken, beside BM_SplitAMegabyteWhole, what splitting it whole
+//   BM_FirstAudioOfAMegabyte: the first chunk of 1 MB of text, plain or an
+//     SSML document, split as it is spoken, beside BM_SplitAMegabyteWhole, what splitting it whole
 //     first cost;
 //   BM_CancelWhileReading: a cancel 5 ms into 4 MB of text;
 //   BM_TtsCliProcess: tts_cli "Hello world", the whole process.
@@ -216,15 +216,18 @@ std::string Megabyte(bool marks) {
 }
 
 // From ttsengine_speak to its first audio chunk on 1 MB of text, default
-// voice, the text split as it is spoken.
+// voice, the text split as it is spoken; the second argument 1 speaks it
+// as an SSML document (the same text inside <speak>).
 void BM_FirstAudioOfAMegabyte(benchmark::State& state) {
   ttsengine* engine = OpenDefault();
-  const std::string text = Megabyte(state.range(0) == 0);
+  const bool ssml = state.range(1) == 1;
+  std::string text = Megabyte(state.range(0) == 0);
+  if (ssml) text = "<speak>" + text + "</speak>";
   for (auto _ : state) {
     Clock::time_point first;
     const Clock::time_point start = Clock::now();
     ttsengine_speak(
-        engine, text.c_str(), TTSENGINE_TEXT,
+        engine, text.c_str(), ssml ? TTSENGINE_SSML : TTSENGINE_TEXT,
         [](const int16_t*, size_t, void* user) {
           *static_cast<Clock::time_point*>(user) = Clock::now();
           return 1;
@@ -234,7 +237,10 @@ void BM_FirstAudioOfAMegabyte(benchmark::State& state) {
   }
   ttsengine_close(engine);
 }
-BENCHMARK(BM_FirstAudioOfAMegabyte)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstAudioOfAMegabyte)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The baseline: what a first audio waited for when the whole text was
 // split before the first sentence was spoken (SplitSentences of the same
