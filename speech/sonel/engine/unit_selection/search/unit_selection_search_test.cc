@@ -536,11 +536,13 @@ FixtureUnit Unit(float mfc_first, float mfc_last, float f0_first, float f0_last,
 // Join positions: 0 "sil" (free), 1 "t" (obstruent), 2 "a", 3 "sil-a"
 // (free), 4 "t-a" (obstruent), 5 "ta" (neither: tested whole).
 const std::vector<std::string> kJoinNames = {"sil", "t", "a", "sil-a", "t-a", "ta"};
+// Obstruent joins weigh the MFC distance 2 and the f0 distance 3.
+constexpr char kJoinConfig[] =
+    "join_function.unit.mfc.sub.obstruent_mfc 2 ; join_function.unit.f0.sub.obstruent_f0 3 ;"
+    "join_function.unit.mfc.scale 0.5 ; join_function.join_add 0.25 ;";
 
 TEST(JoinCostTest, SetDAgainstHandComputedValues) {
-  auto config = Config(
-      "join_function.unit.mfc.sub.obstruent_mfc 2 ; join_function.unit.f0.sub.obstruent_f0 3 ;"
-      "join_function.unit.mfc.scale 0.5 ; join_function.join_add 0.25 ;");
+  auto config = Config(kJoinConfig);
   // Unit 2 ends on MFC 1 and f0 100; unit 3 starts on MFC 3 and f0 110.
   auto voice =
       JoinVoice({Unit(0, 1, 100, 100, 1), Unit(3, 0, 110, 100, 2)}).Build<DVoiceTraits>(*config);
@@ -580,9 +582,7 @@ TEST(JoinCostTest, SetDAgainstHandComputedValues) {
 // UnitJoinCosts gives UnitJoinCost's values to the bit, in a full block
 // and a part of one, at free, obstruent and plain joins.
 TEST(JoinCostTest, SetDInBlocksIsOnePairAtATime) {
-  auto config = Config(
-      "join_function.unit.mfc.sub.obstruent_mfc 2 ; join_function.unit.f0.sub.obstruent_f0 3 ;"
-      "join_function.unit.mfc.scale 0.5 ; join_function.join_add 0.25 ;");
+  auto config = Config(kJoinConfig);
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> mfc(-20, 20), f0(80, 300);
   std::vector<FixtureUnit> extra(kJoinBlock + 5);
