@@ -123,11 +123,11 @@ enum {
  * of a long text waits for its first sentence only; the edges of the
  * speech are trimmed (see ttsengine_set_keep_edges), and every voice
  * starts its audio before it has synthesized the whole sentence. The first
- * audio of "Hello world." comes 2 to 5 ms after the call, its onset
+ * audio of "Hello world." comes 1 to 5 ms after the call, its onset
  * (|s| > 100) 12 to 19 ms after, and its first sample louder than 1000
  * 40 to 83 ms after, most of it the soft onset of its /h/ (200 to 300 ms
  * with the voice's own edges); the first sample louder than 1000 of a
- * sentence of 120 words 47 to 106 ms after the call (the README's
+ * sentence of 120 words 44 to 87 ms after the call (the README's
  * "Measurements" has the figures voice by voice).
  * Returns 0 when all was spoken (an empty text or one without words, such
  * as "...", "?!", "-" or white space, speaks nothing: no audio, returns 0),
@@ -162,7 +162,7 @@ int ttsengine_speak(ttsengine* engine, const char* text, int flags, ttsengine_au
  * or cuts its text) and is seen between the engine's steps and inside the
  * long ones (parameter generation, the vocoder, the unit search, the LSTM
  * voice's chunks of frames): the speak call returns within a few
- * milliseconds (median 0.4 to 4.5 ms, at most 6 ms on a 120-word
+ * milliseconds (median 0.2 to 5.1 ms, at most 7 ms on a 120-word
  * sentence). May be called from any thread; does nothing when nothing is spoken. A cancel
  * affects only the speak call running when it is made. */
 void ttsengine_cancel(ttsengine* engine);
