@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -211,12 +213,15 @@ TEST_F(FixtureSynthesisTest, NonFiniteFilterOutputFailsTheUtterance) {
   EXPECT_TRUE(log.Has("the filter output is not finite")) << log.Text();
 }
 
-// Units whose prosody drives the voice: every unit takes its duration and
-// a rising F0 target from its "uf" map ("morph" f0 and duration).
-void AddCopycatProsody(LinguisticUtterance* utterance) {
-  float f0 = 120;
+// Units whose prosody drives the voice: every segment i takes `duration`
+// and the five F0 targets (first, left-mid, mid, right-mid, last) that
+// `targets(i)` gives, in its "uf" map, with the "morph" flags for f0 and
+// duration set.
+void AddMorphProsody(LinguisticUtterance* utterance, float duration,
+                     const std::function<std::array<float, 5>(int)>& targets) {
+  int i = 0;
   for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
-       item = item->next(), f0 += 15) {
+       item = item->next(), ++i) {
     TreeMap* morph = item->features().add("morph");
     for (const char* key : {"f0", "duration"}) {
       Val* flag = new Val;
@@ -224,15 +229,24 @@ void AddCopycatProsody(LinguisticUtterance* utterance) {
       morph->set_val(key, flag);
     }
     TreeMap* uf = item->features().add("uf");
+    const std::array<float, 5> f0 = targets(i);
     const std::pair<const char*, float> values[] = {
-        {"val_duration", 0.06f},    {"val_f0_first", f0},       {"val_f0_leftmid", f0 + 3},
-        {"val_f0_mid", f0 + 6},     {"val_f0_rightmid", f0 + 9}, {"val_f0_last", f0 + 12}};
+        {"val_duration", duration}, {"val_f0_first", f0[0]},   {"val_f0_leftmid", f0[1]},
+        {"val_f0_mid", f0[2]},      {"val_f0_rightmid", f0[3]}, {"val_f0_last", f0[4]}};
     for (const auto& value : values) {
       Val* val = new Val;
       val->SetFloat(value.second);
       uf->set_val(value.first, val);
     }
   }
+}
+
+// 60 ms units on an F0 that rises within and across them.
+void AddCopycatProsody(LinguisticUtterance* utterance) {
+  AddMorphProsody(utterance, 0.06f, [](int i) {
+    const float f0 = 120.0f + 15.0f * static_cast<float>(i);
+    return std::array<float, 5>{f0, f0 + 3, f0 + 6, f0 + 9, f0 + 12};
+  });
 }
 
 // The copycat state gives the F0 that whole synthesis with the copycat flag
@@ -735,26 +749,10 @@ struct GeneratedParameters {
 // Unit prosody as a hybrid copies it into every segment: 80 ms and five F0
 // targets that rise and fall from segment to segment.
 void AddUnitProsody(LinguisticUtterance* utterance) {
-  int i = 0;
-  for (LinguisticItem* item = utterance->specifications()->head(); item != nullptr;
-       item = item->next(), ++i) {
-    TreeMap* morph = item->features().add("morph");
-    for (const char* key : {"f0", "duration"}) {
-      Val* flag = new Val;
-      flag->SetBool(true);
-      morph->set_val(key, flag);
-    }
-    TreeMap* uf = item->features().add("uf");
+  AddMorphProsody(utterance, 0.08f, [](int i) {
     const float f0 = 170.0f + 40.0f * std::sin(0.9f * static_cast<float>(i));
-    const std::pair<const char*, float> values[] = {
-        {"val_duration", 0.08f},    {"val_f0_first", f0},      {"val_f0_leftmid", f0 + 4},
-        {"val_f0_mid", f0 + 8},     {"val_f0_rightmid", f0 + 4}, {"val_f0_last", f0}};
-    for (const auto& value : values) {
-      Val* val = new Val;
-      val->SetFloat(value.second);
-      uf->set_val(value.first, val);
-    }
-  }
+    return std::array<float, 5>{f0, f0 + 4, f0 + 8, f0 + 4, f0};
+  });
 }
 
 // With `copycat`, the sentence takes AddUnitProsody's prosody and the
