@@ -66,8 +66,7 @@ bool ClassifyGrm::Run(Utterance* utterance, bool diagnostics) const {
         continue;
       }
       nlp_fst::StdVectorFst path;
-      nlp_fst::ShortestPath(output, &path, 1, false, false, nlp_fst::StdArc::Weight::Zero(),
-                            nlp_fst::kNoStateId, nlp_fst::kDelta);
+      BestPath(output, &path);
       ProtobufParser parser(&path);
       Token* token = structure->mutable_tokens(t);
       if (!parser.ParseMessageFromFST(token)) {

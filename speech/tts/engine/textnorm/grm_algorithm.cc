@@ -130,11 +130,15 @@ bool GrmAlgorithm::Compose(std::string rule, nlp_fst::StdVectorFst* input,
   return output->Properties(nlp_fst::kError, false) == 0;
 }
 
+void GrmAlgorithm::BestPath(const nlp_fst::StdFst& fst, nlp_fst::StdVectorFst* path) {
+  nlp_fst::ShortestPath(fst, path, 1, false, false, nlp_fst::StdArc::Weight::Zero(),
+                        nlp_fst::kNoStateId, nlp_fst::kDelta);
+}
+
 bool GrmAlgorithm::FstToString(const nlp_fst::StdFst& fst, std::string* text,
                                bool input_side) const {
   nlp_fst::StdVectorFst path;
-  nlp_fst::ShortestPath(fst, &path, 1, false, false, nlp_fst::StdArc::Weight::Zero(),
-                        nlp_fst::kNoStateId, nlp_fst::kDelta);
+  BestPath(fst, &path);
   // The path's states are final at its end only, and the walk skips empty
   // labels: no epsilon removal is needed.
   if (input_side) nlp_fst::Project(&path, nlp_fst::ProjectType::INPUT);

@@ -92,6 +92,9 @@ class GrmAlgorithm {
   // look-ahead FST. An empty output is success.
   bool Compose(std::string rule, nlp_fst::StdVectorFst* input,
                nlp_fst::StdVectorFst* output) const;
+  // The one best path of `fst` into *path (ties broken as the search visits
+  // the states; empty when `fst` has no path).
+  static void BestPath(const nlp_fst::StdFst& fst, nlp_fst::StdVectorFst* path);
   // The best path of `fst`, its input or output labels as bytes; false
   // after "Failed to print FST to string." when it has no path.
   bool FstToString(const nlp_fst::StdFst& fst, std::string* text, bool input_side) const;

@@ -237,8 +237,7 @@ bool TokenizeAndClassifyGrm::TokenizeText(const std::string& text, Utterance* ut
     nlp_fst::StdVectorFst path;
     std::string output;
     if (accepted) {
-      nlp_fst::ShortestPath(result, &path, 1, false, false, nlp_fst::StdArc::Weight::Zero(),
-                            nlp_fst::kNoStateId, nlp_fst::kDelta);
+      BestPath(result, &path);
       PathToString(path, &output);
     }
     if (diagnostics != nullptr) {
